@@ -1,0 +1,32 @@
+# make test: install what is missing, build with AddressSanitizer and
+#            UndefinedBehaviorSanitizer, run every suite.
+# make demo: install what is missing, build, run the main job end to end.
+JOBS ?= $(shell n=$$(nproc); m=$$(( $$(awk '/MemTotal/ {print int($$2/1048576)}' /proc/meminfo) / 3 )); [ $$m -lt 1 ] && m=1; [ $$n -gt $$m ] && n=$$m; echo $$n)
+BUILD_TEST ?= build/test
+BUILD_REL ?= build/release
+
+.PHONY: deps test demo build bench clean
+
+deps:
+	@bash scripts/deps.sh
+
+$(BUILD_TEST)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DLUMETA_SANITIZE=ON -DLUMETA_TESTS=ON
+
+test: deps $(BUILD_TEST)/CMakeCache.txt
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B $(BUILD_REL) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETA_TESTS=OFF
+	cmake --build $(BUILD_REL) -j $(JOBS)
+
+demo: build
+	@bash examples/run_demo.sh $(BUILD_REL)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DLUMETA_TESTS=OFF -DLUMETA_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build sandbox
