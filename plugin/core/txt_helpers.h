@@ -1,0 +1,46 @@
+// Text and number helpers shared by every subsystem of the plug-in.
+//
+// They have no state and no failure path. Only the plain space U+0020 counts
+// as a blank; tabs and the ideographic space are kept.
+#pragma once
+
+#include <string>
+
+// Reads a decimal digit string. An empty text gives 0; a leading "-" negates
+// the result. Every character is weighted by its position counted from the
+// right: "1" to "9" add their value, anything else (the digit 0, letters,
+// signs, blanks) adds nothing but still takes its place, so "1a2" gives 102
+// and "12-3" gives 1203. A value beyond the range of int saturates at
+// INT_MAX (or INT_MIN for a negated one).
+int Txt_DigitsToInt(const std::wstring& s);
+
+// Rounds a value for display: to two decimals, then to one decimal when the
+// rest is below 1 % of the value, then to a whole number when the fraction is
+// below 1 % of the value. 0 stays 0; a negative value is rounded by its
+// magnitude and keeps its sign.
+void Txt_RoundForDisplay(double& x);
+
+// Number of decimals (0 to 6) needed to show x, with a tolerance of 1e-8 that
+// absorbs representation errors (0.1 gives 1, 1/3 gives 6). A negative value
+// with a fraction gives 0.
+int Txt_CountDecimals(double x);
+
+// x rounded for display and printed with no, one or two decimals, as many as
+// the rounded value needs ("2.35" for 2.345, "100" for 99.996). A negative
+// value is shown as its magnitude with a minus sign.
+void Txt_FormatNumber(double x, std::wstring& out);
+
+// Removes every space from the text.
+void Txt_RemoveBlanks(std::wstring& s);
+// Removes the leading spaces.
+void Txt_TrimLeft(std::wstring& s);
+// Removes the trailing spaces.
+void Txt_TrimRight(std::wstring& s);
+// Removes leading and trailing spaces.
+void Txt_TrimBlanks(std::wstring& s);
+
+// Splits a drawing number into its text and its trailing number: when s ends
+// in decimal digits, head receives s without them and the result is their
+// value ("A-012" gives 12 with head "A-"). Otherwise the result is -1 and head
+// is the whole text ("A12B" gives -1).
+int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head);
