@@ -1,0 +1,76 @@
+#pragma once
+// Files and folders by Windows path (see os/path.h for the mapping).
+// Modification times are whole seconds since 1970-01-01 UTC; files written through
+// os get the os clock's time, so tests that set the clock control them.
+
+#include "os/status.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace os {
+
+enum class PathKind { missing = 0, file = 1, folder = 2 };
+
+// True when a file or folder exists at the path (no wildcards).
+bool exists(const std::wstring& path);
+
+// Kind of the first entry a directory search for the path finds; "*" and "?" may
+// appear in the last component (matched without case, "*.*" matches every name).
+// Entries are searched in name order; "." and ".." are never matched.
+PathKind pathKind(const std::wstring& path);
+
+// Creates one folder level; alreadyExists when something is there, notFound without parent.
+Status createFolder(const std::wstring& path);
+
+// Creates the folder and every missing parent; ok when the folder already exists.
+Status createFolders(const std::wstring& path);
+
+// Deletes a file; a read-only file fails with accessDenied unless clearReadOnly is set.
+Status deleteFile(const std::wstring& path, bool clearReadOnly = false);
+
+// Deletes a folder: an empty one, or with recursive its whole content (read-only files too).
+Status deleteFolder(const std::wstring& path, bool recursive = false);
+
+// Moves a file or folder; fails with alreadyExists when the target exists (unless it is the
+// same entry spelled in another case, which renames it).
+Status renamePath(const std::wstring& from, const std::wstring& to);
+
+// Copies a file with its modification time and read-only attribute; an existing target
+// fails with alreadyExists unless overwrite is set, and a read-only target with accessDenied.
+Status copyFile(const std::wstring& from, const std::wstring& to, bool overwrite);
+
+// Read-only attribute of a file or folder.
+Status isReadOnly(const std::wstring& path, bool& readOnly);
+Status setReadOnly(const std::wstring& path, bool readOnly);
+
+// Last modification time in whole seconds.
+Status modificationTime(const std::wstring& path, std::int64_t& seconds);
+Status setModificationTime(const std::wstring& path, std::int64_t seconds);
+
+// Size of a file in bytes.
+Status fileSize(const std::wstring& path, std::uint64_t& size);
+
+enum class ListFilter { files = 1, folders = 2, both = 3 };
+
+struct FolderEntry {
+    std::wstring name;  // spelling on disk
+    std::wstring path;  // the listed folder's path as given + "\" + name
+    bool folder = false;
+    bool readOnly = false;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+
+// Lists a folder sorted by name (without case, then by code point); with recursive each
+// subfolder's content follows the subfolder's own place in the list. pattern filters the
+// names reported (wildcards as pathKind; subfolders are walked whatever their name).
+Status listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries,
+                  ListFilter filter = ListFilter::both, bool recursive = false,
+                  const std::wstring& pattern = L"*");
+
+// True when name matches the wildcard pattern ("*", "?", without case, "*.*" matches all).
+bool wildcardMatch(const std::wstring& pattern, const std::wstring& name);
+
+} // namespace os

@@ -1,0 +1,122 @@
+#pragma once
+// State and helpers shared by the os sources. Not part of the public interface.
+
+#include "os/clock.h"
+#include "os/registry.h"
+#include "os/shell.h"
+#include "os/status.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace os::detail {
+
+// ---- registry tree -------------------------------------------------------
+struct RegNode {
+    std::wstring name;                                       // spelling as created
+    std::map<std::wstring, std::unique_ptr<RegNode>> keys;   // by folded name
+    struct Stored {
+        std::wstring name;
+        RegValue value;
+    };
+    std::map<std::wstring, Stored> values;                   // by folded name
+};
+
+struct RegHive {
+    RegNode top;
+    bool loaded = false;
+    // identity of the file as last read or written, to notice another process's writes
+    std::int64_t stampSec = -1, stampNsec = -1, stampSize = -1;
+    std::uint64_t stampIno = 0;
+};
+
+// ---- shell ---------------------------------------------------------------
+struct Program {
+    std::function<int(const ProgramCall&)> callable;
+    std::string executable;  // used when callable is empty
+};
+
+// ---- everything ----------------------------------------------------------
+enum class ClockMode { real, fixed, offset };
+
+struct State {
+    std::string root;
+    std::map<wchar_t, std::string> drives;  // explicit mappings, upper-case letter
+
+    unsigned codePage = 936;
+
+    ClockMode clockMode = ClockMode::real;
+    std::int64_t fixedSeconds = 0;
+    int fixedMillisecond = 0;
+    std::int64_t offsetSeconds = 0;
+
+    std::uint32_t randomState = 1;
+
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> env;  // folded -> (name, value)
+    std::wstring personal;
+
+    RegHive hives[2];
+
+    std::vector<ShellOpenRecord> shellOpens;
+    std::function<void(const ShellOpenRecord&)> shellListener;
+    std::map<std::wstring, Program> programs;  // folded normalized path
+    std::vector<ProcessEntry> processes;
+    bool processListFails = false;
+};
+
+State& state();
+
+// Resets the code-page converter cache (codepage.cpp).
+void resetCodePageCache();
+
+// ---- text helpers --------------------------------------------------------
+wchar_t foldChar(wchar_t c);                  // upper case, locale independent
+std::wstring fold(const std::wstring& s);     // foldChar on every character
+int compareNames(const std::wstring& a, const std::wstring& b);  // folded, then code points
+
+// ---- paths ---------------------------------------------------------------
+struct ParsedPath {
+    wchar_t drive = L'C';                 // upper case
+    std::vector<std::wstring> parts;      // after "." and ".." are resolved
+};
+
+// Parses a Windows path; wildcards "*" "?" are allowed in the last part when asked.
+Status parsePath(const std::wstring& path, ParsedPath& parsed, bool wildcardsInLast = false);
+
+// The Linux folder of a drive, or driveNotMapped.
+Status driveFolder(wchar_t drive, std::string& folder);
+
+struct Resolved {
+    std::string linux;         // full Linux path
+    std::string parentLinux;   // Linux path of the parent (the drive folder for its root)
+    bool isRoot = false;       // the path is the drive's root
+    bool exists = false;       // something exists at linux (lstat)
+    bool parentExists = false; // the parent exists and is a folder
+    std::wstring nameOnDisk;   // last component as found on disk (or as given)
+};
+
+// Resolves a parsed path against the disk, matching components without case.
+Status resolveParsed(const ParsedPath& parsed, Resolved& out);
+Status resolve(const std::wstring& path, Resolved& out);
+
+// Kind of a Linux path (follows symbolic links): 0 missing, 1 file, 2 folder.
+int linuxKind(const std::string& linuxPath);
+
+// Sets a Linux file's modification time (whole seconds).
+bool stampFile(const std::string& linuxPath, std::int64_t seconds);
+
+// Whether a Linux file carries the read-only attribute (no owner write bit).
+bool linuxReadOnly(const std::string& linuxPath);
+
+// Sets the default environment and Personal folder and creates their folders (environment.cpp).
+void initDefaultEnvironment();
+
+// Encoding of the os state for child programs (shell.cpp) and its reading (path.cpp).
+std::vector<std::string> exportEnvironment();
+
+} // namespace os::detail

@@ -1,0 +1,353 @@
+// The sandbox: drive folders, Windows path parsing and resolution without case.
+
+#include "os/path.h"
+
+#include "internal.h"
+#include "os/codepage.h"
+#include "os/environment.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+namespace detail {
+
+namespace {
+
+bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool validChar(wchar_t c, bool wildcards) {
+    if (c < 32) return false;
+    switch (c) {
+    case L'<': case L'>': case L':': case L'"': case L'|': return false;
+    case L'*': case L'?': return wildcards;
+    default: return true;
+    }
+}
+
+std::string joinLinux(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// Lexically cleaned absolute Linux path (no symbolic links resolved).
+std::string cleanLinux(const std::string& path) {
+    std::string abs = path;
+    if (abs.empty() || abs[0] != '/') {
+        char buf[4096];
+        if (getcwd(buf, sizeof buf)) abs = joinLinux(buf, abs);
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < abs.size()) {
+        size_t j = abs.find('/', i);
+        if (j == std::string::npos) j = abs.size();
+        std::string p = abs.substr(i, j - i);
+        if (p == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!p.empty() && p != ".") {
+            parts.push_back(p);
+        }
+        i = j + 1;
+    }
+    std::string r;
+    for (auto& p : parts) r += "/" + p;
+    return r.empty() ? "/" : r;
+}
+
+bool isDir(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Finds the entry of dir whose name equals name without case; exact spelling first.
+bool findEntry(const std::string& dir, const std::wstring& name, std::string& found) {
+    std::string exact = toUtf8(name);
+    struct stat st;
+    if (::lstat(joinLinux(dir, exact).c_str(), &st) == 0) {
+        found = exact;
+        return true;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    const std::wstring want = fold(name);
+    std::vector<std::string> matches;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (fold(fromUtf8(e->d_name)) == want) matches.push_back(e->d_name);
+    }
+    ::closedir(d);
+    if (matches.empty()) return false;
+    std::sort(matches.begin(), matches.end());  // reproducible choice when several spellings exist
+    found = matches.front();
+    return true;
+}
+
+} // namespace
+
+Status parsePath(const std::wstring& path, ParsedPath& parsed, bool wildcardsInLast) {
+    if (path.size() < 2 || isSep(path[0])) return Status::invalidPath;  // UNC, rooted, empty
+    wchar_t d = path[0];
+    if (!((d >= L'A' && d <= L'Z') || (d >= L'a' && d <= L'z')) || path[1] != L':')
+        return Status::invalidPath;
+    if (path.size() > 2 && !isSep(path[2])) return Status::invalidPath;  // "C:rel" is relative
+    ParsedPath r;
+    r.drive = static_cast<wchar_t>(d >= L'a' ? d - 32 : d);
+    std::vector<std::wstring> raw;
+    size_t i = 3;
+    while (i <= path.size() && path.size() > 2) {
+        size_t j = i;
+        while (j < path.size() && !isSep(path[j])) ++j;
+        if (j > i) raw.push_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    for (size_t k = 0; k < raw.size(); ++k) {
+        const std::wstring& p = raw[k];
+        if (p == L".") continue;
+        if (p == L"..") {
+            // ".." never climbs above the drive's root
+            if (!r.parts.empty()) r.parts.pop_back();
+            continue;
+        }
+        const bool last = k + 1 == raw.size();
+        for (wchar_t c : p)
+            if (!validChar(c, wildcardsInLast && last)) return Status::invalidPath;
+        r.parts.push_back(p);
+    }
+    parsed = std::move(r);
+    return Status::ok;
+}
+
+Status driveFolder(wchar_t drive, std::string& folder) {
+    State& s = state();
+    auto it = s.drives.find(drive);
+    if (it != s.drives.end()) {
+        folder = it->second;
+        return Status::ok;
+    }
+    if (!s.root.empty()) {
+        std::string f = joinLinux(s.root, std::string(1, static_cast<char>(drive)));
+        if (isDir(f)) {
+            folder = f;
+            return Status::ok;
+        }
+    }
+    return Status::driveNotMapped;
+}
+
+Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
+    std::string cur;
+    if (Status st = driveFolder(parsed.drive, cur); st != Status::ok) return st;
+    Resolved r;
+    r.isRoot = parsed.parts.empty();
+    r.parentLinux = cur;
+    r.parentExists = true;
+    bool onDisk = true;  // every component so far exists on disk
+    for (size_t k = 0; k < parsed.parts.size(); ++k) {
+        const std::wstring& p = parsed.parts[k];
+        const bool parentOk = onDisk && isDir(cur);
+        r.parentLinux = cur;
+        r.parentExists = parentOk;
+        std::string name;
+        if (parentOk && findEntry(cur, p, name)) {
+            cur = joinLinux(cur, name);
+            r.nameOnDisk = fromUtf8(name);
+        } else {
+            onDisk = false;
+            cur = joinLinux(cur, toUtf8(p));
+            r.nameOnDisk = p;
+        }
+    }
+    r.linux = cur;
+    struct stat st;
+    r.exists = onDisk && ::lstat(cur.c_str(), &st) == 0;
+    out = std::move(r);
+    return Status::ok;
+}
+
+Status resolve(const std::wstring& path, Resolved& out) {
+    ParsedPath parsed;
+    if (Status st = parsePath(path, parsed); st != Status::ok) return st;
+    return resolveParsed(parsed, out);
+}
+
+int linuxKind(const std::string& linuxPath) {
+    struct stat st;
+    if (::stat(linuxPath.c_str(), &st) != 0) return 0;
+    return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+namespace {
+
+std::string encodeDrives() {
+    std::string r;
+    for (auto& [letter, dir] : state().drives) {
+        r += static_cast<char>(letter);
+        r += '=';
+        r += dir;
+        r += '\x1f';
+    }
+    return r;
+}
+
+} // namespace
+
+std::vector<std::string> exportEnvironment() {
+    State& s = state();
+    std::vector<std::string> v;
+    v.push_back("LUMETA_OS_ROOT=" + s.root);
+    v.push_back("LUMETA_OS_DRIVES=" + encodeDrives());
+    std::string env;
+    for (auto& [key, nv] : s.env) env += toUtf8(nv.first) + "=" + toUtf8(nv.second) + '\x1f';
+    v.push_back("LUMETA_OS_ENV=" + env);
+    v.push_back("LUMETA_OS_PERSONAL=" + toUtf8(s.personal));
+    v.push_back("LUMETA_OS_CODEPAGE=" + std::to_string(s.codePage));
+    switch (s.clockMode) {
+    case ClockMode::real: v.push_back("LUMETA_OS_CLOCK=real"); break;
+    case ClockMode::fixed:
+        v.push_back("LUMETA_OS_CLOCK=fixed:" + std::to_string(s.fixedSeconds) + ":" +
+                    std::to_string(s.fixedMillisecond));
+        break;
+    case ClockMode::offset:
+        v.push_back("LUMETA_OS_CLOCK=offset:" + std::to_string(s.offsetSeconds));
+        break;
+    }
+    return v;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+Status setRoot(const std::string& linuxDir) {
+    if (linuxDir.empty()) return Status::invalidPath;
+    std::string r = cleanLinux(linuxDir);
+    // create every missing level of the root and its drive C
+    for (size_t i = 1; i <= r.size(); ++i) {
+        if (i == r.size() || r[i] == '/') {
+            std::string part = r.substr(0, i);
+            if (!isDir(part) && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Status::ioError;
+        }
+    }
+    if (!isDir(r)) return Status::ioError;
+    std::string c = joinLinux(r, "C");
+    if (!isDir(c) && ::mkdir(c.c_str(), 0755) != 0) return Status::ioError;
+    reset();
+    state().root = r;
+    initDefaultEnvironment();
+    return Status::ok;
+}
+
+const std::string& root() { return state().root; }
+
+Status mapDrive(wchar_t letter, const std::string& linuxDir) {
+    if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - 32);
+    if (letter < L'A' || letter > L'Z') return Status::invalidArgument;
+    if (linuxDir.empty()) return Status::invalidPath;
+    std::string d = cleanLinux(linuxDir);
+    if (!isDir(d)) return Status::notFound;
+    state().drives[letter] = d;
+    return Status::ok;
+}
+
+Status toLinux(const std::wstring& winPath, std::string& linuxPath) {
+    Resolved r;
+    if (Status st = resolve(winPath, r); st != Status::ok) return st;
+    linuxPath = r.linux;
+    return Status::ok;
+}
+
+Status fromLinux(const std::string& linuxPath, std::wstring& winPath) {
+    if (linuxPath.empty()) return Status::invalidPath;
+    const std::string p = cleanLinux(linuxPath);
+    // the longest drive folder that holds the path wins
+    std::string bestDir;
+    wchar_t bestDrive = 0;
+    auto consider = [&](wchar_t drive, const std::string& dir) {
+        bool inside = p == dir || (p.size() > dir.size() && p.compare(0, dir.size(), dir) == 0 &&
+                                   (dir == "/" || p[dir.size()] == '/'));
+        if (inside && dir.size() > bestDir.size()) {
+            bestDir = dir;
+            bestDrive = drive;
+        }
+    };
+    for (wchar_t d = L'A'; d <= L'Z'; ++d) {
+        std::string dir;
+        if (driveFolder(d, dir) == Status::ok) consider(d, dir);
+    }
+    if (!bestDrive) return Status::notFound;
+    std::string rest = p.substr(bestDir.size());
+    std::wstring w;
+    w += bestDrive;
+    w += L":\\";
+    std::wstring tail = fromUtf8(rest);
+    while (!tail.empty() && tail[0] == L'/') tail.erase(0, 1);
+    for (auto& c : tail)
+        if (c == L'/') c = L'\\';
+    winPath = w + tail;
+    return Status::ok;
+}
+
+Status normalizePath(const std::wstring& winPath, std::wstring& normalized) {
+    ParsedPath p;
+    if (Status st = parsePath(winPath, p); st != Status::ok) return st;
+    std::wstring r;
+    r += p.drive;
+    r += L":\\";
+    for (size_t i = 0; i < p.parts.size(); ++i) {
+        if (i) r += L'\\';
+        r += p.parts[i];
+    }
+    normalized = r;
+    return Status::ok;
+}
+
+Status initFromProcessEnvironment() {
+    const char* rootVar = std::getenv("LUMETA_OS_ROOT");
+    if (!rootVar || !*rootVar) return Status::notFound;
+    auto get = [](const char* n) {
+        const char* v = std::getenv(n);
+        return std::string(v ? v : "");
+    };
+    auto split = [](const std::string& s) {
+        std::vector<std::string> v;
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t j = s.find('\x1f', i);
+            if (j == std::string::npos) j = s.size();
+            if (j > i) v.push_back(s.substr(i, j - i));
+            i = j + 1;
+        }
+        return v;
+    };
+    if (Status st = setRoot(rootVar); st != Status::ok) return st;
+    State& s = state();
+    for (auto& d : split(get("LUMETA_OS_DRIVES")))
+        if (d.size() > 2 && d[1] == '=') mapDrive(static_cast<wchar_t>(d[0]), d.substr(2));
+    s.env.clear();
+    for (auto& e : split(get("LUMETA_OS_ENV"))) {
+        size_t eq = e.find('=');
+        if (eq != std::string::npos && eq > 0) setEnv(fromUtf8(e.substr(0, eq)), fromUtf8(e.substr(eq + 1)));
+    }
+    s.personal = fromUtf8(get("LUMETA_OS_PERSONAL"));
+    std::string cp = get("LUMETA_OS_CODEPAGE");
+    if (!cp.empty()) setAnsiCodePage(static_cast<unsigned>(std::strtoul(cp.c_str(), nullptr, 10)));
+    std::string clk = get("LUMETA_OS_CLOCK");
+    if (clk.rfind("fixed:", 0) == 0) {
+        long long sec = 0;
+        int ms = 0;
+        std::sscanf(clk.c_str() + 6, "%lld:%d", &sec, &ms);
+        setFixedTime(sec, ms);
+    } else if (clk.rfind("offset:", 0) == 0) {
+        setClockOffset(std::strtoll(clk.c_str() + 7, nullptr, 10));
+    }
+    return Status::ok;
+}
+
+} // namespace os

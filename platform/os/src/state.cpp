@@ -1,0 +1,61 @@
+#include "internal.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace os {
+
+namespace detail {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+wchar_t foldChar(wchar_t c) {
+    if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+    // A fixed UTF-8 locale, so that the result does not depend on the program's locale.
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr)) return c;
+    return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
+}
+
+std::wstring fold(const std::wstring& s) {
+    std::wstring r(s);
+    for (auto& c : r) c = foldChar(c);
+    return r;
+}
+
+int compareNames(const std::wstring& a, const std::wstring& b) {
+    const std::wstring fa = fold(a), fb = fold(b);
+    if (fa != fb) return fa < fb ? -1 : 1;
+    if (a != b) return a < b ? -1 : 1;
+    return 0;
+}
+
+} // namespace detail
+
+const char* statusName(Status s) {
+    switch (s) {
+    case Status::ok: return "ok";
+    case Status::invalidPath: return "invalidPath";
+    case Status::driveNotMapped: return "driveNotMapped";
+    case Status::notFound: return "notFound";
+    case Status::alreadyExists: return "alreadyExists";
+    case Status::accessDenied: return "accessDenied";
+    case Status::notEmpty: return "notEmpty";
+    case Status::invalidArgument: return "invalidArgument";
+    case Status::moreData: return "moreData";
+    case Status::noMoreItems: return "noMoreItems";
+    case Status::ioError: return "ioError";
+    }
+    return "unknown";
+}
+
+void reset() {
+    detail::resetCodePageCache();
+    detail::state() = detail::State{};
+}
+
+} // namespace os
