@@ -1,0 +1,205 @@
+#include "os/clock.h"
+#include "os/file_stream.h"
+#include "os/file_system.h"
+#include "sandbox.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using os::PathKind;
+using os::Status;
+
+class FileSystemTest : public SandboxTest {};
+
+TEST_F(FileSystemTest, PathKindFollowsTheFirstMatchOfADirectorySearch) {
+    put("C/w/b_dir/keep", "");
+    put("C/w/a.pdf", "x");
+    put("C/w/c.PDF", "x");
+    struct Case {
+        const wchar_t* path;
+        PathKind kind;
+    };
+    const Case cases[] = {
+        {L"C:\\w", PathKind::folder},
+        {L"C:\\W\\", PathKind::folder},
+        {L"C:\\", PathKind::folder},
+        {L"C:\\w\\A.PDF", PathKind::file},
+        {L"C:\\w\\none.pdf", PathKind::missing},
+        {L"C:\\w\\a.pdf\\x", PathKind::missing},
+        {L"C:\\w\\*.pdf", PathKind::file},
+        {L"C:\\w\\*", PathKind::file},       // a.pdf comes before b_dir
+        {L"C:\\w\\b*", PathKind::folder},
+        {L"C:\\w\\?_DIR", PathKind::folder},
+        {L"C:\\w\\*.*", PathKind::file},
+        {L"C:\\w\\*.txt", PathKind::missing},
+        {L"C:\\nowhere\\*", PathKind::missing},
+        {L"\\\\srv\\x", PathKind::missing},
+        {L"Z:\\x", PathKind::missing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(os::pathKind(c.path), c.kind) << std::filesystem::path(c.path);
+    EXPECT_TRUE(os::exists(L"c:\\W\\B_DIR\\KEEP"));
+    EXPECT_FALSE(os::exists(L"C:\\w\\*.pdf"));  // exists takes no wildcards
+}
+
+TEST_F(FileSystemTest, WildcardsMatchWithoutCase) {
+    EXPECT_TRUE(os::wildcardMatch(L"*.*", L"noext"));
+    EXPECT_TRUE(os::wildcardMatch(L"K_PDF*", L"k_pdf.pc3"));
+    EXPECT_TRUE(os::wildcardMatch(L"a?c", L"ABC"));
+    EXPECT_FALSE(os::wildcardMatch(L"a?c", L"ac"));
+    EXPECT_TRUE(os::wildcardMatch(L"*a*b*", L"xxaYYbzz"));
+    EXPECT_FALSE(os::wildcardMatch(L"*.pdf", L"x.pdf.bak"));
+}
+
+TEST_F(FileSystemTest, CreatingFolders) {
+    EXPECT_EQ(os::createFolder(L"C:\\one"), Status::ok);
+    EXPECT_EQ(os::createFolder(L"C:\\ONE"), Status::alreadyExists);
+    EXPECT_EQ(os::createFolder(L"C:\\"), Status::alreadyExists);
+    EXPECT_EQ(os::createFolder(L"C:\\two\\three"), Status::notFound);
+    EXPECT_FALSE(os::exists(L"C:\\two"));
+    EXPECT_EQ(os::createFolders(L"C:\\two\\three\\four"), Status::ok);
+    EXPECT_EQ(os::createFolders(L"C:\\TWO\\three"), Status::ok);
+    EXPECT_EQ(os::pathKind(L"C:\\two\\three\\four"), PathKind::folder);
+    put("C/file", "x");
+    EXPECT_EQ(os::createFolders(L"C:\\file\\sub"), Status::alreadyExists);
+    EXPECT_EQ(os::createFolder(L"C:\\file"), Status::alreadyExists);
+}
+
+TEST_F(FileSystemTest, DeletingFilesAndFolders) {
+    put("C/d/ro.txt", "x");
+    put("C/d/rw.txt", "x");
+    put("C/d/sub/deep.txt", "x");
+    ASSERT_EQ(os::setReadOnly(L"C:\\d\\ro.txt", true), Status::ok);
+    EXPECT_EQ(os::deleteFile(L"C:\\d\\ro.txt"), Status::accessDenied);
+    EXPECT_TRUE(os::exists(L"C:\\d\\ro.txt"));
+    EXPECT_EQ(os::deleteFile(L"C:\\d\\RO.txt", true), Status::ok);
+    EXPECT_FALSE(os::exists(L"C:\\d\\ro.txt"));
+    EXPECT_EQ(os::deleteFile(L"C:\\d\\ro.txt"), Status::notFound);
+    EXPECT_EQ(os::deleteFile(L"C:\\d\\sub"), Status::accessDenied);
+
+    EXPECT_EQ(os::deleteFolder(L"C:\\d"), Status::notEmpty);
+    EXPECT_EQ(os::deleteFolder(L"C:\\d\\rw.txt"), Status::invalidArgument);
+    EXPECT_EQ(os::deleteFolder(L"C:\\"), Status::accessDenied);
+    ASSERT_EQ(os::setReadOnly(L"C:\\d\\sub\\deep.txt", true), Status::ok);
+    EXPECT_EQ(os::deleteFolder(L"C:\\D", true), Status::ok);
+    EXPECT_FALSE(os::exists(L"C:\\d"));
+    EXPECT_EQ(os::deleteFolder(L"C:\\d"), Status::notFound);
+    ASSERT_EQ(os::createFolder(L"C:\\e"), Status::ok);
+    EXPECT_EQ(os::deleteFolder(L"C:\\E"), Status::ok);
+}
+
+TEST_F(FileSystemTest, RenamingAndMoving) {
+    put("C/a.txt", "A");
+    put("C/b.txt", "B");
+    put("C/dir/x", "");
+    EXPECT_EQ(os::renamePath(L"C:\\a.txt", L"C:\\b.txt"), Status::alreadyExists);
+    EXPECT_EQ(slurp("C/b.txt"), "B");
+    EXPECT_EQ(os::renamePath(L"C:\\none.txt", L"C:\\c.txt"), Status::notFound);
+    EXPECT_EQ(os::renamePath(L"C:\\a.txt", L"C:\\nodir\\c.txt"), Status::notFound);
+    EXPECT_TRUE(os::exists(L"C:\\a.txt"));
+    // a read-only file may be moved
+    ASSERT_EQ(os::setReadOnly(L"C:\\a.txt", true), Status::ok);
+    EXPECT_EQ(os::renamePath(L"C:\\A.TXT", L"C:\\dir\\moved.txt"), Status::ok);
+    EXPECT_EQ(slurp("C/dir/moved.txt"), "A");
+    // the same entry in another case takes the new spelling
+    EXPECT_EQ(os::renamePath(L"C:\\b.txt", L"C:\\B.TXT"), Status::ok);
+    EXPECT_TRUE(std::filesystem::exists(onDisk("C/B.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(onDisk("C/b.txt")));
+    // folders move too, but never into themselves
+    EXPECT_EQ(os::renamePath(L"C:\\dir", L"C:\\dir\\inner"), Status::invalidArgument);
+    EXPECT_EQ(os::renamePath(L"C:\\dir", L"C:\\dir2"), Status::ok);
+    EXPECT_TRUE(os::exists(L"C:\\dir2\\moved.txt"));
+}
+
+TEST_F(FileSystemTest, CopyingKeepsTimeAndAttributeAndRespectsOverwrite) {
+    put("C/src.bin", std::string("a\0b\r\n", 5));
+    put("C/old.bin", "old");
+    ASSERT_EQ(os::setModificationTime(L"C:\\src.bin", 1700000000), Status::ok);
+    ASSERT_EQ(os::setReadOnly(L"C:\\src.bin", true), Status::ok);
+
+    EXPECT_EQ(os::copyFile(L"C:\\src.bin", L"C:\\old.bin", false), Status::alreadyExists);
+    EXPECT_EQ(slurp("C/old.bin"), "old");
+    EXPECT_EQ(os::copyFile(L"C:\\src.bin", L"C:\\nodir\\x", true), Status::notFound);
+    EXPECT_EQ(os::copyFile(L"C:\\none", L"C:\\x", true), Status::notFound);
+    EXPECT_FALSE(os::exists(L"C:\\x"));
+
+    ASSERT_EQ(os::copyFile(L"C:\\SRC.bin", L"C:\\new.bin", false), Status::ok);
+    EXPECT_EQ(slurp("C/new.bin"), std::string("a\0b\r\n", 5));
+    std::int64_t t = 0;
+    ASSERT_EQ(os::modificationTime(L"C:\\new.bin", t), Status::ok);
+    EXPECT_EQ(t, 1700000000);
+    bool ro = false;
+    ASSERT_EQ(os::isReadOnly(L"C:\\new.bin", ro), Status::ok);
+    EXPECT_TRUE(ro);
+    // a read-only target is not overwritten; once cleared it is
+    EXPECT_EQ(os::copyFile(L"C:\\old.bin", L"C:\\new.bin", true), Status::accessDenied);
+    ASSERT_EQ(os::setReadOnly(L"C:\\new.bin", false), Status::ok);
+    EXPECT_EQ(os::copyFile(L"C:\\old.bin", L"C:\\new.bin", true), Status::ok);
+    EXPECT_EQ(slurp("C/new.bin"), "old");
+    // a file copied onto itself is refused and stays whole
+    EXPECT_EQ(os::copyFile(L"C:\\old.bin", L"C:\\OLD.BIN", true), Status::accessDenied);
+    EXPECT_EQ(slurp("C/old.bin"), "old");
+}
+
+TEST_F(FileSystemTest, ModificationTimeIsWholeSeconds) {
+    put("C/t.txt", "x");
+    const std::int64_t when = 1741064767;  // a given second
+    ASSERT_EQ(os::setModificationTime(L"c:\\T.TXT", when), Status::ok);
+    std::int64_t back = 0;
+    ASSERT_EQ(os::modificationTime(L"C:\\t.txt", back), Status::ok);
+    EXPECT_EQ(back, when);
+    struct stat st;
+    ASSERT_EQ(::stat(onDisk("C/t.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    EXPECT_EQ(os::modificationTime(L"C:\\none", back), Status::notFound);
+    EXPECT_EQ(os::setModificationTime(L"C:\\none", when), Status::notFound);
+
+    std::uint64_t size = 0;
+    ASSERT_EQ(os::fileSize(L"C:\\t.txt", size), Status::ok);
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(os::fileSize(L"C:\\", size), Status::accessDenied);
+    EXPECT_EQ(os::fileSize(L"C:\\none", size), Status::notFound);
+}
+
+TEST_F(FileSystemTest, ReadOnlyAttribute) {
+    put("C/f", "x");
+    bool ro = true;
+    ASSERT_EQ(os::isReadOnly(L"C:\\f", ro), Status::ok);
+    EXPECT_FALSE(ro);
+    ASSERT_EQ(os::setReadOnly(L"C:\\F", true), Status::ok);
+    ASSERT_EQ(os::isReadOnly(L"C:\\f", ro), Status::ok);
+    EXPECT_TRUE(ro);
+    EXPECT_EQ(os::writeFile(L"C:\\f", "changed"), Status::accessDenied);
+    EXPECT_EQ(slurp("C/f"), "x");
+    EXPECT_EQ(os::setReadOnly(L"C:\\none", true), Status::notFound);
+    EXPECT_EQ(os::setReadOnly(L"C:\\Users", true), Status::invalidArgument);
+}
+
+TEST_F(FileSystemTest, ListingsAreSortedAndRecursionKeepsThePlaceOfEachFolder) {
+    for (const char* f : {"L/b.txt", "L/A.txt", "L/c/z.txt", "L/c/Y/k.txt", "L/a_dir/m.txt", "L/D.pdf"})
+        put(std::string("C/") + f, "x");
+    auto names = [](const std::vector<os::FolderEntry>& v) {
+        std::vector<std::wstring> r;
+        for (auto& e : v) r.push_back(e.path);
+        return r;
+    };
+    std::vector<os::FolderEntry> v;
+    ASSERT_EQ(os::listFolder(L"C:\\l", v), Status::ok);
+    EXPECT_EQ(names(v), (std::vector<std::wstring>{L"C:\\l\\A.txt", L"C:\\l\\a_dir", L"C:\\l\\b.txt",
+                                                   L"C:\\l\\c", L"C:\\l\\D.pdf"}));
+    ASSERT_EQ(os::listFolder(L"C:\\L\\", v, os::ListFilter::files, true), Status::ok);
+    EXPECT_EQ(names(v), (std::vector<std::wstring>{L"C:\\L\\A.txt", L"C:\\L\\a_dir\\m.txt", L"C:\\L\\b.txt",
+                                                   L"C:\\L\\c\\Y\\k.txt", L"C:\\L\\c\\z.txt",
+                                                   L"C:\\L\\D.pdf"}));
+    ASSERT_EQ(os::listFolder(L"C:\\L", v, os::ListFilter::folders, true), Status::ok);
+    EXPECT_EQ(names(v), (std::vector<std::wstring>{L"C:\\L\\a_dir", L"C:\\L\\c", L"C:\\L\\c\\Y"}));
+    ASSERT_EQ(os::listFolder(L"C:\\L", v, os::ListFilter::files, true, L"*.TXT"), Status::ok);
+    EXPECT_EQ(v.size(), 5u);
+    EXPECT_FALSE(v[0].folder);
+    EXPECT_EQ(v[0].size, 1u);
+
+    v.assign(1, {});
+    EXPECT_EQ(os::listFolder(L"C:\\nowhere", v), Status::notFound);
+    EXPECT_EQ(os::listFolder(L"C:\\l\\b.txt", v), Status::invalidArgument);
+    EXPECT_EQ(v.size(), 1u);  // a failed listing leaves the caller's list alone
+}
