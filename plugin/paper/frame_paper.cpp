@@ -1,0 +1,115 @@
+#include "paper/frame_paper.h"
+
+#include "paper/paper.h"
+
+#include <algorithm>
+#include <cmath>
+
+void Paper_SizeForType(int type, double frameWidth, double frameHeight, int& longSide, int& shortSide) {
+    static constexpr int fixedSides[5][2] = {{297, 210}, {420, 297}, {594, 420}, {841, 594}, {1189, 841}};
+    static constexpr int lengthenedShort[5] = {210, 297, 420, 594, 841};
+
+    MyPaper paper;
+    if (type >= Paper_TypeA4 && type <= Paper_TypeA0) {
+        paper = MyPaper(fixedSides[type][0], fixedSides[type][1]);
+    } else if (type >= Paper_TypeA4Lengthened && type <= Paper_TypeA0Lengthened) {
+        const int side = lengthenedShort[type - Paper_TypeA4Lengthened];
+        const double frameLong = std::max(frameWidth, frameHeight);
+        const double frameShort = std::min(frameWidth, frameHeight);
+        paper = MyPaper(static_cast<int>(frameLong / frameShort * side + 0.5), side);
+    }
+    Paper_Classify(paper);
+    longSide = paper.LongSide;
+    shortSide = paper.ShortSide;
+}
+
+namespace {
+
+// Replaces a non-standard paper by the standard size of the same aspect at
+// which the frame would be plotted at a scale whose distance from `scale` is
+// a whole number, or else the least distance.
+void Paper_MatchStandard(MyPaper& paper, double longMm, double shortMm, double frameLong, double blockScale,
+                         double scale) {
+    Paper_List standard;
+    Paper_FillStandardList(standard);
+
+    const double aspect = longMm / shortMm;
+    const MyPaper* best = nullptr;
+    // The starting value counts as not whole, so a candidate must lie nearer.
+    // It is the truncated value of scale x 1000 plus 0.1, kept in floating
+    // point so that a very large scale does not overflow an int.
+    double bestDistance = std::trunc(scale * 1000) + 0.1;
+    bool bestWhole = false;
+    for (const auto& entry : standard) {
+        const double entryAspect = static_cast<double>(entry->LongSide) / entry->ShortSide;
+        if (std::fabs(entryAspect - aspect) > 0.002) continue;
+        const double distance = std::fabs(scale - frameLong / blockScale / entry->LongSide);
+        const bool whole = distance - std::floor(distance) < 0.001;
+        if ((whole && !bestWhole) || (whole == bestWhole && distance < bestDistance)) {
+            best = entry.get();
+            bestDistance = distance;
+            bestWhole = whole;
+        }
+    }
+    if (best) {
+        paper.LongSide = best->LongSide;
+        paper.ShortSide = best->ShortSide;
+        paper.Standard = true;
+    }
+}
+
+} // namespace
+
+bool Paper_ComputeFramePaper(MyPaper& paper, double width, double height, double blockScale, double scale,
+                             bool matchStandard) {
+    if (scale <= 0.0 || blockScale <= 0.0) return false;
+    const double frameLong = std::max(width, height);
+    const double frameShort = std::min(width, height);
+    const double longMm = std::max(frameLong / scale / blockScale, 1.0);
+    const double shortMm = std::max(frameShort / scale / blockScale, 1.0);
+    paper.LongSide = static_cast<int>(longMm + 0.5);
+    paper.ShortSide = static_cast<int>(shortMm + 0.5);
+    Paper_Classify(paper);
+    if (!paper.Standard && matchStandard) Paper_MatchStandard(paper, longMm, shortMm, frameLong, blockScale, scale);
+    return true;
+}
+
+void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
+                                 const Paper_Range& refExtents, double refXScale, double definitionBlockScale) {
+    paper.Standard = false;
+    const double xScale = std::fabs(refXScale);
+    if (xScale <= 0.0 || definitionBlockScale <= 0.0) return;
+
+    // Offsets of the plot range from the frame range, per corner.
+    double offMinX = 0.0, offMinY = 0.0, offMaxX = 0.0, offMaxY = 0.0;
+    if (plotRange.MaxX - plotRange.MinX > 0.00001 && plotRange.MaxY - plotRange.MinY > 0.00001) {
+        offMinX = plotRange.MinX - frameRange.MinX;
+        offMinY = plotRange.MinY - frameRange.MinY;
+        offMaxX = plotRange.MaxX - frameRange.MaxX;
+        offMaxY = plotRange.MaxY - frameRange.MaxY;
+    }
+
+    const double defWidth = (frameRange.MaxX + offMaxX) - (frameRange.MinX + offMinX);
+    const double defHeight = (frameRange.MaxY + offMaxY) - (frameRange.MinY + offMinY);
+
+    // The reference's extents widened by the offsets in drawing units, then
+    // brought back to block units.
+    const double toDrawing = xScale / definitionBlockScale;
+    const double toBlock = definitionBlockScale / xScale;
+    const double refWidth =
+        ((refExtents.MaxX + offMaxX * toDrawing) - (refExtents.MinX + offMinX * toDrawing)) * toBlock;
+    const double refHeight =
+        ((refExtents.MaxY + offMaxY * toDrawing) - (refExtents.MinY + offMinY * toDrawing)) * toBlock;
+
+    const double larger = std::max(defWidth, defHeight);
+    if (larger <= 0.0) return;
+    const double k = std::max(paper.LongSide, paper.ShortSide) / larger;
+    paper.LongSide = static_cast<int>(std::max(refWidth, refHeight) * k + 0.5);
+    paper.ShortSide = static_cast<int>(std::min(refWidth, refHeight) * k + 0.5);
+}
+
+double Paper_FitScale(const MyPaper& paper, double width, double height, bool portrait) {
+    const double paperWidth = portrait ? paper.ShortSide : paper.LongSide;
+    const double paperHeight = portrait ? paper.LongSide : paper.ShortSide;
+    return std::max(width / paperWidth, height / paperHeight);
+}
