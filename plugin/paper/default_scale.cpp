@@ -8,7 +8,8 @@
 std::optional<double> Paper_FittingScale(const Paper_FrameSize& frame, double defaultScale) {
     // A non-positive default has no decimal family to search (the loop below
     // would never end), and a block scale of 0 or less gives no frame size.
-    if (!(defaultScale > 0.0) || !std::isfinite(defaultScale) || !(frame.BlockScale > 0.0)) return std::nullopt;
+    if (!(defaultScale > 0.0) || !std::isfinite(defaultScale) || !(frame.BlockScale > 0.0))
+        return std::nullopt;
 
     // The scale at which the frame's mean side would measure 500 mm.
     double wanted = (std::min(frame.Width, frame.Height) + std::max(frame.Width, frame.Height)) * 0.5 /

@@ -70,12 +70,14 @@ bool Paper_ComputeFramePaper(MyPaper& paper, double width, double height, double
     paper.LongSide = static_cast<int>(longMm + 0.5);
     paper.ShortSide = static_cast<int>(shortMm + 0.5);
     Paper_Classify(paper);
-    if (!paper.Standard && matchStandard) Paper_MatchStandard(paper, longMm, shortMm, frameLong, blockScale, scale);
+    if (!paper.Standard && matchStandard)
+        Paper_MatchStandard(paper, longMm, shortMm, frameLong, blockScale, scale);
     return true;
 }
 
 void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
-                                 const Paper_Range& refExtents, double refXScale, double definitionBlockScale) {
+                                 const Paper_Range& refExtents, double refXScale,
+                                 double definitionBlockScale) {
     paper.Standard = false;
     const double xScale = std::fabs(refXScale);
     if (xScale <= 0.0 || definitionBlockScale <= 0.0) return;

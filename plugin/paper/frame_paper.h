@@ -53,7 +53,8 @@ struct Paper_Range {
 // sides stay as they are when that larger side, the X scale or the definition's
 // block scale is 0 or less.
 void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
-                                 const Paper_Range& refExtents, double refXScale, double definitionBlockScale);
+                                 const Paper_Range& refExtents, double refXScale,
+                                 double definitionBlockScale);
 
 // The plot scale at which a frame of width w and height h fills the paper:
 // max(w / paper width, h / paper height), the paper's width being its long

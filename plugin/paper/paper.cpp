@@ -25,13 +25,12 @@ constexpr PaperSize Paper_StandardTable[] = {
 // 0-5 A5..A0, 6-11 B5..B0, 12-18 lengthened A3, 19-28 lengthened A2,
 // 29-34 lengthened A1, 35-42 lengthened A0.
 constexpr PaperSize Paper_SnapTable[] = {
-    {210, 148},  {297, 210},  {420, 297},  {594, 420},  {841, 594},  {1189, 841},
-    {250, 176},  {353, 250},  {500, 353},  {707, 500},  {1000, 707}, {1414, 1000},
-    {630, 297},  {841, 297},  {1051, 297}, {1261, 297}, {1471, 297}, {1682, 297}, {1892, 297},
-    {743, 420},  {891, 420},  {1040, 420}, {1189, 420}, {1338, 420}, {1486, 420}, {1635, 420},
-    {1783, 420}, {1932, 420}, {2080, 420},
-    {1051, 594}, {1261, 594}, {1471, 594}, {1682, 594}, {1892, 594}, {2102, 594},
-    {1338, 841}, {1486, 841}, {1635, 841}, {1783, 841}, {1932, 841}, {2080, 841}, {2229, 841}, {2378, 841},
+    {210, 148},  {297, 210},  {420, 297},  {594, 420},   {841, 594},  {1189, 841}, {250, 176},  {353, 250},
+    {500, 353},  {707, 500},  {1000, 707}, {1414, 1000}, {630, 297},  {841, 297},  {1051, 297}, {1261, 297},
+    {1471, 297}, {1682, 297}, {1892, 297}, {743, 420},   {891, 420},  {1040, 420}, {1189, 420}, {1338, 420},
+    {1486, 420}, {1635, 420}, {1783, 420}, {1932, 420},  {2080, 420}, {1051, 594}, {1261, 594}, {1471, 594},
+    {1682, 594}, {1892, 594}, {2102, 594}, {1338, 841},  {1486, 841}, {1635, 841}, {1783, 841}, {1932, 841},
+    {2080, 841}, {2229, 841}, {2378, 841},
 };
 
 // Short sides of the second snap step: the ISO A sides with a tolerance of
@@ -117,8 +116,8 @@ struct PaperSeries {
 };
 
 constexpr PaperSeries Paper_SeriesTable[] = {
-    {148, L"KX_A5_Plus_"}, {176, L"KX_B5_Plus_"}, {210, L"KX_A4_Plus_"},  {250, L"KX_B4_Plus_"},
-    {297, L"KX_A3_Plus_"}, {353, L"KX_B3_Plus_"}, {420, L"KX_A2_Plus_"},  {500, L"KX_B2_Plus_"},
+    {148, L"KX_A5_Plus_"}, {176, L"KX_B5_Plus_"}, {210, L"KX_A4_Plus_"}, {250, L"KX_B4_Plus_"},
+    {297, L"KX_A3_Plus_"}, {353, L"KX_B3_Plus_"}, {420, L"KX_A2_Plus_"}, {500, L"KX_B2_Plus_"},
     {594, L"KX_A1_Plus_"}, {707, L"KX_B1_Plus_"}, {841, L"KX_A0_Plus_"}, {1000, L"KX_B0_Plus_"},
 };
 
@@ -133,7 +132,8 @@ bool Paper_SameSize(const MyPaper& a, const MyPaper& b) {
 bool Paper_EqualNoCase(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
     }
     return true;
 }
@@ -153,7 +153,9 @@ std::wstring MyPaper::GetName() const {
     return L"KX_" + std::to_wstring(LongSide) + L"x" + std::to_wstring(ShortSide);
 }
 
-void Paper_DeleteAll(Paper_List& list) { Paper_DestroyList(list); }
+void Paper_DeleteAll(Paper_List& list) {
+    Paper_DestroyList(list);
+}
 
 void Paper_FillStandardList(Paper_List& list) {
     for (const PaperSize& size : Paper_StandardTable) {

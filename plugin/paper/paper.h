@@ -35,8 +35,7 @@ using Paper_List = std::vector<std::unique_ptr<MyPaper>>;
 
 // Empties an owning list, deleting its elements from the front. Frame lists
 // are destroyed the same way (their records erase their markers in order).
-template <class T>
-void Paper_DestroyList(std::vector<std::unique_ptr<T>>& list) {
+template <class T> void Paper_DestroyList(std::vector<std::unique_ptr<T>>& list) {
     for (auto& element : list) element.reset();
     list.clear();
 }

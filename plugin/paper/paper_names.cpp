@@ -54,12 +54,18 @@ void Paper_ReplaceAll(std::wstring& text, const std::wstring& from, const std::w
 
 const wchar_t* Paper_TokenText(const StyleRow& row, int style, bool seriesA3) {
     switch (style) {
-    case 1: return row.Style1;
-    case 2: return row.Style2;
-    case 3: return seriesA3 ? row.Style3And6OnA3 : row.Style3;
-    case 4: return row.Style4;
-    case 6: return seriesA3 ? row.Style3And6OnA3 : row.Style6;
-    default: return row.Style0;
+    case 1:
+        return row.Style1;
+    case 2:
+        return row.Style2;
+    case 3:
+        return seriesA3 ? row.Style3And6OnA3 : row.Style3;
+    case 4:
+        return row.Style4;
+    case 6:
+        return seriesA3 ? row.Style3And6OnA3 : row.Style6;
+    default:
+        return row.Style0;
     }
 }
 

@@ -73,9 +73,10 @@ TEST(PaperDefaultScaleQuestion, RatiosAndTexts) {
     EXPECT_EQ(Paper_DefaultScaleQuestion(100, 1, false),
               L"打印比例：纸张尺寸与图面尺寸的比例\n\n现默认打印比例为 1:100 ,据此算出来的纸张尺寸过小 ！"
               L"\n\n是否将默认打印比例改为 1:1 ?");
-    EXPECT_EQ(Paper_DefaultScaleQuestion(100, 1000, true),
-              L"打印比例：纸张尺寸与图面尺寸的比例\n\n现默认打印比例为 1:100 ,据此算出来的大部分纸张尺寸过大 ！"
-              L"\n\n是否将默认打印比例改为 1:1000 ?");
+    EXPECT_EQ(
+        Paper_DefaultScaleQuestion(100, 1000, true),
+        L"打印比例：纸张尺寸与图面尺寸的比例\n\n现默认打印比例为 1:100 ,据此算出来的大部分纸张尺寸过大 ！"
+        L"\n\n是否将默认打印比例改为 1:1000 ?");
     EXPECT_EQ(Paper_DefaultScaleQuestion(5, 0.5, true),
               L"打印比例：纸张尺寸与图面尺寸的比例\n\n现默认打印比例为 1:5 ,据此算出来的大部分纸张尺寸过小 ！"
               L"\n\n是否将默认打印比例改为 2:1 ?");

@@ -17,7 +17,8 @@ struct FrameCase {
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) {
-    *os << c.Width << "x" << c.Height << " block " << c.BlockScale << " at " << c.Scale << (c.Match ? " matched" : "");
+    *os << c.Width << "x" << c.Height << " block " << c.BlockScale << " at " << c.Scale
+        << (c.Match ? " matched" : "");
 }
 
 class FramePaper : public testing::TestWithParam<FrameCase> {};
@@ -32,23 +33,23 @@ TEST_P(FramePaper, AtScale) {
     EXPECT_EQ(paper.GetName(), c.Name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, FramePaper,
-    testing::Values(
-        // A polyline frame, and the same frame as a block reference with X
-        // scale -2 (the record keeps its absolute value) at scale 50.
-        FrameCase{84100, 59400, 1, 100, true, 841, 594, true, L"KX_A1"},
-        FrameCase{59400, 84100, std::fabs(-2.0), 50, true, 841, 594, true, L"KX_A1"},
-        // Aspect of A4..A0; A1 lies nearest (g = 7.015) with matching on.
-        FrameCase{90000, 63640, 1, 100, true, 841, 594, true, L"KX_A1"},
-        FrameCase{90000, 63640, 1, 100, false, 900, 636, false, L"KX_900x636"},
-        // A whole-number distance (A0: 100 - 80 = 20) beats the smaller
-        // fractional one of A1 (13.1).
-        FrameCase{95120, 95120 / std::sqrt(2.0), 1, 100, true, 1189, 841, true, L"KX_A0"},
-        // A side below 0.5 mm at the scale becomes 1 mm.
-        FrameCase{40000, 30, 1, 100, false, 400, 1, false, L"KX_400x1"},
-        // A frame found by definition at scale 50: its size / 50.
-        FrameCase{45000, 30000, 1, 50, false, 900, 600, false, L"KX_900x600"}));
+INSTANTIATE_TEST_SUITE_P(Frames, FramePaper,
+                         testing::Values(
+                             // A polyline frame, and the same frame as a block reference with X
+                             // scale -2 (the record keeps its absolute value) at scale 50.
+                             FrameCase{84100, 59400, 1, 100, true, 841, 594, true, L"KX_A1"},
+                             FrameCase{59400, 84100, std::fabs(-2.0), 50, true, 841, 594, true, L"KX_A1"},
+                             // Aspect of A4..A0; A1 lies nearest (g = 7.015) with matching on.
+                             FrameCase{90000, 63640, 1, 100, true, 841, 594, true, L"KX_A1"},
+                             FrameCase{90000, 63640, 1, 100, false, 900, 636, false, L"KX_900x636"},
+                             // A whole-number distance (A0: 100 - 80 = 20) beats the smaller
+                             // fractional one of A1 (13.1).
+                             FrameCase{95120, 95120 / std::sqrt(2.0), 1, 100, true, 1189, 841, true,
+                                       L"KX_A0"},
+                             // A side below 0.5 mm at the scale becomes 1 mm.
+                             FrameCase{40000, 30, 1, 100, false, 400, 1, false, L"KX_400x1"},
+                             // A frame found by definition at scale 50: its size / 50.
+                             FrameCase{45000, 30000, 1, 50, false, 900, 600, false, L"KX_900x600"}));
 
 TEST(FramePaper, NonPositiveScaleOrBlockScaleLeavesThePaper) {
     for (auto [blockScale, scale] : {std::pair{1.0, 0.0}, {1.0, -10.0}, {0.0, 100.0}, {-1.0, 100.0}}) {
@@ -66,13 +67,20 @@ TEST(PaperSizeForType, FixedAndLengthened) {
         int Long, Short;
     };
     const Case cases[] = {
-        {0, 100, 100, 297, 210},    {1, 100, 100, 420, 297},     {2, 100, 100, 594, 420},
-        {3, 100, 100, 841, 594},    {4, 100, 100, 1189, 841},    {12, 100, 100, 297, 210},
+        {0, 100, 100, 297, 210},
+        {1, 100, 100, 420, 297},
+        {2, 100, 100, 594, 420},
+        {3, 100, 100, 841, 594},
+        {4, 100, 100, 1189, 841},
+        {12, 100, 100, 297, 210},
         {-1, 100, 100, 297, 210},
         // Aspect 2.48 (1042 x 420) snaps to the lengthened A2 1040 x 420.
-        {7, 2480, 1000, 1040, 420}, {7, 1000, 2480, 1040, 420},
+        {7, 2480, 1000, 1040, 420},
+        {7, 1000, 2480, 1040, 420},
         // 2523 x 841 matches no lengthened A0 size.
-        {9, 3000, 1000, 2523, 841}, {5, 2000, 1000, 420, 210},  {6, 1000, 1000, 297, 297},
+        {9, 3000, 1000, 2523, 841},
+        {5, 2000, 1000, 420, 210},
+        {6, 1000, 1000, 297, 297},
         {8, 84100, 59400, 841, 594},
     };
     for (const Case& c : cases) {

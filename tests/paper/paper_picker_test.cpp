@@ -28,8 +28,8 @@ TEST(PaperPicker, LengthenedFamiliesHeadTheSecondColumn) {
     int chosen = 8; // "A1加长" proposed
     const int rows = Paper_MoveLengthenedItems(items, 1, chosen);
     ASSERT_EQ(rows, 6);
-    EXPECT_EQ(items, (std::vector<std::wstring>{L"A4", L"A3", L"A2", L"A1", L"A0", L"C1", L"A4加长", L"A3加长",
-                                                L"A2加长", L"A1加长", L"A0加长", L"C2"}));
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"A4", L"A3", L"A2", L"A1", L"A0", L"C1", L"A4加长",
+                                                L"A3加长", L"A2加长", L"A1加长", L"A0加长", L"C2"}));
     EXPECT_EQ(chosen, 9);
     EXPECT_EQ(items[chosen], L"A1加长");
 

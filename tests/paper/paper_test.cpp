@@ -12,7 +12,9 @@ struct ClassifyCase {
     const wchar_t* Name;
 };
 
-void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.SideA << "x" << c.SideB; }
+void PrintTo(const ClassifyCase& c, std::ostream* os) {
+    *os << c.SideA << "x" << c.SideB;
+}
 
 class PaperClassify : public testing::TestWithParam<ClassifyCase> {};
 
@@ -26,28 +28,29 @@ TEST_P(PaperClassify, SnapsAndNames) {
     EXPECT_EQ(paper.GetName(), c.Name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PaperClassify,
-    testing::Values(
-        // ISO A within 1 %, B within 0.3 % and 4 mm.
-        ClassifyCase{843, 592, 841, 594, true, L"KX_A1"}, ClassifyCase{592, 843, 841, 594, true, L"KX_A1"},
-        ClassifyCase{1001, 706, 1000, 707, true, L"KX_B1"},
-        // 0.5 % off B1 and its short side 0.57 % from 707: nothing snaps.
-        ClassifyCase{1005, 711, 1005, 711, false, L"KX_1005x711"},
-        // The short side snaps to 594 and the long side keeps the aspect.
-        ClassifyCase{900, 596, 897, 594, false, L"KX_A1_Plus_897"},
-        // Short-side snap, then the lengthened A2 size 1189 x 420.
-        ClassifyCase{1195, 421, 1189, 420, true, L"KX_A2_Plus_1+1"},
-        // Never snapped to an odd eighth (1412 x 420).
-        ClassifyCase{1410, 420, 1410, 420, false, L"KX_A2_Plus_1410"},
-        // Rescaled onto A4 by the short-side snap: named A4 but not standard.
-        ClassifyCase{300, 212, 297, 210, false, L"KX_A4"},
-        ClassifyCase{1000, 594, 1000, 594, false, L"KX_A1_Plus_1000"},
-        ClassifyCase{2525, 842, 2522, 841, false, L"KX_A0_Plus_2522"},
-        ClassifyCase{1784, 843, 1783, 841, true, L"KX_A0_Plus_1+1-2"},
-        ClassifyCase{632, 298, 630, 297, true, L"KX_A3_Plus_1+1-2"},
-        ClassifyCase{210, 148, 210, 148, true, L"KX_A5"}, ClassifyCase{1414, 1000, 1414, 1000, true, L"KX_B0"},
-        ClassifyCase{350, 180, 350, 180, false, L"KX_350x180"}));
+INSTANTIATE_TEST_SUITE_P(Sizes, PaperClassify,
+                         testing::Values(
+                             // ISO A within 1 %, B within 0.3 % and 4 mm.
+                             ClassifyCase{843, 592, 841, 594, true, L"KX_A1"},
+                             ClassifyCase{592, 843, 841, 594, true, L"KX_A1"},
+                             ClassifyCase{1001, 706, 1000, 707, true, L"KX_B1"},
+                             // 0.5 % off B1 and its short side 0.57 % from 707: nothing snaps.
+                             ClassifyCase{1005, 711, 1005, 711, false, L"KX_1005x711"},
+                             // The short side snaps to 594 and the long side keeps the aspect.
+                             ClassifyCase{900, 596, 897, 594, false, L"KX_A1_Plus_897"},
+                             // Short-side snap, then the lengthened A2 size 1189 x 420.
+                             ClassifyCase{1195, 421, 1189, 420, true, L"KX_A2_Plus_1+1"},
+                             // Never snapped to an odd eighth (1412 x 420).
+                             ClassifyCase{1410, 420, 1410, 420, false, L"KX_A2_Plus_1410"},
+                             // Rescaled onto A4 by the short-side snap: named A4 but not standard.
+                             ClassifyCase{300, 212, 297, 210, false, L"KX_A4"},
+                             ClassifyCase{1000, 594, 1000, 594, false, L"KX_A1_Plus_1000"},
+                             ClassifyCase{2525, 842, 2522, 841, false, L"KX_A0_Plus_2522"},
+                             ClassifyCase{1784, 843, 1783, 841, true, L"KX_A0_Plus_1+1-2"},
+                             ClassifyCase{632, 298, 630, 297, true, L"KX_A3_Plus_1+1-2"},
+                             ClassifyCase{210, 148, 210, 148, true, L"KX_A5"},
+                             ClassifyCase{1414, 1000, 1414, 1000, true, L"KX_B0"},
+                             ClassifyCase{350, 180, 350, 180, false, L"KX_350x180"}));
 
 TEST(PaperNames, ExactSizesOutsideTheSnapTableKeepTheirNames) {
     EXPECT_EQ(MyPaper(1412, 420).GetName(), L"KX_A2_Plus_1+11-8");
