@@ -20,9 +20,23 @@ struct Converters {
     iconv_t fromCp = reinterpret_cast<iconv_t>(-1);
 };
 
+void closeAll(std::map<unsigned, Converters>& c) {
+    for (auto& [cp, conv] : c) {
+        iconv_close(conv.toCp);
+        iconv_close(conv.fromCp);
+    }
+    c.clear();
+}
+
+// The converters opened so far, closed at reset and at exit.
+struct Cache {
+    std::map<unsigned, Converters> byPage;
+    ~Cache() { closeAll(byPage); }
+};
+
 std::map<unsigned, Converters>& cache() {
-    static std::map<unsigned, Converters> c;
-    return c;
+    static Cache c;
+    return c.byPage;
 }
 
 std::string iconvName(unsigned cp) {
@@ -123,13 +137,7 @@ std::wstring cpToWide(iconv_t cd, const std::string& bytes) {
 
 } // namespace
 
-void resetCodePageCache() {
-    for (auto& [cp, c] : cache()) {
-        iconv_close(c.toCp);
-        iconv_close(c.fromCp);
-    }
-    cache().clear();
-}
+void resetCodePageCache() { closeAll(cache()); }
 
 } // namespace detail
 
