@@ -17,7 +17,7 @@ namespace os {
 class OutFile {
 public:
     OutFile();
-    ~OutFile();  // closes
+    ~OutFile(); // closes
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
@@ -44,7 +44,7 @@ public:
     InFile(const InFile&) = delete;
     InFile& operator=(const InFile&) = delete;
 
-    Status open(const std::wstring& path);  // notFound, accessDenied (a folder), invalidPath...
+    Status open(const std::wstring& path); // notFound, accessDenied (a folder), invalidPath...
     bool isOpen() const;
     std::istream& stream();
     void close();
@@ -65,8 +65,7 @@ class WideOutFile {
 public:
     // Creates or truncates (or appends to) the file; a byte-order mark is written first when
     // asked for and the encoding has one (UTF-8: EF BB BF, UTF-16LE: FF FE).
-    Status open(const std::wstring& path, TextEncoding encoding, bool byteOrderMark,
-                bool append = false);
+    Status open(const std::wstring& path, TextEncoding encoding, bool byteOrderMark, bool append = false);
     bool isOpen() const;
     WideOutFile& operator<<(const std::wstring& text);
     WideOutFile& operator<<(const wchar_t* text);

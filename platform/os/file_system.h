@@ -55,8 +55,8 @@ Status fileSize(const std::wstring& path, std::uint64_t& size);
 enum class ListFilter { files = 1, folders = 2, both = 3 };
 
 struct FolderEntry {
-    std::wstring name;  // spelling on disk
-    std::wstring path;  // the listed folder's path as given + "\" + name
+    std::wstring name; // spelling on disk
+    std::wstring path; // the listed folder's path as given + "\" + name
     bool folder = false;
     bool readOnly = false;
     std::uint64_t size = 0;

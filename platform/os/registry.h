@@ -13,7 +13,7 @@
 namespace os {
 
 enum class RegRoot { localMachine, currentUser };
-enum class RegAccess { read, write };  // write allows reading too
+enum class RegAccess { read, write }; // write allows reading too
 // The 32-bit view sees "SOFTWARE\X" of the local machine as "SOFTWARE\Wow6432Node\X", as a
 // 32-bit program does; the native (64-bit) view sees both paths as they are.
 enum class RegView { native, wow32 };
@@ -28,7 +28,7 @@ public:
     RegKey() = default;
     bool isOpen() const { return open_; }
     RegRoot root() const { return root_; }
-    const std::wstring& path() const { return path_; }  // "" for the root itself
+    const std::wstring& path() const { return path_; } // "" for the root itself
     bool writable() const { return access_ == RegAccess::write; }
     void close() { open_ = false; }
 
@@ -53,8 +53,7 @@ Status regOpenKey(RegRoot root, const std::wstring& path, RegAccess access, RegK
 // The parent need not be writable (as on Windows, creating needs rights on the new key).
 Status regCreateKey(const RegKey& parent, const std::wstring& subKey, RegKey& key,
                     RegView view = RegView::native);
-Status regCreateKey(RegRoot root, const std::wstring& path, RegKey& key,
-                    RegView view = RegView::native);
+Status regCreateKey(RegRoot root, const std::wstring& path, RegKey& key, RegView view = RegView::native);
 
 // Deletes a key with its values; notEmpty when it still has subkeys, notFound when missing.
 Status regDeleteKey(const RegKey& parent, const std::wstring& subKey, RegView view = RegView::native);
@@ -64,8 +63,7 @@ Status regSubKeyCount(const RegKey& key, std::uint32_t& count);
 
 // Name of the index-th subkey; noMoreItems past the end; moreData when the name has
 // maxChars characters or more (maxChars counts the terminating NUL, as the Windows call does).
-Status regEnumSubKey(const RegKey& key, std::uint32_t index, std::wstring& name,
-                     std::size_t maxChars = 256);
+Status regEnumSubKey(const RegKey& key, std::uint32_t index, std::wstring& name, std::size_t maxChars = 256);
 
 struct RegValue {
     RegType type = RegType::none;

@@ -11,8 +11,8 @@
 namespace os {
 
 struct ShellOpenRecord {
-    std::wstring verb;        // "" for the default verb
-    std::wstring file;        // as given
+    std::wstring verb; // "" for the default verb
+    std::wstring file; // as given
     std::wstring parameters;
     std::wstring folder;
     Status result = Status::ok;
@@ -28,9 +28,9 @@ void clearShellOpens();
 void setShellOpenListener(std::function<void(const ShellOpenRecord&)> listener);
 
 struct ProgramCall {
-    std::wstring program;     // the Windows path it was started by
-    std::wstring parameters;  // the command line after the program
-    std::wstring folder;      // working folder (Windows path, may be empty)
+    std::wstring program;    // the Windows path it was started by
+    std::wstring parameters; // the command line after the program
+    std::wstring folder;     // working folder (Windows path, may be empty)
 };
 
 // What runs for a program path: a C++ callable (returns the exit code) ...
@@ -49,7 +49,7 @@ Status startAndWait(const std::wstring& programPath, const std::wstring& paramet
 
 struct ProcessEntry {
     unsigned id = 0;
-    std::wstring exeName;  // e.g. "acad.exe"
+    std::wstring exeName; // e.g. "acad.exe"
 };
 
 // The running processes, as tests set them (empty by default). setProcessListFails makes the

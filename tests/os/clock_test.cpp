@@ -29,8 +29,8 @@ TEST_F(ClockTest, AFixedLocalTimeReadsBack) {
     EXPECT_EQ(r.minute, 6);
     EXPECT_EQ(r.second, 7);
     EXPECT_EQ(r.millisecond, 250);
-    EXPECT_EQ(r.dayOfWeek, 2);  // a Tuesday
-    EXPECT_EQ(os::now(), os::now());  // it stands still
+    EXPECT_EQ(r.dayOfWeek, 2);       // a Tuesday
+    EXPECT_EQ(os::now(), os::now()); // it stands still
 }
 
 TEST_F(ClockTest, OffsetAndRealClock) {

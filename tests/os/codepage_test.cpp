@@ -32,7 +32,9 @@ TEST_F(CodePageTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     ASSERT_EQ(os::toCodePage(1252, L"é毫", b), Status::ok);
     EXPECT_EQ(b, "\xE9?");
     // undecodable bytes and a cut double-byte character become "?" too
-    EXPECT_EQ(os::fromAnsi("a\xFF" "b\xBA"), L"a?b?");
+    EXPECT_EQ(os::fromAnsi("a\xFF"
+                           "b\xBA"),
+              L"a?b?");
 }
 
 TEST_F(CodePageTest, TheAnsiCodePageCanBeChanged) {
@@ -54,14 +56,16 @@ TEST_F(CodePageTest, Utf8RoundTripAndBrokenSequences) {
     EXPECT_EQ(os::toUtf8(w), "A\xC3\xA9\xE6\xAF\xAB\xF0\x9F\x98\x80");
     EXPECT_EQ(os::fromUtf8(os::toUtf8(w)), w);
     EXPECT_EQ(os::fromUtf8("a\xC3"), L"a\uFFFD");
-    EXPECT_EQ(os::fromUtf8("a\xC0\xAFz"), L"a\uFFFD\uFFFDz");  // overlong form
+    EXPECT_EQ(os::fromUtf8("a\xC0\xAFz"), L"a\uFFFD\uFFFDz"); // overlong form
     EXPECT_EQ(os::fromUtf8("\xED\xA0\x80"), L"\uFFFD");       // encoded surrogate
 }
 
 TEST_F(CodePageTest, UpperCasingTouchesAsciiLettersOnly) {
     // "的" is D5 C4 in 936 and "b" trails "丂" (81 40) -> a trail byte 0x62 must stay
-    const std::string gbk = os::toAnsi(L"c:\\kx_rodozazad\\毫米") + "\x81\x62" "z";
-    EXPECT_EQ(os::upperAnsi(gbk), os::toAnsi(L"C:\\KX_RODOZAZAD\\毫米") + "\x81\x62" "Z");
+    const std::string gbk = os::toAnsi(L"c:\\kx_rodozazad\\毫米") + "\x81\x62"
+                                                                    "z";
+    EXPECT_EQ(os::upperAnsi(gbk), os::toAnsi(L"C:\\KX_RODOZAZAD\\毫米") + "\x81\x62"
+                                                                          "Z");
     EXPECT_EQ(os::upperAnsi("abc\xE9"), "ABC\xE9");
     EXPECT_TRUE(os::isLeadByte(0x81));
     EXPECT_FALSE(os::isLeadByte('a'));

@@ -29,7 +29,7 @@ TEST_F(EnvironmentTest, DefaultsLieInTheSandboxAndExist) {
     EXPECT_EQ(docs, L"C:\\Users\\user\\Documents");
     EXPECT_EQ(os::pathKind(docs), os::PathKind::folder);
     std::wstring home;
-    ASSERT_EQ(os::getEnv(L"HOME", home), Status::notFound);  // the Linux environment stays out
+    ASSERT_EQ(os::getEnv(L"HOME", home), Status::notFound); // the Linux environment stays out
 }
 
 TEST_F(EnvironmentTest, VariablesAndFoldersCanBeSet) {

@@ -21,7 +21,7 @@ TEST_F(FileStreamTest, BytesAreWrittenExactlyAsGiven) {
     f.stream() << "+";
     ASSERT_EQ(f.close(), Status::ok);
     EXPECT_EQ(slurp("C/a.cfg").back(), '+');
-    EXPECT_EQ(f.close(), Status::ok);  // closing twice is harmless
+    EXPECT_EQ(f.close(), Status::ok); // closing twice is harmless
 }
 
 TEST_F(FileStreamTest, ClosingStampsTheFileWithTheOsClock) {
@@ -51,7 +51,7 @@ TEST_F(FileStreamTest, OpeningFailsCleanly) {
     EXPECT_EQ(out.open(L"C:\\"), Status::accessDenied);
     EXPECT_EQ(out.open(L"\\\\srv\\x"), Status::invalidPath);
     EXPECT_FALSE(out.isOpen());
-    out.stream() << "ignored";  // a closed file's stream swallows writes and reports failure
+    out.stream() << "ignored"; // a closed file's stream swallows writes and reports failure
     EXPECT_TRUE(out.stream().bad());
 
     os::InFile in;
@@ -79,9 +79,9 @@ TEST_F(FileStreamTest, TokensAreSplitAtWhitespaceAndCutAtTheirLimit) {
     ASSERT_TRUE(os::readToken(in.stream(), t));
     EXPECT_EQ(t.size(), 511u);
     ASSERT_TRUE(os::readToken(in.stream(), t));
-    EXPECT_EQ(t.size(), 89u);  // the rest of the long run
+    EXPECT_EQ(t.size(), 89u); // the rest of the long run
     int n = 0;
-    in.stream() >> n;  // the stream mixes with the token reader
+    in.stream() >> n; // the stream mixes with the token reader
     EXPECT_EQ(n, -3);
     EXPECT_FALSE(os::readToken(in.stream(), t));
     EXPECT_TRUE(t.empty());
@@ -92,15 +92,18 @@ TEST_F(FileStreamTest, WideFilesInEachEncoding) {
     ASSERT_EQ(os::writeTextFile(L"C:\\plot2.tm", text, os::TextEncoding::utf8, true), Status::ok);
     EXPECT_EQ(slurp("C/plot2.tm"), "\xEF\xBB\xBF" + os::toUtf8(text));
     ASSERT_EQ(os::writeTextFile(L"C:\\u16.txt", L"a毫", os::TextEncoding::utf16le, true), Status::ok);
-    EXPECT_EQ(slurp("C/u16.txt"), std::string("\xFF\xFE" "a\0\xEB\x6B", 6));
+    EXPECT_EQ(slurp("C/u16.txt"), std::string("\xFF\xFE"
+                                              "a\0\xEB\x6B",
+                                              6));
     ASSERT_EQ(os::writeTextFile(L"C:\\ansi.txt", L"毫米", os::TextEncoding::ansi, false), Status::ok);
     EXPECT_EQ(slurp("C/ansi.txt"), "\xBA\xC1\xC3\xD7");
 
     for (const wchar_t* p : {L"C:\\plot2.tm", L"C:\\u16.txt", L"C:\\ansi.txt"}) {
         std::wstring back;
         ASSERT_EQ(os::readTextFile(p, back), Status::ok);
-        EXPECT_EQ(back, std::wstring(p) == L"C:\\plot2.tm" ? text
-                        : std::wstring(p) == L"C:\\u16.txt" ? L"a毫" : L"毫米");
+        EXPECT_EQ(back, std::wstring(p) == L"C:\\plot2.tm"  ? text
+                        : std::wstring(p) == L"C:\\u16.txt" ? L"a毫"
+                                                            : L"毫米");
     }
 
     os::WideOutFile w;

@@ -27,7 +27,7 @@ TEST_F(FileSystemTest, PathKindFollowsTheFirstMatchOfADirectorySearch) {
         {L"C:\\w\\none.pdf", PathKind::missing},
         {L"C:\\w\\a.pdf\\x", PathKind::missing},
         {L"C:\\w\\*.pdf", PathKind::file},
-        {L"C:\\w\\*", PathKind::file},       // a.pdf comes before b_dir
+        {L"C:\\w\\*", PathKind::file}, // a.pdf comes before b_dir
         {L"C:\\w\\b*", PathKind::folder},
         {L"C:\\w\\?_DIR", PathKind::folder},
         {L"C:\\w\\*.*", PathKind::file},
@@ -36,10 +36,9 @@ TEST_F(FileSystemTest, PathKindFollowsTheFirstMatchOfADirectorySearch) {
         {L"\\\\srv\\x", PathKind::missing},
         {L"Z:\\x", PathKind::missing},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(os::pathKind(c.path), c.kind) << std::filesystem::path(c.path);
+    for (const auto& c : cases) EXPECT_EQ(os::pathKind(c.path), c.kind) << std::filesystem::path(c.path);
     EXPECT_TRUE(os::exists(L"c:\\W\\B_DIR\\KEEP"));
-    EXPECT_FALSE(os::exists(L"C:\\w\\*.pdf"));  // exists takes no wildcards
+    EXPECT_FALSE(os::exists(L"C:\\w\\*.pdf")); // exists takes no wildcards
 }
 
 TEST_F(FileSystemTest, WildcardsMatchWithoutCase) {
@@ -143,7 +142,7 @@ TEST_F(FileSystemTest, CopyingKeepsTimeAndAttributeAndRespectsOverwrite) {
 
 TEST_F(FileSystemTest, ModificationTimeIsWholeSeconds) {
     put("C/t.txt", "x");
-    const std::int64_t when = 1741064767;  // a given second
+    const std::int64_t when = 1741064767; // a given second
     ASSERT_EQ(os::setModificationTime(L"c:\\T.TXT", when), Status::ok);
     std::int64_t back = 0;
     ASSERT_EQ(os::modificationTime(L"C:\\t.txt", back), Status::ok);
@@ -188,9 +187,9 @@ TEST_F(FileSystemTest, ListingsAreSortedAndRecursionKeepsThePlaceOfEachFolder) {
     EXPECT_EQ(names(v), (std::vector<std::wstring>{L"C:\\l\\A.txt", L"C:\\l\\a_dir", L"C:\\l\\b.txt",
                                                    L"C:\\l\\c", L"C:\\l\\D.pdf"}));
     ASSERT_EQ(os::listFolder(L"C:\\L\\", v, os::ListFilter::files, true), Status::ok);
-    EXPECT_EQ(names(v), (std::vector<std::wstring>{L"C:\\L\\A.txt", L"C:\\L\\a_dir\\m.txt", L"C:\\L\\b.txt",
-                                                   L"C:\\L\\c\\Y\\k.txt", L"C:\\L\\c\\z.txt",
-                                                   L"C:\\L\\D.pdf"}));
+    EXPECT_EQ(names(v),
+              (std::vector<std::wstring>{L"C:\\L\\A.txt", L"C:\\L\\a_dir\\m.txt", L"C:\\L\\b.txt",
+                                         L"C:\\L\\c\\Y\\k.txt", L"C:\\L\\c\\z.txt", L"C:\\L\\D.pdf"}));
     ASSERT_EQ(os::listFolder(L"C:\\L", v, os::ListFilter::folders, true), Status::ok);
     EXPECT_EQ(names(v), (std::vector<std::wstring>{L"C:\\L\\a_dir", L"C:\\L\\c", L"C:\\L\\c\\Y"}));
     ASSERT_EQ(os::listFolder(L"C:\\L", v, os::ListFilter::files, true, L"*.TXT"), Status::ok);
@@ -201,5 +200,5 @@ TEST_F(FileSystemTest, ListingsAreSortedAndRecursionKeepsThePlaceOfEachFolder) {
     v.assign(1, {});
     EXPECT_EQ(os::listFolder(L"C:\\nowhere", v), Status::notFound);
     EXPECT_EQ(os::listFolder(L"C:\\l\\b.txt", v), Status::invalidArgument);
-    EXPECT_EQ(v.size(), 1u);  // a failed listing leaves the caller's list alone
+    EXPECT_EQ(v.size(), 1u); // a failed listing leaves the caller's list alone
 }

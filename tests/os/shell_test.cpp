@@ -40,7 +40,8 @@ TEST_F(ShellTest, StartingARegisteredProgramAndWaitingForIt) {
         return 7;
     });
     int code = 0;
-    ASSERT_EQ(os::startAndWait(L"C:\\Korvix\\Vrg2.exe", L"\"C:\\a b.ctb\"", L"C:\\Korvix", &code), Status::ok);
+    ASSERT_EQ(os::startAndWait(L"C:\\Korvix\\Vrg2.exe", L"\"C:\\a b.ctb\"", L"C:\\Korvix", &code),
+              Status::ok);
     EXPECT_EQ(code, 7);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].program, L"C:\\Korvix\\Vrg2.exe");
@@ -67,7 +68,7 @@ TEST(ShellChild, EchoesItsArguments) {
     std::ifstream cmd("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(cmd)), {});
     std::string lines;
-    for (size_t i = all.find('\0') + 1; i < all.size();) {  // skip the program itself
+    for (size_t i = all.find('\0') + 1; i < all.size();) { // skip the program itself
         size_t j = all.find('\0', i);
         lines += all.substr(i, j - i) + "\n";
         i = j + 1;

@@ -89,11 +89,15 @@ void setClockOffset(std::int64_t seconds) {
     s.offsetSeconds = seconds;
 }
 
-void useRealClock() { state().clockMode = ClockMode::real; }
+void useRealClock() {
+    state().clockMode = ClockMode::real;
+}
 
 // The runtime's linear congruential generator: the same seed gives the same sequence
 // as the host's runtime does.
-void seedRandom(unsigned seed) { state().randomState = seed; }
+void seedRandom(unsigned seed) {
+    state().randomState = seed;
+}
 
 int nextRandom() {
     std::uint32_t& x = state().randomState;

@@ -41,11 +41,16 @@ std::map<unsigned, Converters>& cache() {
 
 std::string iconvName(unsigned cp) {
     switch (cp) {
-    case 20936: return "GB2312";
-    case 54936: return "GB18030";
-    case 949: return "CP949";
-    case 28591: return "ISO-8859-1";
-    default: return "CP" + std::to_string(cp);
+    case 20936:
+        return "GB2312";
+    case 54936:
+        return "GB18030";
+    case 949:
+        return "CP949";
+    case 28591:
+        return "ISO-8859-1";
+    default:
+        return "CP" + std::to_string(cp);
     }
 }
 
@@ -101,7 +106,7 @@ std::string wideToCp(iconv_t cd, const std::wstring& text) {
     }
     char* op = buf;
     size_t ol = sizeof buf;
-    iconv(cd, nullptr, nullptr, &op, &ol);  // shift state back to initial, if the page has one
+    iconv(cd, nullptr, nullptr, &op, &ol); // shift state back to initial, if the page has one
     out.append(buf, static_cast<size_t>(op - buf));
     return out;
 }
@@ -116,7 +121,8 @@ std::wstring cpToWide(iconv_t cd, const std::string& bytes) {
     auto flush = [&](char* op) {
         for (char* p = buf; p + 4 <= op; p += 4) {
             auto* u = reinterpret_cast<unsigned char*>(p);
-            out += static_cast<wchar_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<std::uint32_t>(u[3]) << 24));
+            out += static_cast<wchar_t>(u[0] | (u[1] << 8) | (u[2] << 16) |
+                                        (static_cast<std::uint32_t>(u[3]) << 24));
         }
     };
     while (il > 0) {
@@ -137,7 +143,9 @@ std::wstring cpToWide(iconv_t cd, const std::string& bytes) {
 
 } // namespace
 
-void resetCodePageCache() { closeAll(cache()); }
+void resetCodePageCache() {
+    closeAll(cache());
+}
 
 } // namespace detail
 
@@ -149,7 +157,9 @@ Status setAnsiCodePage(unsigned codePage) {
     return Status::ok;
 }
 
-unsigned ansiCodePage() { return state().codePage; }
+unsigned ansiCodePage() {
+    return state().codePage;
+}
 
 Status toCodePage(unsigned codePage, const std::wstring& text, std::string& bytes) {
     if (codePage == 65001) {
@@ -242,7 +252,7 @@ std::wstring fromUtf8(const std::string& bytes) {
         const bool overlong = (len == 3 && u < 0x800) || (len == 4 && u < 0x10000);
         if (k < len || overlong || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
             r += L'\xFFFD';
-            i += k;  // skip the bytes that belonged to the broken sequence
+            i += k; // skip the bytes that belonged to the broken sequence
             continue;
         }
         r += static_cast<wchar_t>(u);
@@ -253,9 +263,15 @@ std::wstring fromUtf8(const std::string& bytes) {
 
 bool isLeadByte(unsigned char b) {
     switch (state().codePage) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 936: case 949: case 950: case 20936: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+    case 20936:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
     }
 }
 
@@ -264,7 +280,7 @@ std::string upperAnsi(const std::string& bytes) {
     for (size_t i = 0; i < r.size(); ++i) {
         auto c = static_cast<unsigned char>(r[i]);
         if (isLeadByte(c) && i + 1 < r.size()) {
-            ++i;  // the trail byte may look like an ASCII letter; it is not one
+            ++i; // the trail byte may look like an ASCII letter; it is not one
             continue;
         }
         if (c >= 'a' && c <= 'z') r[i] = static_cast<char>(c - 32);

@@ -48,7 +48,7 @@ Status setEnv(const std::wstring& name, const std::wstring& value) {
     auto key = fold(name);
     auto it = env.find(key);
     if (it != env.end())
-        it->second.second = value;  // the name keeps its first spelling, as on Windows
+        it->second.second = value; // the name keeps its first spelling, as on Windows
     else
         env.emplace(key, std::make_pair(name, value));
     return Status::ok;
@@ -58,10 +58,14 @@ namespace {
 
 const wchar_t* variableOf(SpecialFolder which) {
     switch (which) {
-    case SpecialFolder::appData: return L"APPDATA";
-    case SpecialFolder::localAppData: return L"LOCALAPPDATA";
-    case SpecialFolder::profile: return L"USERPROFILE";
-    case SpecialFolder::personal: return nullptr;
+    case SpecialFolder::appData:
+        return L"APPDATA";
+    case SpecialFolder::localAppData:
+        return L"LOCALAPPDATA";
+    case SpecialFolder::profile:
+        return L"USERPROFILE";
+    case SpecialFolder::personal:
+        return nullptr;
     }
     return nullptr;
 }

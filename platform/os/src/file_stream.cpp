@@ -28,9 +28,16 @@ Status checkWritable(const std::wstring& path, Resolved& r) {
 
 Status errnoStatus() {
     switch (errno) {
-    case ENOENT: case ENOTDIR: return Status::notFound;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return Status::accessDenied;
-    default: return Status::ioError;
+    case ENOENT:
+    case ENOTDIR:
+        return Status::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return Status::accessDenied;
+    default:
+        return Status::ioError;
     }
 }
 
@@ -39,7 +46,9 @@ Status errnoStatus() {
 // ---- OutFile ---------------------------------------------------------------
 
 OutFile::OutFile() = default;
-OutFile::~OutFile() { close(); }
+OutFile::~OutFile() {
+    close();
+}
 
 Status OutFile::open(const std::wstring& path, bool append) {
     close();
@@ -55,7 +64,9 @@ Status OutFile::open(const std::wstring& path, bool append) {
     return Status::ok;
 }
 
-bool OutFile::isOpen() const { return buf_ != nullptr; }
+bool OutFile::isOpen() const {
+    return buf_ != nullptr;
+}
 
 std::ostream& OutFile::stream() {
     if (!out_) {
@@ -82,7 +93,9 @@ Status OutFile::close() {
 // ---- InFile ----------------------------------------------------------------
 
 InFile::InFile() = default;
-InFile::~InFile() { close(); }
+InFile::~InFile() {
+    close();
+}
 
 Status InFile::open(const std::wstring& path) {
     close();
@@ -99,7 +112,9 @@ Status InFile::open(const std::wstring& path) {
     return Status::ok;
 }
 
-bool InFile::isOpen() const { return buf_ != nullptr; }
+bool InFile::isOpen() const {
+    return buf_ != nullptr;
+}
 
 std::istream& InFile::stream() {
     if (!in_) {
@@ -151,14 +166,18 @@ Status WideOutFile::open(const std::wstring& path, TextEncoding encoding, bool b
     return Status::ok;
 }
 
-bool WideOutFile::isOpen() const { return file_.isOpen(); }
+bool WideOutFile::isOpen() const {
+    return file_.isOpen();
+}
 
 namespace {
 
 std::string encode(const std::wstring& text, TextEncoding enc) {
     switch (enc) {
-    case TextEncoding::ansi: return toAnsi(text);
-    case TextEncoding::utf8: return toUtf8(text);
+    case TextEncoding::ansi:
+        return toAnsi(text);
+    case TextEncoding::utf8:
+        return toUtf8(text);
     case TextEncoding::utf16le: {
         std::string b;
         for (wchar_t w : text) {
@@ -188,13 +207,21 @@ WideOutFile& WideOutFile::operator<<(const std::wstring& text) {
     return *this;
 }
 
-WideOutFile& WideOutFile::operator<<(const wchar_t* text) { return *this << std::wstring(text ? text : L""); }
+WideOutFile& WideOutFile::operator<<(const wchar_t* text) {
+    return *this << std::wstring(text ? text : L"");
+}
 
-WideOutFile& WideOutFile::operator<<(wchar_t c) { return *this << std::wstring(1, c); }
+WideOutFile& WideOutFile::operator<<(wchar_t c) {
+    return *this << std::wstring(1, c);
+}
 
-WideOutFile& WideOutFile::operator<<(long long n) { return *this << std::to_wstring(n); }
+WideOutFile& WideOutFile::operator<<(long long n) {
+    return *this << std::to_wstring(n);
+}
 
-Status WideOutFile::close() { return file_.close(); }
+Status WideOutFile::close() {
+    return file_.close();
+}
 
 // ---- whole files -------------------------------------------------------------
 
@@ -227,7 +254,8 @@ Status readTextFile(const std::wstring& path, std::wstring& text) {
         for (size_t i = 2; i + 1 < b.size(); i += 2) {
             std::uint32_t u = static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8);
             if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
-                std::uint32_t lo = static_cast<unsigned char>(b[i + 2]) | (static_cast<unsigned char>(b[i + 3]) << 8);
+                std::uint32_t lo =
+                    static_cast<unsigned char>(b[i + 2]) | (static_cast<unsigned char>(b[i + 3]) << 8);
                 if (lo >= 0xDC00 && lo <= 0xDFFF) {
                     w += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                     i += 2;

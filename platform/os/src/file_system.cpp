@@ -41,16 +41,29 @@ namespace {
 
 Status fromErrno(int e) {
     switch (e) {
-    case ENOENT: case ENOTDIR: return Status::notFound;
-    case EEXIST: return Status::alreadyExists;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EBUSY: return Status::accessDenied;
-    case ENOTEMPTY: return Status::notEmpty;
-    case EINVAL: return Status::invalidArgument;
-    default: return Status::ioError;
+    case ENOENT:
+    case ENOTDIR:
+        return Status::notFound;
+    case EEXIST:
+        return Status::alreadyExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBUSY:
+        return Status::accessDenied;
+    case ENOTEMPTY:
+        return Status::notEmpty;
+    case EINVAL:
+        return Status::invalidArgument;
+    default:
+        return Status::ioError;
     }
 }
 
-bool hasWildcard(const std::wstring& s) { return s.find_first_of(L"*?") != std::wstring::npos; }
+bool hasWildcard(const std::wstring& s) {
+    return s.find_first_of(L"*?") != std::wstring::npos;
+}
 
 bool matchFrom(const std::wstring& p, size_t pi, const std::wstring& n, size_t ni) {
     // iterative glob with backtracking over the last "*"
@@ -156,7 +169,7 @@ void listInto(const std::string& linuxDir, const std::wstring& winDir, std::vect
     for (auto& e : raw) {
         std::string lp = join(linuxDir, e.linuxName);
         struct stat st;
-        if (::stat(lp.c_str(), &st) != 0) continue;  // dangling link
+        if (::stat(lp.c_str(), &st) != 0) continue; // dangling link
         FolderEntry fe;
         fe.name = e.name;
         fe.path = base + e.name;
@@ -228,7 +241,7 @@ Status createFolders(const std::wstring& path) {
         if (Status s = resolveParsed(step, r); s != Status::ok) return s;
         const int kind = linuxKind(r.linux);
         if (kind == 2) continue;
-        if (kind == 1) return Status::alreadyExists;  // a file stands where a folder should be
+        if (kind == 1) return Status::alreadyExists; // a file stands where a folder should be
         if (::mkdir(r.linux.c_str(), 0755) != 0) return fromErrno(errno);
     }
     return Status::ok;
@@ -251,7 +264,7 @@ Status deleteFile(const std::wstring& path, bool clearReadOnly) {
 Status deleteFolder(const std::wstring& path, bool recursive) {
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
-    if (r.isRoot) return Status::accessDenied;  // a drive's root is never removed
+    if (r.isRoot) return Status::accessDenied; // a drive's root is never removed
     const int kind = linuxKind(r.linux);
     if (kind == 0) return Status::notFound;
     if (kind == 1) return Status::invalidArgument;

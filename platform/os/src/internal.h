@@ -18,13 +18,13 @@ namespace os::detail {
 
 // ---- registry tree -------------------------------------------------------
 struct RegNode {
-    std::wstring name;                                       // spelling as created
-    std::map<std::wstring, std::unique_ptr<RegNode>> keys;   // by folded name
+    std::wstring name;                                     // spelling as created
+    std::map<std::wstring, std::unique_ptr<RegNode>> keys; // by folded name
     struct Stored {
         std::wstring name;
         RegValue value;
     };
-    std::map<std::wstring, Stored> values;                   // by folded name
+    std::map<std::wstring, Stored> values; // by folded name
 };
 
 struct RegHive {
@@ -38,7 +38,7 @@ struct RegHive {
 // ---- shell ---------------------------------------------------------------
 struct Program {
     std::function<int(const ProgramCall&)> callable;
-    std::string executable;  // used when callable is empty
+    std::string executable; // used when callable is empty
 };
 
 // ---- everything ----------------------------------------------------------
@@ -46,7 +46,7 @@ enum class ClockMode { real, fixed, offset };
 
 struct State {
     std::string root;
-    std::map<wchar_t, std::string> drives;  // explicit mappings, upper-case letter
+    std::map<wchar_t, std::string> drives; // explicit mappings, upper-case letter
 
     unsigned codePage = 936;
 
@@ -57,14 +57,14 @@ struct State {
 
     std::uint32_t randomState = 1;
 
-    std::map<std::wstring, std::pair<std::wstring, std::wstring>> env;  // folded -> (name, value)
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> env; // folded -> (name, value)
     std::wstring personal;
 
     RegHive hives[2];
 
     std::vector<ShellOpenRecord> shellOpens;
     std::function<void(const ShellOpenRecord&)> shellListener;
-    std::map<std::wstring, Program> programs;  // folded normalized path
+    std::map<std::wstring, Program> programs; // folded normalized path
     std::vector<ProcessEntry> processes;
     bool processListFails = false;
 };
@@ -75,14 +75,14 @@ State& state();
 void resetCodePageCache();
 
 // ---- text helpers --------------------------------------------------------
-wchar_t foldChar(wchar_t c);                  // upper case, locale independent
-std::wstring fold(const std::wstring& s);     // foldChar on every character
-int compareNames(const std::wstring& a, const std::wstring& b);  // folded, then code points
+wchar_t foldChar(wchar_t c);                                    // upper case, locale independent
+std::wstring fold(const std::wstring& s);                       // foldChar on every character
+int compareNames(const std::wstring& a, const std::wstring& b); // folded, then code points
 
 // ---- paths ---------------------------------------------------------------
 struct ParsedPath {
-    wchar_t drive = L'C';                 // upper case
-    std::vector<std::wstring> parts;      // after "." and ".." are resolved
+    wchar_t drive = L'C';            // upper case
+    std::vector<std::wstring> parts; // after "." and ".." are resolved
 };
 
 // Parses a Windows path; wildcards "*" "?" are allowed in the last part when asked.

@@ -20,14 +20,24 @@ namespace detail {
 
 namespace {
 
-bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool isSep(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 bool validChar(wchar_t c, bool wildcards) {
     if (c < 32) return false;
     switch (c) {
-    case L'<': case L'>': case L':': case L'"': case L'|': return false;
-    case L'*': case L'?': return wildcards;
-    default: return true;
+    case L'<':
+    case L'>':
+    case L':':
+    case L'"':
+    case L'|':
+        return false;
+    case L'*':
+    case L'?':
+        return wildcards;
+    default:
+        return true;
     }
 }
 
@@ -84,7 +94,7 @@ bool findEntry(const std::string& dir, const std::wstring& name, std::string& fo
     }
     ::closedir(d);
     if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end());  // reproducible choice when several spellings exist
+    std::sort(matches.begin(), matches.end()); // reproducible choice when several spellings exist
     found = matches.front();
     return true;
 }
@@ -92,11 +102,11 @@ bool findEntry(const std::string& dir, const std::wstring& name, std::string& fo
 } // namespace
 
 Status parsePath(const std::wstring& path, ParsedPath& parsed, bool wildcardsInLast) {
-    if (path.size() < 2 || isSep(path[0])) return Status::invalidPath;  // UNC, rooted, empty
+    if (path.size() < 2 || isSep(path[0])) return Status::invalidPath; // UNC, rooted, empty
     wchar_t d = path[0];
     if (!((d >= L'A' && d <= L'Z') || (d >= L'a' && d <= L'z')) || path[1] != L':')
         return Status::invalidPath;
-    if (path.size() > 2 && !isSep(path[2])) return Status::invalidPath;  // "C:rel" is relative
+    if (path.size() > 2 && !isSep(path[2])) return Status::invalidPath; // "C:rel" is relative
     ParsedPath r;
     r.drive = static_cast<wchar_t>(d >= L'a' ? d - 32 : d);
     std::vector<std::wstring> raw;
@@ -148,7 +158,7 @@ Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
     r.isRoot = parsed.parts.empty();
     r.parentLinux = cur;
     r.parentExists = true;
-    bool onDisk = true;  // every component so far exists on disk
+    bool onDisk = true; // every component so far exists on disk
     for (size_t k = 0; k < parsed.parts.size(); ++k) {
         const std::wstring& p = parsed.parts[k];
         const bool parentOk = onDisk && isDir(cur);
@@ -209,7 +219,9 @@ std::vector<std::string> exportEnvironment() {
     v.push_back("LUMETA_OS_PERSONAL=" + toUtf8(s.personal));
     v.push_back("LUMETA_OS_CODEPAGE=" + std::to_string(s.codePage));
     switch (s.clockMode) {
-    case ClockMode::real: v.push_back("LUMETA_OS_CLOCK=real"); break;
+    case ClockMode::real:
+        v.push_back("LUMETA_OS_CLOCK=real");
+        break;
     case ClockMode::fixed:
         v.push_back("LUMETA_OS_CLOCK=fixed:" + std::to_string(s.fixedSeconds) + ":" +
                     std::to_string(s.fixedMillisecond));
@@ -244,7 +256,9 @@ Status setRoot(const std::string& linuxDir) {
     return Status::ok;
 }
 
-const std::string& root() { return state().root; }
+const std::string& root() {
+    return state().root;
+}
 
 Status mapDrive(wchar_t letter, const std::string& linuxDir) {
     if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - 32);

@@ -43,9 +43,13 @@ const char* fileNameOf(RegRoot root) {
     return root == RegRoot::localMachine ? "HKEY_LOCAL_MACHINE.txt" : "HKEY_CURRENT_USER.txt";
 }
 
-std::string hiveFile(RegRoot root) { return state().root + "/registry/" + fileNameOf(root); }
+std::string hiveFile(RegRoot root) {
+    return state().root + "/registry/" + fileNameOf(root);
+}
 
-RegHive& hiveOf(RegRoot root) { return state().hives[root == RegRoot::localMachine ? 0 : 1]; }
+RegHive& hiveOf(RegRoot root) {
+    return state().hives[root == RegRoot::localMachine ? 0 : 1];
+}
 
 std::string escape(const std::wstring& w) {
     std::string s = toUtf8(w), r;
@@ -72,7 +76,8 @@ std::wstring unescape(const std::string& s) {
     std::string r;
     for (size_t i = 0; i < s.size(); ++i) {
         int hi, lo;
-        if (s[i] == '%' && i + 2 < s.size() && (hi = hexDigit(s[i + 1])) >= 0 && (lo = hexDigit(s[i + 2])) >= 0) {
+        if (s[i] == '%' && i + 2 < s.size() && (hi = hexDigit(s[i + 1])) >= 0 &&
+            (lo = hexDigit(s[i + 2])) >= 0) {
             r += static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {
@@ -243,7 +248,8 @@ std::wstring joinParts(const std::vector<std::wstring>& parts) {
 }
 
 // Full path of a subkey below an open key, after the view; false for a bad path.
-bool fullParts(const RegKey& parent, const std::wstring& sub, RegView view, std::vector<std::wstring>& parts) {
+bool fullParts(const RegKey& parent, const std::wstring& sub, RegView view,
+               std::vector<std::wstring>& parts) {
     std::vector<std::wstring> a, b;
     if (!splitKeyPath(parent.path(), a) || !splitKeyPath(sub, b)) return false;
     a.insert(a.end(), b.begin(), b.end());
@@ -262,7 +268,9 @@ RegNode* nodeOf(const RegKey& key) {
 
 } // namespace
 
-RegKey regRootKey(RegRoot root, RegAccess access) { return RegistryAccess::make(root, L"", access); }
+RegKey regRootKey(RegRoot root, RegAccess access) {
+    return RegistryAccess::make(root, L"", access);
+}
 
 Status regOpenKey(const RegKey& parent, const std::wstring& subKey, RegAccess access, RegKey& key,
                   RegView view) {
@@ -304,7 +312,7 @@ Status regCreateKey(const RegKey& parent, const std::wstring& subKey, RegKey& ke
     }
     if (created) {
         if (Status s = save(parent.root()); s != Status::ok) {
-            h.loaded = false;  // drop the unsaved change: the next call rereads the file
+            h.loaded = false; // drop the unsaved change: the next call rereads the file
             return s;
         }
     }
@@ -388,7 +396,7 @@ Status setValue(const RegKey& key, const std::wstring& name, const RegValue& val
     std::optional<RegNode::Stored> previous;
     if (old != n->values.end()) previous = old->second;
     RegNode::Stored& slot = n->values[k];
-    if (!previous) slot.name = name;  // a value keeps the spelling it was created with
+    if (!previous) slot.name = name; // a value keeps the spelling it was created with
     slot.value = value;
     if (Status s = save(key.root()); s != Status::ok) {
         if (previous)

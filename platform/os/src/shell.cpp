@@ -52,7 +52,7 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& line) {
                         arg += L'"';
                         i = k + 1;
                     } else {
-                        i = k;  // the quote is handled below
+                        i = k; // the quote is handled below
                     }
                 } else {
                     arg.append(count, L'\\');
@@ -62,7 +62,7 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& line) {
             }
             if (c == L'"') {
                 if (quoted && i + 1 < n && line[i + 1] == L'"') {
-                    arg += L'"';  // "" inside quotes is a literal quote
+                    arg += L'"'; // "" inside quotes is a literal quote
                     i += 2;
                     continue;
                 }
@@ -127,15 +127,19 @@ Status shellOpen(const std::wstring& file, const std::wstring& verb, const std::
     State& s = state();
     s.shellOpens.push_back(rec);
     if (s.shellListener) {
-        auto listener = s.shellListener;  // the listener may replace itself
+        auto listener = s.shellListener; // the listener may replace itself
         listener(rec);
     }
     return rec.result;
 }
 
-const std::vector<ShellOpenRecord>& shellOpens() { return state().shellOpens; }
+const std::vector<ShellOpenRecord>& shellOpens() {
+    return state().shellOpens;
+}
 
-void clearShellOpens() { state().shellOpens.clear(); }
+void clearShellOpens() {
+    state().shellOpens.clear();
+}
 
 void setShellOpenListener(std::function<void(const ShellOpenRecord&)> listener) {
     state().shellListener = std::move(listener);
@@ -158,8 +162,8 @@ void unregisterProgram(const std::wstring& programPath) {
     if (programKey(programPath, key)) state().programs.erase(key);
 }
 
-Status startAndWait(const std::wstring& programPath, const std::wstring& parameters, const std::wstring& folder,
-                    int* exitCode) {
+Status startAndWait(const std::wstring& programPath, const std::wstring& parameters,
+                    const std::wstring& folder, int* exitCode) {
     std::wstring key;
     if (!programKey(programPath, key)) return Status::invalidPath;
     auto it = state().programs.find(key);
@@ -172,7 +176,7 @@ Status startAndWait(const std::wstring& programPath, const std::wstring& paramet
         if (pathKind(folder) != PathKind::folder) return Status::notFound;
     }
     ProgramCall call{programPath, parameters, folder};
-    const Program program = it->second;  // the program may change the registrations
+    const Program program = it->second; // the program may change the registrations
     int code = 0;
     if (program.callable) {
         code = program.callable(call);
@@ -189,8 +193,12 @@ Status processList(std::vector<ProcessEntry>& processes) {
     return Status::ok;
 }
 
-void setProcessList(const std::vector<ProcessEntry>& processes) { state().processes = processes; }
+void setProcessList(const std::vector<ProcessEntry>& processes) {
+    state().processes = processes;
+}
 
-void setProcessListFails(bool fails) { state().processListFails = fails; }
+void setProcessListFails(bool fails) {
+    state().processListFails = fails;
+}
 
 } // namespace os

@@ -38,17 +38,28 @@ int compareNames(const std::wstring& a, const std::wstring& b) {
 
 const char* statusName(Status s) {
     switch (s) {
-    case Status::ok: return "ok";
-    case Status::invalidPath: return "invalidPath";
-    case Status::driveNotMapped: return "driveNotMapped";
-    case Status::notFound: return "notFound";
-    case Status::alreadyExists: return "alreadyExists";
-    case Status::accessDenied: return "accessDenied";
-    case Status::notEmpty: return "notEmpty";
-    case Status::invalidArgument: return "invalidArgument";
-    case Status::moreData: return "moreData";
-    case Status::noMoreItems: return "noMoreItems";
-    case Status::ioError: return "ioError";
+    case Status::ok:
+        return "ok";
+    case Status::invalidPath:
+        return "invalidPath";
+    case Status::driveNotMapped:
+        return "driveNotMapped";
+    case Status::notFound:
+        return "notFound";
+    case Status::alreadyExists:
+        return "alreadyExists";
+    case Status::accessDenied:
+        return "accessDenied";
+    case Status::notEmpty:
+        return "notEmpty";
+    case Status::invalidArgument:
+        return "invalidArgument";
+    case Status::moreData:
+        return "moreData";
+    case Status::noMoreItems:
+        return "noMoreItems";
+    case Status::ioError:
+        return "ioError";
     }
     return "unknown";
 }
