@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
