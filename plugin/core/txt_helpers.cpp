@@ -1,5 +1,7 @@
 #include "core/txt_helpers.h"
 
+#include "os/codepage.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -107,4 +109,12 @@ int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head) {
   while (start > 0 && isDecimalDigit(s[start - 1])) --start;
   head.erase(start);
   return Txt_DigitsToInt(s.substr(start));
+}
+
+std::ostream& Txt_WriteNarrow(std::ostream& out, const std::wstring& text) {
+  // The converted text is as long as it needs to be (no fixed buffer), so
+  // code pages with more than two bytes a character are written whole.
+  const std::string bytes = os::toAnsi(text.substr(0, text.find(L'\0')));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return out;
 }

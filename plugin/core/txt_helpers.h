@@ -4,6 +4,7 @@
 // as a blank; tabs and the ideographic space are kept.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 // Reads a decimal digit string. An empty text gives 0; a leading "-" negates
@@ -44,3 +45,9 @@ void Txt_TrimBlanks(std::wstring& s);
 // value ("A-012" gives 12 with head "A-"). Otherwise the result is -1 and head
 // is the whole text ("A12B" gives -1).
 int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head);
+
+// Writes the text converted to the system's ANSI code page, without a line
+// end, and returns the stream. The configuration file and the libraries are
+// written through it. A character the code page cannot hold becomes "?"; the
+// text ends at an embedded NUL, as a C string does.
+std::ostream& Txt_WriteNarrow(std::ostream& out, const std::wstring& text);

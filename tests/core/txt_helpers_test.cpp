@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "os/codepage.h"
+#include "os/path.h"
+
 #include <climits>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -125,6 +129,41 @@ TEST(TxtSplitTrailingNumber, SplitsHeadAndNumber) {
     EXPECT_EQ(Txt_SplitTrailingNumber(c.in, head), c.number) << "input: " << c.in;
     EXPECT_EQ(head, c.head) << "input: " << c.in;
   }
+}
+
+TEST(TxtWriteNarrow, WritesAnsiBytesWithoutLineEnd) {
+  os::reset();  // code page 936
+  const struct {
+    const wchar_t* text;
+    std::string bytes;
+  } cases[] = {
+      {L"", ""},
+      {L"A4 1:100", "A4 1:100"},
+      {L"毫米", "\xBA\xC1\xC3\xD7"},
+      {L"5\u0E01", "5?"},
+      {L"a\r\nb", "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    std::ostream& returned = Txt_WriteNarrow(out, c.text);
+    EXPECT_EQ(&returned, &out);
+    EXPECT_EQ(out.str(), c.bytes) << "text: " << c.text;
+  }
+  std::ostringstream chained;
+  Txt_WriteNarrow(Txt_WriteNarrow(chained, L"图号") << ' ', std::wstring(L"x\0y", 3));
+  EXPECT_EQ(chained.str(), "\xCD\xBC\xBA\xC5 x") << "chained writes; the text ends at a NUL";
+}
+
+TEST(TxtWriteNarrow, KeepsLongTextsOfWideCodePagesWhole) {
+  // Three bytes a character: more than the two a double-byte page needs.
+  os::reset();
+  ASSERT_EQ(os::setAnsiCodePage(65001), os::Status::ok);
+  std::wstring text(300, L'\u6BEB');
+  std::ostringstream out;
+  Txt_WriteNarrow(out, text);
+  EXPECT_EQ(out.str().size(), 900u);
+  EXPECT_EQ(out.str().substr(0, 3), "\xE6\xAF\xAB");
+  os::reset();
 }
 
 }  // namespace
