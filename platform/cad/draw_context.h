@@ -1,0 +1,114 @@
+#pragma once
+// The draw context of worldDraw: entities draw primitives into it (lines,
+// filled polygons, texts, images) under the current traits, and it records
+// them in world coordinates with their effective colour, layer, linetype
+// and lineweight. Tests read the record; the plot engine renders it.
+//
+// ByLayer and ByBlock resolve as the host does: an entity's ByLayer traits
+// come from its layer, ByBlock traits from the block reference that draws
+// it, and inside a block an entity on layer "0" takes the reference's layer.
+
+#include "cad/color.h"
+#include "cad/geometry.h"
+#include "cad/object_id.h"
+
+#include <string>
+#include <vector>
+
+namespace cad {
+
+class Database;
+class Entity;
+
+struct DrawTraits {
+    Color color = Color::fromIndex(7);
+    ObjectId layer;
+    ObjectId linetype;
+    double linetypeScale = 1.0;
+    int lineWeight = -3;
+    bool filled = false;
+};
+
+struct DrawPrimitive {
+    enum class Kind { polyline, polygon, text, image };
+    Kind kind = Kind::polyline;
+    std::vector<Point3d> points;     // polyline / polygon vertices; image: the four corners
+    DrawTraits traits;               // effective traits (colour resolved, never ByLayer/ByBlock)
+    ObjectId entity;                 // the top-level entity that was drawn (null when not in a database)
+    // texts
+    std::wstring text;
+    Point3d position;                // start of the baseline
+    Vector3d direction{1, 0, 0};     // along the baseline, length = one text height
+    Vector3d up{0, 1, 0};            // from baseline to top, length = text height
+    double height = 0.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+    std::wstring fontFile;
+    std::wstring bigFontFile;
+    std::wstring typeface;
+    // images
+    ObjectId imageDef;
+    std::wstring imageFile;
+    bool transparent = false;
+};
+
+class DrawContext {
+public:
+    explicit DrawContext(Database* db = nullptr);
+
+    // ---- traits (the entity being drawn sets them on itself) ----
+    const DrawTraits& traits() const { return stack_.back().traits; }
+    void setColor(int index);
+    void setTrueColor(const Color& c);
+    void setLayer(ObjectId layer);
+    void setLineType(ObjectId linetype);
+    void setLineWeight(int lw);
+    void setFillType(bool filled);
+
+    // ---- geometry (model coordinates of the entity being drawn) ----
+    bool polyline(const std::vector<Point3d>& pts);
+    bool polyline(const std::vector<Point2d>& pts, double z = 0.0);
+    bool polygon(const std::vector<Point3d>& pts);
+    bool circle(const Point3d& center, double radius, const Vector3d& normal);
+    bool circularArc(const Point3d& center, double radius, const Vector3d& normal, const Vector3d& startVector,
+                     double sweep);
+    bool text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double height,
+              double widthFactor, double oblique, const std::wstring& s, ObjectId style);
+    bool image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent);
+
+    // Draws an entity (its traits resolved against the ones drawing it now).
+    bool draw(const Entity& ent);
+    // Block contents are drawn under the reference's transform.
+    void pushModelTransform(const Matrix3d& m);
+    void popModelTransform();
+    const Matrix3d& modelTransform() const { return stack_.back().xform; }
+
+    // Skip entities on layers that are off or frozen (as the display does),
+    // and with plotting on also those on non-plottable layers.
+    bool honourLayerStates = true;
+    bool plotting = false;
+    // Chord error of arcs; 0 means 1/2000 of the radius.
+    double maxDeviation = 0.0;
+    bool isDragging = false;
+
+    const std::vector<DrawPrimitive>& primitives() const { return prims_; }
+    void clear() { prims_.clear(); }
+    Database* database() const { return db_; }
+
+private:
+    struct Level {
+        DrawTraits traits;       // what primitives are drawn with now
+        DrawTraits inherited;    // what ByBlock resolves to
+        ObjectId inheritedLayer; // layer "0" inside a block resolves to this
+        Matrix3d xform;
+        ObjectId topEntity;
+    };
+    Point3d toWorld(const Point3d& p) const;
+    DrawTraits resolveEntityTraits(const Entity& ent) const;
+    void add(DrawPrimitive p);
+    Database* db_;
+    std::vector<Level> stack_;
+    std::vector<DrawPrimitive> prims_;
+};
+
+} // namespace cad

@@ -1,0 +1,52 @@
+#pragma once
+// Drawing files in DXF, read and written through dxflib. The reader takes
+// every entity kind of the drawing side, blocks with attributes, layers,
+// linetypes, styles, layouts with their paper-space blocks, dictionaries and
+// xrecords, dynamic-block data, spatial filters, raster images and the
+// classes of the file; entities of unknown kinds are kept as proxies and
+// objects of unknown kinds as raw objects, both written back unchanged.
+// Text is UTF-8 from version 2007 (AC1021) on; older files use the code
+// page of $DWGCODEPAGE with \U+XXXX escapes for other characters.
+//
+// The writer writes the 2000 format (AC1015), the one dxflib writes, for
+// every version asked for, with $ACADVER set to it; text goes in the code
+// page of $DWGCODEPAGE (ANSI_936 unless the drawing names another), with
+// \U+XXXX for characters the code page cannot hold.
+
+#include "cad/database.h"
+#include "cad/raw_group.h"
+#include "cad/resbuf.h"
+
+#include <memory>
+#include <string>
+
+namespace cad {
+
+struct DxfError {
+    std::wstring message;   // names the line where the file went wrong
+    int line = 0;           // 1-based line of the file; 0 when not tied to a line
+};
+
+// Reads a drawing from bytes. On failure nothing is returned and the error says why.
+Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, DxfError* error = nullptr);
+// Reads a drawing file by Windows path.
+Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error = nullptr);
+
+// Writes a drawing as DXF bytes; versionCode is the host's drawing version
+// (23 2000, 25 2004, 27 2007, 29 2010, 31 2013, 33 2018); every one is
+// written in the 2000 format.
+Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode = 25);
+Status writeDxfFile(const Database& db, const std::wstring& path, int versionCode = 25);
+
+// The data list of an entity or object as the host's entity-get function
+// gives it: -1 the id, 0 the type, then the file's groups (names of
+// records, handles of referenced objects as ids). The caller frees it.
+ResBuf* entGet(ObjectId id);
+
+// The group codes that carry a filer's values in the file (custom classes):
+// 70 int16, 90 int32, 40 real, 290 bool, 1 string, 10/20 2D point,
+// 11/21/31 3D point, 12/22/32 vector, 330 object id, 310 bytes.
+RawGroups filerToGroups(const DwgFiler& filer);
+Status groupsToFiler(const RawGroups& groups, DwgFiler& filer);
+
+} // namespace cad

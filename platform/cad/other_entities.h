@@ -1,0 +1,264 @@
+#pragma once
+// The remaining entity kinds: dimensions, paper-space viewports, raster
+// images with their definitions, wipeouts, regions, proxy entities and
+// entities of foreign classes, and objects kept as read.
+
+#include "cad/entity.h"
+#include "cad/polygon_set.h"
+#include "cad/raw_group.h"
+
+#include <string>
+#include <vector>
+
+namespace cad {
+
+// A dimension: its picture is an anonymous block ("*D..."); the geometry of
+// its kind is kept as the file gives it.
+class Dimension : public Entity {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    ObjectId dimBlockId() const { return block_; }
+    Status setDimBlockId(ObjectId id);
+    ObjectId dimensionStyle() const { return style_; }
+    void setDimensionStyle(ObjectId id) { style_ = id; }
+    const std::wstring& dimensionText() const { return text_; }
+    Status setDimensionText(const std::wstring& t);
+    Point3d definitionPoint;   // (10)
+    Point3d textPosition;      // (11)
+    Point3d blockInsertion;    // (12)
+    Vector3d normal{0, 0, 1};
+    int dimType = 0;           // (70) low bits: 0 rotated/linear, 1 aligned, 2 angular, 3 diameter, 4 radius ...
+    double measurement = 0.0;  // (42)
+    double textRotation = 0.0;
+    int attachment = 5;
+    RawGroups kindGroups;      // groups of the kind's subclass (AcDbAlignedDimension ...)
+    DbObject* clone() const override;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+    Status subExplode(EntityList& pieces) const override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+
+private:
+    ObjectId block_;
+    ObjectId style_;
+    std::wstring text_;
+};
+
+// A paper-space viewport: a window on paper onto model space.
+class Viewport : public Entity {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    const Point3d& centerPoint() const { return center_; }
+    Status setCenterPoint(const Point3d& p);
+    double width() const { return width_; }
+    Status setWidth(double w);
+    double height() const { return height_; }
+    Status setHeight(double h);
+    // Viewport number (the overall paper-space viewport of a layout is 1).
+    int number() const { return number_; }
+    void setNumber(int n) { number_ = n; }
+    bool isOn() const { return on_; }
+    Status setOn(bool on);
+    const Point2d& viewCenter() const { return viewCenter_; }
+    Status setViewCenter(const Point2d& p);
+    double viewHeight() const { return viewHeight_; }
+    Status setViewHeight(double h);
+    const Vector3d& viewDirection() const { return viewDirection_; }
+    Status setViewDirection(const Vector3d& d);
+    const Point3d& viewTarget() const { return viewTarget_; }
+    Status setViewTarget(const Point3d& p);
+    double twistAngle() const { return twist_; }
+    Status setTwistAngle(double a);
+    ObjectId nonRectClipEntityId() const { return clip_; }
+    Status setNonRectClipEntityId(ObjectId id);
+    bool isNonRectClipOn() const { return (statusFlags & 0x10000) != 0; }
+    Status setNonRectClipOn();
+    Status setNonRectClipOff();
+    // The scale of model space in the viewport (paper units per model unit).
+    double customScale() const { return viewHeight_ > 0 ? height_ / viewHeight_ : 1.0; }
+    std::vector<ObjectId> frozenLayers;
+    int statusFlags = 0x8060;  // (90)
+    std::wstring styleSheet;
+    DbObject* clone() const override;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+
+private:
+    Point3d center_;
+    double width_ = 0.0, height_ = 0.0;
+    int number_ = 2;
+    bool on_ = true;
+    Point2d viewCenter_;
+    double viewHeight_ = 1.0;
+    Vector3d viewDirection_{0, 0, 1};
+    Point3d viewTarget_;
+    double twist_ = 0.0;
+    ObjectId clip_;
+};
+
+// The definition of a raster image: the picture file and its size in pixels.
+class RasterImageDef : public DbObject {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    const std::wstring& sourceFileName() const { return source_; }
+    Status setSourceFileName(const std::wstring& path);
+    const std::wstring& activeFileName() const { return source_; }
+    // Reads the picture's size from the file (PNG, JPEG, BMP, GIF, TIFF);
+    // fileError when it cannot be read, invalidInput for an unknown format.
+    Status load();
+    bool isLoaded() const { return loaded_; }
+    Status unload() { loaded_ = false; return Status::ok; }
+    // Size in pixels.
+    Vector2d size() const { return size_; }
+    void setSize(const Vector2d& s) { size_ = s; }
+    // Size of one pixel in resolution units (default: 1 unit per pixel).
+    Vector2d resolutionMMPerPixel() const { return pixelSize_; }
+    void setResolutionMMPerPixel(const Vector2d& s) { pixelSize_ = s; }
+    int resolutionUnits = 0;   // 0 none, 2 centimetres, 5 inches
+    bool loadedFlag = true;    // (280) as the file stores it
+    DbObject* clone() const override;
+
+    // The image dictionary of a database, created when asked and missing.
+    static ObjectId imageDictionary(Database* db);
+    static Status createImageDictionary(Database* db, ObjectId& id);
+
+private:
+    std::wstring source_;
+    bool loaded_ = false;
+    Vector2d size_{1, 1};
+    Vector2d pixelSize_{1, 1};
+};
+
+class RasterImage : public Entity {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    enum DisplayOption { kShow = 1, kShowUnAligned = 2, kClip = 4, kTransparent = 8 };
+    ObjectId imageDefId() const { return def_; }
+    // Uses a definition; fails with invalidInput when the id is no image definition.
+    Status setImageDefId(ObjectId id);
+    // Places the image: lower-left corner and the vectors of its full width and height.
+    Status setOrientation(const Point3d& origin, const Vector3d& u, const Vector3d& v);
+    void getOrientation(Point3d& origin, Vector3d& u, Vector3d& v) const;
+    bool isSetDisplayOpt(DisplayOption o) const { return (displayOptions_ & o) != 0; }
+    Status setDisplayOpt(DisplayOption o, bool on);
+    int displayOptions() const { return displayOptions_; }
+    // Size in pixels (from the definition when it was set).
+    Vector2d imageSize() const { return pixels_; }
+    void setImageSize(const Vector2d& s) { pixels_ = s; }
+    // Clip boundary in pixel coordinates (type 1 rectangle, 2 polygon).
+    int clipBoundaryType = 1;
+    std::vector<Point2d> clipBoundary;
+    bool clipping = false;
+    int brightness = 50, contrast = 50, fade = 0;
+    ObjectId reactorId;
+    // The four corners in world coordinates.
+    std::array<Point3d, 4> corners() const;
+    DbObject* clone() const override;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+    void copyImageFrom(const RasterImage& o);
+
+private:
+    ObjectId def_;
+    Point3d origin_;
+    Vector3d u_{1, 0, 0}, v_{0, 1, 0};
+    Vector2d pixels_{1, 1};
+    int displayOptions_ = kShow | kShowUnAligned;
+};
+
+// A wipeout: a polygon that covers what lies below it.
+class Wipeout : public RasterImage {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    // Sets the covering polygon in world coordinates (closed, in the XY plane).
+    Status setBoundary(const std::vector<Point3d>& polygon);
+    std::vector<Point3d> boundaryPolygon() const;
+    DbObject* clone() const override;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+};
+
+// A planar region. Regions made here hold polygons (curves' arcs are
+// tessellated); regions read from a drawing keep their solid-model data as
+// read and have no polygons.
+class Region : public Entity {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    Region() = default;
+    // One region per closed curve of the list (in list order); curves that
+    // are not closed or not planar in XY make no region.
+    static Status createFromCurves(const std::vector<const Curve*>& curves, EntityList& regions);
+    enum class BoolOperation { unite, intersect, subtract };
+    // Combines another region into this one; the other becomes empty.
+    Status booleanOper(BoolOperation op, Region* other);
+    Status getArea(double& area) const;
+    const PolygonSet& polygons() const { return polygons_; }
+    void setPolygons(const PolygonSet& p) { polygons_ = p; }
+    bool isNull() const { return polygons_.isEmpty() && modelData.empty(); }
+    RawGroups modelData;   // solid-model data of a region read from a file
+    DbObject* clone() const override;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+
+private:
+    PolygonSet polygons_;
+};
+
+// An entity of a class the host does not know; its groups are kept.
+class ProxyEntity : public Entity {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    std::wstring originalDxfName;   // the entity type of the file
+    std::wstring originalClassName; // the class of the file's CLASSES record, when any
+    RawGroups groups;               // the groups after the common entity groups
+    DbObject* clone() const override;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+};
+
+// An entity of a class the file declares (for example "TCH_TEXT"): the class
+// is known, its data are not modelled and are exposed only as its data list.
+class ForeignEntity : public Entity {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    explicit ForeignEntity(const RxClass* cls = nullptr) : cls_(cls) {}
+    const RxClass* foreignClass() const { return cls_; }
+    RawGroups groups;   // the groups after the common entity groups
+    DbObject* clone() const override;
+    // The first group of the code (null when none).
+    const RawGroup* firstGroup(int code) const;
+
+protected:
+    // Extents: the box of the entity's world points (groups 10..18).
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+
+private:
+    const RxClass* cls_ = nullptr;
+};
+
+// A non-graphical object of a type the stand-in does not model.
+class RawObject : public DbObject {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    std::wstring dxfName;
+    RawGroups groups;   // the groups after handle, reactors and owner
+    DbObject* clone() const override;
+};
+
+} // namespace cad

@@ -1,0 +1,1028 @@
+#include "cad/curves.h"
+
+#include "cad/draw_context.h"
+#include "internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cad {
+
+CAD_RX_DEFINE_MEMBERS(Line, Curve, L"AcDbLine", L"LINE")
+CAD_RX_DEFINE_MEMBERS(Circle, Curve, L"AcDbCircle", L"CIRCLE")
+CAD_RX_DEFINE_MEMBERS(Arc, Curve, L"AcDbArc", L"ARC")
+CAD_RX_DEFINE_MEMBERS(Ellipse, Curve, L"AcDbEllipse", L"ELLIPSE")
+CAD_RX_DEFINE_MEMBERS(Polyline, Curve, L"AcDbPolyline", L"LWPOLYLINE")
+CAD_RX_DEFINE_MEMBERS(Polyline2d, Curve, L"AcDb2dPolyline", L"POLYLINE")
+CAD_RX_DEFINE_MEMBERS(Polyline3d, Curve, L"AcDb3dPolyline", L"POLYLINE")
+CAD_RX_DEFINE_MEMBERS(Spline, Curve, L"AcDbSpline", L"SPLINE")
+CAD_RX_DEFINE_MEMBERS(Point, Entity, L"AcDbPoint", L"POINT")
+CAD_RX_DEFINE_MEMBERS(Solid, Entity, L"AcDbTrace", L"SOLID")
+
+namespace {
+
+// Transforms a normal: the direction of M n (zero stays the Z axis).
+Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
+    Vector3d r = n.transformedBy(m).normal();
+    return r.isZeroLength() ? Vector3d::zAxis() : r;
+}
+
+// A plane of the normal keeps being one plane under the transform, and
+// lengths in it scale by one factor.
+bool keepsPlaneUniform(const Matrix3d& m, const Vector3d& n) {
+    Matrix3d p = Matrix3d::planeToWorld(n);
+    Vector3d x = p.xAxis().transformedBy(m), y = p.yAxis().transformedBy(m);
+    double lx = x.length(), ly = y.length();
+    if (lx <= 0 || ly <= 0) return false;
+    return std::fabs(lx - ly) <= 1e-9 * lx && std::fabs(x.dotProduct(y)) <= 1e-9 * lx * ly;
+}
+
+void addArcExtents(Extents3d& ext, const Point3d& c, const Vector3d& xAxis, const Vector3d& yAxis, double r,
+                   double start, double sweep) {
+    // Axis extremes within the sweep and the two end points.
+    auto at = [&](double t) { return c + xAxis * (r * std::cos(t)) + yAxis * (r * std::sin(t)); };
+    ext.addPoint(at(start));
+    ext.addPoint(at(start + sweep));
+    for (int axis = 0; axis < 3; ++axis) {
+        double a = axis == 0 ? xAxis.x : axis == 1 ? xAxis.y : xAxis.z;
+        double b = axis == 0 ? yAxis.x : axis == 1 ? yAxis.y : yAxis.z;
+        if (std::fabs(a) < 1e-300 && std::fabs(b) < 1e-300) continue;
+        double t0 = std::atan2(b, a);
+        for (double t : {t0, t0 + kPi}) {
+            double d = normalizeAngle(t - start);
+            if (d <= sweep + 1e-12) ext.addPoint(at(start + d));
+        }
+    }
+}
+
+void drawPoints(DrawContext& ctx, const std::vector<Point3d>& pts) {
+    if (pts.size() >= 2) ctx.polyline(pts);
+}
+
+} // namespace
+
+// ---- line ----
+
+Status Line::setStartPoint(const Point3d& p) { CAD_ASSERT_WRITE(); start_ = p; return Status::ok; }
+Status Line::setEndPoint(const Point3d& p) { CAD_ASSERT_WRITE(); end_ = p; return Status::ok; }
+Status Line::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status Line::setThickness(double t) { CAD_ASSERT_WRITE(); thickness_ = t; return Status::ok; }
+Status Line::getEndParam(double& p) const { p = start_.distanceTo(end_); return Status::ok; }
+
+Status Line::getPointAtParam(double param, Point3d& p) const {
+    double len = start_.distanceTo(end_);
+    p = len > 0 ? start_ + (end_ - start_) * (param / len) : start_;
+    return Status::ok;
+}
+
+Status Line::getDistAtParam(double param, double& dist) const {
+    dist = param;
+    return Status::ok;
+}
+
+void Line::samplePoints(double, std::vector<Point3d>& out) const {
+    out.push_back(start_);
+    out.push_back(end_);
+}
+
+Status Line::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d(start_, end_);
+    if (thickness_ != 0) {
+        ext.addPoint(start_ + normal_ * thickness_);
+        ext.addPoint(end_ + normal_ * thickness_);
+    }
+    return Status::ok;
+}
+
+Status Line::subTransformBy(const Matrix3d& m) {
+    start_.transformBy(m);
+    end_.transformBy(m);
+    normal_ = transformNormal(m, normal_);
+    return Status::ok;
+}
+
+bool Line::subWorldDraw(DrawContext& ctx) const {
+    ctx.polyline(std::vector<Point3d>{start_, end_});
+    return true;
+}
+
+DbObject* Line::clone() const {
+    auto* l = new Line(start_, end_);
+    l->copyEntityFrom(*this);
+    l->normal_ = normal_;
+    l->thickness_ = thickness_;
+    return l;
+}
+
+// ---- circle ----
+
+Status Circle::setCenter(const Point3d& c) { CAD_ASSERT_WRITE(); center_ = c; return Status::ok; }
+Status Circle::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status Circle::setThickness(double t) { CAD_ASSERT_WRITE(); thickness_ = t; return Status::ok; }
+Status Circle::setRadius(double r) {
+    CAD_ASSERT_WRITE();
+    if (r <= 0) return Status::invalidInput;
+    radius_ = r;
+    return Status::ok;
+}
+
+Status Circle::getPointAtParam(double t, Point3d& p) const {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    p = center_ + o.xAxis() * (radius_ * std::cos(t)) + o.yAxis() * (radius_ * std::sin(t));
+    return Status::ok;
+}
+
+Status Circle::getDistAtParam(double param, double& dist) const {
+    dist = radius_ * param;
+    return Status::ok;
+}
+
+Status Circle::getArea(double& area) const {
+    area = kPi * radius_ * radius_;
+    return Status::ok;
+}
+
+void Circle::samplePoints(double dev, std::vector<Point3d>& out) const {
+    int n = std::max(8, arcSegmentCount(radius_, 2 * kPi, dev));
+    for (int i = 0; i <= n; ++i) {
+        Point3d p;
+        getPointAtParam(2 * kPi * i / n, p);
+        out.push_back(p);
+    }
+}
+
+Status Circle::subGetGeomExtents(Extents3d& ext) const {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    ext = Extents3d();
+    addArcExtents(ext, center_, o.xAxis(), o.yAxis(), radius_, 0, 2 * kPi);
+    return Status::ok;
+}
+
+Status Circle::subTransformBy(const Matrix3d& m) {
+    if (!keepsPlaneUniform(m, normal_)) return Status::cannotScaleNonUniformly;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    radius_ *= o.xAxis().transformedBy(m).length();
+    center_.transformBy(m);
+    normal_ = transformNormal(m, normal_);
+    return Status::ok;
+}
+
+Status Circle::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
+    if (keepsPlaneUniform(m, normal_)) return Entity::subGetTransformedCopy(m, copy);
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    auto* e = new Ellipse(center_, normal_, o.xAxis() * radius_, 1.0);
+    e->copyEntityFrom(*this);
+    e->transformBy(m);
+    copy = e;
+    return Status::ok;
+}
+
+bool Circle::subWorldDraw(DrawContext& ctx) const { return ctx.circle(center_, radius_, normal_); }
+
+DbObject* Circle::clone() const {
+    auto* c = new Circle(center_, normal_, radius_);
+    c->copyEntityFrom(*this);
+    c->thickness_ = thickness_;
+    return c;
+}
+
+// ---- arc ----
+
+Status Arc::setCenter(const Point3d& c) { CAD_ASSERT_WRITE(); center_ = c; return Status::ok; }
+Status Arc::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status Arc::setThickness(double t) { CAD_ASSERT_WRITE(); thickness_ = t; return Status::ok; }
+Status Arc::setStartAngle(double a) { CAD_ASSERT_WRITE(); start_ = normalizeAngle(a); return Status::ok; }
+Status Arc::setEndAngle(double a) { CAD_ASSERT_WRITE(); end_ = normalizeAngle(a); return Status::ok; }
+Status Arc::setRadius(double r) {
+    CAD_ASSERT_WRITE();
+    if (r <= 0) return Status::invalidInput;
+    radius_ = r;
+    return Status::ok;
+}
+
+double Arc::sweep() const {
+    double s = normalizeAngle(end_ - start_);
+    return s <= 0 ? 2 * kPi : s;
+}
+
+Status Arc::getEndParam(double& p) const {
+    p = start_ + sweep();
+    return Status::ok;
+}
+
+Status Arc::getPointAtParam(double t, Point3d& p) const {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    p = center_ + o.xAxis() * (radius_ * std::cos(t)) + o.yAxis() * (radius_ * std::sin(t));
+    return Status::ok;
+}
+
+Status Arc::getDistAtParam(double param, double& dist) const {
+    dist = radius_ * (param - start_);
+    return Status::ok;
+}
+
+void Arc::samplePoints(double dev, std::vector<Point3d>& out) const {
+    int n = arcSegmentCount(radius_, sweep(), dev);
+    for (int i = 0; i <= n; ++i) {
+        Point3d p;
+        getPointAtParam(start_ + sweep() * i / n, p);
+        out.push_back(p);
+    }
+}
+
+Status Arc::subGetGeomExtents(Extents3d& ext) const {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    ext = Extents3d();
+    addArcExtents(ext, center_, o.xAxis(), o.yAxis(), radius_, start_, sweep());
+    return Status::ok;
+}
+
+Status Arc::subTransformBy(const Matrix3d& m) {
+    if (!keepsPlaneUniform(m, normal_)) return Status::cannotScaleNonUniformly;
+    Point3d s, e;
+    getStartPoint(s);
+    getEndPoint(e);
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    radius_ *= o.xAxis().transformedBy(m).length();
+    center_.transformBy(m);
+    Vector3d n = transformNormal(m, normal_);
+    s.transformBy(m);
+    e.transformBy(m);
+    // A mirroring transform turns the arc's direction: start and end swap.
+    if (o.xAxis().transformedBy(m).crossProduct(o.yAxis().transformedBy(m)).dotProduct(n) < 0) std::swap(s, e);
+    normal_ = n;
+    Matrix3d toOcs = Matrix3d::worldToPlane(n);
+    Vector3d ds = (s - center_).transformedBy(toOcs), de = (e - center_).transformedBy(toOcs);
+    start_ = normalizeAngle(std::atan2(ds.y, ds.x));
+    end_ = normalizeAngle(std::atan2(de.y, de.x));
+    return Status::ok;
+}
+
+Status Arc::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
+    if (keepsPlaneUniform(m, normal_)) return Entity::subGetTransformedCopy(m, copy);
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    auto* e = new Ellipse(center_, normal_, o.xAxis() * radius_, 1.0, start_, start_ + sweep());
+    e->copyEntityFrom(*this);
+    e->transformBy(m);
+    copy = e;
+    return Status::ok;
+}
+
+bool Arc::subWorldDraw(DrawContext& ctx) const {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    Vector3d sv = o.xAxis() * std::cos(start_) + o.yAxis() * std::sin(start_);
+    return ctx.circularArc(center_, radius_, normal_, sv, sweep());
+}
+
+DbObject* Arc::clone() const {
+    auto* a = new Arc(center_, normal_, radius_, start_, end_);
+    a->copyEntityFrom(*this);
+    a->thickness_ = thickness_;
+    return a;
+}
+
+// ---- ellipse ----
+
+Ellipse::Ellipse(const Point3d& center, const Vector3d& normal, const Vector3d& majorAxis, double ratio,
+                 double startParam, double endParam) {
+    set(center, normal, majorAxis, ratio, startParam, endParam);
+}
+
+Status Ellipse::set(const Point3d& center, const Vector3d& normal, const Vector3d& majorAxis, double ratio,
+                    double startParam, double endParam) {
+    CAD_ASSERT_WRITE();
+    if (ratio <= 0 || ratio > 1 + 1e-9 || majorAxis.isZeroLength()) return Status::invalidInput;
+    center_ = center;
+    normal_ = normal.normal();
+    major_ = majorAxis;
+    ratio_ = std::min(ratio, 1.0);
+    startParam_ = startParam;
+    endParam_ = endParam;
+    return Status::ok;
+}
+
+Vector3d Ellipse::minorAxis() const { return normal_.crossProduct(major_).normal() * (major_.length() * ratio_); }
+
+bool Ellipse::isClosed() const {
+    double span = endParam_ - startParam_;
+    return std::fabs(std::fabs(span) - 2 * kPi) < 1e-10 || std::fabs(span) < 1e-12;
+}
+
+Status Ellipse::getEndParam(double& p) const {
+    double e = endParam_;
+    while (e <= startParam_ + 1e-12) e += 2 * kPi;
+    p = e;
+    return Status::ok;
+}
+
+Status Ellipse::getPointAtParam(double t, Point3d& p) const {
+    p = center_ + major_ * std::cos(t) + minorAxis() * std::sin(t);
+    return Status::ok;
+}
+
+Status Ellipse::getArea(double& area) const {
+    area = kPi * major_.length() * major_.length() * ratio_;
+    return Status::ok;
+}
+
+void Ellipse::samplePoints(double dev, std::vector<Point3d>& out) const {
+    double a, b;
+    getStartParam(a);
+    getEndParam(b);
+    int n = std::max(8, arcSegmentCount(major_.length(), b - a, dev));
+    for (int i = 0; i <= n; ++i) {
+        Point3d p;
+        getPointAtParam(a + (b - a) * i / n, p);
+        out.push_back(p);
+    }
+}
+
+Status Ellipse::subGetGeomExtents(Extents3d& ext) const {
+    double a, b;
+    getStartParam(a);
+    getEndParam(b);
+    Vector3d mj = major_, mn = minorAxis();
+    ext = Extents3d();
+    auto at = [&](double t) { return center_ + mj * std::cos(t) + mn * std::sin(t); };
+    ext.addPoint(at(a));
+    ext.addPoint(at(b));
+    double comps[3][2] = {{mj.x, mn.x}, {mj.y, mn.y}, {mj.z, mn.z}};
+    for (auto& c : comps) {
+        double t0 = std::atan2(c[1], c[0]);
+        for (double t : {t0, t0 + kPi}) {
+            double d = normalizeAngle(t - a);
+            if (d <= b - a + 1e-12) ext.addPoint(at(a + d));
+        }
+    }
+    return Status::ok;
+}
+
+Status Ellipse::subTransformBy(const Matrix3d& m) {
+    // The images of two conjugate half-diameters give the new principal axes.
+    Vector3d A = major_.transformedBy(m), B = minorAxis().transformedBy(m);
+    double aa = A.dotProduct(A), bb = B.dotProduct(B), ab = A.dotProduct(B);
+    double t0 = 0.5 * std::atan2(2 * ab, aa - bb);
+    Vector3d mj = A * std::cos(t0) + B * std::sin(t0);
+    Vector3d mn = A * -std::sin(t0) + B * std::cos(t0);
+    if (mn.length() > mj.length()) {
+        t0 += kPi / 2;
+        mj = A * std::cos(t0) + B * std::sin(t0);
+        mn = A * -std::sin(t0) + B * std::cos(t0);
+    }
+    Vector3d n = A.crossProduct(B).normal();
+    if (n.isZeroLength() || mj.isZeroLength()) return Status::degenerateGeometry;
+    center_.transformBy(m);
+    normal_ = n;
+    major_ = mj;
+    ratio_ = std::min(1.0, mn.length() / mj.length());
+    bool full = isClosed();
+    startParam_ -= t0;
+    endParam_ -= t0;
+    if (full) {
+        startParam_ = 0;
+        endParam_ = 2 * kPi;
+    }
+    return Status::ok;
+}
+
+bool Ellipse::subWorldDraw(DrawContext& ctx) const {
+    std::vector<Point3d> pts;
+    samplePoints(ctx.maxDeviation, pts);
+    drawPoints(ctx, pts);
+    return true;
+}
+
+DbObject* Ellipse::clone() const {
+    auto* e = new Ellipse(center_, normal_, major_, ratio_, startParam_, endParam_);
+    e->copyEntityFrom(*this);
+    return e;
+}
+
+// ---- light-weight polyline ----
+
+Status Polyline::addVertexAt(unsigned index, const Point2d& pt, double bulge, double sw, double ew) {
+    CAD_ASSERT_WRITE();
+    if (index > verts_.size()) return Status::outOfRange;
+    verts_.insert(verts_.begin() + index, Vertex{pt, bulge, sw, ew});
+    return Status::ok;
+}
+
+Status Polyline::removeVertexAt(unsigned index) {
+    CAD_ASSERT_WRITE();
+    if (index >= verts_.size()) return Status::outOfRange;
+    verts_.erase(verts_.begin() + index);
+    return Status::ok;
+}
+
+Status Polyline::getPointAt(unsigned i, Point2d& pt) const {
+    if (i >= verts_.size()) return Status::outOfRange;
+    pt = verts_[i].point;
+    return Status::ok;
+}
+
+Status Polyline::getPointAt(unsigned i, Point3d& pt) const {
+    if (i >= verts_.size()) return Status::outOfRange;
+    pt = toWorld(verts_[i].point);
+    return Status::ok;
+}
+
+Status Polyline::setPointAt(unsigned i, const Point2d& pt) {
+    CAD_ASSERT_WRITE();
+    if (i >= verts_.size()) return Status::outOfRange;
+    verts_[i].point = pt;
+    return Status::ok;
+}
+
+Status Polyline::getBulgeAt(unsigned i, double& b) const {
+    if (i >= verts_.size()) return Status::outOfRange;
+    b = verts_[i].bulge;
+    return Status::ok;
+}
+
+Status Polyline::setBulgeAt(unsigned i, double b) {
+    CAD_ASSERT_WRITE();
+    if (i >= verts_.size()) return Status::outOfRange;
+    verts_[i].bulge = b;
+    return Status::ok;
+}
+
+Status Polyline::getWidthsAt(unsigned i, double& sw, double& ew) const {
+    if (i >= verts_.size()) return Status::outOfRange;
+    sw = verts_[i].startWidth;
+    ew = verts_[i].endWidth;
+    return Status::ok;
+}
+
+Status Polyline::setWidthsAt(unsigned i, double sw, double ew) {
+    CAD_ASSERT_WRITE();
+    if (i >= verts_.size()) return Status::outOfRange;
+    verts_[i].startWidth = sw;
+    verts_[i].endWidth = ew;
+    return Status::ok;
+}
+
+Status Polyline::getConstantWidth(double& w) const {
+    if (verts_.empty()) {
+        w = 0;
+        return Status::ok;
+    }
+    w = verts_[0].startWidth;
+    for (const auto& v : verts_)
+        if (v.startWidth != w || v.endWidth != w) return Status::notApplicable;
+    return Status::ok;
+}
+
+Status Polyline::setConstantWidth(double w) {
+    CAD_ASSERT_WRITE();
+    for (auto& v : verts_) v.startWidth = v.endWidth = w;
+    return Status::ok;
+}
+
+Status Polyline::setClosed(bool c) { CAD_ASSERT_WRITE(); closed_ = c; return Status::ok; }
+Status Polyline::setElevation(double e) { CAD_ASSERT_WRITE(); elevation_ = e; return Status::ok; }
+Status Polyline::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status Polyline::setThickness(double t) { CAD_ASSERT_WRITE(); thickness_ = t; return Status::ok; }
+
+Point3d Polyline::toWorld(const Point2d& p) const {
+    Point3d q(p.x, p.y, elevation_);
+    if (normal_ == Vector3d::zAxis()) return q;
+    return q.transformedBy(Matrix3d::planeToWorld(normal_));
+}
+
+unsigned Polyline::segmentCount() const {
+    if (verts_.size() < 2) return 0;
+    return unsigned(closed_ ? verts_.size() : verts_.size() - 1);
+}
+
+Status Polyline::getEndParam(double& p) const {
+    p = verts_.empty() ? 0.0 : double(segmentCount());
+    return Status::ok;
+}
+
+Status Polyline::getPointAtParam(double param, Point3d& p) const {
+    if (verts_.empty()) return Status::degenerateGeometry;
+    unsigned n = segmentCount();
+    if (param < -1e-12 || param > n + 1e-12) return Status::invalidInput;
+    if (n == 0) {
+        p = toWorld(verts_[0].point);
+        return Status::ok;
+    }
+    unsigned i = std::min(unsigned(std::max(0.0, std::floor(param))), n - 1);
+    double f = param - i;
+    const Vertex& a = verts_[i];
+    const Point2d& b = verts_[(i + 1) % verts_.size()].point;
+    Point2d q;
+    if (a.bulge == 0) {
+        q = a.point + (b - a.point) * f;
+    } else {
+        BulgeArc arc = bulgeToArc(a.point, b, a.bulge);
+        double t = arc.startAngle + arc.sweep * f;
+        q = {arc.center.x + arc.radius * std::cos(t), arc.center.y + arc.radius * std::sin(t)};
+    }
+    p = toWorld(q);
+    return Status::ok;
+}
+
+Status Polyline::getDistAtParam(double param, double& dist) const {
+    unsigned n = segmentCount();
+    if (param < -1e-12 || param > n + 1e-12) return Status::invalidInput;
+    dist = 0;
+    for (unsigned i = 0; i < n && i < param; ++i) {
+        double f = std::min(1.0, param - i);
+        const Vertex& a = verts_[i];
+        const Point2d& b = verts_[(i + 1) % verts_.size()].point;
+        double chord = a.point.distanceTo(b);
+        double len = a.bulge == 0 ? chord : std::fabs(bulgeToArc(a.point, b, a.bulge).sweep) *
+                                                bulgeToArc(a.point, b, a.bulge).radius;
+        dist += len * f;
+    }
+    return Status::ok;
+}
+
+Status Polyline::getArea(double& area) const {
+    if (verts_.size() < 2) return Status::notApplicable;
+    double a = 0;
+    std::size_t n = verts_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2d& p = verts_[i].point;
+        const Point2d& q = verts_[(i + 1) % n].point;
+        a += p.x * q.y - q.x * p.y;
+        if (i + 1 < n || closed_) {
+            double b = verts_[i].bulge;
+            if (b != 0) {
+                // The circular segment between the chord and the arc.
+                BulgeArc arc = bulgeToArc(p, q, b);
+                double seg = 0.5 * arc.radius * arc.radius * (std::fabs(arc.sweep) - std::sin(std::fabs(arc.sweep)));
+                a += 2 * (b > 0 ? seg : -seg);
+            }
+        }
+    }
+    area = std::fabs(a) / 2;
+    return Status::ok;
+}
+
+void Polyline::samplePoints(double dev, std::vector<Point3d>& out) const {
+    if (verts_.empty()) return;
+    std::vector<Point2d> pts{verts_[0].point};
+    unsigned n = segmentCount();
+    for (unsigned i = 0; i < n; ++i)
+        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts);
+    for (const auto& p : pts) out.push_back(toWorld(p));
+}
+
+Status Polyline::subGetGeomExtents(Extents3d& ext) const {
+    if (verts_.empty()) return Status::notApplicable;
+    ext = Extents3d();
+    double halfWidth = 0;
+    for (const auto& v : verts_) halfWidth = std::max({halfWidth, v.startWidth / 2, v.endWidth / 2});
+    unsigned n = segmentCount();
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    for (unsigned i = 0; i < verts_.size(); ++i) ext.addPoint(toWorld(verts_[i].point));
+    for (unsigned i = 0; i < n; ++i) {
+        const Vertex& a = verts_[i];
+        if (a.bulge == 0) continue;
+        BulgeArc arc = bulgeToArc(a.point, verts_[(i + 1) % verts_.size()].point, a.bulge);
+        double start = arc.sweep >= 0 ? arc.startAngle : normalizeAngle(arc.startAngle + arc.sweep);
+        addArcExtents(ext, toWorld(arc.center), o.xAxis(), o.yAxis(), arc.radius, start, std::fabs(arc.sweep));
+    }
+    if (halfWidth > 0) ext.expandBy({halfWidth, halfWidth, 0});
+    if (thickness_ != 0) {
+        Extents3d top = ext;
+        top.transformBy(Matrix3d::translation(normal_ * thickness_));
+        ext.addExt(top);
+    }
+    return Status::ok;
+}
+
+Status Polyline::subTransformBy(const Matrix3d& m) {
+    bool uniform = keepsPlaneUniform(m, normal_);
+    if (!uniform)
+        for (const auto& v : verts_)
+            if (v.bulge != 0) return Status::cannotScaleNonUniformly;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    Vector3d n = transformNormal(m, normal_);
+    bool mirrored = o.xAxis().transformedBy(m).crossProduct(o.yAxis().transformedBy(m)).dotProduct(n) < 0;
+    double scale = o.xAxis().transformedBy(m).length();
+    Matrix3d toOcs = Matrix3d::worldToPlane(n);
+    double elev = 0;
+    for (auto& v : verts_) {
+        Point3d w = toWorld(v.point).transformedBy(m).transformedBy(toOcs);
+        v.point = {w.x, w.y};
+        elev = w.z;
+        if (mirrored) v.bulge = -v.bulge;
+        if (uniform) {
+            v.startWidth *= scale;
+            v.endWidth *= scale;
+        }
+    }
+    if (verts_.empty()) elev = Point3d(0, 0, elevation_).transformedBy(o).transformedBy(m).transformedBy(toOcs).z;
+    elevation_ = elev;
+    normal_ = n;
+    thickness_ *= scale;
+    return Status::ok;
+}
+
+Status Polyline::subExplode(EntityList& pieces) const {
+    unsigned n = segmentCount();
+    if (n == 0) return Status::degenerateGeometry;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    for (unsigned i = 0; i < n; ++i) {
+        const Vertex& a = verts_[i];
+        const Point2d& b = verts_[(i + 1) % verts_.size()].point;
+        std::unique_ptr<Entity> piece;
+        if (a.bulge == 0) {
+            piece = std::make_unique<Line>(toWorld(a.point), toWorld(b));
+        } else {
+            BulgeArc arc = bulgeToArc(a.point, b, a.bulge);
+            double s = arc.startAngle, e = arc.startAngle + arc.sweep;
+            if (arc.sweep < 0) std::swap(s, e);
+            Point3d c = Point3d(arc.center.x, arc.center.y, elevation_).transformedBy(o);
+            piece = std::make_unique<Arc>(c, normal_, arc.radius, normalizeAngle(s), normalizeAngle(e));
+        }
+        piece->copyEntityFrom(*this);
+        pieces.push_back(std::move(piece));
+    }
+    return Status::ok;
+}
+
+bool Polyline::subWorldDraw(DrawContext& ctx) const {
+    if (verts_.empty()) return true;
+    bool wide = false;
+    for (const auto& v : verts_) wide = wide || v.startWidth > 0 || v.endWidth > 0;
+    if (!wide) {
+        std::vector<Point3d> pts;
+        samplePoints(ctx.maxDeviation, pts);
+        drawPoints(ctx, pts);
+        return true;
+    }
+    // Wide segments are filled bands along the segment, tapering from start to end width.
+    bool filled = ctx.traits().filled;
+    ctx.setFillType(true);
+    unsigned n = segmentCount();
+    for (unsigned i = 0; i < n; ++i) {
+        const Vertex& a = verts_[i];
+        const Point2d& b = verts_[(i + 1) % verts_.size()].point;
+        std::vector<Point2d> path{a.point};
+        tessellateBulge(a.point, b, a.bulge, ctx.maxDeviation, path);
+        std::vector<Point3d> left, right;
+        for (std::size_t k = 0; k < path.size(); ++k) {
+            double f = path.size() > 1 ? double(k) / double(path.size() - 1) : 0.0;
+            double w = (a.startWidth + (a.endWidth - a.startWidth) * f) / 2;
+            Vector2d d = k + 1 < path.size() ? path[k + 1] - path[k] : path[k] - path[k - 1];
+            Vector2d nrm = Vector2d(-d.y, d.x).normal();
+            left.push_back(toWorld(path[k] + nrm * w));
+            right.push_back(toWorld(path[k] - nrm * w));
+        }
+        std::vector<Point3d> poly(left.begin(), left.end());
+        poly.insert(poly.end(), right.rbegin(), right.rend());
+        ctx.polygon(poly);
+    }
+    ctx.setFillType(filled);
+    return true;
+}
+
+DbObject* Polyline::clone() const {
+    auto* p = new Polyline;
+    p->copyEntityFrom(*this);
+    p->verts_ = verts_;
+    p->closed_ = closed_;
+    p->plinegen_ = plinegen_;
+    p->elevation_ = elevation_;
+    p->thickness_ = thickness_;
+    p->normal_ = normal_;
+    return p;
+}
+
+// ---- 2D polyline ----
+
+Status Polyline2d::appendVertex(const PolylineVertex& v) {
+    CAD_ASSERT_WRITE();
+    verts_.push_back(v);
+    if (database() && verts_.back().handle == 0) verts_.back().handle = 0;
+    return Status::ok;
+}
+
+Status Polyline2d::setClosed(bool c) { CAD_ASSERT_WRITE(); closed_ = c; return Status::ok; }
+Status Polyline2d::setElevation(double e) { CAD_ASSERT_WRITE(); elevation_ = e; return Status::ok; }
+Status Polyline2d::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+
+Point3d Polyline2d::vertexPosition(std::size_t i) const {
+    const auto& v = verts_.at(i);
+    Point3d q(v.position.x, v.position.y, elevation_);
+    return normal_ == Vector3d::zAxis() ? q : q.transformedBy(Matrix3d::planeToWorld(normal_));
+}
+
+std::vector<std::size_t> Polyline2d::drawnVertices() const {
+    std::vector<std::size_t> r;
+    for (std::size_t i = 0; i < verts_.size(); ++i)
+        if (!(verts_[i].flags & 16)) r.push_back(i);
+    return r;
+}
+
+Status Polyline2d::getEndParam(double& p) const {
+    auto d = drawnVertices();
+    p = d.size() < 2 ? 0.0 : double(closed_ ? d.size() : d.size() - 1);
+    return Status::ok;
+}
+
+Status Polyline2d::getPointAtParam(double param, Point3d& p) const {
+    auto d = drawnVertices();
+    if (d.empty()) return Status::degenerateGeometry;
+    double end;
+    getEndParam(end);
+    if (param < -1e-12 || param > end + 1e-12) return Status::invalidInput;
+    if (d.size() == 1) {
+        p = vertexPosition(d[0]);
+        return Status::ok;
+    }
+    std::size_t i = std::min(std::size_t(std::max(0.0, std::floor(param))), std::size_t(end) - 1);
+    double f = param - double(i);
+    std::size_t ia = d[i], ib = d[(i + 1) % d.size()];
+    Point2d a{verts_[ia].position.x, verts_[ia].position.y}, b{verts_[ib].position.x, verts_[ib].position.y};
+    Point2d q;
+    if (verts_[ia].bulge == 0) {
+        q = a + (b - a) * f;
+    } else {
+        BulgeArc arc = bulgeToArc(a, b, verts_[ia].bulge);
+        double t = arc.startAngle + arc.sweep * f;
+        q = {arc.center.x + arc.radius * std::cos(t), arc.center.y + arc.radius * std::sin(t)};
+    }
+    Point3d w(q.x, q.y, elevation_);
+    p = normal_ == Vector3d::zAxis() ? w : w.transformedBy(Matrix3d::planeToWorld(normal_));
+    return Status::ok;
+}
+
+void Polyline2d::samplePoints(double dev, std::vector<Point3d>& out) const {
+    auto d = drawnVertices();
+    if (d.empty()) return;
+    std::vector<Point2d> pts{{verts_[d[0]].position.x, verts_[d[0]].position.y}};
+    std::size_t n = d.size() < 2 ? 0 : (closed_ ? d.size() : d.size() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = verts_[d[i]];
+        const auto& b = verts_[d[(i + 1) % d.size()]];
+        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts);
+    }
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    for (const auto& p : pts) out.push_back(Point3d(p.x, p.y, elevation_).transformedBy(o));
+}
+
+Status Polyline2d::subGetGeomExtents(Extents3d& ext) const {
+    std::vector<Point3d> pts;
+    samplePoints(0.0, pts);
+    if (pts.empty()) return Status::notApplicable;
+    ext = Extents3d();
+    ext.addPoints(pts);
+    return Status::ok;
+}
+
+Status Polyline2d::subTransformBy(const Matrix3d& m) {
+    bool uniform = keepsPlaneUniform(m, normal_);
+    if (!uniform)
+        for (const auto& v : verts_)
+            if (v.bulge != 0) return Status::cannotScaleNonUniformly;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    Vector3d n = transformNormal(m, normal_);
+    bool mirrored = o.xAxis().transformedBy(m).crossProduct(o.yAxis().transformedBy(m)).dotProduct(n) < 0;
+    double scale = o.xAxis().transformedBy(m).length();
+    Matrix3d toOcs = Matrix3d::worldToPlane(n);
+    double elev = Point3d(0, 0, elevation_).transformedBy(o).transformedBy(m).transformedBy(toOcs).z;
+    for (auto& v : verts_) {
+        Point3d w = Point3d(v.position.x, v.position.y, elevation_).transformedBy(o).transformedBy(m).transformedBy(toOcs);
+        v.position = {w.x, w.y, w.z};
+        elev = w.z;
+        if (mirrored) v.bulge = -v.bulge;
+        if (uniform) {
+            v.startWidth *= scale;
+            v.endWidth *= scale;
+        }
+    }
+    elevation_ = elev;
+    normal_ = n;
+    return Status::ok;
+}
+
+Status Polyline2d::subExplode(EntityList& pieces) const {
+    auto d = drawnVertices();
+    if (d.size() < 2) return Status::degenerateGeometry;
+    std::size_t n = closed_ ? d.size() : d.size() - 1;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = verts_[d[i]];
+        const auto& b = verts_[d[(i + 1) % d.size()]];
+        Point2d pa{a.position.x, a.position.y}, pb{b.position.x, b.position.y};
+        std::unique_ptr<Entity> piece;
+        if (a.bulge == 0) {
+            piece = std::make_unique<Line>(Point3d(pa.x, pa.y, elevation_).transformedBy(o),
+                                           Point3d(pb.x, pb.y, elevation_).transformedBy(o));
+        } else {
+            BulgeArc arc = bulgeToArc(pa, pb, a.bulge);
+            double s = arc.startAngle, e = arc.startAngle + arc.sweep;
+            if (arc.sweep < 0) std::swap(s, e);
+            piece = std::make_unique<Arc>(Point3d(arc.center.x, arc.center.y, elevation_).transformedBy(o), normal_,
+                                          arc.radius, normalizeAngle(s), normalizeAngle(e));
+        }
+        piece->copyEntityFrom(*this);
+        pieces.push_back(std::move(piece));
+    }
+    return Status::ok;
+}
+
+bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
+    std::vector<Point3d> pts;
+    samplePoints(ctx.maxDeviation, pts);
+    drawPoints(ctx, pts);
+    return true;
+}
+
+DbObject* Polyline2d::clone() const {
+    auto* p = new Polyline2d;
+    p->copyEntityFrom(*this);
+    p->verts_ = verts_;
+    for (auto& v : p->verts_) v.handle = 0;
+    p->type_ = type_;
+    p->closed_ = closed_;
+    p->elevation_ = elevation_;
+    p->normal_ = normal_;
+    p->defaultStartWidth = defaultStartWidth;
+    p->defaultEndWidth = defaultEndWidth;
+    return p;
+}
+
+// ---- 3D polyline ----
+
+Status Polyline3d::appendVertex(const Point3d& p) {
+    PolylineVertex v;
+    v.position = p;
+    v.flags = 32;
+    return appendVertex(v);
+}
+
+Status Polyline3d::appendVertex(const PolylineVertex& v) {
+    CAD_ASSERT_WRITE();
+    verts_.push_back(v);
+    return Status::ok;
+}
+
+Status Polyline3d::setClosed(bool c) { CAD_ASSERT_WRITE(); closed_ = c; return Status::ok; }
+
+std::vector<std::size_t> Polyline3d::drawnVertices() const {
+    std::vector<std::size_t> r;
+    for (std::size_t i = 0; i < verts_.size(); ++i)
+        if (!(verts_[i].flags & 16)) r.push_back(i);
+    return r;
+}
+
+Status Polyline3d::getEndParam(double& p) const {
+    auto d = drawnVertices();
+    p = d.size() < 2 ? 0.0 : double(closed_ ? d.size() : d.size() - 1);
+    return Status::ok;
+}
+
+Status Polyline3d::getPointAtParam(double param, Point3d& p) const {
+    auto d = drawnVertices();
+    if (d.empty()) return Status::degenerateGeometry;
+    double end;
+    getEndParam(end);
+    if (param < -1e-12 || param > end + 1e-12) return Status::invalidInput;
+    if (d.size() == 1) {
+        p = verts_[d[0]].position;
+        return Status::ok;
+    }
+    std::size_t i = std::min(std::size_t(std::max(0.0, std::floor(param))), std::size_t(end) - 1);
+    double f = param - double(i);
+    const Point3d& a = verts_[d[i]].position;
+    const Point3d& b = verts_[d[(i + 1) % d.size()]].position;
+    p = a + (b - a) * f;
+    return Status::ok;
+}
+
+void Polyline3d::samplePoints(double, std::vector<Point3d>& out) const {
+    auto d = drawnVertices();
+    for (std::size_t i : d) out.push_back(verts_[i].position);
+    if (closed_ && d.size() > 1) out.push_back(verts_[d[0]].position);
+}
+
+Status Polyline3d::subGetGeomExtents(Extents3d& ext) const {
+    if (verts_.empty()) return Status::notApplicable;
+    ext = Extents3d();
+    for (std::size_t i : drawnVertices()) ext.addPoint(verts_[i].position);
+    return Status::ok;
+}
+
+Status Polyline3d::subTransformBy(const Matrix3d& m) {
+    for (auto& v : verts_) v.position.transformBy(m);
+    return Status::ok;
+}
+
+Status Polyline3d::subExplode(EntityList& pieces) const {
+    std::vector<Point3d> pts;
+    samplePoints(0, pts);
+    if (pts.size() < 2) return Status::degenerateGeometry;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        auto l = std::make_unique<Line>(pts[i], pts[i + 1]);
+        l->copyEntityFrom(*this);
+        pieces.push_back(std::move(l));
+    }
+    return Status::ok;
+}
+
+bool Polyline3d::subWorldDraw(DrawContext& ctx) const {
+    std::vector<Point3d> pts;
+    samplePoints(0, pts);
+    drawPoints(ctx, pts);
+    return true;
+}
+
+DbObject* Polyline3d::clone() const {
+    auto* p = new Polyline3d;
+    p->copyEntityFrom(*this);
+    p->verts_ = verts_;
+    for (auto& v : p->verts_) v.handle = 0;
+    p->closed_ = closed_;
+    p->splineFit = splineFit;
+    return p;
+}
+
+// ---- point and solid ----
+
+Status Point::setPosition(const Point3d& p) { CAD_ASSERT_WRITE(); position_ = p; return Status::ok; }
+
+Status Point::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d(position_, position_);
+    return Status::ok;
+}
+
+Status Point::subTransformBy(const Matrix3d& m) {
+    position_.transformBy(m);
+    normal_ = transformNormal(m, normal_);
+    return Status::ok;
+}
+
+bool Point::subWorldDraw(DrawContext& ctx) const {
+    ctx.polyline(std::vector<Point3d>{position_, position_});
+    return true;
+}
+
+DbObject* Point::clone() const {
+    auto* p = new Point(position_);
+    p->copyEntityFrom(*this);
+    p->normal_ = normal_;
+    p->thickness = thickness;
+    p->ecsRotation = ecsRotation;
+    return p;
+}
+
+Status Solid::getPointAt(int i, Point3d& p) const {
+    if (i < 0 || i > 3) return Status::outOfRange;
+    p = normal_ == Vector3d::zAxis() ? pts_[std::size_t(i)]
+                                     : pts_[std::size_t(i)].transformedBy(Matrix3d::planeToWorld(normal_));
+    return Status::ok;
+}
+
+Status Solid::setPointAt(int i, const Point3d& p) {
+    CAD_ASSERT_WRITE();
+    if (i < 0 || i > 3) return Status::outOfRange;
+    pts_[std::size_t(i)] = normal_ == Vector3d::zAxis() ? p : p.transformedBy(Matrix3d::worldToPlane(normal_));
+    return Status::ok;
+}
+
+Status Solid::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d();
+    for (int i = 0; i < 4; ++i) {
+        Point3d p;
+        getPointAt(i, p);
+        ext.addPoint(p);
+    }
+    return Status::ok;
+}
+
+Status Solid::subTransformBy(const Matrix3d& m) {
+    std::array<Point3d, 4> w;
+    for (int i = 0; i < 4; ++i) getPointAt(i, w[std::size_t(i)]);
+    normal_ = transformNormal(m, normal_);
+    Matrix3d toOcs = Matrix3d::worldToPlane(normal_);
+    for (std::size_t i = 0; i < 4; ++i) pts_[i] = w[i].transformedBy(m).transformedBy(toOcs);
+    return Status::ok;
+}
+
+bool Solid::subWorldDraw(DrawContext& ctx) const {
+    Point3d p[4];
+    for (int i = 0; i < 4; ++i) getPointAt(i, p[i]);
+    bool filled = ctx.traits().filled;
+    ctx.setFillType(true);
+    std::vector<Point3d> poly{p[0], p[1], p[3], p[2]};
+    if (p[2].isEqualTo(p[3])) poly = {p[0], p[1], p[2]};
+    ctx.polygon(poly);
+    ctx.setFillType(filled);
+    return true;
+}
+
+DbObject* Solid::clone() const {
+    auto* s = new Solid(pts_[0], pts_[1], pts_[2], pts_[3]);
+    s->copyEntityFrom(*this);
+    s->normal_ = normal_;
+    s->thickness = thickness;
+    return s;
+}
+
+} // namespace cad

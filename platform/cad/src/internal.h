@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the sources of the drawing side (not installed).
+
+#include "cad/database.h"
+#include "cad/db_object.h"
+#include "cad/rx_class.h"
+
+#include <cwctype>
+#include <string>
+
+#define CAD_RX_DEFINE_MEMBERS(Cls, Parent, Name, DxfName)                                                          \
+    const ::cad::RxClass* Cls::desc() {                                                                            \
+        static const ::cad::RxClass* c = ::cad::ClassRegistry::instance().addHostClass(                            \
+            Name, Parent::desc(), DxfName, []() -> ::cad::DbObject* { return new Cls; });                          \
+        return c;                                                                                                  \
+    }                                                                                                              \
+    const ::cad::RxClass* Cls::isA() const { return desc(); }
+
+#define CAD_RX_DEFINE_ABSTRACT(Cls, Parent, Name)                                                                  \
+    const ::cad::RxClass* Cls::desc() {                                                                            \
+        static const ::cad::RxClass* c =                                                                           \
+            ::cad::ClassRegistry::instance().addHostClass(Name, Parent::desc(), L"");                              \
+        return c;                                                                                                  \
+    }                                                                                                              \
+    const ::cad::RxClass* Cls::isA() const { return desc(); }
+
+// Used at the top of every setter: stops with notOpenForWrite when the object
+// may not be changed now, and marks it modified otherwise.
+#define CAD_ASSERT_WRITE()                                                                                         \
+    do {                                                                                                           \
+        if (!assertWriteEnabled()) return ::cad::Status::notOpenForWrite;                                          \
+        recordModified();                                                                                          \
+    } while (0)
+
+namespace cad {
+
+inline std::wstring upperKey(const std::wstring& s) {
+    std::wstring r(s);
+    for (auto& c : r) c = wchar_t(std::towupper(c));
+    return r;
+}
+
+inline bool equalNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+    return true;
+}
+
+// The object behind an id without opening it (null for invalid ids).
+inline DbObject* peekObject(ObjectId id) {
+    Database* db = id.database();
+    return db ? db->peek(id) : nullptr;
+}
+template <class T> T* peekAs(ObjectId id) { return dynamic_cast<T*>(peekObject(id)); }
+
+} // namespace cad

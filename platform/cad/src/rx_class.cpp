@@ -1,0 +1,109 @@
+#include "cad/rx_class.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace cad {
+
+void registerHostClasses(); // entity_classes.cpp: touches every host class's descriptor
+
+namespace {
+
+bool equalNoCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+}
+
+bool& hostClassesReady() {
+    static bool ready = false;
+    return ready;
+}
+
+void ensureHostClasses() {
+    if (hostClassesReady()) return;
+    hostClassesReady() = true;
+    registerHostClasses();
+}
+
+} // namespace
+
+bool RxClass::isDerivedFrom(const RxClass* other) const {
+    for (const RxClass* c = this; c; c = c->parent_)
+        if (c == other) return true;
+    return false;
+}
+
+ClassRegistry::ClassRegistry() = default;
+
+ClassRegistry& ClassRegistry::instance() {
+    // Never destroyed: objects of module classes may outlive any static order.
+    static ClassRegistry* reg = new ClassRegistry;
+    return *reg;
+}
+
+const RxClass* ClassRegistry::addHostClass(const std::wstring& name, const RxClass* parent,
+                                           const std::wstring& dxfName, RxClass::Factory factory) {
+    for (RxClass* c : live_)
+        if (equalNoCase(c->name_, name)) return c;
+    auto* c = new RxClass;
+    c->name_ = name;
+    c->parent_ = parent;
+    c->dxfName_ = dxfName;
+    c->factory_ = std::move(factory);
+    c->appName_ = L"ObjectDBX Classes";
+    live_.push_back(c);
+    return c;
+}
+
+const RxClass* ClassRegistry::newClass(const ClassSpec& spec) {
+    ensureHostClasses();
+    if (const RxClass* existing = find(spec.name)) return existing;
+    const RxClass* parent = find(spec.parentName);
+    if (!parent) return nullptr;
+    auto* c = new RxClass;
+    c->name_ = spec.name;
+    c->parent_ = parent;
+    c->dxfName_ = spec.dxfName;
+    c->appName_ = spec.appName;
+    c->proxyFlags_ = spec.proxyFlags;
+    c->dwgVersion_ = spec.dwgVersion;
+    c->maintVersion_ = spec.maintenanceVersion;
+    c->factory_ = spec.factory;
+    c->custom_ = true;
+    live_.push_back(c);
+    return c;
+}
+
+bool ClassRegistry::deleteClass(const std::wstring& name) {
+    for (auto it = live_.begin(); it != live_.end(); ++it) {
+        if (!equalNoCase((*it)->name_, name)) continue;
+        if (!(*it)->custom_) return false;
+        retired_.push_back(*it);
+        live_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+const RxClass* ClassRegistry::find(const std::wstring& name) const {
+    ensureHostClasses();
+    for (RxClass* c : live_)
+        if (equalNoCase(c->name_, name)) return c;
+    return nullptr;
+}
+
+const RxClass* ClassRegistry::findByDxfName(const std::wstring& dxfName) const {
+    ensureHostClasses();
+    if (dxfName.empty()) return nullptr;
+    for (RxClass* c : live_)
+        if (equalNoCase(c->dxfName_, dxfName)) return c;
+    return nullptr;
+}
+
+std::vector<const RxClass*> ClassRegistry::classes() const {
+    ensureHostClasses();
+    return {live_.begin(), live_.end()};
+}
+
+} // namespace cad
