@@ -1,0 +1,3 @@
+#include "paper/plotter_backup.h"
+
+class Plotter_Backup Plotter_Backup;
