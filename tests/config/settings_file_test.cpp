@@ -1,0 +1,398 @@
+#include "config_sandbox.h"
+#include "message_recorder.h"
+
+#include "core/settings_storage.h"
+
+#include "os/clock.h"
+#include "os/codepage.h"
+#include "os/file_stream.h"
+
+#include "ui/messages.h"
+
+#include <sstream>
+
+namespace {
+
+// ---- tokens ------------------------------------------------------------------------
+
+TEST(ConfigTokens, EscapeAndUnescape) {
+    struct Case {
+        std::wstring text, stored, readBack;
+    } cases[] = {
+        {L"ab cd", L"ab*?*cd", L"ab cd"},
+        {L"", L"<><", L""},
+        {L"<><", L"<><", L""}, // indistinguishable from the empty text
+        {L" ", L"*?*", L" "},
+        {L"签 章", L"签*?*章", L"签 章"},
+        // blanks that would split the token are stored as spaces
+        {L"a\tb", L"a*?*b", L"a b"},
+        {L"x\r\ny", L"x*?**?*y", L"x  y"},
+        {L"p\nq\vr\fs", L"p*?*q*?*r*?*s", L"p q r s"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring stored = Cfg_EscapeToken(c.text);
+        EXPECT_EQ(stored, c.stored);
+        std::wstring back = stored;
+        Cfg_UnescapeToken(back);
+        EXPECT_EQ(back, c.readBack);
+    }
+}
+
+TEST(ConfigTokens, ReadTokenKeepsAtMost511BytesAndStaysAligned) {
+    std::wstring target = L"kept";
+    std::istringstream empty("   \r\n");
+    Cfg_ReadToken(empty, target);
+    EXPECT_EQ(target, L"kept"); // nothing to read: the target keeps its value
+
+    std::istringstream longAscii(std::string(600, 'a') + "\r\nnext\r\n");
+    Cfg_ReadToken(longAscii, target);
+    EXPECT_EQ(target, std::wstring(511, L'a'));
+    Cfg_ReadToken(longAscii, target);
+    EXPECT_EQ(target, L"next");
+
+    // 300 double-byte characters: 255 whole ones fit into 511 bytes
+    std::istringstream longWide(os::toAnsi(std::wstring(300, L'签')) + " after");
+    Cfg_ReadToken(longWide, target);
+    EXPECT_EQ(target, std::wstring(255, L'签'));
+    Cfg_ReadToken(longWide, target);
+    EXPECT_EQ(target, L"after");
+}
+
+// ---- settings block ------------------------------------------------------------------
+
+// A block in the current layout with every field holding a value that
+// differs from its default, followed by "END". A reader of an older version
+// takes fewer tokens.
+std::string blockText(int version, int margin = 7) {
+    std::ostringstream s;
+    s << version << " 4 2 D:\\Out " << margin
+      << " 1 2 3 250 P*?*Q 5 -S 3 8 1 1 12.5 0 1 1 注册章 出图章 1 1 1 项目章 竣工章 1 My*?*Printer 1 0 D:\\Plt 0 END";
+    return os::toAnsi(os::fromUtf8(s.str()));
+}
+
+TEST(ConfigBlock, VersionGates) {
+    struct Case {
+        int version;
+        int sortByPositionOnly; // gate 20200710
+        double sizeFilter;      // 20210128
+        int printSignatures;    // 20210212
+        int imageFrameDone;     // 20210400
+        int printStamps;        // 20220607
+        std::wstring device;    // 20230509
+        std::wstring pltFolder; // 20230515
+        int collate;            // 20230628
+    } cases[] = {
+        {20200710, 0, 0.0, 1, 0, 0, L"", L"", 1},
+        {20210124, 1, 0.0, 1, 0, 0, L"", L"", 1},
+        {20210128, 1, 0.0, 1, 0, 0, L"", L"", 1},
+        {20210129, 1, 12.5, 1, 0, 0, L"", L"", 1},
+        {20210213, 1, 12.5, 0, 0, 0, L"", L"", 1},
+        {20210401, 1, 12.5, 0, 1, 0, L"", L"", 1},
+        {20220608, 1, 12.5, 0, 1, 1, L"", L"", 1},
+        {20230510, 1, 12.5, 0, 1, 1, L"My Printer", L"", 1},
+        {20230516, 1, 12.5, 0, 1, 1, L"My Printer", L"D:\\Plt", 1},
+        {20230628, 1, 12.5, 0, 1, 1, L"My Printer", L"D:\\Plt", 1},
+        {20240426, 1, 12.5, 0, 1, 1, L"My Printer", L"D:\\Plt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string text = blockText(c.version);
+        Dwg_PlotSetting s;
+        s.AutoDetectScale = 1;
+        std::istringstream in(text);
+        s.ReadText(in);
+        EXPECT_EQ(s.OutputFormat, 4);
+        EXPECT_EQ(s.CustomFolder, L"D:\\Out");
+        EXPECT_EQ(s.DefaultScale, 250.0);
+        EXPECT_EQ(s.NamePrefix, L"P Q");
+        EXPECT_EQ(s.SortType, 8);
+        EXPECT_EQ(s.AutoDetectScale, 0); // never taken from the file
+        EXPECT_EQ(s.SortByPositionOnly, c.sortByPositionOnly);
+        EXPECT_EQ(s.SizeFilterPercent, c.sizeFilter);
+        EXPECT_EQ(s.PrintSignatures, c.printSignatures);
+        EXPECT_EQ(s.ImageFrameDone, c.imageFrameDone);
+        EXPECT_EQ(s.PrintStamps, c.printStamps);
+        EXPECT_EQ(s.PlotDevice, c.device);
+        EXPECT_EQ(s.PlotFileFolder, c.pltFolder);
+        EXPECT_EQ(s.Collate, c.collate);
+        if (c.version == 20210124) {
+            // the AutoDetectScale item of a newer block is not consumed
+            std::string next;
+            in >> next;
+            EXPECT_EQ(next, "1");
+        }
+        if (c.version == 20240426) {
+            EXPECT_EQ(s.StampSlotName[0], L"注册章");
+            EXPECT_EQ(s.StampSlotName[3], L"竣工章");
+            std::string next;
+            in >> next;
+            EXPECT_EQ(next, "END");
+        }
+    }
+}
+
+TEST(ConfigBlock, MarginOutsideItsRangeIsReadAsZero) {
+    for (auto [stored, read] : {std::pair{150, 0}, {-101, 0}, {-100, -100}, {100, 100}, {-5, -5}}) {
+        Dwg_PlotSetting s;
+        std::istringstream in(blockText(App_Version, stored));
+        s.ReadText(in);
+        EXPECT_EQ(s.Margin, read) << stored;
+    }
+}
+
+TEST(ConfigBlock, RealsKeepSixSignificantDigits) {
+    Dwg_PlotSetting s;
+    s.DefaultScale = 0.123456789;
+    s.SizeFilterPercent = 1234567.0;
+    std::ostringstream out;
+    s.WriteText(out);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\r\n0.123457\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n1.23457e+06\r\n"), std::string::npos);
+    Dwg_PlotSetting back;
+    std::istringstream in(text);
+    back.ReadText(in);
+    EXPECT_EQ(back.DefaultScale, 0.123457);
+    EXPECT_EQ(back.SizeFilterPercent, 1234570.0);
+}
+
+// ---- configuration and flags files -------------------------------------------------------
+
+class ConfigFile : public ConfigSandbox {};
+
+TEST_F(ConfigFile, OlderFileLeavesLaterFieldsAtTheirDefaults) {
+    putFixture("cfg_20220101.cfg", Cfg_ConfigPath());
+    ZUzuz_Config.SetValue(L"old", L"entry"); // emptied by loading
+    ZUzuz_Config.Load();
+    const class ZUzuz_Config& c = ZUzuz_Config;
+    const Dwg_PlotSetting& d = c.Defaults;
+    EXPECT_EQ(d.OutputFormat, 3);
+    EXPECT_EQ(d.CustomFolder, L"D:\\Out Dir");
+    EXPECT_EQ(d.Margin, 0); // 150 is out of range
+    EXPECT_EQ(d.BackColorB, 30);
+    EXPECT_EQ(d.NamePrefix, L"A B");
+    EXPECT_EQ(d.NameSuffix, L"-S");
+    EXPECT_EQ(d.SortType, 9);
+    EXPECT_EQ(d.SortByPositionOnly, 1);
+    EXPECT_EQ(d.PrintSignatures, 1); // the block's version stops before it
+    EXPECT_EQ(c.AliasNumbers, (std::vector<int>{7, 16}));
+    EXPECT_EQ(c.AliasNames, (std::vector<std::wstring>{L"qm", L"old"}));
+    EXPECT_EQ(c.App_SinglePlotByObjects, 1);
+    EXPECT_EQ(c.AskSinglePlotName, 1);
+    EXPECT_EQ(c.SplitAsBlock, 0);
+    EXPECT_EQ(c.SignLibraryPath, App_DataFolder + L"\\Sign.kxlib1"); // stored as "<><"
+    EXPECT_EQ(c.StampLibraryPath, L"D:\\签章\\My Stamp.kxlib2");
+    EXPECT_EQ(c.PlotLineweights, 0);
+    EXPECT_EQ(c.PlotTransparency, 1);
+    EXPECT_EQ(c.RandomStampTilt, 1);
+    EXPECT_EQ(c.OpenFolderAfterPlot, 1);
+    EXPECT_EQ(c.VectorDpiSlider, 20);
+    // gate 20220409 and later: the constructor's defaults
+    EXPECT_EQ(c.PlotStamp, 0);
+    EXPECT_EQ(c.TextAsGeometry, 0);
+    EXPECT_EQ(c.OutlinedBlocksOnly, 0);
+    EXPECT_EQ(c.CustomPaperLong, 841);
+    EXPECT_EQ(c.RasterDpiSlider, 10);
+    EXPECT_EQ(c.OuterFramePercent, 5.0);
+    EXPECT_EQ(c.TemplateFolder, L"C:\\KX\\Frame");
+    EXPECT_TRUE(c.ValueMap.Keys.empty());
+    EXPECT_EQ(os::pathKind(L"C:\\KX\\Frame"), os::PathKind::folder);
+}
+
+TEST_F(ConfigFile, CurrentFileReadsEveryFieldAndWritesTheSameBytes) {
+    putFixture("cfg_current.cfg", Cfg_ConfigPath());
+    class ZUzuz_Config& c = ZUzuz_Config;
+    c.Load();
+    const Dwg_PlotSetting& r = c.Defaults;
+    EXPECT_EQ(r.OutputFormat, 5);
+    EXPECT_EQ(r.FolderMode, 2);
+    EXPECT_EQ(r.CustomFolder, L"D:\\打印 输出");
+    EXPECT_EQ(r.Margin, -12);
+    EXPECT_EQ(r.BackColorR, 1);
+    EXPECT_EQ(r.BackColorG, 2);
+    EXPECT_EQ(r.BackColorB, 3);
+    EXPECT_EQ(r.DefaultScale, 0.5);
+    EXPECT_EQ(r.NamePrefix, L"A B");
+    EXPECT_EQ(r.NameStart, 9);
+    EXPECT_EQ(r.NameSuffix, L"-end");
+    EXPECT_EQ(r.NameDigits, 4);
+    EXPECT_EQ(r.SortType, 9);
+    EXPECT_EQ(r.SortByPositionOnly, 1);
+    EXPECT_EQ(r.AutoDetectScale, 0);
+    EXPECT_EQ(r.SizeFilterPercent, 2.5);
+    EXPECT_EQ(r.PrintSignatures, 0);
+    const int slotOn[4] = {1, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.StampSlotOn[i], slotOn[i]);
+        EXPECT_EQ(r.StampSlotName[i], L"章" + std::to_wstring(i));
+    }
+    EXPECT_EQ(r.ImageFrameDone, 1);
+    EXPECT_EQ(r.PrintStamps, 1);
+    EXPECT_EQ(r.PlotDevice, L"HP LaserJet");
+    EXPECT_EQ(r.PlotToFile, 1);
+    EXPECT_EQ(r.AutoRotate, 0);
+    EXPECT_EQ(r.PlotFileFolder, L"E:\\plt");
+    EXPECT_EQ(r.Collate, 0);
+    EXPECT_EQ(c.AliasNumbers, (std::vector<int>{1, 20}));
+    EXPECT_EQ(c.AliasNames, (std::vector<std::wstring>{L"dd", L"刷"}));
+    EXPECT_EQ(c.App_SinglePlotByObjects, 1);
+    EXPECT_EQ(c.MergePdf, 1);
+    EXPECT_EQ(c.AskSinglePlotName, 1);
+    EXPECT_EQ(c.SplitAsBlock, 0);
+    EXPECT_EQ(c.SignLibraryPath, L"D:\\s.kxlib1");
+    EXPECT_EQ(c.StampLibraryPath, L"D:\\t.kxlib2");
+    EXPECT_EQ(c.PlotLineweights, 0);
+    EXPECT_EQ(c.PlotTransparency, 1);
+    EXPECT_EQ(c.RandomStampTilt, 1);
+    EXPECT_EQ(c.OpenFolderAfterPlot, 0);
+    EXPECT_EQ(c.VectorDpiSlider, 93);
+    EXPECT_EQ(c.PlotStamp, 1);
+    EXPECT_EQ(c.TextAsGeometry, 1);
+    EXPECT_EQ(c.LineOverlay, 0);
+    EXPECT_EQ(c.LooseLineFrames, 0);
+    EXPECT_EQ(c.AllBlocksAreFrames, 0);
+    EXPECT_EQ(c.OutlinedBlocksOnly, 1);
+    EXPECT_EQ(c.CustomPaperLong, 1000);
+    EXPECT_EQ(c.CustomPaperShort, 500);
+    EXPECT_EQ(c.OpenMergedPdf, 0);
+    EXPECT_EQ(c.OutermostNoMargin, 1);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(c.FileListDefaults[i], 10 + i);
+    EXPECT_EQ(c.ExcludeBlankFrames, 0);
+    EXPECT_EQ(c.RasterDpiSlider, 30);
+    EXPECT_EQ(c.StyleLineweightChoice[Cfg_StyleBlackWhite], 3);
+    EXPECT_EQ(c.StyleLineweightChoice[Cfg_StyleColour], 4);
+    EXPECT_EQ(c.StampsBehind, 1);
+    EXPECT_EQ(c.StyleLineweightChoice[Cfg_StyleBlueWhite], 5);
+    EXPECT_EQ(c.ImageMagnifySlider, 20);
+    EXPECT_EQ(c.PdfOrientation, 2);
+    EXPECT_EQ(c.PdfRotation, 1);
+    EXPECT_EQ(c.StyleTableName, L"黑白.ctb");
+    EXPECT_EQ(c.OuterFrameMode, 2);
+    EXPECT_EQ(c.OuterFrameMargin, 12.25);
+    EXPECT_EQ(c.OuterFramePercent, 7.5);
+    EXPECT_EQ(c.PutFramePlacement, 1);
+    EXPECT_EQ(c.TemplateFolder, L"D:\\My Frames");
+    EXPECT_EQ(c.OuterFrameRatio, 1);
+    EXPECT_EQ(c.GetValue(L"DWG TO PDF.PC3"), L"KX_A3 T");
+
+    c.Defaults.AutoDetectScale = 1; // the file held 1; writing it back gives the same bytes
+    c.Save(false);
+    EXPECT_EQ(slurp(Cfg_ConfigPath()), fixture("cfg_current.cfg"));
+}
+
+TEST_F(ConfigFile, BlanksInsideTextsKeepLaterValuesInPlace) {
+    ZUzuz_Config.Defaults.NamePrefix = L"A\tB\r\nC";
+    ZUzuz_Config.StyleTableName = L"x\ty";
+    ZUzuz_Config.SetValue(L"empty", L"");
+    ZUzuz_Config.SetValue(L"k", L"v");
+    ZUzuz_Config.Save(false);
+    ZUzuz_Config = {};
+    ZUzuz_Config.Load();
+    EXPECT_EQ(ZUzuz_Config.Defaults.NamePrefix, L"A B  C");
+    EXPECT_EQ(ZUzuz_Config.Defaults.NameStart, 1);
+    EXPECT_EQ(ZUzuz_Config.StyleTableName, L"x y");
+    EXPECT_EQ(ZUzuz_Config.OuterFramePercent, 5.0);
+    // the entry with an empty value is dropped when read
+    EXPECT_EQ(ZUzuz_Config.ValueMap.Keys, (std::vector<std::wstring>{L"k"}));
+    EXPECT_EQ(ZUzuz_Config.ValueMap.Values, (std::vector<std::wstring>{L"v"}));
+}
+
+TEST_F(ConfigFile, AliasWithoutNameAtTheEndIsNotAppended) {
+    // a current file cut after the number of the second alias
+    class ZUzuz_Config c;
+    c.AliasNumbers = {3};
+    c.AliasNames = {L"tk"};
+    ZUzuz_Config = c;
+    ZUzuz_Config.Save(false);
+    std::string bytes = slurp(Cfg_ConfigPath());
+    const std::string aliases = "\r\n1\r\n3\r\ntk\r\n";
+    const std::size_t at = bytes.find(aliases);
+    ASSERT_NE(at, std::string::npos);
+    bytes = bytes.substr(0, at) + "\r\n2\r\n3\r\ntk\r\n4\r\n";
+    ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+    ZUzuz_Config = {};
+    ZUzuz_Config.Load();
+    EXPECT_EQ(ZUzuz_Config.AliasNumbers, (std::vector<int>{3}));
+    EXPECT_EQ(ZUzuz_Config.AliasNames, (std::vector<std::wstring>{L"tk"}));
+    EXPECT_EQ(ZUzuz_Config.SplitAsBlock, 1);
+}
+
+TEST_F(ConfigFile, IniFlagsLoadSaveAndFirstRun) {
+    {
+        Ini_Flags flags;
+        flags.Load(); // no file: all 0
+        EXPECT_FALSE(flags.TestAndSetFirstRun());
+        EXPECT_EQ(flags.FirstStartDone, 1);
+        flags.ScaleAdjustedMost = 1;
+    } // written back by the destructor
+    EXPECT_EQ(slurp(Cfg_IniPath()), "20240426\r\n1\r\n0\r\n1\r\n");
+    Ini_Flags again;
+    again.Load();
+    EXPECT_TRUE(again.TestAndSetFirstRun());
+    EXPECT_EQ(again.ScaleAdjustedOne, 0);
+    EXPECT_EQ(again.ScaleAdjustedMost, 1);
+}
+
+// ---- failed writes ------------------------------------------------------------------------
+
+TEST_F(ConfigFile, TwoSavesInOneSecondBothSucceed) {
+    os::setFixedTime(1700000000);
+    auto user = MessageRecorder::install();
+    ZUzuz_Config.Save(true);
+    ZUzuz_Config.Defaults.OutputFormat = 4;
+    ZUzuz_Config.Save(true);
+    EXPECT_TRUE(user->boxes.empty());
+    class ZUzuz_Config back;
+    ZUzuz_Config = back;
+    ZUzuz_Config.Load();
+    EXPECT_EQ(ZUzuz_Config.Defaults.OutputFormat, 4);
+    EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".tmp"));
+    EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".old"));
+}
+
+TEST_F(ConfigFile, ReadOnlyFileIsReportedAndLeftAsItWas) {
+    auto user = MessageRecorder::install();
+    ZUzuz_Config.Save(true);
+    const std::string before = slurp(Cfg_ConfigPath());
+    ASSERT_EQ(os::setReadOnly(Cfg_ConfigPath(), true), os::Status::ok);
+
+    ZUzuz_Config.Defaults.OutputFormat = 2;
+    ZUzuz_Config.Save(false); // not reported
+    EXPECT_TRUE(user->boxes.empty());
+    ZUzuz_Config.Save(true);
+    ASSERT_EQ(user->boxes.size(), 1u);
+    const RecordedBox& box = user->boxes[0];
+    EXPECT_EQ(box.caption, L"Korvix");
+    EXPECT_EQ(box.text, L"文件 < C:\\Users\\user\\AppData\\Roaming\\Korvix\\ZUzuz_Cfg.cfg > 写入操作有误!\n\n\n"
+                        L"可能原因如下：\n\n软件未获得文件的修改权限，造成无法对该文件进行修改。\n\n\n"
+                        L"解决方法一：将软件重新安装至非系统目录下；\n\n解决方法二：请用管理员权限运行AutoCAD。");
+    EXPECT_EQ(box.type & 0xF0u, ui::MB_ICONINFORMATION);
+    EXPECT_TRUE(box.ownedByMainWindow);
+    EXPECT_EQ(slurp(Cfg_ConfigPath()), before);
+    EXPECT_EQ(ZUzuz_Config.Defaults.OutputFormat, 2); // memory is not changed
+    EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".tmp"));
+}
+
+TEST_F(ConfigFile, DataFolderThatCannotBeWrittenIsReported) {
+    auto user = MessageRecorder::install();
+    // The data folder is gone (a file stands in its place): nothing can be created in it.
+    ASSERT_EQ(os::deleteFolder(App_DataFolder, true), os::Status::ok);
+    ASSERT_EQ(os::writeFile(App_DataFolder, "x"), os::Status::ok);
+    ZUzuz_Config.Save(true);
+    ASSERT_EQ(user->boxes.size(), 1u);
+    EXPECT_NE(user->boxes[0].text.find(L"ZUzuz_Cfg.cfg > 写入操作有误!"), std::wstring::npos);
+}
+
+TEST_F(ConfigFile, WriteThatFailsHalfWayKeepsTheStoredFile) {
+    ZUzuz_Config.Save(false);
+    const std::string before = slurp(Cfg_ConfigPath());
+    Cfg_OutFile file(Cfg_ConfigPath());
+    file.Stream() << "20240426\r\n";
+    file.Stream().setstate(std::ios::badbit); // the device refuses the rest
+    file.Stream() << "1\r\n";
+    EXPECT_FALSE(Cfg_CheckWritten(file, false));
+    EXPECT_EQ(slurp(Cfg_ConfigPath()), before);
+    EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".tmp"));
+}
+
+} // namespace
