@@ -122,6 +122,7 @@ public:
 protected:
     friend class DialogAccess;
     bool buildFromTemplate(bool modal);
+    void moveFocusToFirst();
     int templateId_ = 0;
     Wnd* parent_ = nullptr;
     bool modal_ = false;

@@ -343,6 +343,9 @@ public:
     bool drawIcon(Point p, const Icon& icon);
     // Draws an icon at its size (or cx x cy when given); DSS_DISABLED draws it greyed.
     bool drawState(Point p, Size size, const Icon& icon, unsigned flags);
+    // Draws a text with prefix processing at the rectangle's top-left; DSS_DISABLED draws
+    // it greyed (embossed) instead of in the text colour.
+    bool drawStateText(const Rect& r, const std::wstring& text, unsigned flags);
 
     bool bitBlt(int x, int y, int width, int height, DC* src, int sx, int sy, unsigned rop);
     bool stretchBlt(int x, int y, int width, int height, DC* src, int sx, int sy, int sw, int sh,

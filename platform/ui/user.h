@@ -132,7 +132,7 @@ bool offerModelessDialogs();
 void setTranscript(std::function<void(const std::wstring& line)> sink);
 void transcript(const std::wstring& line);
 // A text in double quotes with \" \\ \n \t escapes, as transcripts and dumps write texts.
-std::wstring quoted(const std::wstring& text);
+std::wstring quoteText(const std::wstring& text);
 
 // The dump of a window and its controls, one line per control with its state, and one
 // line per list row:

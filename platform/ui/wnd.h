@@ -275,7 +275,8 @@ Wnd* windowFromPoint(Point screen);
 
 // ---- resetting ------------------------------------------------------------------------
 // Destroys every window, empties the queue, forgets focus, capture, cursor and mouse
-// state, and restores the default monitors, app name, screen and user (tests call it).
+// state and the resource modules, and restores the default monitors, app name, screen,
+// transcript and user (tests call it).
 void resetUi();
 
 }  // namespace ui
