@@ -102,7 +102,7 @@ void Hover_Button::RefreshHover() {
         Hovered = 0;
         Repaint();
     }
-    if (getCapture() == this) releaseCapture();
+    releaseCapture();
 }
 
 void Hover_Button::PreSubclassWindow() {
