@@ -7,6 +7,7 @@
 #include "ui/user.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstring>
@@ -451,10 +452,28 @@ bool DC::restoreDC(int savedId) {
     return true;
 }
 
+namespace {
+
+// Text drawing fills the font caches of cairo and fontconfig; they are emptied when the
+// process ends, so that leak checkers see no memory left behind.
+void releaseFontCachesAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    std::atexit([] {
+        cairo_debug_reset_static_data();
+        FcFini();
+    });
+}
+
+}  // namespace
+
 void DC::paintSurface(const std::function<void(void*)>& paint) const {
     if (!surface_ || surface_->width <= 0 || surface_->height <= 0) return;
     cairo_surface_t* s = wrapSurface(*surface_);
     cairo_t* cr = cairo_create(s);
+    // Shapes are drawn without smoothing, pixel for pixel as the system draws them.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     if (!clip_.isEmpty()) {
         cairo_rectangle(cr, clip_.left, clip_.top, clip_.width(), clip_.height());
         cairo_clip(cr);
@@ -573,7 +592,7 @@ bool DC::ellipse(const Rect& r) {
         auto* cr = static_cast<cairo_t*>(p);
         cairo_save(cr);
         cairo_translate(cr, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0);
-        cairo_scale(cr, d.width() / 2.0, d.height() / 2.0);
+        cairo_scale(cr, std::max(0.5, (d.width() - 1) / 2.0), std::max(0.5, (d.height() - 1) / 2.0));
         cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(cr);
         if (!brush_.isHollow()) {
@@ -661,8 +680,9 @@ bool DC::arc(const Rect& box, Point start, Point end) {
     Point s = toDevice(start), e = toDevice(end);
     paintSurface([&](void* p) {
         auto* cr = static_cast<cairo_t*>(p);
+        // The ellipse lies inside the box, its right and bottom edges excluded.
         double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
-        double rx = d.width() / 2.0, ry = d.height() / 2.0;
+        double rx = std::max(0.5, (d.width() - 1) / 2.0), ry = std::max(0.5, (d.height() - 1) / 2.0);
         double a1 = std::atan2((s.y - cy) / ry, (s.x - cx) / rx);
         double a2 = std::atan2((e.y - cy) / ry, (e.x - cx) / rx);
         cairo_save(cr);
@@ -726,6 +746,11 @@ void DC::drawTextLine(const std::wstring& shown, int underline, int x, int y) {
             cairo_fill(cr);
         }
         const LogFont& lf = font_.logFont();
+        releaseFontCachesAtExit();
+        cairo_font_options_t* smooth = cairo_font_options_create();
+        cairo_font_options_set_antialias(smooth, CAIRO_ANTIALIAS_GRAY);
+        cairo_set_font_options(cr, smooth);
+        cairo_font_options_destroy(smooth);
         cairo_select_font_face(cr, "WenQuanYi Micro Hei",
                                lf.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                lf.weight >= FW_SEMIBOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);

@@ -187,8 +187,11 @@ void destroyWindowObj(Hwnd h) {
         auto& tl = g().topLevel;
         tl.erase(std::remove(tl.begin(), tl.end(), h), tl.end());
     }
+    // Windows owned by this one go with it, as the system destroys them.
+    std::vector<Hwnd> owned;
     for (Hwnd other : g().live)
-        if (other->owner == h) other->owner = nullptr;
+        if (other->owner == h && other != h) owned.push_back(other);
+    for (Hwnd o : owned) destroyWindowObj(o);
     auto& q = g().queue;
     q.erase(std::remove_if(q.begin(), q.end(), [h](const Msg& m) { return m.hwnd == h; }), q.end());
     Wnd* attached = h->attached;
