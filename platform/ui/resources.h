@@ -9,7 +9,7 @@
 // Any pictures of the right size serve; the size of a resource is its picture's size.
 //
 // Resource script format (one statement a line; "#" starts a comment; texts in double
-// quotes with \" \\ \n \t escapes):
+// quotes with \" \\ \n \t escapes; any other backslash stands for itself):
 //
 //   dialog 825 "打印设置"                  id and caption
 //     font 9 "宋体"                        point size and face (default 9 "宋体")

@@ -21,6 +21,8 @@
 //   choose N               answers the next popup chooser or popup menu (0-based item)
 //   cancel                 cancels the next file, folder, colour dialog or chooser
 //
+// Texts are in double quotes; inside them \" is a double quote and \\ a backslash, every
+// other backslash stands for itself (so Windows paths are written as they are).
 // Blank lines and lines starting with "#" are skipped. A request answers only with the
 // next entry of the script, and only when it is of the request's kind (a dialog block
 // also by its id); otherwise the entry waits and the request is not told (Esc, or the

@@ -131,7 +131,8 @@ bool offerModelessDialogs();
 // The transcript sink; without one, lines are dropped.
 void setTranscript(std::function<void(const std::wstring& line)> sink);
 void transcript(const std::wstring& line);
-// A text in double quotes with \" \\ \n \t escapes, as transcripts and dumps write texts.
+// A text in double quotes as transcripts and dumps write texts: a double quote as \",
+// line breaks and tabs as \n, \r and \t; backslashes stand as they are (Windows paths).
 std::wstring quoteText(const std::wstring& text);
 
 // The dump of a window and its controls, one line per control with its state, and one

@@ -241,10 +241,12 @@ std::wstring dateText(const DateState& s, unsigned style);
 bool parseDate(const std::wstring& text, SystemTime& out);
 SystemTime localNow();
 
-// Splits a script line into words; quoted texts (with \" \\ \n \t escapes) are one
-// word each and flagged; "#" outside quotes ends the line. False on an open quote.
+// Splits a script line into words; quoted texts are one word each and flagged; "#"
+// outside quotes ends the line. In texts \" and \\ stand for " and \; with controlEscapes
+// \n and \t stand for a line break and a tab; any other backslash is itself (Windows
+// paths). False on an open quote.
 bool tokenizeLine(const std::wstring& line, std::vector<std::wstring>& words, std::vector<bool>& quoted,
-                  std::wstring& error);
+                  std::wstring& error, bool controlEscapes);
 bool parseInt(const std::wstring& s, int& v);
 
 // Text helpers.

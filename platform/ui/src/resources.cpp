@@ -44,7 +44,7 @@ struct Tokens {
 };
 
 bool tokenize(const std::wstring& line, Tokens& out, std::wstring& error) {
-    return tokenizeLine(line, out.words, out.quoted, error);
+    return tokenizeLine(line, out.words, out.quoted, error, true);
 }
 
 bool toInt(const std::wstring& s, int& v) { return parseInt(s, v); }
@@ -52,7 +52,7 @@ bool toInt(const std::wstring& s, int& v) { return parseInt(s, v); }
 }  // namespace
 
 bool tokenizeLine(const std::wstring& line, std::vector<std::wstring>& words, std::vector<bool>& quotedFlags,
-                  std::wstring& error) {
+                  std::wstring& error, bool controlEscapes) {
     struct {
         std::vector<std::wstring>& words;
         std::vector<bool>& quoted;
@@ -75,9 +75,10 @@ bool tokenizeLine(const std::wstring& line, std::vector<std::wstring>& words, st
                     closed = true;
                     break;
                 }
-                if (d == L'\\' && i < n) {
-                    wchar_t e = line[i++];
-                    s += e == L'n' ? L'\n' : e == L't' ? L'\t' : e;
+                if (d == L'\\' && i < n && (line[i] == L'"' || line[i] == L'\\')) {
+                    s += line[i++];
+                } else if (d == L'\\' && i < n && controlEscapes && (line[i] == L'n' || line[i] == L't')) {
+                    s += line[i++] == L'n' ? L'\n' : L'\t';
                 } else {
                     s += d;
                 }

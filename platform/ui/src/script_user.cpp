@@ -89,7 +89,7 @@ bool ScriptUser::readEntry() {
         std::vector<std::wstring> w;
         std::vector<bool> q;
         std::wstring err;
-        if (!tokenizeLine(line, w, q, err)) {
+        if (!tokenizeLine(line, w, q, err, false)) {
             error(err);
             continue;
         }
@@ -108,7 +108,7 @@ bool ScriptUser::readEntry() {
                 ++lineNo_;
                 std::vector<std::wstring> a;
                 std::vector<bool> aq;
-                if (!tokenizeLine(line, a, aq, err)) {
+                if (!tokenizeLine(line, a, aq, err, false)) {
                     error(err);
                     continue;
                 }

@@ -49,7 +49,6 @@ std::wstring quoteText(const std::wstring& text) {
     for (wchar_t c : text) {
         switch (c) {
         case L'"': out += L"\\\""; break;
-        case L'\\': out += L"\\\\"; break;
         case L'\n': out += L"\\n"; break;
         case L'\t': out += L"\\t"; break;
         case L'\r': out += L"\\r"; break;
