@@ -4,12 +4,11 @@
 // that clip references.
 
 #include "cad/entity.h"
+#include "cad/text.h"
 
 #include <vector>
 
 namespace cad {
-
-class Attribute;
 
 class BlockReference : public Entity {
 public:

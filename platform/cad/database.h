@@ -237,4 +237,9 @@ private:
 // The database of a serial (null when destroyed).
 Database* databaseOfSerial(std::uint32_t serial);
 
+// The host's check before a write open (the documents' lock rule, cad/document.h); a
+// status other than ok refuses the open with that status. Null: every write open may go on.
+using WriteOpenCheck = Status (*)(const Database* db);
+void setWriteOpenCheck(WriteOpenCheck check);
+
 } // namespace cad

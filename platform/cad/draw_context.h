@@ -33,13 +33,14 @@ struct DrawPrimitive {
     enum class Kind { polyline, polygon, text, image };
     Kind kind = Kind::polyline;
     std::vector<Point3d> points;     // polyline / polygon vertices; image: the four corners
+    std::vector<std::vector<Point3d>> holes; // further rings of a polygon, filled by the even-odd rule
     DrawTraits traits;               // effective traits (colour resolved, never ByLayer/ByBlock)
     ObjectId entity;                 // the top-level entity that was drawn (null when not in a database)
     // texts
     std::wstring text;
     Point3d position;                // start of the baseline
-    Vector3d direction{1, 0, 0};     // along the baseline, length = one text height
-    Vector3d up{0, 1, 0};            // from baseline to top, length = text height
+    Vector3d direction{1, 0, 0};     // along the baseline, length = height x width factor
+    Vector3d up{0, 1, 0};            // from the baseline to the top, length = height
     double height = 0.0;
     double widthFactor = 1.0;
     double oblique = 0.0;
@@ -69,11 +70,16 @@ public:
     bool polyline(const std::vector<Point3d>& pts);
     bool polyline(const std::vector<Point2d>& pts, double z = 0.0);
     bool polygon(const std::vector<Point3d>& pts);
+    // A filled area of several rings (outer boundaries and holes, even-odd).
+    bool polygonRings(const std::vector<std::vector<Point3d>>& rings);
     bool circle(const Point3d& center, double radius, const Vector3d& normal);
     bool circularArc(const Point3d& center, double radius, const Vector3d& normal, const Vector3d& startVector,
                      double sweep);
-    bool text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double height,
-              double widthFactor, double oblique, const std::wstring& s, ObjectId style);
+    // A line of text: the baseline starts at the position; direction runs
+    // along the baseline with length height x width factor, up from the
+    // baseline to the top with length height (both in model coordinates).
+    bool text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,
+              const std::wstring& s, ObjectId style);
     bool image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent);
 
     // Draws an entity (its traits resolved against the ones drawing it now).
@@ -81,7 +87,7 @@ public:
     // Block contents are drawn under the reference's transform.
     void pushModelTransform(const Matrix3d& m);
     void popModelTransform();
-    const Matrix3d& modelTransform() const { return stack_.back().xform; }
+    const Matrix3d& modelTransform() const { return xforms_.back(); }
 
     // Skip entities on layers that are off or frozen (as the display does),
     // and with plotting on also those on non-plottable layers.
@@ -97,17 +103,16 @@ public:
 
 private:
     struct Level {
-        DrawTraits traits;       // what primitives are drawn with now
-        DrawTraits inherited;    // what ByBlock resolves to
-        ObjectId inheritedLayer; // layer "0" inside a block resolves to this
-        Matrix3d xform;
+        DrawTraits traits;       // what primitives are drawn with now (ByBlock inside resolves to it)
+        ObjectId effectiveLayer; // the layer of this level (layer "0" inside a block resolves to it)
         ObjectId topEntity;
     };
     Point3d toWorld(const Point3d& p) const;
-    DrawTraits resolveEntityTraits(const Entity& ent) const;
+    bool resolveEntityTraits(const Entity& ent, Level& level) const;
     void add(DrawPrimitive p);
     Database* db_;
     std::vector<Level> stack_;
+    std::vector<Matrix3d> xforms_;
     std::vector<DrawPrimitive> prims_;
 };
 

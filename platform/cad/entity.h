@@ -99,6 +99,7 @@ protected:
 
 private:
     friend class BlockTableRecord;
+    friend class BlockReference;
     ObjectId layer_;
     ObjectId linetype_;
     std::wstring pendingLayer_;

@@ -25,6 +25,7 @@ enum class Status {
     fileError,             // a file that cannot be read or written
     invalidDxf,            // a drawing file that cannot be read
     outOfRange,
+    lockViolation,         // a write open of a document's object without a document lock
 };
 
 const char* statusText(Status s);

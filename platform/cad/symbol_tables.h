@@ -65,6 +65,8 @@ public:
     std::vector<ObjectId> recordIds(bool skipErased = true) const;
     // Which class of records the table holds.
     virtual const RxClass* recordClass() const = 0;
+    // Lists a record that joined the database directly (file reading).
+    void adoptRecord(ObjectId id, const std::wstring& name);
 
 protected:
     friend class SymbolTableRecord;
@@ -95,6 +97,11 @@ public:
     std::size_t entityCount() const { return entities_.size(); }
     // All entity ids in order, erased ones included (no copy).
     const std::vector<ObjectId>& allEntityIds() const { return entities_; }
+    // Lists an entity that joined the database directly (file reading).
+    void adoptEntity(ObjectId id) { entities_.push_back(id); }
+    // Sets the drawing order (needs a write open): the order must hold exactly the
+    // record's entities; invalidInput otherwise, and nothing changes.
+    Status setEntityOrder(const std::vector<ObjectId>& order);
 
     const Point3d& origin() const { return origin_; }
     Status setOrigin(const Point3d& p);

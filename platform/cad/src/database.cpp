@@ -142,8 +142,20 @@ Status Database::addObject(ObjectId& id, DbObject* obj, ObjectId owner) {
     return addObjectWithHandle(id, obj, owner, 0);
 }
 
+namespace {
+WriteOpenCheck& writeOpenCheck() {
+    static WriteOpenCheck check = nullptr;
+    return check;
+}
+} // namespace
+
+void setWriteOpenCheck(WriteOpenCheck check) { writeOpenCheck() = check; }
+
 Status Database::openObject(DbObject*& out, ObjectId id, OpenMode mode, bool openErased) {
     out = nullptr;
+    if (mode == OpenMode::forWrite && writeOpenCheck()) {
+        if (Status s = writeOpenCheck()(this); s != Status::ok) return s;
+    }
     DbObject* obj = peek(id);
     if (!obj) return Status::notInDatabase;
     if (obj->erased_ && !openErased) return Status::wasErased;

@@ -24,6 +24,7 @@ const char* statusText(Status s) {
     case Status::fileError: return "fileError";
     case Status::invalidDxf: return "invalidDxf";
     case Status::outOfRange: return "outOfRange";
+    case Status::lockViolation: return "lockViolation";
     }
     return "unknown";
 }

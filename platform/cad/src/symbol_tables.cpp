@@ -331,3 +331,25 @@ DbObject* UcsTableRecord::clone() const {
 }
 
 } // namespace cad
+
+namespace cad {
+void SymbolTable::adoptRecord(ObjectId id, const std::wstring& name) {
+    records_.push_back(id);
+    if (!name.empty()) byName_[key(name)] = id;
+}
+} // namespace cad
+
+#include <algorithm>
+
+namespace cad {
+Status BlockTableRecord::setEntityOrder(const std::vector<ObjectId>& order) {
+    if (!assertWriteEnabled()) return Status::notOpenForWrite;
+    std::vector<ObjectId> a = order, b = entities_;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) return Status::invalidInput;
+    entities_ = order;
+    recordModified();
+    return Status::ok;
+}
+} // namespace cad

@@ -1,0 +1,186 @@
+#include "cad/draw_context.h"
+
+#include "cad/database.h"
+#include "cad/entity.h"
+#include "cad/other_entities.h"
+#include "cad/symbol_tables.h"
+#include "internal.h"
+
+#include <cmath>
+
+namespace cad {
+
+DrawContext::DrawContext(Database* db) : db_(db) {
+    Level top;
+    top.traits.color = Color::fromIndex(7);
+    stack_.push_back(top);
+    xforms_.push_back(Matrix3d());
+}
+
+void DrawContext::setColor(int index) { stack_.back().traits.color = Color::fromIndex(index); }
+void DrawContext::setTrueColor(const Color& c) { stack_.back().traits.color = c; }
+void DrawContext::setLayer(ObjectId layer) { stack_.back().traits.layer = layer; }
+void DrawContext::setLineType(ObjectId lt) { stack_.back().traits.linetype = lt; }
+void DrawContext::setLineWeight(int lw) { stack_.back().traits.lineWeight = lw; }
+void DrawContext::setFillType(bool filled) { stack_.back().traits.filled = filled; }
+
+void DrawContext::pushModelTransform(const Matrix3d& m) { xforms_.push_back(xforms_.back() * m); }
+void DrawContext::popModelTransform() {
+    if (xforms_.size() > 1) xforms_.pop_back();
+}
+
+Point3d DrawContext::toWorld(const Point3d& p) const { return p.transformedBy(xforms_.back()); }
+
+void DrawContext::add(DrawPrimitive p) {
+    p.traits = stack_.back().traits;
+    // Colours reach the record resolved: what ByLayer or ByBlock leaves open
+    // (drawing outside any entity) is the foreground colour 7.
+    if (p.traits.color.isByLayer() || p.traits.color.isByBlock()) p.traits.color = Color::fromIndex(7);
+    p.entity = stack_.back().topEntity;
+    prims_.push_back(std::move(p));
+}
+
+bool DrawContext::polyline(const std::vector<Point3d>& pts) {
+    if (pts.empty()) return false;
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::polyline;
+    for (const auto& q : pts) p.points.push_back(toWorld(q));
+    add(std::move(p));
+    return true;
+}
+
+bool DrawContext::polyline(const std::vector<Point2d>& pts, double z) {
+    std::vector<Point3d> p;
+    for (const auto& q : pts) p.push_back({q.x, q.y, z});
+    return polyline(p);
+}
+
+bool DrawContext::polygon(const std::vector<Point3d>& pts) {
+    if (pts.size() < 2) return false;
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::polygon;
+    for (const auto& q : pts) p.points.push_back(toWorld(q));
+    add(std::move(p));
+    return true;
+}
+
+bool DrawContext::polygonRings(const std::vector<std::vector<Point3d>>& rings) {
+    if (rings.empty()) return false;
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::polygon;
+    for (const auto& q : rings.front()) p.points.push_back(toWorld(q));
+    for (std::size_t i = 1; i < rings.size(); ++i) {
+        std::vector<Point3d> hole;
+        for (const auto& q : rings[i]) hole.push_back(toWorld(q));
+        p.holes.push_back(std::move(hole));
+    }
+    add(std::move(p));
+    return true;
+}
+
+bool DrawContext::circle(const Point3d& c, double r, const Vector3d& n) {
+    Matrix3d o = Matrix3d::planeToWorld(n);
+    return circularArc(c, r, n, o.xAxis(), 2 * kPi);
+}
+
+bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, const Vector3d& startVector,
+                              double sweep) {
+    Vector3d x = startVector.normal(), y = n.normal().crossProduct(x).normal();
+    int segs = std::max(arcSegmentCount(r, sweep, maxDeviation), std::fabs(sweep) >= 2 * kPi - 1e-9 ? 16 : 1);
+    std::vector<Point3d> pts;
+    for (int i = 0; i <= segs; ++i) {
+        double t = sweep * i / segs;
+        pts.push_back(c + x * (r * std::cos(t)) + y * (r * std::sin(t)));
+    }
+    return polyline(pts);
+}
+
+bool DrawContext::text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,
+                       const std::wstring& s, ObjectId style) {
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::text;
+    const Matrix3d& m = xforms_.back();
+    p.position = toWorld(position);
+    p.direction = direction.transformedBy(m);
+    p.up = up.transformedBy(m);
+    p.height = p.up.length();
+    p.widthFactor = p.height > 0 ? p.direction.length() / p.height : 1.0;
+    p.oblique = oblique;
+    p.text = s;
+    if (auto* st = peekAs<TextStyleTableRecord>(style)) {
+        p.fontFile = st->fileName();
+        p.bigFontFile = st->bigFontFileName();
+        p.typeface = st->font().typeface;
+    }
+    add(std::move(p));
+    return true;
+}
+
+bool DrawContext::image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent) {
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::image;
+    for (const auto& c : corners) p.points.push_back(toWorld(c));
+    p.imageDef = imageDef;
+    if (auto* def = peekAs<RasterImageDef>(imageDef)) p.imageFile = def->sourceFileName();
+    p.transparent = transparent;
+    add(std::move(p));
+    return true;
+}
+
+bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
+    const Level& parent = stack_.back();
+    bool insideBlock = stack_.size() > 1;
+    ObjectId layerId = ent.layerId();
+    auto* layer = peekAs<LayerTableRecord>(layerId);
+    // Inside a block, what lies on layer "0" takes the layer of the reference.
+    if (insideBlock && layer && layer->getName() == L"0" && !parent.effectiveLayer.isNull()) {
+        layerId = parent.effectiveLayer;
+        layer = peekAs<LayerTableRecord>(layerId);
+    }
+    if (honourLayerStates && layer) {
+        if (layer->isOff() || layer->isFrozen()) return false;
+        if (plotting && !layer->isPlottable()) return false;
+    }
+    DrawTraits t;
+    const Color& c = ent.color();
+    if (c.isByLayer())
+        t.color = layer ? layer->color() : Color::fromIndex(7);
+    else if (c.isByBlock())
+        t.color = insideBlock ? parent.traits.color : Color::fromIndex(7);
+    else
+        t.color = c;
+    t.layer = layerId;
+    auto* lt = peekAs<LinetypeTableRecord>(ent.linetypeId());
+    if (!lt || equalNoCase(lt->getName(), L"ByLayer"))
+        t.linetype = layer ? layer->linetypeObjectId() : ObjectId();
+    else if (equalNoCase(lt->getName(), L"ByBlock"))
+        t.linetype = insideBlock ? parent.traits.linetype : ObjectId();
+    else
+        t.linetype = ent.linetypeId();
+    t.linetypeScale = ent.linetypeScale();
+    int lw = ent.lineWeight();
+    if (lw == LineWeight::byLayer)
+        t.lineWeight = layer ? layer->lineWeight() : LineWeight::byDefault;
+    else if (lw == LineWeight::byBlock)
+        t.lineWeight = insideBlock ? parent.traits.lineWeight : LineWeight::byDefault;
+    else
+        t.lineWeight = lw;
+    level.traits = t;
+    level.effectiveLayer = layerId;
+    level.topEntity = insideBlock ? parent.topEntity : ent.objectId();
+    return true;
+}
+
+bool DrawContext::draw(const Entity& ent) {
+    if (ent.visibility() == Visibility::invisible) return true;
+    Level level;
+    if (!resolveEntityTraits(ent, level)) return true;
+    stack_.push_back(level);
+    std::size_t depth = xforms_.size();
+    bool r = ent.worldDraw(*this);
+    xforms_.resize(depth);
+    stack_.pop_back();
+    return r;
+}
+
+} // namespace cad

@@ -1,0 +1,49 @@
+#pragma once
+// Low-level pieces of the drawing-file format shared by reader and writer:
+// the group pairs of a file, text encodings, number formats.
+
+#include "cad/dxf.h"
+
+#include <string>
+#include <vector>
+
+namespace cad::dxf {
+
+struct Pair {
+    int code = 0;
+    std::string value; // as in the file (trimmed of the line end)
+    int line = 0;      // 1-based line of the group code
+};
+
+// Splits a file into group pairs and checks them: every code is an integer,
+// every number of a numeric group parses, the file ends with "0 EOF" and
+// its sections are closed. The error names the line.
+Status tokenize(const std::string& bytes, std::vector<Pair>& pairs, DxfError* err);
+
+// Text of a file version: UTF-8 from AC1021 on, otherwise the code page of
+// $DWGCODEPAGE with \U+XXXX escapes.
+class TextCodec {
+public:
+    TextCodec() = default;
+    TextCodec(const std::string& acadver, const std::string& dwgcodepage);
+    std::wstring decode(const std::string& bytes) const;
+    std::string encode(const std::wstring& text) const;
+    bool utf8() const { return utf8_; }
+    unsigned codePage() const { return codePage_; }
+
+private:
+    bool utf8_ = true;
+    unsigned codePage_ = 936;
+};
+
+// The Windows code page of a $DWGCODEPAGE name ("ANSI_936" -> 936); 0 when unknown.
+unsigned codePageOfName(const std::string& name);
+
+// Numbers as the file writes them: reals round-trip exactly, integers plainly.
+std::string formatReal(double v);
+double parseReal(const std::string& s);
+long long parseInt(const std::string& s);
+unsigned long long parseHex(const std::string& s);
+std::string formatHex(unsigned long long h);
+
+} // namespace cad::dxf

@@ -1,0 +1,1645 @@
+// Reading drawing files. The file is first split into checked group pairs
+// (dxf_codec); dxflib then walks the pairs, passing every group to its raw
+// callback (which gathers each object's groups) and the geometry of the
+// simple entities it models to its typed callbacks. The database is built
+// from the gathered objects afterwards, so that references by handle and by
+// name resolve whatever their order in the file.
+
+#include "cad/dictionary.h"
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/layout.h"
+#include "cad/symbol_tables.h"
+#include "dxf_codec.h"
+#include "internal.h"
+
+#include "os/file_stream.h"
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <unordered_map>
+#include <variant>
+
+namespace cad {
+
+namespace {
+
+using dxf::Pair;
+
+using Typed = std::variant<std::monostate, DL_LineData, DL_ArcData, DL_CircleData, DL_PointData, DL_EllipseData,
+                           DL_TraceData>;
+
+struct FileObject {
+    std::string type;
+    std::vector<Pair> pairs;
+    int line = 0;
+    std::string section;
+    Typed typed;
+};
+
+// Gathers objects from dxflib's raw callback; keeps the typed geometry of
+// the entities dxflib models.
+class Gatherer : public DL_CreationAdapter {
+public:
+    Gatherer(const std::vector<Pair>& pairs, std::vector<FileObject>& objs) : pairs_(pairs), objs_(objs) {}
+
+    void processCodeValuePair(unsigned int code, const std::string&) override {
+        if (next_ >= pairs_.size()) return;
+        const Pair& p = pairs_[next_++];
+        (void)code;
+        if (p.code == 0) {
+            if (p.value == "ENDSEC") section_.clear();
+            objs_.push_back({p.value, {}, p.line, section_, {}});
+            return;
+        }
+        if (objs_.empty()) return;
+        if (objs_.back().type == "SECTION" && p.code == 2 && objs_.back().pairs.empty()) section_ = p.value;
+        objs_.back().pairs.push_back(p);
+    }
+
+    void addLine(const DL_LineData& d) override { target().typed = d; }
+    void addArc(const DL_ArcData& d) override { target().typed = d; }
+    void addCircle(const DL_CircleData& d) override { target().typed = d; }
+    void addPoint(const DL_PointData& d) override { target().typed = d; }
+    void addEllipse(const DL_EllipseData& d) override { target().typed = d; }
+    void addSolid(const DL_SolidData& d) override { target().typed = d; }
+
+private:
+    // Callbacks for an object that has ended come right after the next
+    // object's first group; callbacks within an object come after its groups.
+    FileObject& target() {
+        if (objs_.size() >= 2 && objs_.back().pairs.empty()) return objs_[objs_.size() - 2];
+        return objs_.back();
+    }
+    const std::vector<Pair>& pairs_;
+    std::vector<FileObject>& objs_;
+    std::size_t next_ = 0;
+    std::string section_;
+};
+
+struct ClassDef {
+    std::wstring dxfName, className, appName;
+    int proxyFlags = 0;
+    bool isEntity = false;
+};
+
+class Builder {
+public:
+    Builder(std::vector<FileObject>& objs, DxfError* err) : objs_(objs), err_(err) {}
+    Status build(std::unique_ptr<Database>& out);
+
+private:
+    // ---- group access ----
+    const Pair* find(const FileObject& o, int code, std::size_t from = 0) const {
+        for (std::size_t i = from; i < o.pairs.size(); ++i)
+            if (o.pairs[i].code == code) return &o.pairs[i];
+        return nullptr;
+    }
+    std::wstring str(const FileObject& o, int code, const std::wstring& def = L"") const {
+        const Pair* p = find(o, code);
+        return p ? codec_.decode(p->value) : def;
+    }
+    double real(const FileObject& o, int code, double def = 0.0) const {
+        const Pair* p = find(o, code);
+        return p ? dxf::parseReal(p->value) : def;
+    }
+    long long integer(const FileObject& o, int code, long long def = 0) const {
+        const Pair* p = find(o, code);
+        return p ? dxf::parseInt(p->value) : def;
+    }
+    Point3d point(const FileObject& o, int code, const Point3d& def = {}) const {
+        const Pair* p = find(o, code);
+        if (!p) return def;
+        return {dxf::parseReal(p->value), real(o, code + 10, def.y), real(o, code + 20, def.z)};
+    }
+    Handle handle(const FileObject& o, int code) const {
+        const Pair* p = find(o, code);
+        return p ? Handle(dxf::parseHex(p->value)) : 0;
+    }
+    // Every value of a code, in order.
+    std::vector<const Pair*> all(const FileObject& o, int code) const {
+        std::vector<const Pair*> r;
+        for (const auto& p : o.pairs)
+            if (p.code == code) r.push_back(&p);
+        return r;
+    }
+
+    Status fail(int line, const std::wstring& what) {
+        if (err_) {
+            err_->line = line;
+            err_->message = L"line " + std::to_wstring(line) + L": " + what;
+        }
+        return Status::invalidDxf;
+    }
+
+    // ---- building ----
+    void readHeader(const FileObject& section);
+    void readClass(const FileObject& o);
+    ObjectId add(DbObject* obj, const FileObject& o, int handleCode = 5);
+    void readCommonObject(DbObject* obj, const FileObject& o);
+    void readXdata(DbObject* obj, const FileObject& o);
+    ObjectId layerByName(const std::wstring& name);
+    void readCommonEntity(Entity* e, const FileObject& o);
+    Status readTableRecord(const FileObject& o);
+    Entity* makeEntity(FileObject& o);
+    void appendEntity(Entity* e, const FileObject& o, ObjectId owner);
+    Status readEntities(std::size_t& i, ObjectId defaultOwner, const std::string& stopAt);
+    DbObject* makeObject(const FileObject& o);
+
+    std::vector<FileObject>& objs_;
+    DxfError* err_;
+    dxf::TextCodec codec_;
+    Database* db_ = nullptr;
+    std::map<std::wstring, ClassDef> classes_; // by upper-cased DXF name
+    std::map<std::string, ObjectId> tables_;
+    std::vector<std::function<void()>> fixups_;
+    ObjectId modelSpace_, paperSpace_;
+};
+
+// ---- header ----
+
+void Builder::readHeader(const FileObject& sec) {
+    std::string acadver, codepage;
+    for (std::size_t i = 0; i + 1 < sec.pairs.size(); ++i) {
+        if (sec.pairs[i].code != 9) continue;
+        if (sec.pairs[i].value == "$ACADVER") acadver = sec.pairs[i + 1].value;
+        if (sec.pairs[i].value == "$DWGCODEPAGE") codepage = sec.pairs[i + 1].value;
+    }
+    codec_ = dxf::TextCodec(acadver, codepage);
+    for (std::size_t i = 0; i < sec.pairs.size(); ++i) {
+        if (sec.pairs[i].code != 9) continue;
+        std::wstring name = codec_.decode(sec.pairs[i].value);
+        std::size_t j = i + 1;
+        if (j >= sec.pairs.size() || sec.pairs[j].code == 9) continue;
+        HeaderValue v;
+        v.code = sec.pairs[j].code;
+        switch (kindOfGroupCode(v.code)) {
+        case RbKind::point: {
+            v.point.x = dxf::parseReal(sec.pairs[j].value);
+            v.is3d = false;
+            for (std::size_t k = j + 1; k < sec.pairs.size() && sec.pairs[k].code != 9; ++k) {
+                if (sec.pairs[k].code == v.code + 10) v.point.y = dxf::parseReal(sec.pairs[k].value);
+                if (sec.pairs[k].code == v.code + 20) {
+                    v.point.z = dxf::parseReal(sec.pairs[k].value);
+                    v.is3d = true;
+                }
+            }
+            break;
+        }
+        case RbKind::real: v.real = dxf::parseReal(sec.pairs[j].value); break;
+        case RbKind::int16:
+        case RbKind::int32:
+        case RbKind::int64:
+        case RbKind::boolean: v.integer = dxf::parseInt(sec.pairs[j].value); break;
+        case RbKind::handle:
+        case RbKind::objectId: v.integer = (long long)dxf::parseHex(sec.pairs[j].value); break;
+        default: v.str = codec_.decode(sec.pairs[j].value); break;
+        }
+        db_->setHeaderVar(name, v);
+    }
+}
+
+void Builder::readClass(const FileObject& o) {
+    ClassDef c;
+    c.dxfName = str(o, 1);
+    c.className = str(o, 2);
+    c.appName = str(o, 3);
+    c.proxyFlags = int(integer(o, 90));
+    c.isEntity = integer(o, 281) != 0;
+    classes_[upperKey(c.dxfName)] = c;
+}
+
+// ---- objects ----
+
+ObjectId Builder::add(DbObject* obj, const FileObject& o, int handleCode) {
+    ObjectId id;
+    Handle h = handle(o, handleCode);
+    if (h && db_->idFromHandle(h).isValid()) h = 0; // a repeated handle gets a new one
+    if (db_->addObjectWithHandle(id, obj, {}, h) != Status::ok) {
+        delete obj;
+        return {};
+    }
+    obj->close();
+    readCommonObject(obj, o);
+    return id;
+}
+
+void Builder::readCommonObject(DbObject* obj, const FileObject& o) {
+    // Owner (the first 330 outside the reactor group), extension dictionary.
+    Handle owner = 0, ext = 0;
+    bool inGroup = false;
+    std::string groupName;
+    for (const auto& p : o.pairs) {
+        if (p.code == 102) {
+            inGroup = p.value.size() && p.value[0] == '{';
+            groupName = inGroup ? p.value : "";
+            continue;
+        }
+        if (p.code == 100) break;
+        if (inGroup && groupName == "{ACAD_XDICTIONARY" && p.code == 360) ext = dxf::parseHex(p.value);
+        if (!inGroup && p.code == 330 && !owner) owner = dxf::parseHex(p.value);
+    }
+    readXdata(obj, o);
+    if (owner || ext)
+        fixups_.push_back([this, obj, owner, ext] {
+            if (owner) {
+                ObjectId oid = db_->idFromHandle(owner);
+                if (oid.isValid()) obj->setOwnerId(oid);
+            }
+            if (ext) {
+                ObjectId eid = db_->idFromHandle(ext);
+                if (peekAs<Dictionary>(eid)) obj->setExtensionDictionaryId(eid);
+            }
+        });
+}
+
+void Builder::readXdata(DbObject* obj, const FileObject& o) {
+    std::size_t i = 0;
+    while (i < o.pairs.size() && o.pairs[i].code != 1001) ++i;
+    if (i == o.pairs.size()) return;
+    ResBuf* head = nullptr;
+    ResBuf* last = nullptr;
+    for (; i < o.pairs.size(); ++i) {
+        const Pair& p = o.pairs[i];
+        if (p.code < 1000) continue;
+        ResBuf* rb = newRb(p.code);
+        switch (kindOfGroupCode(p.code)) {
+        case RbKind::point:
+            rb->point.x = dxf::parseReal(p.value);
+            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 10) rb->point.y = dxf::parseReal(o.pairs[++i].value);
+            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 20) rb->point.z = dxf::parseReal(o.pairs[++i].value);
+            break;
+        case RbKind::real: rb->real = dxf::parseReal(p.value); break;
+        case RbKind::int16:
+        case RbKind::int32: rb->integer = dxf::parseInt(p.value); break;
+        case RbKind::handle: rb->integer = (long long)dxf::parseHex(p.value); break;
+        default: rb->str = codec_.decode(p.value); break;
+        }
+        if (last)
+            last->next = rb;
+        else
+            head = rb;
+        last = rb;
+    }
+    bool w = obj->isWriteEnabled();
+    (void)w;
+    // Objects being read are closed: extended data goes in through a write open.
+    DbObject* open = nullptr;
+    if (openObject(open, obj->objectId(), OpenMode::forWrite, true) == Status::ok) {
+        open->setXData(head);
+        open->close();
+    }
+    releaseChain(head);
+}
+
+// ---- tables ----
+
+ObjectId Builder::layerByName(const std::wstring& name) {
+    if (name.empty()) return db_->layerZero();
+    ObjectId id = db_->layerId(name);
+    if (!id.isNull()) return id;
+    // A layer the file uses without defining it is made, as the host does.
+    auto* table = peekAs<LayerTable>(db_->layerTableId());
+    if (!table) return {};
+    auto* rec = new LayerTableRecord;
+    rec->setName(name);
+    rec->setLinetypeObjectId(db_->continuousLinetype());
+    if (db_->addObject(id, rec, db_->layerTableId()) != Status::ok) {
+        delete rec;
+        return {};
+    }
+    rec->close();
+    table->adoptRecord(id, name);
+    return id;
+}
+
+Status Builder::readTableRecord(const FileObject& o) {
+    std::string type = o.type;
+    SymbolTableRecord* rec = nullptr;
+    std::wstring name = str(o, 2);
+    int flags = int(integer(o, 70));
+    if (type == "LAYER") {
+        auto* l = new LayerTableRecord;
+        long long color = integer(o, 62, 7);
+        l->setIsOff(color < 0);
+        Color c = Color::fromIndex(int(std::llabs(color)) == 0 ? 7 : int(std::llabs(color)));
+        if (const Pair* tc = find(o, 420)) {
+            long v = long(dxf::parseInt(tc->value));
+            c = Color::fromRgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
+        }
+        l->setColor(c);
+        l->setIsFrozen(flags & 1);
+        l->setIsLocked(flags & 4);
+        l->setIsPlottable(integer(o, 290, 1) != 0);
+        l->setLineWeight(int(integer(o, 370, -3)));
+        std::wstring lt = str(o, 6, L"Continuous");
+        fixups_.push_back([this, l, lt] {
+            bool w = l->isWriteEnabled();
+            (void)w;
+            ObjectId id = db_->linetypeId(lt);
+            if (id.isNull()) id = db_->continuousLinetype();
+            DbObject* open = nullptr;
+            if (openObject(open, l->objectId(), OpenMode::forWrite) == Status::ok) {
+                l->setLinetypeObjectId(id);
+                open->close();
+            }
+        });
+        rec = l;
+    } else if (type == "LTYPE") {
+        auto* l = new LinetypeTableRecord;
+        l->setComments(str(o, 3));
+        std::vector<double> dashes;
+        for (const Pair* p : all(o, 49)) dashes.push_back(dxf::parseReal(p->value));
+        l->setDashes(dashes);
+        rec = l;
+    } else if (type == "STYLE") {
+        auto* s = new TextStyleTableRecord;
+        s->setTextSize(real(o, 40));
+        s->setXScale(real(o, 41, 1.0));
+        s->setObliquingAngle(real(o, 50) * kPi / 180);
+        s->setFlagBits(int(integer(o, 71)));
+        s->setPriorSize(real(o, 42, 2.5));
+        s->setFileName(str(o, 3));
+        s->setBigFontFileName(str(o, 4));
+        rec = s;
+    } else if (type == "VIEW" || type == "VPORT") {
+        ViewData v;
+        if (type == "VIEW") {
+            v.height = real(o, 40, 1);
+            v.width = real(o, 41, 1);
+            Point3d c = point(o, 10);
+            v.center = {c.x, c.y};
+            v.viewDirection = point(o, 11, {0, 0, 1}).asVector();
+            v.target = point(o, 12);
+            v.lensLength = real(o, 42, 50);
+            v.frontClip = real(o, 43);
+            v.backClip = real(o, 44);
+            v.viewTwist = real(o, 50) * kPi / 180;
+            v.viewMode = int(integer(o, 71));
+            auto* r = new ViewTableRecord;
+            r->setView(v);
+            r->setIsPaperspaceView(flags & 1);
+            rec = r;
+        } else {
+            auto* r = new ViewportTableRecord;
+            Point3d ll = point(o, 10), ur = point(o, 11, {1, 1, 0}), c = point(o, 12);
+            r->setCorners({ll.x, ll.y}, {ur.x, ur.y});
+            v.center = {c.x, c.y};
+            v.viewDirection = point(o, 16, {0, 0, 1}).asVector();
+            v.target = point(o, 17);
+            v.height = real(o, 40, 1);
+            v.width = v.height * real(o, 41, 1);
+            v.lensLength = real(o, 42, 50);
+            v.frontClip = real(o, 43);
+            v.backClip = real(o, 44);
+            v.viewTwist = real(o, 51) * kPi / 180;
+            v.viewMode = int(integer(o, 71));
+            r->setView(v);
+            rec = r;
+        }
+    } else if (type == "APPID") {
+        rec = new RegAppTableRecord;
+    } else if (type == "DIMSTYLE") {
+        auto* d = new DimStyleTableRecord;
+        ResBuf* head = nullptr;
+        ResBuf* last = nullptr;
+        bool afterMarker = false;
+        for (const auto& p : o.pairs) {
+            if (p.code == 100 && p.value == "AcDbDimStyleTableRecord") {
+                afterMarker = true;
+                continue;
+            }
+            if (!afterMarker || p.code == 2 || p.code == 70 || p.code >= 1000) continue;
+            ResBuf* rb = newRb(p.code);
+            rb->str = codec_.decode(p.value);
+            if (last)
+                last->next = rb;
+            else
+                head = rb;
+            last = rb;
+        }
+        d->variables.reset(head);
+        rec = d;
+    } else if (type == "UCS") {
+        auto* u = new UcsTableRecord;
+        u->origin = point(o, 10);
+        u->xAxis = point(o, 11, {1, 0, 0}).asVector();
+        u->yAxis = point(o, 12, {0, 1, 0}).asVector();
+        rec = u;
+    } else if (type == "BLOCK_RECORD") {
+        auto* b = new BlockTableRecord;
+        b->setInsertUnits(int(integer(o, 70)));
+        b->setExplodable(integer(o, 280, 1) != 0);
+        Handle layout = handle(o, 340);
+        if (layout)
+            fixups_.push_back([this, b, layout] {
+                ObjectId lid = db_->idFromHandle(layout);
+                if (peekAs<Layout>(lid)) {
+                    DbObject* open = nullptr;
+                    if (openObject(open, b->objectId(), OpenMode::forWrite) == Status::ok) {
+                        b->setLayoutId(lid);
+                        open->close();
+                    }
+                }
+            });
+        rec = b;
+    } else {
+        return Status::ok; // records of unknown tables are left out
+    }
+    rec->setFileFlags(type == "BLOCK_RECORD" ? 0 : flags);
+    rec->setName(name);
+    auto it = tables_.find(type);
+    ObjectId tableId = it == tables_.end() ? ObjectId() : it->second;
+    auto* table = peekAs<SymbolTable>(tableId);
+    if (!table) {
+        delete rec;
+        return fail(o.line, L"a table record outside its table");
+    }
+    if (name.empty() || table->has(name)) {
+        delete rec; // nameless or repeated records are dropped
+        return Status::ok;
+    }
+    ObjectId id = add(rec, o, type == "DIMSTYLE" ? 105 : 5);
+    if (!id.isNull()) table->adoptRecord(id, name);
+    if (type == "STYLE" && !id.isNull()) {
+        // The TrueType face of a style is kept in its extended data ("ACAD": 1000 face, 1071 flags).
+        ResBufChain x(rec->xData(L"ACAD"));
+        FontDescription f;
+        for (ResBuf* rb = x.get(); rb; rb = rb->next) {
+            if (rb->restype == 1000) f.typeface = rb->str;
+            if (rb->restype == 1071) {
+                long v = long(rb->integer);
+                f.italic = (v & 0x1000000) != 0;
+                f.bold = (v & 0x2000000) != 0;
+                f.charset = int((v >> 8) & 0xFF);
+                f.pitchAndFamily = int(v & 0xFF);
+            }
+        }
+        if (!f.typeface.empty()) {
+            DbObject* open = nullptr;
+            if (openObject(open, id, OpenMode::forWrite) == Status::ok) {
+                static_cast<TextStyleTableRecord*>(rec)->setFont(f);
+                open->close();
+            }
+        }
+    }
+    return Status::ok;
+}
+
+// ---- entities ----
+
+void Builder::readCommonEntity(Entity* e, const FileObject& o) {
+    e->setLayer(layerByName(str(o, 8, L"0")));
+    std::wstring lt = str(o, 6, L"ByLayer");
+    ObjectId ltId = db_->linetypeId(lt);
+    e->setLinetype(ltId.isNull() ? db_->byLayerLinetype() : ltId);
+    long long ci = integer(o, 62, 256);
+    e->setColor(Color::fromIndex(int(std::clamp<long long>(std::llabs(ci), 0, 256))));
+    if (const Pair* tc = find(o, 420)) {
+        long v = long(dxf::parseInt(tc->value));
+        e->setColor(Color::fromRgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)));
+    }
+    e->setLineWeight(int(integer(o, 370, LineWeight::byLayer)));
+    e->setLinetypeScale(real(o, 48, 1.0) > 0 ? real(o, 48, 1.0) : 1.0);
+    e->setVisibility(integer(o, 60) ? Visibility::invisible : Visibility::visible);
+}
+
+namespace {
+
+Matrix3d ocs(const Vector3d& n) { return Matrix3d::planeToWorld(n); }
+
+// The groups of an entity's own data: everything after the common entity
+// groups (from the first subclass marker after "AcDbEntity" on), or after
+// the marker given; extended data is not part of them.
+RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec, const std::wstring& marker = L"") {
+    std::size_t start = 0;
+    bool found = false;
+    if (!marker.empty()) {
+        for (std::size_t i = 0; i < o.pairs.size() && !found; ++i)
+            if (o.pairs[i].code == 100 && equalNoCase(codec.decode(o.pairs[i].value), marker)) {
+                start = i + 1;
+                found = true;
+            }
+    }
+    if (!found) {
+        for (std::size_t i = 0; i < o.pairs.size() && !found; ++i) {
+            if (o.pairs[i].code != 100 || o.pairs[i].value != "AcDbEntity") continue;
+            std::size_t k = i + 1;
+            while (k < o.pairs.size() && o.pairs[k].code != 100 && o.pairs[k].code < 1000) ++k;
+            start = k;
+            found = true;
+        }
+    }
+    RawGroups r;
+    bool inGroup = false;
+    for (std::size_t i = start; i < o.pairs.size(); ++i) {
+        int c = o.pairs[i].code;
+        if (c >= 1000) break;
+        if (!found) {
+            // Files without subclass markers: the common groups are left out.
+            if (c == 102) {
+                inGroup = !o.pairs[i].value.empty() && o.pairs[i].value[0] == '{';
+                continue;
+            }
+            if (inGroup || c == 5 || c == 330 || c == 8 || c == 6 || c == 62 || c == 420 || c == 370 || c == 48 ||
+                c == 60 || c == 67)
+                continue;
+        }
+        r.push_back({c, codec.decode(o.pairs[i].value)});
+    }
+    return r;
+}
+
+} // namespace
+
+Entity* Builder::makeEntity(FileObject& o) {
+    const std::string& t = o.type;
+    Vector3d n = point(o, 210, {0, 0, 1}).asVector().normal();
+    if (n.isZeroLength()) n = Vector3d::zAxis();
+    if (t == "LINE") {
+        auto* l = new Line;
+        if (auto* d = std::get_if<DL_LineData>(&o.typed)) {
+            l->setStartPoint({d->x1, d->y1, d->z1});
+            l->setEndPoint({d->x2, d->y2, d->z2});
+        } else {
+            l->setStartPoint(point(o, 10));
+            l->setEndPoint(point(o, 11));
+        }
+        l->setNormal(n);
+        l->setThickness(real(o, 39));
+        return l;
+    }
+    if (t == "CIRCLE") {
+        Point3d c = point(o, 10);
+        double r = real(o, 40);
+        if (auto* d = std::get_if<DL_CircleData>(&o.typed)) {
+            c = {d->cx, d->cy, d->cz};
+            r = d->radius;
+        }
+        auto* e = new Circle(c.transformedBy(ocs(n)), n, r > 0 ? r : 1e-10);
+        e->setThickness(real(o, 39));
+        return e;
+    }
+    if (t == "ARC") {
+        Point3d c = point(o, 10);
+        double r = real(o, 40), a0 = real(o, 50), a1 = real(o, 51);
+        if (auto* d = std::get_if<DL_ArcData>(&o.typed)) {
+            c = {d->cx, d->cy, d->cz};
+            r = d->radius;
+            a0 = d->angle1;
+            a1 = d->angle2;
+        }
+        auto* e = new Arc(c.transformedBy(ocs(n)), n, r > 0 ? r : 1e-10, normalizeAngle(a0 * kPi / 180),
+                          normalizeAngle(a1 * kPi / 180));
+        e->setThickness(real(o, 39));
+        return e;
+    }
+    if (t == "ELLIPSE") {
+        Point3d c = point(o, 10);
+        Vector3d mj = point(o, 11, {1, 0, 0}).asVector();
+        double ratio = real(o, 40, 1), p0 = real(o, 41), p1 = real(o, 42, 2 * kPi);
+        if (auto* d = std::get_if<DL_EllipseData>(&o.typed)) {
+            c = {d->cx, d->cy, d->cz};
+            mj = {d->mx, d->my, d->mz};
+            ratio = d->ratio;
+            p0 = d->angle1;
+            p1 = d->angle2;
+        }
+        auto* e = new Ellipse;
+        if (e->set(c, n, mj, std::clamp(ratio, 1e-9, 1.0), p0, p1) != Status::ok) e->set(c, n, {1, 0, 0}, 1.0);
+        return e;
+    }
+    if (t == "POINT") {
+        Point3d p = point(o, 10);
+        if (auto* d = std::get_if<DL_PointData>(&o.typed)) p = {d->x, d->y, d->z};
+        auto* e = new Point(p);
+        e->setNormal(n);
+        e->thickness = real(o, 39);
+        e->ecsRotation = real(o, 50) * kPi / 180;
+        return e;
+    }
+    if (t == "SOLID" || t == "TRACE") {
+        if (t == "TRACE") return nullptr;
+        Point3d p[4] = {point(o, 10), point(o, 11), point(o, 12), point(o, 13, point(o, 12))};
+        if (auto* d = std::get_if<DL_TraceData>(&o.typed))
+            for (int i = 0; i < 4; ++i) p[i] = {d->x[i], d->y[i], d->z[i]};
+        auto* e = new Solid(p[0], p[1], p[2], p[3]);
+        e->setNormal(n);
+        e->thickness = real(o, 39);
+        return e;
+    }
+    if (t == "LWPOLYLINE") {
+        auto* e = new Polyline;
+        e->setNormal(n);
+        e->setElevation(real(o, 38));
+        e->setThickness(real(o, 39));
+        int flags = int(integer(o, 70));
+        e->setClosed(flags & 1);
+        e->setPlinegen(flags & 128);
+        double cw = real(o, 43, 0);
+        unsigned idx = 0;
+        for (std::size_t i = 0; i < o.pairs.size(); ++i) {
+            if (o.pairs[i].code != 10) continue;
+            Point2d p{dxf::parseReal(o.pairs[i].value), 0};
+            double b = 0, sw = cw, ew = cw;
+            for (std::size_t k = i + 1; k < o.pairs.size() && o.pairs[k].code != 10; ++k) {
+                int c = o.pairs[k].code;
+                if (c == 20) p.y = dxf::parseReal(o.pairs[k].value);
+                if (c == 42) b = dxf::parseReal(o.pairs[k].value);
+                if (c == 40) sw = dxf::parseReal(o.pairs[k].value);
+                if (c == 41) ew = dxf::parseReal(o.pairs[k].value);
+            }
+            e->addVertexAt(idx++, p, b, sw, ew);
+        }
+        return e;
+    }
+    if (t == "POLYLINE") {
+        int flags = int(integer(o, 70));
+        if (flags & (8 | 16 | 64)) {
+            if (flags & 8) {
+                auto* e = new Polyline3d;
+                e->setClosed(flags & 1);
+                e->splineFit = flags & 4;
+                return e;
+            }
+            return nullptr; // meshes and polyface meshes are kept as proxies
+        }
+        auto* e = new Polyline2d;
+        e->setNormal(n);
+        e->setElevation(point(o, 10).z);
+        e->setClosed(flags & 1);
+        int curve = int(integer(o, 75));
+        e->setPolyType(flags & 4 ? (curve == 5 ? Polyline2d::Type::quadSpline : Polyline2d::Type::cubicSpline)
+                       : flags & 2 ? Polyline2d::Type::fitCurve
+                                   : Polyline2d::Type::simple);
+        e->defaultStartWidth = real(o, 40);
+        e->defaultEndWidth = real(o, 41);
+        return e;
+    }
+    if (t == "SPLINE") {
+        auto* e = new Spline;
+        int flags = int(integer(o, 70));
+        int degree = int(integer(o, 71, 3));
+        std::vector<double> knots, weights;
+        std::vector<Point3d> ctrl, fit;
+        for (const Pair* p : all(o, 40)) knots.push_back(dxf::parseReal(p->value));
+        for (const Pair* p : all(o, 41)) weights.push_back(dxf::parseReal(p->value));
+        for (std::size_t i = 0; i < o.pairs.size(); ++i) {
+            int c = o.pairs[i].code;
+            if (c != 10 && c != 11) continue;
+            Point3d q{dxf::parseReal(o.pairs[i].value), 0, 0};
+            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == c + 10) q.y = dxf::parseReal(o.pairs[i + 1].value);
+            if (i + 2 < o.pairs.size() && o.pairs[i + 2].code == c + 20) q.z = dxf::parseReal(o.pairs[i + 2].value);
+            (c == 10 ? ctrl : fit).push_back(q);
+        }
+        e->setNormal(n);
+        e->startTangent = point(o, 12).asVector();
+        e->endTangent = point(o, 13).asVector();
+        bool rational = (flags & 4) && weights.size() == ctrl.size();
+        if (!ctrl.empty() && knots.size() == ctrl.size() + std::size_t(degree) + 1)
+            e->setNurbsData(degree, rational, flags & 1, flags & 2, ctrl, knots, rational ? weights : std::vector<double>{});
+        else if (fit.size() >= 2)
+            e->setFitData(fit, degree);
+        return e;
+    }
+    if (t == "TEXT" || t == "ATTDEF" || t == "ATTRIB") {
+        Text* e;
+        if (t == "TEXT") {
+            e = new Text;
+        } else if (t == "ATTDEF") {
+            auto* a = new AttributeDefinition;
+            a->setTag(str(o, 2));
+            a->setPrompt(str(o, 3));
+            a->setAttributeFlags(int(integer(o, 70)));
+            a->lockPosition = integer(o, 280) != 0;
+            e = a;
+        } else {
+            auto* a = new Attribute;
+            a->setTag(str(o, 2));
+            a->setAttributeFlags(int(integer(o, 70)));
+            a->lockPosition = integer(o, 280) != 0;
+            e = a;
+        }
+        e->setNormal(n);
+        e->setPosition(point(o, 10));
+        e->setAlignmentPoint(find(o, 11) ? point(o, 11) : point(o, 10));
+        e->setTextString(str(o, 1));
+        if (real(o, 40, 2.5) > 0) e->setHeight(real(o, 40, 2.5));
+        if (real(o, 41, 1) > 0) e->setWidthFactor(real(o, 41, 1));
+        e->setRotation(real(o, 50) * kPi / 180);
+        e->setOblique(real(o, 51) * kPi / 180);
+        e->setGenerationFlags(int(integer(o, 71)));
+        e->setThickness(real(o, 39));
+        e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(o, 72), 0, 5)));
+        // Attributes and definitions keep their vertical mode in group 74.
+        e->setVerticalMode(TextVertMode(std::clamp<long long>(integer(o, t == "TEXT" ? 73 : 74), 0, 3)));
+        ObjectId style = db_->textStyleId(str(o, 7, L"Standard"));
+        if (!style.isNull()) e->setTextStyle(style);
+        // Multiline attributes carry an embedded multiline text (group 101 "Embedded Object").
+        for (std::size_t i = 0; i < o.pairs.size(); ++i) {
+            if (o.pairs[i].code != 101) continue;
+            MText mt;
+            std::wstring contents;
+            for (std::size_t k = i + 1; k < o.pairs.size(); ++k) {
+                const Pair& p = o.pairs[k];
+                if (p.code == 10) mt.setLocation({dxf::parseReal(p.value), 0, 0});
+                if (p.code == 20) mt.setLocation({mt.location().x, dxf::parseReal(p.value), 0});
+                if (p.code == 40 && dxf::parseReal(p.value) > 0) mt.setTextHeight(dxf::parseReal(p.value));
+                if (p.code == 41) mt.setWidth(std::max(0.0, dxf::parseReal(p.value)));
+                if (p.code == 71) mt.setAttachment(MText::Attachment(std::clamp<long long>(dxf::parseInt(p.value), 1, 9)));
+                if (p.code == 3 || p.code == 1) contents += codec_.decode(p.value);
+            }
+            mt.setContents(contents);
+            mt.setTextStyle(e->textStyle());
+            if (auto* a = dynamic_cast<Attribute*>(e)) a->setMTextAttribute(&mt);
+            if (auto* a = dynamic_cast<AttributeDefinition*>(e)) a->setMTextAttributeDefinition(&mt);
+            break;
+        }
+        return e;
+    }
+    if (t == "MTEXT") {
+        auto* e = new MText;
+        e->setNormal(n);
+        e->setLocation(point(o, 10));
+        if (real(o, 40, 2.5) > 0) e->setTextHeight(real(o, 40, 2.5));
+        e->setWidth(std::max(0.0, real(o, 41)));
+        e->setAttachment(MText::Attachment(std::clamp<long long>(integer(o, 71, 1), 1, 9)));
+        std::wstring contents;
+        for (const auto& p : o.pairs) {
+            if (p.code == 3) contents += codec_.decode(p.value);
+        }
+        contents += str(o, 1);
+        e->setContents(contents);
+        if (find(o, 11))
+            e->setDirection(point(o, 11).asVector());
+        else
+            e->setRotation(real(o, 50) * kPi / 180);
+        double sp = real(o, 44, 1.0);
+        if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
+        e->lineSpacingStyle = int(integer(o, 73, 1));
+        e->flowDirection = int(integer(o, 72, 1));
+        ObjectId style = db_->textStyleId(str(o, 7, L"Standard"));
+        if (!style.isNull()) e->setTextStyle(style);
+        return e;
+    }
+    if (t == "INSERT") {
+        BlockReference* e;
+        int cols = int(integer(o, 70, 1)), rows = int(integer(o, 71, 1));
+        if (cols > 1 || rows > 1)
+            e = new MInsertBlock({}, {}, std::max(1, cols), std::max(1, rows), real(o, 44), real(o, 45));
+        else
+            e = new BlockReference;
+        e->setNormal(n);
+        e->setPosition(point(o, 10).transformedBy(ocs(n)));
+        Vector3d s{real(o, 41, 1), real(o, 42, 1), real(o, 43, 1)};
+        if (s.x == 0) s.x = 1;
+        if (s.y == 0) s.y = 1;
+        if (s.z == 0) s.z = 1;
+        e->setScaleFactors(s);
+        e->setRotation(real(o, 50) * kPi / 180);
+        std::wstring name = str(o, 2);
+        fixups_.push_back([this, e, name] {
+            ObjectId b = db_->blockId(name);
+            if (!b.isNull()) {
+                DbObject* open = nullptr;
+                bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
+                e->setBlockTableRecord(b);
+                if (opened) open->close();
+            }
+        });
+        return e;
+    }
+    if (t == "HATCH") {
+        auto* e = new Hatch;
+        e->setNormal(n);
+        e->setElevation(point(o, 10).z);
+        std::wstring pattern = str(o, 2, L"SOLID");
+        bool solid = integer(o, 70) != 0;
+        e->setAssociative(integer(o, 71) != 0);
+        e->hatchStyle = int(integer(o, 75));
+        int ptype = int(integer(o, 76, 1));
+        // Loops: after group 91 (their count), up to group 75.
+        std::vector<HatchLoop> loops;
+        std::size_t i = 0;
+        while (i < o.pairs.size() && o.pairs[i].code != 91) ++i;
+        ++i;
+        auto num = [&](std::size_t k) { return dxf::parseReal(o.pairs[k].value); };
+        auto at = [&](std::size_t& k, int code) -> double {
+            while (k < o.pairs.size() && o.pairs[k].code != code) ++k;
+            return k < o.pairs.size() ? num(k++) : 0.0;
+        };
+        while (i < o.pairs.size() && o.pairs[i].code == 92) {
+            HatchLoop loop;
+            loop.type = int(dxf::parseInt(o.pairs[i].value));
+            ++i;
+            if (loop.type & 2) {
+                loop.isPolyline = true;
+                bool hasBulge = false;
+                int count = 0;
+                for (; i < o.pairs.size() && o.pairs[i].code != 10; ++i) {
+                    if (o.pairs[i].code == 72) hasBulge = dxf::parseInt(o.pairs[i].value) != 0;
+                    if (o.pairs[i].code == 73) loop.closed = dxf::parseInt(o.pairs[i].value) != 0;
+                    if (o.pairs[i].code == 93) count = int(dxf::parseInt(o.pairs[i].value));
+                }
+                for (int v = 0; v < count && i < o.pairs.size(); ++v) {
+                    double x = at(i, 10), y = at(i, 20), b = 0;
+                    if (hasBulge && i < o.pairs.size() && o.pairs[i].code == 42) b = num(i++);
+                    loop.vertices.push_back({x, y});
+                    loop.bulges.push_back(b);
+                }
+            } else {
+                loop.isPolyline = false;
+                int count = 0;
+                if (i < o.pairs.size() && o.pairs[i].code == 93) count = int(dxf::parseInt(o.pairs[i++].value));
+                for (int k = 0; k < count && i < o.pairs.size(); ++k) {
+                    HatchEdge ed;
+                    int kind = o.pairs[i].code == 72 ? int(dxf::parseInt(o.pairs[i++].value)) : 1;
+                    ed.kind = HatchEdge::Kind(std::clamp(kind, 1, 4));
+                    if (kind == 1) {
+                        ed.start = {at(i, 10), at(i, 20)};
+                        ed.end = {at(i, 11), at(i, 21)};
+                    } else if (kind == 2 || kind == 3) {
+                        ed.center = {at(i, 10), at(i, 20)};
+                        if (kind == 2) ed.radius = at(i, 40);
+                        else {
+                            ed.majorAxis = {at(i, 11), at(i, 21)};
+                            ed.minorRatio = at(i, 40);
+                        }
+                        double a0 = at(i, 50), a1 = at(i, 51);
+                        ed.ccw = i < o.pairs.size() && o.pairs[i].code == 73 ? dxf::parseInt(o.pairs[i++].value) != 0 : true;
+                        // Clockwise arcs are stored mirrored: their angles run the other way.
+                        double s = ed.ccw ? 1.0 : -1.0;
+                        ed.startAngle = s * a0 * kPi / 180;
+                        ed.endAngle = s * a1 * kPi / 180;
+                    } else {
+                        ed.degree = int(dxf::parseInt(o.pairs[i].code == 94 ? o.pairs[i++].value : "3"));
+                        ed.rational = i < o.pairs.size() && o.pairs[i].code == 73 && dxf::parseInt(o.pairs[i++].value);
+                        ed.periodic = i < o.pairs.size() && o.pairs[i].code == 74 && dxf::parseInt(o.pairs[i++].value);
+                        int nk = i < o.pairs.size() && o.pairs[i].code == 95 ? int(dxf::parseInt(o.pairs[i++].value)) : 0;
+                        int nc = i < o.pairs.size() && o.pairs[i].code == 96 ? int(dxf::parseInt(o.pairs[i++].value)) : 0;
+                        for (int q = 0; q < nk; ++q) ed.knots.push_back(at(i, 40));
+                        for (int q = 0; q < nc; ++q) {
+                            ed.controlPoints.push_back({at(i, 10), at(i, 20)});
+                            if (ed.rational && i < o.pairs.size() && o.pairs[i].code == 42) ed.weights.push_back(num(i++));
+                        }
+                        if (i < o.pairs.size() && o.pairs[i].code == 97) {
+                            int nf = int(dxf::parseInt(o.pairs[i++].value));
+                            for (int q = 0; q < nf; ++q) {
+                                at(i, 11);
+                                at(i, 21);
+                            }
+                        }
+                    }
+                    loop.edges.push_back(ed);
+                }
+            }
+            int nsrc = 0;
+            while (i < o.pairs.size() && o.pairs[i].code != 97 && o.pairs[i].code != 92 && o.pairs[i].code != 75) ++i;
+            if (i < o.pairs.size() && o.pairs[i].code == 97) nsrc = int(dxf::parseInt(o.pairs[i++].value));
+            for (int q = 0; q < nsrc && i < o.pairs.size() && o.pairs[i].code == 330; ++q)
+                loop.boundaryHandles.push_back(Handle(dxf::parseHex(o.pairs[i++].value)));
+            loops.push_back(std::move(loop));
+        }
+        e->setLoops(std::move(loops));
+        e->setPattern(Hatch::PatternType(std::clamp(ptype, 0, 2)), L"_");
+        if (solid) {
+            e->setPattern(Hatch::PatternType::predefined, L"SOLID");
+        } else {
+            e->setPattern(Hatch::PatternType::custom, pattern);
+            e->setPatternAngle(real(o, 52) * kPi / 180);
+            if (real(o, 41, 1) > 0) e->setPatternScale(real(o, 41, 1));
+            e->setPatternDouble(integer(o, 77) != 0);
+            // The definition lines as the file gives them (after group 78).
+            std::vector<HatchPatternLine> lines;
+            std::size_t k = 0;
+            while (k < o.pairs.size() && o.pairs[k].code != 78) ++k;
+            if (k < o.pairs.size()) {
+                int nl = int(dxf::parseInt(o.pairs[k++].value));
+                for (int l = 0; l < nl && k < o.pairs.size(); ++l) {
+                    HatchPatternLine pl;
+                    pl.angle = normalizeAngle(at(k, 53) * kPi / 180);
+                    pl.base = {at(k, 43), at(k, 44)};
+                    pl.offset = {at(k, 45), at(k, 46)};
+                    int nd = k < o.pairs.size() && o.pairs[k].code == 79 ? int(dxf::parseInt(o.pairs[k++].value)) : 0;
+                    for (int d = 0; d < nd; ++d) pl.dashes.push_back(at(k, 49));
+                    lines.push_back(pl);
+                }
+            }
+            e->setPatternLines(lines);
+        }
+        for (std::size_t k = 0; k < o.pairs.size(); ++k)
+            if (o.pairs[k].code == 98) {
+                int ns = int(dxf::parseInt(o.pairs[k].value));
+                for (int s = 0; s < ns && k + 2 < o.pairs.size(); ++s, k += 2)
+                    e->seedPoints.push_back({num(k + 1), num(k + 2)});
+                break;
+            }
+        return e;
+    }
+    if (t == "DIMENSION") {
+        auto* e = new Dimension;
+        e->definitionPoint = point(o, 10);
+        e->textPosition = point(o, 11);
+        e->blockInsertion = point(o, 12);
+        e->normal = n;
+        e->dimType = int(integer(o, 70));
+        e->measurement = real(o, 42);
+        e->textRotation = real(o, 53);
+        e->attachment = int(integer(o, 71, 5));
+        e->setDimensionText(str(o, 1));
+        // The groups of the kind's subclass, after its marker.
+        bool after = false;
+        int markers = 0;
+        for (const auto& p : o.pairs) {
+            if (p.code >= 1000) break;
+            if (p.code == 100) {
+                ++markers;
+                after = markers >= 3;
+                if (after) e->kindGroups.push_back({100, codec_.decode(p.value)});
+                continue;
+            }
+            if (after) e->kindGroups.push_back({p.code, codec_.decode(p.value)});
+        }
+        ObjectId style = db_->headerVar(L"$DIMSTYLE") ? ObjectId() : ObjectId();
+        (void)style;
+        std::wstring styleName = str(o, 3, L"Standard");
+        std::wstring blockName = str(o, 2);
+        fixups_.push_back([this, e, styleName, blockName] {
+            auto* t = peekAs<DimStyleTable>(db_->dimStyleTableId());
+            ObjectId sid, bid = db_->blockId(blockName);
+            if (t) t->getAt(styleName, sid);
+            DbObject* open = nullptr;
+            bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
+            e->setDimensionStyle(sid);
+            e->setDimBlockId(bid);
+            if (opened) open->close();
+        });
+        return e;
+    }
+    if (t == "VIEWPORT") {
+        auto* e = new Viewport;
+        e->setCenterPoint(point(o, 10));
+        e->setWidth(std::max(0.0, real(o, 40)));
+        e->setHeight(std::max(0.0, real(o, 41)));
+        e->setNumber(int(integer(o, 69, 2)));
+        e->setOn(integer(o, 68, 1) > 0);
+        Point3d vc = point(o, 12);
+        e->setViewCenter({vc.x, vc.y});
+        e->setViewDirection(point(o, 16, {0, 0, 1}).asVector());
+        e->setViewTarget(point(o, 17));
+        if (real(o, 45, 1) > 0) e->setViewHeight(real(o, 45, 1));
+        e->setTwistAngle(real(o, 51) * kPi / 180);
+        e->statusFlags = int(integer(o, 90, 0x8060));
+        e->styleSheet = str(o, 1);
+        Handle clip = handle(o, 340);
+        std::vector<Handle> frozen;
+        for (const Pair* p : all(o, 331)) frozen.push_back(Handle(dxf::parseHex(p->value)));
+        fixups_.push_back([this, e, clip, frozen] {
+            DbObject* open = nullptr;
+            bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
+            if (clip) e->setNonRectClipEntityId(db_->idFromHandle(clip));
+            for (Handle h : frozen)
+                if (ObjectId id = db_->idFromHandle(h); peekAs<LayerTableRecord>(id)) e->frozenLayers.push_back(id);
+            if (opened) open->close();
+        });
+        return e;
+    }
+    if (t == "IMAGE" || t == "WIPEOUT") {
+        RasterImage* e = t == "IMAGE" ? new RasterImage : new Wipeout;
+        Point3d origin = point(o, 10);
+        Vector3d u = point(o, 11, {1, 0, 0}).asVector(), v = point(o, 12, {0, 1, 0}).asVector();
+        Point3d size = point(o, 13, {1, 1, 0});
+        e->setImageSize({size.x, size.y});
+        e->setOrientation(origin, u * size.x, v * size.y);
+        e->setDisplayOpt(RasterImage::kShow, false);
+        e->setDisplayOpt(RasterImage::kShowUnAligned, false);
+        int opts = int(integer(o, 70, 7));
+        for (int bit : {1, 2, 4, 8}) e->setDisplayOpt(RasterImage::DisplayOption(bit), (opts & bit) != 0);
+        e->clipping = integer(o, 280) != 0;
+        e->brightness = int(integer(o, 281, 50));
+        e->contrast = int(integer(o, 282, 50));
+        e->fade = int(integer(o, 283));
+        e->clipBoundaryType = int(integer(o, 71, 1));
+        for (std::size_t i = 0; i < o.pairs.size(); ++i)
+            if (o.pairs[i].code == 14)
+                e->clipBoundary.push_back({dxf::parseReal(o.pairs[i].value),
+                                           i + 1 < o.pairs.size() && o.pairs[i + 1].code == 24 ? dxf::parseReal(o.pairs[i + 1].value) : 0});
+        Handle def = handle(o, 340);
+        if (t == "IMAGE" && def)
+            fixups_.push_back([this, e, def, size] {
+                ObjectId id = db_->idFromHandle(def);
+                DbObject* open = nullptr;
+                bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
+                if (peekAs<RasterImageDef>(id)) {
+                    e->setImageDefId(id);
+                    e->setImageSize({size.x, size.y});
+                }
+                if (opened) open->close();
+            });
+        return e;
+    }
+    if (t == "REGION") {
+        auto* e = new Region;
+        for (const auto& p : o.pairs)
+            if (p.code == 1 || p.code == 3 || p.code == 70) e->modelData.push_back({p.code, codec_.decode(p.value)});
+        return e;
+    }
+    // Custom classes the modules registered, then classes the file declares.
+    std::wstring wt = codec_.decode(t);
+    const RxClass* cls = ClassRegistry::instance().findByDxfName(wt);
+    if (cls && cls->isCustom() && cls->hasFactory() && cls->isDerivedFrom(Entity::desc())) {
+        auto* e = dynamic_cast<Entity*>(cls->create());
+        if (e) {
+            DwgFiler filer{{}, FilerType::fileFiler};
+            RawGroups groups = groupsAfterCommon(o, codec_, cls->name());
+            if (groupsToFiler(groups, filer) == Status::ok) e->dwgInFields(&filer);
+            return e;
+        }
+    }
+    auto cd = classes_.find(upperKey(wt));
+    if (cd != classes_.end() && t != "ACAD_PROXY_ENTITY") {
+        if (!cls) {
+            ClassSpec spec;
+            spec.name = cd->second.className.empty() ? wt : cd->second.className;
+            spec.parentName = L"AcDbEntity";
+            spec.dxfName = cd->second.dxfName;
+            spec.appName = cd->second.appName;
+            spec.proxyFlags = cd->second.proxyFlags;
+            cls = ClassRegistry::instance().newClass(spec);
+        }
+        auto* e = new ForeignEntity(cls);
+        e->groups = groupsAfterCommon(o, codec_);
+        return e;
+    }
+    auto* p = new ProxyEntity;
+    p->originalDxfName = wt;
+    if (cd != classes_.end()) p->originalClassName = cd->second.className;
+    p->groups = groupsAfterCommon(o, codec_);
+    return p;
+}
+
+void Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
+    readCommonEntity(e, o);
+    auto* block = peekAs<BlockTableRecord>(owner);
+    ObjectId id;
+    Handle h = handle(o, 5);
+    if (h && db_->idFromHandle(h).isValid()) h = 0;
+    if (!block || db_->addObjectWithHandle(id, e, owner, h) != Status::ok) {
+        delete e;
+        return;
+    }
+    e->close();
+    block->adoptEntity(id);
+    readCommonObject(e, o);
+    // The owner is the block the entity was placed in, whatever the file says.
+    fixups_.push_back([e, owner] { e->setOwnerId(owner); });
+}
+
+Status Builder::readEntities(std::size_t& i, ObjectId defaultOwner, const std::string& stopAt) {
+    BlockReference* lastInsert = nullptr;
+    DbObject* lastPolyline = nullptr;
+    for (; i < objs_.size(); ++i) {
+        FileObject& o = objs_[i];
+        if (o.type == stopAt || o.type == "ENDSEC" || o.type == "EOF") return Status::ok;
+        if (o.type == "SEQEND") {
+            Handle h = handle(o, 5);
+            if (lastInsert) lastInsert->seqendHandle = h;
+            if (auto* p2 = dynamic_cast<Polyline2d*>(lastPolyline)) p2->seqendHandle = h;
+            if (auto* p3 = dynamic_cast<Polyline3d*>(lastPolyline)) p3->seqendHandle = h;
+            lastInsert = nullptr;
+            lastPolyline = nullptr;
+            continue;
+        }
+        if (o.type == "ATTRIB") {
+            Entity* e = makeEntity(o);
+            auto* att = dynamic_cast<Attribute*>(e);
+            if (!att || !lastInsert) {
+                delete e;
+                continue;
+            }
+            readCommonEntity(att, o);
+            ObjectId id;
+            Handle h = handle(o, 5);
+            if (h && db_->idFromHandle(h).isValid()) h = 0;
+            if (db_->addObjectWithHandle(id, att, lastInsert->objectId(), h) != Status::ok) {
+                delete att;
+                continue;
+            }
+            att->close();
+            lastInsert->adoptAttributeId(id);
+            readCommonObject(att, o);
+            ObjectId ref = lastInsert->objectId();
+            fixups_.push_back([att, ref] { att->setOwnerId(ref); });
+            continue;
+        }
+        if (o.type == "VERTEX") {
+            PolylineVertex v;
+            v.position = point(o, 10);
+            v.bulge = real(o, 42);
+            v.startWidth = real(o, 40);
+            v.endWidth = real(o, 41);
+            v.flags = int(integer(o, 70));
+            v.handle = handle(o, 5);
+            DbObject* open = nullptr;
+            if (lastPolyline && openObject(open, lastPolyline->objectId(), OpenMode::forWrite) == Status::ok) {
+                if (auto* p2 = dynamic_cast<Polyline2d*>(lastPolyline)) p2->appendVertex(v);
+                if (auto* p3 = dynamic_cast<Polyline3d*>(lastPolyline)) p3->appendVertex(v);
+                open->close();
+            }
+            continue;
+        }
+        Entity* e = makeEntity(o);
+        if (!e) {
+            // Kinds kept whole as proxies (meshes, traces, ...).
+            auto* p = new ProxyEntity;
+            p->originalDxfName = codec_.decode(o.type);
+            p->groups = groupsAfterCommon(o, codec_);
+            e = p;
+        }
+        ObjectId owner = defaultOwner;
+        if (defaultOwner.isNull()) {
+            Handle h = 0;
+            bool inGroup = false;
+            for (const auto& p : o.pairs) {
+                if (p.code == 102) inGroup = !p.value.empty() && p.value[0] == '{';
+                else if (!inGroup && p.code == 330) {
+                    h = dxf::parseHex(p.value);
+                    break;
+                }
+                if (p.code == 100) break;
+            }
+            ObjectId byHandle = db_->idFromHandle(h);
+            if (peekAs<BlockTableRecord>(byHandle))
+                owner = byHandle;
+            else
+                owner = integer(o, 67) ? paperSpace_ : modelSpace_;
+        }
+        appendEntity(e, o, owner);
+        lastInsert = integer(o, 66) ? dynamic_cast<BlockReference*>(e) : nullptr;
+        lastPolyline = dynamic_cast<Polyline2d*>(e) || dynamic_cast<Polyline3d*>(e) ? e : nullptr;
+    }
+    return Status::ok;
+}
+
+// ---- objects ----
+
+DbObject* Builder::makeObject(const FileObject& o) {
+    const std::string& t = o.type;
+    if (t == "DICTIONARY" || t == "ACDBDICTIONARYWDFLT") {
+        auto* d = new Dictionary;
+        d->setHardOwner(integer(o, 280) != 0);
+        d->setMergeStyle(int(integer(o, 281, 1)));
+        std::vector<std::pair<std::wstring, Handle>> entries;
+        for (std::size_t i = 0; i + 1 < o.pairs.size(); ++i)
+            if (o.pairs[i].code == 3 && (o.pairs[i + 1].code == 350 || o.pairs[i + 1].code == 360))
+                entries.push_back({codec_.decode(o.pairs[i].value), Handle(dxf::parseHex(o.pairs[i + 1].value))});
+        Handle def = t == "ACDBDICTIONARYWDFLT" ? handle(o, 340) : 0;
+        if (t == "ACDBDICTIONARYWDFLT") d->setDefault({});
+        fixups_.push_back([this, d, entries, def] {
+            DbObject* open = nullptr;
+            if (openObject(open, d->objectId(), OpenMode::forWrite, true) != Status::ok) return;
+            for (const auto& [key, h] : entries) {
+                ObjectId id = db_->idFromHandle(h);
+                DbObject* obj = peekObject(id);
+                if (!obj) continue;
+                ObjectId out;
+                d->setAt(key, obj, out);
+            }
+            if (def) d->setDefault(db_->idFromHandle(def));
+            open->close();
+        });
+        return d;
+    }
+    if (t == "XRECORD") {
+        auto* x = new Xrecord;
+        x->setMergeStyle(int(integer(o, 280, 1)));
+        ResBuf* head = nullptr;
+        ResBuf* last = nullptr;
+        bool after = false;
+        std::vector<std::pair<ResBuf*, Handle>> ids;
+        for (std::size_t i = 0; i < o.pairs.size(); ++i) {
+            const Pair& p = o.pairs[i];
+            if (p.code == 100 && p.value == "AcDbXrecord") {
+                after = true;
+                continue;
+            }
+            if (!after) continue;
+            if (p.code == 280 && !head) continue; // the merge style comes before the data
+            if (p.code >= 1000) break;
+            ResBuf* rb = newRb(p.code);
+            switch (kindOfGroupCode(p.code)) {
+            case RbKind::point:
+                rb->point.x = dxf::parseReal(p.value);
+                if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 10) rb->point.y = dxf::parseReal(o.pairs[++i].value);
+                if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 20) rb->point.z = dxf::parseReal(o.pairs[++i].value);
+                break;
+            case RbKind::real: rb->real = dxf::parseReal(p.value); break;
+            case RbKind::int16:
+            case RbKind::int32:
+            case RbKind::int64:
+            case RbKind::boolean: rb->integer = dxf::parseInt(p.value); break;
+            case RbKind::handle: rb->integer = (long long)dxf::parseHex(p.value); break;
+            case RbKind::objectId: ids.push_back({rb, Handle(dxf::parseHex(p.value))}); break;
+            case RbKind::binary: {
+                for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
+                    rb->bytes.push_back(std::uint8_t(std::strtoul(p.value.substr(k, 2).c_str(), nullptr, 16)));
+                break;
+            }
+            default: rb->str = codec_.decode(p.value); break;
+            }
+            if (last)
+                last->next = rb;
+            else
+                head = rb;
+            last = rb;
+        }
+        // Ids inside the data are resolved once every object exists.
+        fixups_.push_back([this, x, head, ids] {
+            for (auto& [rb, h] : ids) rb->id = db_->idFromHandle(h);
+            DbObject* open = nullptr;
+            if (openObject(open, x->objectId(), OpenMode::forWrite, true) == Status::ok) {
+                x->setFromRbChain(head);
+                open->close();
+            }
+            releaseChain(head);
+        });
+        return x;
+    }
+    if (t == "LAYOUT" || t == "PLOTSETTINGS") {
+        PlotSettings* p = t == "LAYOUT" ? new Layout : new PlotSettings;
+        // Plot settings come before the layout's own subclass marker.
+        FileObject ps;
+        FileObject lay;
+        bool inLayout = false;
+        for (const auto& q : o.pairs) {
+            if (q.code == 100 && q.value == "AcDbLayout") inLayout = true;
+            (inLayout ? lay : ps).pairs.push_back(q);
+        }
+        p->plotSettingsName = str(ps, 1);
+        p->plotConfigurationName = str(ps, 2);
+        p->canonicalMediaName = str(ps, 4);
+        p->plotViewName = str(ps, 6);
+        p->currentStyleSheet = str(ps, 7);
+        p->leftMargin = real(ps, 40);
+        p->bottomMargin = real(ps, 41);
+        p->rightMargin = real(ps, 42);
+        p->topMargin = real(ps, 43);
+        p->paperWidth = real(ps, 44);
+        p->paperHeight = real(ps, 45);
+        p->plotOrigin = {real(ps, 46), real(ps, 47)};
+        p->plotWindowMin = {real(ps, 48), real(ps, 49)};
+        p->plotWindowMax = {real(ps, 140), real(ps, 141)};
+        p->customScaleNumerator = real(ps, 142, 1);
+        p->customScaleDenominator = real(ps, 143, 1);
+        p->plotLayoutFlags = int(integer(ps, 70, 688));
+        p->plotPaperUnits = int(integer(ps, 72, 1));
+        p->plotRotation = int(integer(ps, 73));
+        p->plotType = int(integer(ps, 74, 5));
+        p->standardScaleType = int(integer(ps, 75, 16));
+        p->shadePlotMode = int(integer(ps, 76));
+        p->shadePlotResLevel = int(integer(ps, 77, 2));
+        p->shadePlotCustomDpi = int(integer(ps, 78, 300));
+        p->standardScale = real(ps, 147, 1);
+        p->paperImageOrigin = {real(ps, 148), real(ps, 149)};
+        if (auto* l = dynamic_cast<Layout*>(p)) {
+            l->setLayoutName(str(lay, 1));
+            l->layoutFlags = int(integer(lay, 70, 1));
+            l->setTabOrder(int(integer(lay, 71)));
+            Point3d a = point(lay, 10), b = point(lay, 11, {420, 297, 0});
+            l->limMin = {a.x, a.y};
+            l->limMax = {b.x, b.y};
+            l->insertionBase = point(lay, 12);
+            l->extMin = point(lay, 14);
+            l->extMax = point(lay, 15);
+            Handle block = handle(lay, 330), vp = handle(lay, 331);
+            fixups_.push_back([this, l, block, vp] {
+                DbObject* open = nullptr;
+                if (openObject(open, l->objectId(), OpenMode::forWrite, true) != Status::ok) return;
+                ObjectId b = db_->idFromHandle(block);
+                if (peekAs<BlockTableRecord>(b)) l->setBlockTableRecordId(b);
+                l->lastActiveViewport = db_->idFromHandle(vp);
+                open->close();
+            });
+        }
+        return p;
+    }
+    if (t == "IMAGEDEF") {
+        auto* d = new RasterImageDef;
+        d->setSourceFileName(str(o, 1));
+        Point3d size = point(o, 10, {1, 1, 0}), px = point(o, 11, {1, 1, 0});
+        d->setSize({size.x, size.y});
+        d->setResolutionMMPerPixel({px.x, px.y});
+        d->loadedFlag = integer(o, 280, 1) != 0;
+        d->resolutionUnits = int(integer(o, 281));
+        return d;
+    }
+    if (t == "SPATIAL_FILTER") {
+        auto* f = new SpatialFilter;
+        for (std::size_t i = 0; i < o.pairs.size(); ++i)
+            if (o.pairs[i].code == 10)
+                f->boundary.push_back({dxf::parseReal(o.pairs[i].value),
+                                       i + 1 < o.pairs.size() && o.pairs[i + 1].code == 20 ? dxf::parseReal(o.pairs[i + 1].value) : 0});
+        f->normal = point(o, 210, {0, 0, 1}).asVector();
+        f->origin = point(o, 11);
+        f->enabled = integer(o, 71, 1) != 0;
+        f->frontClip = integer(o, 72) != 0;
+        f->backClip = integer(o, 73) != 0;
+        // Two matrices of twelve reals (three rows of four) follow the clip distances.
+        std::vector<double> reals;
+        bool seenBack = false;
+        for (const auto& p : o.pairs) {
+            if (p.code == 73) seenBack = true;
+            if (p.code == 40 && seenBack) reals.push_back(dxf::parseReal(p.value));
+        }
+        if (f->frontClip && !reals.empty()) {
+            f->frontDistance = 0;
+        }
+        // Front and back distances (40, 41) come before the matrices when their flags are set.
+        std::size_t at = 0;
+        if (f->frontClip) f->frontDistance = real(o, 40);
+        (void)at;
+        std::vector<double> mats;
+        bool afterFlags = false;
+        for (const auto& p : o.pairs) {
+            if (p.code == 73) afterFlags = true;
+            else if (afterFlags && p.code == 40) mats.push_back(dxf::parseReal(p.value));
+        }
+        if (mats.size() >= 24) {
+            std::size_t off = mats.size() - 24;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c) {
+                    f->inverseBlockTransform(r, c) = mats[off + std::size_t(r * 4 + c)];
+                    f->clipBoundTransform(r, c) = mats[off + 12 + std::size_t(r * 4 + c)];
+                }
+        }
+        return f;
+    }
+    if (t == "IMAGEDEF_REACTOR") return nullptr; // remade by the writer from the images
+    auto* r = new RawObject;
+    r->dxfName = codec_.decode(t);
+    bool inGroup = false, ownerSeen = false;
+    for (const auto& p : o.pairs) {
+        if (p.code >= 1000) break;
+        if (p.code == 5 && r->groups.empty()) continue;
+        if (p.code == 102) {
+            inGroup = !p.value.empty() && p.value[0] == '{';
+            continue;
+        }
+        if (inGroup) continue;
+        if (p.code == 330 && !ownerSeen && r->groups.empty()) {
+            ownerSeen = true;
+            continue;
+        }
+        r->groups.push_back({p.code, codec_.decode(p.value)});
+    }
+    return r;
+}
+
+// ---- the whole file ----
+
+Status Builder::build(std::unique_ptr<Database>& out) {
+    auto db = std::make_unique<Database>(false);
+    db_ = db.get();
+    for (const auto& o : objs_)
+        if (o.type == "SECTION" && !o.pairs.empty() && o.pairs[0].value == "HEADER") readHeader(o);
+    if (!db_->headerVar(L"$ACADVER")) codec_ = dxf::TextCodec("AC1009", "ANSI_1252");
+    if (auto* v = db_->headerVar(L"$ACADVER")) db_->setOriginalFileVersion(v->str);
+    // Tables, blocks, entities and objects in file order.
+    std::size_t i = 0;
+    ObjectId currentTable;
+    bool haveBlockRecords = false;
+    for (; i < objs_.size(); ++i) {
+        FileObject& o = objs_[i];
+        if (o.section == "CLASSES" && o.type == "CLASS") readClass(o);
+        if (o.section != "TABLES") continue;
+        if (o.type == "TABLE") {
+            std::string name = find(o, 2) ? find(o, 2)->value : "";
+            SymbolTable* t = nullptr;
+            if (name == "BLOCK_RECORD") t = new BlockTable, haveBlockRecords = true;
+            else if (name == "LAYER") t = new LayerTable;
+            else if (name == "LTYPE") t = new LinetypeTable;
+            else if (name == "STYLE") t = new TextStyleTable;
+            else if (name == "VIEW") t = new ViewTable;
+            else if (name == "VPORT") t = new ViewportTable;
+            else if (name == "APPID") t = new RegAppTable;
+            else if (name == "DIMSTYLE") t = new DimStyleTable;
+            else if (name == "UCS") t = new UcsTable;
+            if (t && !tables_.count(name)) tables_[name] = add(t, o);
+            else delete t;
+            continue;
+        }
+        if (o.type == "ENDTAB") continue;
+        Status s = readTableRecord(o);
+        if (s != Status::ok) return s;
+    }
+    // Tables the file lacks are made empty; the standard records are ensured.
+    auto ensureTable = [&](const std::string& name, SymbolTable* t) {
+        if (tables_.count(name)) {
+            delete t;
+            return;
+        }
+        ObjectId id;
+        db_->addObject(id, t, {});
+        t->close();
+        tables_[name] = id;
+    };
+    ensureTable("BLOCK_RECORD", new BlockTable);
+    ensureTable("LAYER", new LayerTable);
+    ensureTable("LTYPE", new LinetypeTable);
+    ensureTable("STYLE", new TextStyleTable);
+    ensureTable("VIEW", new ViewTable);
+    ensureTable("VPORT", new ViewportTable);
+    ensureTable("APPID", new RegAppTable);
+    ensureTable("DIMSTYLE", new DimStyleTable);
+    ensureTable("UCS", new UcsTable);
+    auto ensureRecord = [&](const std::string& table, const std::wstring& name, SymbolTableRecord* rec) {
+        auto* t = peekAs<SymbolTable>(tables_[table]);
+        if (t->has(name)) {
+            delete rec;
+            return ObjectId();
+        }
+        rec->setName(name);
+        ObjectId id;
+        db_->addObject(id, rec, tables_[table]);
+        rec->close();
+        t->adoptRecord(id, name);
+        return id;
+    };
+    ensureRecord("LTYPE", L"ByBlock", new LinetypeTableRecord);
+    ensureRecord("LTYPE", L"ByLayer", new LinetypeTableRecord);
+    ensureRecord("LTYPE", L"Continuous", new LinetypeTableRecord);
+    ensureRecord("STYLE", L"Standard", new TextStyleTableRecord);
+    ensureRecord("APPID", L"ACAD", new RegAppTableRecord);
+    ensureRecord("DIMSTYLE", L"Standard", new DimStyleTableRecord);
+    (void)haveBlockRecords;
+    db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"], tables_["VIEW"],
+                     tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"], {});
+    if (db_->layerId(L"0").isNull()) layerByName(L"0");
+    for (auto& f : fixups_) f(); // layer linetypes
+    fixups_.clear();
+    auto* blocks = peekAs<BlockTable>(tables_["BLOCK_RECORD"]);
+    auto blockByName = [&](const std::wstring& name) {
+        ObjectId id = db_->blockId(name);
+        if (!id.isNull()) return id;
+        auto* rec = new BlockTableRecord;
+        rec->setName(name);
+        db_->addObject(id, rec, tables_["BLOCK_RECORD"]);
+        rec->close();
+        blocks->adoptRecord(id, name);
+        return id;
+    };
+    modelSpace_ = blockByName(L"*Model_Space");
+    paperSpace_ = blockByName(L"*Paper_Space");
+
+    // Blocks and entities.
+    for (i = 0; i < objs_.size(); ++i) {
+        FileObject& o = objs_[i];
+        if (o.section == "BLOCKS" && o.type == "BLOCK") {
+            std::wstring name = str(o, 2);
+            ObjectId id = db_->idFromHandle(handle(o, 330));
+            auto* rec = peekAs<BlockTableRecord>(id);
+            if (!rec || !equalNoCase(rec->getName(), name)) {
+                id = blockByName(name);
+                rec = peekAs<BlockTableRecord>(id);
+            }
+            DbObject* open = nullptr;
+            if (openObject(open, id, OpenMode::forWrite) == Status::ok) {
+                rec->setOrigin(point(o, 10));
+                rec->setPathName(str(o, 1));
+                rec->setComments(str(o, 4));
+                open->close();
+            }
+            rec->blockBeginHandle = handle(o, 5);
+            ++i;
+            Status s = readEntities(i, id, "ENDBLK");
+            if (s != Status::ok) return s;
+            if (i < objs_.size() && objs_[i].type == "ENDBLK") rec->blockEndHandle = handle(objs_[i], 5);
+            continue;
+        }
+        if (o.section == "ENTITIES" && o.type != "SECTION") {
+            Status s = readEntities(i, {}, "ENDSEC");
+            if (s != Status::ok) return s;
+            continue;
+        }
+        if (o.section == "OBJECTS" && o.type != "SECTION" && o.type != "ENDSEC" && o.type != "EOF") {
+            DbObject* obj = makeObject(o);
+            if (obj) add(obj, o);
+        }
+    }
+    for (auto& f : fixups_) f();
+    fixups_.clear();
+
+    // The named-objects dictionary is the first dictionary of the objects
+    // section (the one no other object owns).
+    ObjectId nod;
+    for (const auto& o : objs_) {
+        if (o.section != "OBJECTS" || o.type != "DICTIONARY") continue;
+        nod = db_->idFromHandle(handle(o, 5));
+        break;
+    }
+    if (!peekAs<Dictionary>(nod)) {
+        auto* d = new Dictionary;
+        db_->addObject(nod, d, {});
+        d->close();
+    }
+    db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"], tables_["VIEW"],
+                     tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"], nod);
+    // Layouts: every layout's block knows its layout and the other way round;
+    // drawings without layouts get the two standard ones.
+    {
+        ObjectPtr<Dictionary> root(nod, OpenMode::forWrite);
+        ObjectId layoutsId;
+        getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId);
+        root.close();
+        ObjectPtr<Dictionary> layouts(layoutsId, OpenMode::forWrite);
+        auto ensureLayout = [&](const std::wstring& name, ObjectId block, int tab) {
+            auto* b = peekAs<BlockTableRecord>(block);
+            if (!b || peekAs<Layout>(b->getLayoutId())) return;
+            for (const auto& [k, lid] : layouts->entries())
+                if (auto* l = peekAs<Layout>(lid); l && l->getBlockTableRecordId() == block) {
+                    DbObject* open = nullptr;
+                    if (openObject(open, block, OpenMode::forWrite) == Status::ok) {
+                        b->setLayoutId(lid);
+                        open->close();
+                    }
+                    return;
+                }
+            auto* l = new Layout;
+            l->setLayoutName(name);
+            l->setTabOrder(tab);
+            l->setBlockTableRecordId(block);
+            ObjectId lid;
+            if (layouts->setAt(name, l, lid) != Status::ok) {
+                delete l;
+                return;
+            }
+            l->close();
+            DbObject* open = nullptr;
+            if (openObject(open, block, OpenMode::forWrite) == Status::ok) {
+                b->setLayoutId(lid);
+                open->close();
+            }
+        };
+        ensureLayout(L"Model", modelSpace_, 0);
+        ensureLayout(L"Layout1", paperSpace_, 1);
+    }
+    // The current layout: CTAB when it names one, else by TILEMODE.
+    ObjectId current;
+    if (auto* v = db_->headerVar(L"$CTAB")) current = db_->findLayoutNamed(v->str);
+    if (current.isNull()) {
+        auto* b = peekAs<BlockTableRecord>(db_->tilemode() ? modelSpace_ : paperSpace_);
+        current = b ? b->getLayoutId() : ObjectId();
+    }
+    if (!current.isNull()) db_->setCurrentLayoutId(current);
+    db_->setOriginalFileVersion(db_->headerVar(L"$ACADVER") ? db_->headerVar(L"$ACADVER")->str : L"AC1009");
+    out = std::move(db);
+    return Status::ok;
+}
+
+} // namespace
+
+Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, DxfError* error) {
+    db.reset();
+    std::vector<Pair> pairs;
+    Status s = dxf::tokenize(bytes, pairs, error);
+    if (s != Status::ok) return s;
+    // dxflib reads the checked pairs; its raw callback gathers every object.
+    std::string normalized;
+    normalized.reserve(bytes.size());
+    for (const auto& p : pairs) {
+        normalized += std::to_string(p.code);
+        normalized += '\n';
+        normalized += p.value;
+        normalized += '\n';
+    }
+    std::vector<FileObject> objs;
+    Gatherer gatherer(pairs, objs);
+    DL_Dxf reader;
+    std::istringstream in(normalized);
+    if (!reader.in(in, &gatherer)) {
+        if (error) *error = {L"the file cannot be read", 0};
+        return Status::invalidDxf;
+    }
+    Builder builder(objs, error);
+    return builder.build(db);
+}
+
+Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error) {
+    db.reset();
+    std::string bytes;
+    if (os::readFile(path, bytes) != os::Status::ok) {
+        if (error) *error = {L"cannot read " + path, 0};
+        return Status::fileError;
+    }
+    Status s = readDxfBytes(bytes, db, error);
+    if (s == Status::ok) db->setFilename(path);
+    return s;
+}
+
+} // namespace cad

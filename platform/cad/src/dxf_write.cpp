@@ -1,0 +1,1024 @@
+// Writing drawing files in the 2000 format (AC1015) through dxflib's writer.
+// Every object is first turned into its list of groups (which entGet uses
+// too); the writer then puts the sections together: header, classes,
+// tables, blocks, entities and objects.
+
+#include "cad/dictionary.h"
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/layout.h"
+#include "cad/symbol_tables.h"
+#include "dxf_codec.h"
+#include "internal.h"
+
+#include "os/file_stream.h"
+
+#include <dl_writer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <unordered_set>
+
+namespace cad {
+
+namespace {
+
+// dxflib's writer over a string.
+class MemoryWriter : public DL_Writer {
+public:
+    MemoryWriter() : DL_Writer(DL_Codes::AC1015) {}
+    void dxfReal(int gc, double value) const override { put(gc, dxf::formatReal(value)); }
+    void dxfInt(int gc, int value) const override { put(gc, std::to_string(value)); }
+    void dxfHex(int gc, int value) const override { put(gc, dxf::formatHex((unsigned)value)); }
+    void dxfString(int gc, const char* value) const override { put(gc, value); }
+    void dxfString(int gc, const std::string& value) const override { put(gc, value); }
+    std::string& text() { return out_; }
+
+private:
+    void put(int gc, const std::string& v) const {
+        char code[16];
+        std::snprintf(code, sizeof code, "%3d", gc);
+        out_ += code;
+        out_ += "\r\n";
+        out_ += v;
+        out_ += "\r\n";
+    }
+    mutable std::string out_;
+};
+
+struct G {
+    int code;
+    std::string value;
+};
+
+// Builds the groups of one object.
+class Groups {
+public:
+    explicit Groups(const dxf::TextCodec& codec) : codec_(codec) {}
+    Groups& s(int code, const std::wstring& v) { g_.push_back({code, codec_.encode(v)}); return *this; }
+    Groups& a(int code, const std::string& v) { g_.push_back({code, v}); return *this; }
+    Groups& r(int code, double v) { g_.push_back({code, dxf::formatReal(v)}); return *this; }
+    Groups& i(int code, long long v) { g_.push_back({code, std::to_string(v)}); return *this; }
+    Groups& h(int code, Handle v) { g_.push_back({code, dxf::formatHex(v)}); return *this; }
+    Groups& id(int code, ObjectId v) { return h(code, v.isNull() || v.isErased() ? 0 : v.handle()); }
+    Groups& p(int code, const Point3d& v) { return r(code, v.x).r(code + 10, v.y).r(code + 20, v.z); }
+    Groups& p2(int code, const Point2d& v) { return r(code, v.x).r(code + 10, v.y); }
+    Groups& v(int code, const Vector3d& v) { return r(code, v.x).r(code + 10, v.y).r(code + 20, v.z); }
+    Groups& raw(const RawGroups& groups) {
+        for (const auto& x : groups) s(x.code, x.value);
+        return *this;
+    }
+    std::vector<G>& all() { return g_; }
+    const dxf::TextCodec& codec() const { return codec_; }
+
+private:
+    const dxf::TextCodec& codec_;
+    std::vector<G> g_;
+};
+
+double deg(double rad) { return rad * 180.0 / kPi; }
+
+Point3d toOcs(const Point3d& p, const Vector3d& n) {
+    return n == Vector3d::zAxis() ? p : p.transformedBy(Matrix3d::worldToPlane(n));
+}
+
+class Writer {
+public:
+    Writer(const Database& db) : db_(const_cast<Database*>(&db)) {
+        std::string cp = "ANSI_936";
+        if (auto* v = db.headerVar(L"$DWGCODEPAGE"); v && dxf::codePageOfName(std::string(v->str.begin(), v->str.end())))
+            cp = std::string(v->str.begin(), v->str.end());
+        codePageName_ = cp;
+        codec_ = dxf::TextCodec("AC1015", cp);
+        nextHandle_ = db.handseed();
+    }
+
+    std::string write();
+    void entityGroups(const Entity* e, Groups& g, ObjectId owner);
+    void objectGroups(const DbObject* o, Groups& g);
+
+private:
+    Handle fresh() { return nextHandle_++; }
+    void header(MemoryWriter& w);
+    void classes(MemoryWriter& w);
+    void tables(MemoryWriter& w);
+    void blocks(MemoryWriter& w);
+    void entities(MemoryWriter& w);
+    void objects(MemoryWriter& w);
+    void emit(MemoryWriter& w, Groups& g) {
+        for (const auto& x : g.all()) w.dxfString(x.code, x.value);
+    }
+    void commonHead(Groups& g, const std::string& type, Handle h, const DbObject* o, ObjectId owner,
+                    const std::vector<Handle>& reactors = {});
+    void xdata(Groups& g, const DbObject* o);
+    void writeEntity(MemoryWriter& w, const Entity* e, ObjectId owner);
+    void recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table);
+    void collectObjects(ObjectId id, std::vector<ObjectId>& order, std::unordered_set<ObjectId>& seen);
+
+    Database* db_;
+    dxf::TextCodec codec_;
+    std::string codePageName_;
+    Handle nextHandle_ = 1;
+    // Image definitions and the reactors written for them.
+    std::vector<std::pair<ObjectId, std::pair<Handle, ObjectId>>> imageReactors_; // def -> (reactor handle, image)
+    std::unordered_set<ObjectId> written_;
+    std::vector<ObjectId> extDicts_;
+    ObjectId defaultPlotStyle_;
+
+public:
+    // Reactor handle of an image, made when first asked.
+    Handle imageReactor(const RasterImage* img) {
+        for (auto& [def, rh] : imageReactors_)
+            if (rh.second == img->objectId()) return rh.first;
+        Handle h = fresh();
+        imageReactors_.push_back({img->imageDefId(), {h, img->objectId()}});
+        return h;
+    }
+};
+
+void Writer::commonHead(Groups& g, const std::string& type, Handle h, const DbObject* o, ObjectId owner,
+                        const std::vector<Handle>& reactors) {
+    g.a(0, type).h(type == "DIMSTYLE" ? 105 : 5, h);
+    if (o && !o->extensionDictionary().isNull() && !o->extensionDictionary().isErased()) {
+        g.a(102, "{ACAD_XDICTIONARY").id(360, o->extensionDictionary()).a(102, "}");
+        extDicts_.push_back(o->extensionDictionary());
+    }
+    if (!reactors.empty()) {
+        g.a(102, "{ACAD_REACTORS");
+        for (Handle r : reactors) g.h(330, r);
+        g.a(102, "}");
+    }
+    g.id(330, owner);
+}
+
+void Writer::xdata(Groups& g, const DbObject* o) {
+    for (ResBuf* app : o->xdataChains()) {
+        for (ResBuf* rb = app; rb; rb = rb->next) {
+            switch (kindOfGroupCode(rb->restype)) {
+            case RbKind::point: g.p(rb->restype, rb->point); break;
+            case RbKind::real: g.r(rb->restype, rb->real); break;
+            case RbKind::int16:
+            case RbKind::int32: g.i(rb->restype, rb->integer); break;
+            case RbKind::handle: g.h(rb->restype, Handle(rb->integer)); break;
+            case RbKind::binary: {
+                std::string hex;
+                for (auto b : rb->bytes) {
+                    char buf[3];
+                    std::snprintf(buf, 3, "%02X", b);
+                    hex += buf;
+                }
+                g.a(rb->restype, hex);
+                break;
+            }
+            default: g.s(rb->restype, rb->str); break;
+            }
+        }
+    }
+}
+
+// ---- entities ----
+
+void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
+    std::string type = codec_.encode(e->isA()->dxfName());
+    if (auto* p = dynamic_cast<const ProxyEntity*>(e)) type = codec_.encode(p->originalDxfName);
+    if (type.empty()) type = "ACAD_PROXY_ENTITY";
+    if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e)) type = "POLYLINE";
+    std::vector<Handle> reactors;
+    if (auto* img = dynamic_cast<const RasterImage*>(e); img && !dynamic_cast<const Wipeout*>(e) &&
+                                                          peekAs<RasterImageDef>(img->imageDefId()))
+        reactors.push_back(imageReactor(img));
+    commonHead(g, type, e->handle(), e, owner, reactors);
+    g.a(100, "AcDbEntity");
+    auto* ownerBlock = peekAs<BlockTableRecord>(owner);
+    if (ownerBlock && ownerBlock->isPaperSpace()) g.i(67, 1);
+    if (auto* att = dynamic_cast<const Attribute*>(e)) {
+        if (auto* ref = peekAs<BlockReference>(att->ownerId()))
+            if (auto* b = peekAs<BlockTableRecord>(ref->ownerId()); b && b->isPaperSpace() && g.all().back().code != 67)
+                g.i(67, 1);
+    }
+    g.s(8, e->layer().empty() ? std::wstring(L"0") : e->layer());
+    std::wstring lt = e->linetype();
+    if (!equalNoCase(lt, L"ByLayer")) g.s(6, lt);
+    const Color& c = e->color();
+    if (c.isByColor())
+        g.i(62, c.colorIndex()).i(420, long(c.packedRgb()));
+    else if (!c.isByLayer())
+        g.i(62, c.colorIndex());
+    if (e->lineWeight() != LineWeight::byLayer) g.i(370, e->lineWeight());
+    if (e->linetypeScale() != 1.0) g.r(48, e->linetypeScale());
+    if (e->visibility() == Visibility::invisible) g.i(60, 1);
+
+    if (auto* l = dynamic_cast<const Line*>(e)) {
+        g.a(100, "AcDbLine");
+        if (l->thickness() != 0) g.r(39, l->thickness());
+        g.p(10, l->startPoint()).p(11, l->endPoint());
+        if (!(l->normal() == Vector3d::zAxis())) g.v(210, l->normal());
+    } else if (auto* ci = dynamic_cast<const Circle*>(e)) {
+        g.a(100, "AcDbCircle");
+        if (ci->thickness() != 0) g.r(39, ci->thickness());
+        g.p(10, toOcs(ci->center(), ci->normal())).r(40, ci->radius());
+        if (!(ci->normal() == Vector3d::zAxis())) g.v(210, ci->normal());
+    } else if (auto* a = dynamic_cast<const Arc*>(e)) {
+        g.a(100, "AcDbCircle");
+        if (a->thickness() != 0) g.r(39, a->thickness());
+        g.p(10, toOcs(a->center(), a->normal())).r(40, a->radius());
+        if (!(a->normal() == Vector3d::zAxis())) g.v(210, a->normal());
+        g.a(100, "AcDbArc").r(50, deg(a->startAngle())).r(51, deg(a->endAngle()));
+    } else if (auto* el = dynamic_cast<const Ellipse*>(e)) {
+        double p0 = el->startParam(), p1;
+        el->getEndParam(p1);
+        if (el->isClosed()) {
+            p0 = 0;
+            p1 = 2 * kPi;
+        }
+        g.a(100, "AcDbEllipse").p(10, el->center()).v(11, el->majorAxis()).v(210, el->normal())
+            .r(40, el->radiusRatio()).r(41, p0).r(42, p1);
+    } else if (auto* pl = dynamic_cast<const Polyline*>(e)) {
+        g.a(100, "AcDbPolyline").i(90, pl->numVerts()).i(70, (pl->closed() ? 1 : 0) | (pl->hasPlinegen() ? 128 : 0));
+        double cw;
+        bool constant = pl->getConstantWidth(cw) == Status::ok;
+        if (constant) g.r(43, cw);
+        if (pl->elevation() != 0) g.r(38, pl->elevation());
+        if (pl->thickness() != 0) g.r(39, pl->thickness());
+        for (const auto& v : pl->vertices()) {
+            g.p2(10, v.point);
+            if (!constant) g.r(40, v.startWidth).r(41, v.endWidth);
+            if (v.bulge != 0) g.r(42, v.bulge);
+        }
+        if (!(pl->normal() == Vector3d::zAxis())) g.v(210, pl->normal());
+    } else if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
+        g.a(100, "AcDb2dPolyline").i(66, 1).p(10, {0, 0, p2->elevation()});
+        int flags = p2->closed() ? 1 : 0;
+        if (p2->polyType() == Polyline2d::Type::fitCurve) flags |= 2;
+        if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline) flags |= 4;
+        g.i(70, flags);
+        if (p2->defaultStartWidth != 0) g.r(40, p2->defaultStartWidth);
+        if (p2->defaultEndWidth != 0) g.r(41, p2->defaultEndWidth);
+        if (p2->polyType() == Polyline2d::Type::quadSpline) g.i(75, 5);
+        if (p2->polyType() == Polyline2d::Type::cubicSpline) g.i(75, 6);
+        if (!(p2->normal() == Vector3d::zAxis())) g.v(210, p2->normal());
+    } else if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) {
+        g.a(100, "AcDb3dPolyline").i(66, 1).p(10, {}).i(70, 8 | (p3->closed() ? 1 : 0) | (p3->splineFit ? 4 : 0));
+    } else if (auto* sp = dynamic_cast<const Spline*>(e)) {
+        g.a(100, "AcDbSpline");
+        if (!(sp->normal() == Vector3d::zAxis())) g.v(210, sp->normal());
+        g.i(70, sp->fileFlags()).i(71, sp->degree()).i(72, long(sp->knots().size()))
+            .i(73, sp->numControlPoints()).i(74, long(sp->fitPoints().size()));
+        g.r(42, sp->knotTolerance).r(43, sp->controlPointTolerance);
+        if (!sp->fitPoints().empty()) g.r(44, sp->fitTolerance);
+        if (!sp->startTangent.isZeroLength()) g.v(12, sp->startTangent);
+        if (!sp->endTangent.isZeroLength()) g.v(13, sp->endTangent);
+        for (double k : sp->knots()) g.r(40, k);
+        for (double w : sp->weights()) g.r(41, w);
+        for (const auto& c : sp->controlPoints()) g.p(10, c);
+        for (const auto& f : sp->fitPoints()) g.p(11, f);
+    } else if (auto* pt = dynamic_cast<const Point*>(e)) {
+        g.a(100, "AcDbPoint").p(10, pt->position());
+        if (pt->thickness != 0) g.r(39, pt->thickness);
+        if (!(pt->normal() == Vector3d::zAxis())) g.v(210, pt->normal());
+        if (pt->ecsRotation != 0) g.r(50, deg(pt->ecsRotation));
+    } else if (auto* so = dynamic_cast<const Solid*>(e)) {
+        g.a(100, "AcDbTrace");
+        Matrix3d toO = Matrix3d::worldToPlane(so->normal());
+        for (int k = 0; k < 4; ++k) {
+            Point3d q;
+            so->getPointAt(k, q);
+            g.p(10 + k, so->normal() == Vector3d::zAxis() ? q : q.transformedBy(toO));
+        }
+        if (so->thickness != 0) g.r(39, so->thickness);
+        if (!(so->normal() == Vector3d::zAxis())) g.v(210, so->normal());
+    } else if (auto* t = dynamic_cast<const Text*>(e)) {
+        g.a(100, "AcDbText");
+        if (t->thickness() != 0) g.r(39, t->thickness());
+        g.p(10, t->position()).r(40, t->height()).s(1, t->textString());
+        if (t->rotation() != 0) g.r(50, deg(t->rotation()));
+        if (t->widthFactor() != 1) g.r(41, t->widthFactor());
+        if (t->oblique() != 0) g.r(51, deg(t->oblique()));
+        auto* st = peekAs<TextStyleTableRecord>(t->textStyle());
+        g.s(7, st ? st->getName() : std::wstring(L"Standard"));
+        if (t->generationFlags()) g.i(71, t->generationFlags());
+        if (t->horizontalMode() != TextHorzMode::left) g.i(72, int(t->horizontalMode()));
+        if (!t->isDefaultAlignment()) g.p(11, t->alignmentPoint());
+        if (!(t->normal() == Vector3d::zAxis())) g.v(210, t->normal());
+        if (auto* ad = dynamic_cast<const AttributeDefinition*>(e)) {
+            g.a(100, "AcDbAttributeDefinition").s(3, ad->prompt()).s(2, ad->tag()).i(70, ad->attributeFlags());
+            if (ad->verticalMode() != TextVertMode::base) g.i(74, int(ad->verticalMode()));
+            if (ad->lockPosition) g.i(280, 1);
+        } else if (auto* at = dynamic_cast<const Attribute*>(e)) {
+            g.a(100, "AcDbAttribute").s(2, at->tag()).i(70, at->attributeFlags());
+            if (at->verticalMode() != TextVertMode::base) g.i(74, int(at->verticalMode()));
+            if (at->lockPosition) g.i(280, 1);
+        } else {
+            g.a(100, "AcDbText");
+            if (t->verticalMode() != TextVertMode::base) g.i(73, int(t->verticalMode()));
+        }
+    } else if (auto* m = dynamic_cast<const MText*>(e)) {
+        g.a(100, "AcDbMText").p(10, m->location()).r(40, m->textHeight()).r(41, m->width())
+            .i(71, int(m->attachment())).i(72, m->flowDirection);
+        // Contents in chunks of 250 characters: 3 for all but the last, 1 for the last.
+        const std::wstring& c = m->contents();
+        std::size_t pos = 0;
+        while (c.size() - pos > 250) {
+            g.s(3, c.substr(pos, 250));
+            pos += 250;
+        }
+        g.s(1, c.substr(pos));
+        auto* st = peekAs<TextStyleTableRecord>(m->textStyle());
+        g.s(7, st ? st->getName() : std::wstring(L"Standard"));
+        if (!(m->normal() == Vector3d::zAxis())) g.v(210, m->normal());
+        g.v(11, m->direction()).i(73, m->lineSpacingStyle).r(44, m->lineSpacingFactor());
+    } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {
+        auto* mi = dynamic_cast<const MInsertBlock*>(e);
+        g.a(100, mi ? "AcDbMInsertBlock" : "AcDbBlockReference");
+        bool hasAtts = false;
+        for (ObjectId id : br->attributeIds()) hasAtts = hasAtts || !id.isErased();
+        if (hasAtts) g.i(66, 1);
+        auto* b = peekAs<BlockTableRecord>(br->blockTableRecord());
+        g.s(2, b ? b->getName() : std::wstring(L"*Model_Space"));
+        g.p(10, toOcs(br->position(), br->normal()));
+        const Vector3d& s = br->scaleFactors();
+        if (s.x != 1) g.r(41, s.x);
+        if (s.y != 1) g.r(42, s.y);
+        if (s.z != 1) g.r(43, s.z);
+        if (br->rotation() != 0) g.r(50, deg(br->rotation()));
+        if (mi) g.i(70, mi->columns()).i(71, mi->rows()).r(44, mi->columnSpacing()).r(45, mi->rowSpacing());
+        if (!(br->normal() == Vector3d::zAxis())) g.v(210, br->normal());
+    } else if (auto* h = dynamic_cast<const Hatch*>(e)) {
+        g.a(100, "AcDbHatch").p(10, {0, 0, h->elevation()}).v(210, h->normal()).s(2, h->patternName())
+            .i(70, h->isSolidFill() ? 1 : 0).i(71, h->associative() ? 1 : 0).i(91, h->numLoops());
+        for (const auto& loop : h->loops()) {
+            g.i(92, loop.isPolyline ? (loop.type | 2) : (loop.type & ~2));
+            if (loop.isPolyline) {
+                bool bul = false;
+                for (double x : loop.bulges) bul = bul || x != 0;
+                g.i(72, bul ? 1 : 0).i(73, loop.closed ? 1 : 0).i(93, long(loop.vertices.size()));
+                for (std::size_t k = 0; k < loop.vertices.size(); ++k) {
+                    g.p2(10, loop.vertices[k]);
+                    if (bul) g.r(42, k < loop.bulges.size() ? loop.bulges[k] : 0.0);
+                }
+            } else {
+                g.i(93, long(loop.edges.size()));
+                for (const auto& ed : loop.edges) {
+                    g.i(72, int(ed.kind));
+                    switch (ed.kind) {
+                    case HatchEdge::Kind::line: g.p2(10, ed.start).p2(11, ed.end); break;
+                    case HatchEdge::Kind::circularArc:
+                    case HatchEdge::Kind::ellipticArc: {
+                        g.p2(10, ed.center);
+                        if (ed.kind == HatchEdge::Kind::circularArc) g.r(40, ed.radius);
+                        else g.r(11, ed.majorAxis.x).r(21, ed.majorAxis.y).r(40, ed.minorRatio);
+                        double sgn = ed.ccw ? 1.0 : -1.0;
+                        g.r(50, normalizeAngle(sgn * ed.startAngle) * 180 / kPi)
+                            .r(51, normalizeAngle(sgn * ed.endAngle) * 180 / kPi).i(73, ed.ccw ? 1 : 0);
+                        break;
+                    }
+                    case HatchEdge::Kind::spline:
+                        g.i(94, ed.degree).i(73, ed.rational ? 1 : 0).i(74, ed.periodic ? 1 : 0)
+                            .i(95, long(ed.knots.size())).i(96, long(ed.controlPoints.size()));
+                        for (double k : ed.knots) g.r(40, k);
+                        for (std::size_t k = 0; k < ed.controlPoints.size(); ++k) {
+                            g.p2(10, ed.controlPoints[k]);
+                            if (ed.rational && k < ed.weights.size()) g.r(42, ed.weights[k]);
+                        }
+                        break;
+                    }
+                }
+            }
+            std::vector<Handle> src;
+            for (Handle sh : loop.boundaryHandles)
+                if (db_->idFromHandle(sh).isValid()) src.push_back(sh);
+            g.i(97, long(src.size()));
+            for (Handle sh : src) g.h(330, sh);
+        }
+        g.i(75, h->hatchStyle).i(76, int(h->patternType()));
+        if (!h->isSolidFill()) {
+            g.r(52, deg(h->patternAngle())).r(41, h->patternScale()).i(77, h->patternDouble() ? 1 : 0)
+                .i(78, long(h->patternLines().size()));
+            for (const auto& l : h->patternLines()) {
+                g.r(53, deg(l.angle)).r(43, l.base.x).r(44, l.base.y).r(45, l.offset.x).r(46, l.offset.y)
+                    .i(79, long(l.dashes.size()));
+                for (double d : l.dashes) g.r(49, d);
+            }
+        }
+        g.i(98, long(h->seedPoints.size()));
+        for (const auto& sp2 : h->seedPoints) g.p2(10, sp2);
+    } else if (auto* d = dynamic_cast<const Dimension*>(e)) {
+        auto* b = peekAs<BlockTableRecord>(d->dimBlockId());
+        auto* ds = peekAs<DimStyleTableRecord>(d->dimensionStyle());
+        g.a(100, "AcDbDimension").s(2, b ? b->getName() : std::wstring()).p(10, d->definitionPoint)
+            .p(11, d->textPosition).i(70, d->dimType).i(71, d->attachment).s(1, d->dimensionText())
+            .s(3, ds ? ds->getName() : std::wstring(L"Standard"));
+        if (!(d->normal == Vector3d::zAxis())) g.v(210, d->normal);
+        if (d->kindGroups.empty()) g.a(100, "AcDbAlignedDimension").p(13, d->definitionPoint).p(14, d->definitionPoint);
+        g.raw(d->kindGroups);
+    } else if (auto* vp = dynamic_cast<const Viewport*>(e)) {
+        g.a(100, "AcDbViewport").p(10, vp->centerPoint()).r(40, vp->width()).r(41, vp->height())
+            .i(68, vp->isOn() ? 1 : 0).i(69, vp->number()).p2(12, vp->viewCenter()).r(13, 0).r(23, 0)
+            .r(14, 10).r(24, 10).r(15, 10).r(25, 10).v(16, vp->viewDirection()).p(17, vp->viewTarget())
+            .r(42, 50).r(43, 0).r(44, 0).r(45, vp->viewHeight()).r(50, 0).r(51, deg(vp->twistAngle()))
+            .i(72, 1000);
+        for (ObjectId l : vp->frozenLayers) g.id(331, l);
+        g.i(90, vp->statusFlags).id(340, vp->nonRectClipEntityId()).s(1, vp->styleSheet).i(281, 0).i(71, 1)
+            .i(74, 0).p(110, {}).v(111, {1, 0, 0}).v(112, {0, 1, 0}).i(79, 0).r(146, 0);
+    } else if (auto* img = dynamic_cast<const RasterImage*>(e)) {
+        Point3d o;
+        Vector3d u, v;
+        img->getOrientation(o, u, v);
+        Vector2d px = img->imageSize();
+        if (px.x <= 0) px.x = 1;
+        if (px.y <= 0) px.y = 1;
+        g.a(100, dynamic_cast<const Wipeout*>(e) ? "AcDbWipeout" : "AcDbRasterImage").i(90, 0).p(10, o)
+            .v(11, u / px.x).v(12, v / px.y).r(13, px.x).r(23, px.y).id(340, img->imageDefId())
+            .i(70, img->displayOptions()).i(280, img->clipping ? 1 : 0).i(281, img->brightness)
+            .i(282, img->contrast).i(283, img->fade);
+        if (!dynamic_cast<const Wipeout*>(e) && peekAs<RasterImageDef>(img->imageDefId()))
+            g.h(360, imageReactor(img));
+        else
+            g.h(360, 0);
+        std::vector<Point2d> clip = img->clipBoundary;
+        if (clip.empty()) clip = {{-0.5, -0.5}, {px.x - 0.5, px.y - 0.5}};
+        g.i(71, clip.size() == 2 ? 1 : 2).i(91, long(clip.size()));
+        for (const auto& c2 : clip) g.p2(14, c2);
+    } else if (auto* rg = dynamic_cast<const Region*>(e)) {
+        g.a(100, "AcDbModelerGeometry").i(70, 1);
+        for (const auto& x : rg->modelData)
+            if (x.code != 70) g.s(x.code, x.value);
+    } else if (auto* fe = dynamic_cast<const ForeignEntity*>(e)) {
+        g.raw(fe->groups);
+    } else if (auto* pe = dynamic_cast<const ProxyEntity*>(e)) {
+        g.raw(pe->groups);
+    } else if (e->isA()->isCustom()) {
+        // A module's class: its own fields as the filer gives them.
+        g.s(100, e->isA()->name());
+        DwgFiler filer(FilerType::fileFiler);
+        e->dwgOutFields(&filer);
+        g.raw(filerToGroups(filer));
+    }
+    xdata(g, e);
+}
+
+void Writer::writeEntity(MemoryWriter& w, const Entity* e, ObjectId owner) {
+    Groups g(codec_);
+    entityGroups(e, g, owner);
+    emit(w, g);
+    written_.insert(e->objectId());
+    // Sub-entities: vertices, attributes, and their closing record.
+    if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
+        for (const auto& v : p2->vertices()) {
+            Groups vg(codec_);
+            vg.a(0, "VERTEX").h(5, v.handle ? v.handle : fresh()).id(330, e->objectId()).a(100, "AcDbEntity")
+                .s(8, e->layer()).a(100, "AcDbVertex").a(100, "AcDb2dVertex").p(10, v.position);
+            if (v.startWidth != 0) vg.r(40, v.startWidth);
+            if (v.endWidth != 0) vg.r(41, v.endWidth);
+            if (v.bulge != 0) vg.r(42, v.bulge);
+            vg.i(70, v.flags);
+            emit(w, vg);
+        }
+    } else if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) {
+        for (const auto& v : p3->vertices()) {
+            Groups vg(codec_);
+            vg.a(0, "VERTEX").h(5, v.handle ? v.handle : fresh()).id(330, e->objectId()).a(100, "AcDbEntity")
+                .s(8, e->layer()).a(100, "AcDbVertex").a(100, "AcDb3dPolylineVertex").p(10, v.position)
+                .i(70, v.flags | 32);
+            emit(w, vg);
+        }
+    } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {
+        bool any = false;
+        for (ObjectId id : br->attributeIds()) {
+            auto* a = peekAs<Attribute>(id);
+            if (!a || a->isErased()) continue;
+            Groups ag(codec_);
+            entityGroups(a, ag, e->objectId());
+            emit(w, ag);
+            written_.insert(id);
+            any = true;
+        }
+        if (!any) return;
+    } else {
+        return;
+    }
+    Handle seq = 0;
+    if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) seq = p2->seqendHandle;
+    if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) seq = p3->seqendHandle;
+    if (auto* br = dynamic_cast<const BlockReference*>(e)) seq = br->seqendHandle;
+    if (!seq || db_->idFromHandle(seq).isValid()) seq = fresh();
+    Groups sg(codec_);
+    sg.a(0, "SEQEND").h(5, seq).id(330, e->objectId()).a(100, "AcDbEntity").s(8, e->layer());
+    emit(w, sg);
+}
+
+// ---- sections ----
+
+void Writer::header(MemoryWriter& w) {
+    w.section("HEADER");
+    Groups g(codec_);
+    g.a(9, "$ACADVER").a(1, "AC1015");
+    g.a(9, "$DWGCODEPAGE").a(3, codePageName_);
+    for (const auto& [name, v] : db_->headerVars()) {
+        if (name == L"$ACADVER" || name == L"$DWGCODEPAGE" || name == L"$HANDSEED" || name == L"$ACADMAINTVER")
+            continue;
+        RbKind k = kindOfGroupCode(v.code);
+        // Variables that name objects by handle are left to the reading program.
+        if (k == RbKind::handle || k == RbKind::objectId || v.code == 0) continue;
+        g.s(9, name);
+        switch (k) {
+        case RbKind::point:
+            g.r(v.code, v.point.x).r(v.code + 10, v.point.y);
+            if (v.is3d) g.r(v.code + 20, v.point.z);
+            break;
+        case RbKind::real: g.r(v.code, v.real); break;
+        case RbKind::int16:
+        case RbKind::int32:
+        case RbKind::int64:
+        case RbKind::boolean: g.i(v.code, v.integer); break;
+        default: g.s(v.code, v.str); break;
+        }
+    }
+    emit(w, g);
+    w.sectionEnd();
+}
+
+void Writer::classes(MemoryWriter& w) {
+    w.section("CLASSES");
+    std::set<std::wstring> seen;
+    std::vector<const RxClass*> used;
+    auto consider = [&](const RxClass* c, bool entity) {
+        if (!c || c->dxfName().empty() || !seen.insert(upperKey(c->dxfName())).second) return;
+        Groups g(codec_);
+        g.a(0, "CLASS").s(1, c->dxfName()).s(2, c->name()).s(3, c->appName().empty() ? L"ObjectDBX Classes" : c->appName())
+            .i(90, c->proxyFlags()).i(280, 0).i(281, entity ? 1 : 0);
+        emit(w, g);
+    };
+    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
+        DbObject* o = db_->peek(ObjectId::fromParts(db_->serial(), std::uint32_t(s)));
+        if (!o || o->isErased()) continue;
+        const RxClass* c = o->isA();
+        bool entity = dynamic_cast<Entity*>(o) != nullptr;
+        if (c->isCustom() || dynamic_cast<ForeignEntity*>(o)) {
+            consider(c, entity);
+            continue;
+        }
+        std::wstring dxfName = c->dxfName();
+        static const std::set<std::wstring> needsClass = {L"LAYOUT", L"IMAGE", L"IMAGEDEF", L"WIPEOUT",
+                                                          L"SPATIAL_FILTER", L"ACDBDICTIONARYWDFLT"};
+        if (dynamic_cast<Dictionary*>(o) && static_cast<Dictionary*>(o)->hasDefault()) dxfName = L"ACDBDICTIONARYWDFLT";
+        if (needsClass.count(dxfName)) {
+            static const std::map<std::wstring, std::wstring> names = {
+                {L"LAYOUT", L"AcDbLayout"}, {L"IMAGE", L"AcDbRasterImage"}, {L"IMAGEDEF", L"AcDbRasterImageDef"},
+                {L"WIPEOUT", L"AcDbWipeout"}, {L"SPATIAL_FILTER", L"AcDbSpatialFilter"},
+                {L"ACDBDICTIONARYWDFLT", L"AcDbDictionaryWithDefault"}};
+            if (!seen.insert(dxfName).second) continue;
+            Groups g(codec_);
+            bool ent = dxfName == L"IMAGE" || dxfName == L"WIPEOUT";
+            g.a(0, "CLASS").s(1, dxfName).s(2, names.at(dxfName))
+                .s(3, dxfName == L"IMAGE" || dxfName == L"IMAGEDEF" ? L"ISM" : dxfName == L"WIPEOUT" ? L"WipeOut" : L"ObjectDBX Classes")
+                .i(90, dxfName == L"IMAGE" ? 127 : dxfName == L"WIPEOUT" ? 127 : 0).i(280, 0).i(281, ent ? 1 : 0);
+            emit(w, g);
+            if (dxfName == L"IMAGEDEF" && seen.insert(L"IMAGEDEF_REACTOR").second) {
+                Groups r(codec_);
+                r.a(0, "CLASS").a(1, "IMAGEDEF_REACTOR").a(2, "AcDbRasterImageDefReactor").a(3, "ISM").i(90, 1)
+                    .i(280, 0).i(281, 0);
+                emit(w, r);
+            }
+        }
+    }
+    w.sectionEnd();
+}
+
+void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table) {
+    std::string type = codec_.encode(r->isA()->dxfName());
+    commonHead(g, type, r->handle(), r, table);
+    g.a(100, "AcDbSymbolTableRecord");
+    if (auto* l = dynamic_cast<const LayerTableRecord*>(r)) {
+        g.a(100, "AcDbLayerTableRecord").s(2, l->getName())
+            .i(70, (l->isFrozen() ? 1 : 0) | (l->isLocked() ? 4 : 0) | (r->fileFlags() & ~5));
+        int ci = l->color().colorIndex();
+        g.i(62, l->isOff() ? -ci : ci);
+        if (l->color().isByColor()) g.i(420, long(l->color().packedRgb()));
+        auto* lt = peekAs<LinetypeTableRecord>(l->linetypeObjectId());
+        g.s(6, lt ? lt->getName() : std::wstring(L"Continuous"));
+        if (!l->isPlottable()) g.i(290, 0);
+        g.i(370, l->lineWeight());
+        ObjectId ps = defaultPlotStyle_;
+        g.id(390, ps);
+    } else if (auto* lt = dynamic_cast<const LinetypeTableRecord*>(r)) {
+        g.a(100, "AcDbLinetypeTableRecord").s(2, lt->getName()).i(70, r->fileFlags()).s(3, lt->comments()).i(72, 65)
+            .i(73, lt->numDashes()).r(40, lt->patternLength());
+        for (double d : lt->dashes()) g.r(49, d).i(74, 0);
+    } else if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r)) {
+        g.a(100, "AcDbTextStyleTableRecord").s(2, st->getName()).i(70, r->fileFlags()).r(40, st->textSize())
+            .r(41, st->xScale()).r(50, deg(st->obliquingAngle())).i(71, st->flagBits()).r(42, st->priorSize())
+            .s(3, st->fileName()).s(4, st->bigFontFileName());
+    } else if (auto* vw = dynamic_cast<const ViewTableRecord*>(r)) {
+        const ViewData& v = vw->view();
+        g.a(100, "AcDbViewTableRecord").s(2, vw->getName()).i(70, vw->isPaperspaceView() ? 1 : 0).r(40, v.height)
+            .p2(10, v.center).r(41, v.width).v(11, v.viewDirection).p(12, v.target).r(42, v.lensLength)
+            .r(43, v.frontClip).r(44, v.backClip).r(50, deg(v.viewTwist)).i(71, v.viewMode).i(281, 0).i(72, 0);
+    } else if (auto* vp = dynamic_cast<const ViewportTableRecord*>(r)) {
+        const ViewData& v = vp->view();
+        g.a(100, "AcDbViewportTableRecord").s(2, vp->getName()).i(70, 0).p2(10, vp->lowerLeftCorner())
+            .p2(11, vp->upperRightCorner()).p2(12, v.center).r(13, 0).r(23, 0).r(14, 10).r(24, 10).r(15, 10)
+            .r(25, 10).v(16, v.viewDirection).p(17, v.target).r(40, v.height)
+            .r(41, v.height > 0 ? v.width / v.height : 1.0).r(42, v.lensLength).r(43, v.frontClip)
+            .r(44, v.backClip).r(50, 0).r(51, deg(v.viewTwist)).i(71, v.viewMode).i(72, 1000).i(73, 1).i(74, 3)
+            .i(75, 0).i(76, 0).i(77, 0).i(78, 0).i(281, 0).i(65, 1).p(110, {}).v(111, {1, 0, 0}).v(112, {0, 1, 0})
+            .i(79, 0).r(146, 0);
+    } else if (dynamic_cast<const RegAppTableRecord*>(r)) {
+        g.a(100, "AcDbRegAppTableRecord").s(2, r->getName()).i(70, r->fileFlags());
+    } else if (auto* ds = dynamic_cast<const DimStyleTableRecord*>(r)) {
+        g.a(100, "AcDbDimStyleTableRecord").s(2, ds->getName()).i(70, r->fileFlags());
+        for (ResBuf* rb = ds->variables.get(); rb; rb = rb->next) {
+            // Variables naming other records by handle are not kept.
+            RbKind k = kindOfGroupCode(rb->restype);
+            if (k == RbKind::objectId || k == RbKind::handle) continue;
+            g.s(rb->restype, rb->str);
+        }
+    } else if (auto* u = dynamic_cast<const UcsTableRecord*>(r)) {
+        g.a(100, "AcDbUCSTableRecord").s(2, u->getName()).i(70, 0).p(10, u->origin).v(11, u->xAxis).v(12, u->yAxis)
+            .i(79, 0).r(146, 0);
+    } else if (auto* b = dynamic_cast<const BlockTableRecord*>(r)) {
+        g.a(100, "AcDbBlockTableRecord").s(2, b->getName()).id(340, b->getLayoutId()).i(70, b->insertUnits())
+            .i(280, b->explodable() ? 1 : 0).i(281, 0);
+    }
+    xdata(g, r);
+    if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r); st && !st->font().typeface.empty() &&
+                                                                  !st->xdataChains().size()) {
+        const FontDescription& f = st->font();
+        long flags = (f.italic ? 0x1000000 : 0) | (f.bold ? 0x2000000 : 0) | ((f.charset & 0xFF) << 8) |
+                     (f.pitchAndFamily & 0xFF);
+        g.a(1001, "ACAD").s(1000, f.typeface).i(1071, flags);
+    }
+}
+
+void Writer::tables(MemoryWriter& w) {
+    w.section("TABLES");
+    struct T {
+        const char* name;
+        ObjectId id;
+    };
+    T tables[] = {{"VPORT", db_->viewportTableId()}, {"LTYPE", db_->linetypeTableId()},
+                  {"LAYER", db_->layerTableId()},    {"STYLE", db_->textStyleTableId()},
+                  {"VIEW", db_->viewTableId()},      {"UCS", db_->ucsTableId()},
+                  {"APPID", db_->regAppTableId()},   {"DIMSTYLE", db_->dimStyleTableId()},
+                  {"BLOCK_RECORD", db_->blockTableId()}};
+    for (const auto& t : tables) {
+        auto* table = peekAs<SymbolTable>(t.id);
+        std::vector<ObjectId> ids = table ? table->recordIds() : std::vector<ObjectId>{};
+        Groups g(codec_);
+        g.a(0, "TABLE").a(2, t.name).h(5, table ? table->handle() : fresh()).h(330, 0).a(100, "AcDbSymbolTable")
+            .i(70, long(ids.size()));
+        if (std::string(t.name) == "DIMSTYLE") g.a(100, "AcDbDimStyleTable").i(71, 0);
+        emit(w, g);
+        for (ObjectId id : ids) {
+            auto* r = peekAs<SymbolTableRecord>(id);
+            if (!r) continue;
+            Groups rg(codec_);
+            recordGroups(r, rg, t.id);
+            emit(w, rg);
+            written_.insert(id);
+        }
+        Groups e(codec_);
+        e.a(0, "ENDTAB");
+        emit(w, e);
+    }
+    w.sectionEnd();
+}
+
+void Writer::blocks(MemoryWriter& w) {
+    w.section("BLOCKS");
+    auto* table = peekAs<BlockTable>(db_->blockTableId());
+    ObjectId ms = db_->modelSpaceId(), ps = db_->paperSpaceId();
+    for (ObjectId id : table->recordIds()) {
+        auto* b = peekAs<BlockTableRecord>(id);
+        if (!b) continue;
+        bool paper = b->isPaperSpace();
+        Handle begin = b->blockBeginHandle && !db_->idFromHandle(b->blockBeginHandle).isValid() ? b->blockBeginHandle : fresh();
+        Handle end = b->blockEndHandle && !db_->idFromHandle(b->blockEndHandle).isValid() ? b->blockEndHandle : fresh();
+        Groups g(codec_);
+        g.a(0, "BLOCK").h(5, begin).id(330, id).a(100, "AcDbEntity");
+        if (paper) g.i(67, 1);
+        g.a(8, "0").a(100, "AcDbBlockBegin").s(2, b->getName());
+        int flags = (b->isAnonymous() ? 1 : 0) | (b->hasAttributeDefinitions() ? 2 : 0) |
+                    (b->isFromExternalReference() ? 4 : 0);
+        g.i(70, flags).p(10, b->origin()).s(3, b->getName()).s(1, b->pathName());
+        if (!b->comments().empty()) g.s(4, b->comments());
+        emit(w, g);
+        // Model space and the current paper space hold their entities in the entities section.
+        if (id != ms && id != ps)
+            for (ObjectId eid : b->allEntityIds())
+                if (auto* e = peekAs<Entity>(eid); e && !e->isErased()) writeEntity(w, e, id);
+        Groups eg(codec_);
+        eg.a(0, "ENDBLK").h(5, end).id(330, id).a(100, "AcDbEntity");
+        if (paper) eg.i(67, 1);
+        eg.a(8, "0").a(100, "AcDbBlockEnd");
+        emit(w, eg);
+    }
+    w.sectionEnd();
+}
+
+void Writer::entities(MemoryWriter& w) {
+    w.section("ENTITIES");
+    for (ObjectId space : {db_->modelSpaceId(), db_->paperSpaceId()}) {
+        auto* b = peekAs<BlockTableRecord>(space);
+        if (!b) continue;
+        for (ObjectId eid : b->allEntityIds())
+            if (auto* e = peekAs<Entity>(eid); e && !e->isErased()) writeEntity(w, e, space);
+    }
+    w.sectionEnd();
+}
+
+void Writer::collectObjects(ObjectId id, std::vector<ObjectId>& order, std::unordered_set<ObjectId>& seen) {
+    DbObject* o = peekObject(id);
+    if (!o || o->isErased() || dynamic_cast<Entity*>(o) || dynamic_cast<SymbolTableRecord*>(o) ||
+        dynamic_cast<SymbolTable*>(o) || !seen.insert(id).second)
+        return;
+    order.push_back(id);
+    if (!o->extensionDictionary().isNull()) collectObjects(o->extensionDictionary(), order, seen);
+    if (auto* d = dynamic_cast<Dictionary*>(o)) {
+        for (const auto& [k, eid] : d->entries()) collectObjects(eid, order, seen);
+        if (d->hasDefault()) collectObjects(d->defaultId(), order, seen);
+    }
+    if (auto* raw = dynamic_cast<RawObject*>(o))
+        for (const auto& g : raw->groups)
+            if (kindOfGroupCode(g.code) == RbKind::objectId && g.code >= 330 && g.code < 370) {
+                std::string v(g.value.begin(), g.value.end());
+                collectObjects(db_->idFromHandle(Handle(dxf::parseHex(v))), order, seen);
+            }
+}
+
+void Writer::objectGroups(const DbObject* o, Groups& g) {
+    if (auto* d = dynamic_cast<const Dictionary*>(o)) {
+        commonHead(g, d->hasDefault() ? "ACDBDICTIONARYWDFLT" : "DICTIONARY", d->handle(), d, d->ownerId());
+        g.a(100, "AcDbDictionary");
+        if (d->isHardOwner()) g.i(280, 1);
+        g.i(281, d->mergeStyle());
+        for (const auto& [k, id] : d->entries()) g.s(3, k).id(d->isHardOwner() ? 360 : 350, id);
+        if (d->hasDefault()) g.a(100, "AcDbDictionaryWithDefault").id(340, d->defaultId());
+    } else if (auto* x = dynamic_cast<const Xrecord*>(o)) {
+        commonHead(g, "XRECORD", x->handle(), x, x->ownerId());
+        g.a(100, "AcDbXrecord").i(280, x->mergeStyle());
+        ResBufChain chain = x->chain();
+        for (ResBuf* rb = chain.get(); rb; rb = rb->next) {
+            switch (kindOfGroupCode(rb->restype)) {
+            case RbKind::point: g.p(rb->restype, rb->point); break;
+            case RbKind::real: g.r(rb->restype, rb->real); break;
+            case RbKind::int16:
+            case RbKind::int32:
+            case RbKind::int64:
+            case RbKind::boolean: g.i(rb->restype, rb->integer); break;
+            case RbKind::handle: g.h(rb->restype, Handle(rb->integer)); break;
+            case RbKind::objectId: g.id(rb->restype, rb->id); break;
+            case RbKind::binary: {
+                std::string hex;
+                for (auto b : rb->bytes) {
+                    char buf[3];
+                    std::snprintf(buf, 3, "%02X", b);
+                    hex += buf;
+                }
+                g.a(rb->restype, hex);
+                break;
+            }
+            default: g.s(rb->restype, rb->str); break;
+            }
+        }
+    } else if (auto* p = dynamic_cast<const PlotSettings*>(o)) {
+        auto* l = dynamic_cast<const Layout*>(o);
+        commonHead(g, l ? "LAYOUT" : "PLOTSETTINGS", p->handle(), p, p->ownerId());
+        g.a(100, "AcDbPlotSettings").s(1, p->plotSettingsName).s(2, p->plotConfigurationName)
+            .s(4, p->canonicalMediaName).s(6, p->plotViewName).r(40, p->leftMargin).r(41, p->bottomMargin)
+            .r(42, p->rightMargin).r(43, p->topMargin).r(44, p->paperWidth).r(45, p->paperHeight)
+            .r(46, p->plotOrigin.x).r(47, p->plotOrigin.y).r(48, p->plotWindowMin.x).r(49, p->plotWindowMin.y)
+            .r(140, p->plotWindowMax.x).r(141, p->plotWindowMax.y).r(142, p->customScaleNumerator)
+            .r(143, p->customScaleDenominator).i(70, p->plotLayoutFlags).i(72, p->plotPaperUnits)
+            .i(73, p->plotRotation).i(74, p->plotType).s(7, p->currentStyleSheet).i(75, p->standardScaleType)
+            .i(76, p->shadePlotMode).i(77, p->shadePlotResLevel).i(78, p->shadePlotCustomDpi)
+            .r(147, p->standardScale).r(148, p->paperImageOrigin.x).r(149, p->paperImageOrigin.y);
+        if (l) {
+            g.a(100, "AcDbLayout").s(1, l->getLayoutName()).i(70, l->layoutFlags).i(71, l->getTabOrder())
+                .p2(10, l->limMin).p2(11, l->limMax).p(12, l->insertionBase).p(14, l->extMin).p(15, l->extMax)
+                .r(146, 0).p(13, {}).v(16, {1, 0, 0}).v(17, {0, 1, 0}).i(76, 0).id(330, l->getBlockTableRecordId())
+                .id(331, l->lastActiveViewport);
+        }
+    } else if (auto* d = dynamic_cast<const RasterImageDef*>(o)) {
+        std::vector<Handle> reactors;
+        for (auto& [def, rh] : imageReactors_)
+            if (def == d->objectId()) reactors.push_back(rh.first);
+        commonHead(g, "IMAGEDEF", d->handle(), d, d->ownerId(), reactors);
+        g.a(100, "AcDbRasterImageDef").i(90, 0).s(1, d->sourceFileName()).r(10, d->size().x).r(20, d->size().y)
+            .r(11, d->resolutionMMPerPixel().x).r(21, d->resolutionMMPerPixel().y).i(280, d->loadedFlag ? 1 : 0)
+            .i(281, d->resolutionUnits);
+    } else if (auto* f = dynamic_cast<const SpatialFilter*>(o)) {
+        commonHead(g, "SPATIAL_FILTER", f->handle(), f, f->ownerId());
+        g.a(100, "AcDbFilter").a(100, "AcDbSpatialFilter").i(70, long(f->boundary.size()));
+        for (const auto& p : f->boundary) g.p2(10, p);
+        g.v(210, f->normal).p(11, f->origin).i(71, f->enabled ? 1 : 0).i(72, f->frontClip ? 1 : 0);
+        if (f->frontClip) g.r(40, f->frontDistance);
+        g.i(73, f->backClip ? 1 : 0);
+        if (f->backClip) g.r(41, f->backDistance);
+        for (const Matrix3d* m : {&f->inverseBlockTransform, &f->clipBoundTransform})
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c) g.r(40, (*m)(r, c));
+    } else if (auto* raw = dynamic_cast<const RawObject*>(o)) {
+        commonHead(g, codec_.encode(raw->dxfName), raw->handle(), raw, raw->ownerId());
+        g.raw(raw->groups);
+    } else {
+        return;
+    }
+    xdata(g, o);
+}
+
+void Writer::objects(MemoryWriter& w) {
+    w.section("OBJECTS");
+    std::vector<ObjectId> order;
+    std::unordered_set<ObjectId> seen;
+    collectObjects(db_->namedObjectsDictionaryId(), order, seen);
+    for (std::size_t k = 0; k < extDicts_.size(); ++k) collectObjects(extDicts_[k], order, seen);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        DbObject* o = peekObject(order[k]);
+        Groups g(codec_);
+        objectGroups(o, g);
+        emit(w, g);
+        // Extension dictionaries of objects written here come along.
+        for (std::size_t e = 0; e < extDicts_.size(); ++e) collectObjects(extDicts_[e], order, seen);
+    }
+    for (auto& [def, rh] : imageReactors_) {
+        if (!peekAs<RasterImageDef>(def)) continue;
+        Groups g(codec_);
+        g.a(0, "IMAGEDEF_REACTOR").h(5, rh.first).id(330, rh.second).a(100, "AcDbRasterImageDefReactor").i(90, 2)
+            .id(330, rh.second);
+        emit(w, g);
+    }
+    w.sectionEnd();
+}
+
+std::string Writer::write() {
+    // The default plot style of layers, when the drawing has one.
+    if (auto* nod = peekAs<Dictionary>(db_->namedObjectsDictionaryId())) {
+        ObjectId ps;
+        if (nod->getAt(L"ACAD_PLOTSTYLENAME", ps) == Status::ok)
+            if (auto* d = peekAs<Dictionary>(ps)) defaultPlotStyle_ = d->hasDefault() ? d->defaultId() : ObjectId();
+    }
+    // Reactors of images are named before anything is written.
+    for (std::size_t s = 0; s < db_->objectCount(); ++s)
+        if (auto* img = dynamic_cast<RasterImage*>(db_->peek(ObjectId::fromParts(db_->serial(), std::uint32_t(s)))))
+            if (!img->isErased() && !dynamic_cast<Wipeout*>(img) && peekAs<RasterImageDef>(img->imageDefId()))
+                imageReactor(img);
+    MemoryWriter w;
+    header(w);
+    std::size_t headerEnd = w.text().size();
+    classes(w);
+    tables(w);
+    blocks(w);
+    entities(w);
+    objects(w);
+    w.dxfEOF();
+    // The handle seed is known only now: it goes at the end of the header.
+    std::string seed = "  9\r\n$HANDSEED\r\n  5\r\n" + dxf::formatHex(nextHandle_) + "\r\n";
+    std::string& text = w.text();
+    std::size_t endsec = text.rfind("  0\r\nENDSEC\r\n", headerEnd);
+    text.insert(endsec == std::string::npos ? headerEnd : endsec, seed);
+    return text;
+}
+
+} // namespace
+
+Status writeDxfBytes(const Database& db, std::string& bytes, int) {
+    Writer w(db);
+    bytes = w.write();
+    return Status::ok;
+}
+
+Status writeDxfFile(const Database& db, const std::wstring& path, int versionCode) {
+    std::string bytes;
+    Status s = writeDxfBytes(db, bytes, versionCode);
+    if (s != Status::ok) return s;
+    return os::writeFile(path, bytes) == os::Status::ok ? Status::ok : Status::fileError;
+}
+
+ResBuf* entGet(ObjectId id) {
+    DbObject* o = peekObject(id);
+    if (!o) return nullptr;
+    Writer w(*o->database());
+    dxf::TextCodec codec("AC1021", "");
+    Groups g(codec);
+    if (auto* e = dynamic_cast<Entity*>(o))
+        w.entityGroups(e, g, e->ownerId());
+    else
+        w.objectGroups(o, g);
+    ResBuf* head = newRbId(-1, id);
+    ResBuf* last = head;
+    Database* db = o->database();
+    const auto& all = g.all();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const G& x = all[k];
+        if (x.code == 5 || x.code == 105 || x.code == 102) continue;
+        ResBuf* rb = newRb(x.code);
+        switch (kindOfGroupCode(x.code)) {
+        case RbKind::point:
+            // A point is one cell: its y and z groups follow its x.
+            rb->point.x = dxf::parseReal(x.value);
+            if (k + 1 < all.size() && all[k + 1].code == x.code + 10) rb->point.y = dxf::parseReal(all[++k].value);
+            if (k + 1 < all.size() && all[k + 1].code == x.code + 20) rb->point.z = dxf::parseReal(all[++k].value);
+            break;
+        case RbKind::real: rb->real = dxf::parseReal(x.value); break;
+        case RbKind::int16:
+        case RbKind::int32:
+        case RbKind::int64:
+        case RbKind::boolean: rb->integer = dxf::parseInt(x.value); break;
+        case RbKind::handle: rb->integer = (long long)dxf::parseHex(x.value); break;
+        case RbKind::objectId: rb->id = db->idFromHandle(Handle(dxf::parseHex(x.value))); break;
+        default: rb->str = codec.decode(x.value); break;
+        }
+        last->next = rb;
+        last = rb;
+    }
+    return head;
+}
+
+RawGroups filerToGroups(const DwgFiler& filer) {
+    RawGroups out;
+    auto real = [](double v) {
+        std::string s = dxf::formatReal(v);
+        return std::wstring(s.begin(), s.end());
+    };
+    for (const auto& v : filer.values()) {
+        if (auto* i16 = std::get_if<std::int16_t>(&v)) out.push_back({70, std::to_wstring(*i16)});
+        else if (auto* i32 = std::get_if<std::int32_t>(&v)) out.push_back({90, std::to_wstring(*i32)});
+        else if (auto* d = std::get_if<double>(&v)) out.push_back({40, real(*d)});
+        else if (auto* b = std::get_if<bool>(&v)) out.push_back({290, *b ? L"1" : L"0"});
+        else if (auto* s = std::get_if<std::wstring>(&v)) out.push_back({1, *s});
+        else if (auto* p2 = std::get_if<Point2d>(&v)) {
+            out.push_back({10, real(p2->x)});
+            out.push_back({20, real(p2->y)});
+        } else if (auto* p3 = std::get_if<Point3d>(&v)) {
+            out.push_back({11, real(p3->x)});
+            out.push_back({21, real(p3->y)});
+            out.push_back({31, real(p3->z)});
+        } else if (auto* v3 = std::get_if<Vector3d>(&v)) {
+            out.push_back({12, real(v3->x)});
+            out.push_back({22, real(v3->y)});
+            out.push_back({32, real(v3->z)});
+        } else if (auto* id = std::get_if<ObjectId>(&v)) {
+            std::string h = dxf::formatHex(id->isNull() ? 0 : id->handle());
+            out.push_back({330, std::wstring(h.begin(), h.end())});
+        } else if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&v)) {
+            std::wstring hex;
+            for (auto c : *bytes) {
+                wchar_t buf[3];
+                std::swprintf(buf, 3, L"%02X", c);
+                hex += buf;
+            }
+            out.push_back({310, hex});
+        }
+    }
+    return out;
+}
+
+Status groupsToFiler(const RawGroups& groups, DwgFiler& filer) {
+    auto num = [](const std::wstring& s) { return std::wcstod(s.c_str(), nullptr); };
+    std::vector<DwgFiler::Value> values;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RawGroup& g = groups[i];
+        auto next = [&](int code) -> double {
+            if (i + 1 < groups.size() && groups[i + 1].code == code) return num(groups[++i].value);
+            return 0.0;
+        };
+        switch (g.code) {
+        case 70: values.emplace_back(std::int16_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
+        case 90: values.emplace_back(std::int32_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
+        case 40: values.emplace_back(num(g.value)); break;
+        case 290: values.emplace_back(std::wcstol(g.value.c_str(), nullptr, 10) != 0); break;
+        case 1: values.emplace_back(g.value); break;
+        case 10: {
+            double x = num(g.value), y = next(20);
+            values.emplace_back(Point2d(x, y));
+            break;
+        }
+        case 11: {
+            double x = num(g.value), y = next(21), z = next(31);
+            values.emplace_back(Point3d(x, y, z));
+            break;
+        }
+        case 12: {
+            double x = num(g.value), y = next(22), z = next(32);
+            values.emplace_back(Vector3d(x, y, z));
+            break;
+        }
+        case 330: values.emplace_back(ObjectId()); break;
+        case 310: {
+            std::vector<std::uint8_t> bytes;
+            for (std::size_t k = 0; k + 1 < g.value.size(); k += 2)
+                bytes.push_back(std::uint8_t(std::wcstoul(g.value.substr(k, 2).c_str(), nullptr, 16)));
+            values.emplace_back(bytes);
+            break;
+        }
+        default: return Status::invalidInput;
+        }
+    }
+    filer = DwgFiler(std::move(values), FilerType::fileFiler);
+    return Status::ok;
+}
+
+} // namespace cad

@@ -1,0 +1,449 @@
+#include "cad/hatch.h"
+
+#include "cad/curves.h"
+#include "cad/draw_context.h"
+#include "internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cad {
+
+CAD_RX_DEFINE_MEMBERS(Hatch, Entity, L"AcDbHatch", L"HATCH")
+
+namespace {
+
+struct PatternDef {
+    const wchar_t* name;
+    std::vector<HatchPatternLine> lines; // angle in degrees here, unscaled
+};
+
+// The predefined patterns the stand-in knows (metric definitions).
+const std::vector<PatternDef>& builtInPatterns() {
+    static const std::vector<PatternDef> defs = {
+        {L"ANSI31", {{45, {0, 0}, {0, 3.175}, {}}}},
+        {L"ANSI32", {{45, {0, 0}, {0, 9.525}, {}}, {45, {4.490128, 0}, {0, 9.525}, {}}}},
+        {L"ANSI37", {{45, {0, 0}, {0, 3.175}, {}}, {135, {0, 0}, {0, 3.175}, {}}}},
+        {L"LINE", {{0, {0, 0}, {0, 3.175}, {}}}},
+        {L"NET", {{0, {0, 0}, {0, 3.175}, {}}, {90, {0, 0}, {0, 3.175}, {}}}},
+        {L"DOTS", {{0, {0, 0}, {1.5875, 3.175}, {0, -3.175}}}},
+    };
+    return defs;
+}
+
+Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
+    Vector3d r = n.transformedBy(m).normal();
+    return r.isZeroLength() ? Vector3d::zAxis() : r;
+}
+
+} // namespace
+
+Status Hatch::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status Hatch::setElevation(double e) { CAD_ASSERT_WRITE(); elevation_ = e; return Status::ok; }
+Status Hatch::setAssociative(bool a) { CAD_ASSERT_WRITE(); associative_ = a; return Status::ok; }
+
+Status Hatch::setPattern(PatternType type, const std::wstring& name) {
+    CAD_ASSERT_WRITE();
+    bool solid = equalNoCase(name, L"SOLID");
+    if (type == PatternType::predefined && !solid) {
+        bool known = false;
+        for (const auto& d : builtInPatterns()) known = known || equalNoCase(d.name, name);
+        if (!known) return Status::keyNotFound;
+    }
+    patternType_ = type;
+    patternName_ = solid ? std::wstring(L"SOLID") : name;
+    solid_ = solid;
+    rebuildPatternLines();
+    segments_.clear();
+    return Status::ok;
+}
+
+Status Hatch::setPatternAngle(double a) {
+    CAD_ASSERT_WRITE();
+    patternAngle_ = a;
+    rebuildPatternLines();
+    return Status::ok;
+}
+
+Status Hatch::setPatternScale(double s) {
+    CAD_ASSERT_WRITE();
+    if (s <= 0) return Status::invalidInput;
+    patternScale_ = s;
+    rebuildPatternLines();
+    return Status::ok;
+}
+
+Status Hatch::setPatternSpace(double s) {
+    CAD_ASSERT_WRITE();
+    if (s <= 0) return Status::invalidInput;
+    patternSpace_ = s;
+    rebuildPatternLines();
+    return Status::ok;
+}
+
+Status Hatch::setPatternDouble(bool d) {
+    CAD_ASSERT_WRITE();
+    patternDouble_ = d;
+    rebuildPatternLines();
+    return Status::ok;
+}
+
+void Hatch::rebuildPatternLines() {
+    lines_.clear();
+    if (solid_) return;
+    std::vector<HatchPatternLine> def;
+    double scale = patternScale_;
+    if (patternType_ == PatternType::userDefined) {
+        def.push_back({0, {0, 0}, {0, patternSpace_}, {}});
+        if (patternDouble_) def.push_back({90, {0, 0}, {0, patternSpace_}, {}});
+        scale = 1.0;
+    } else {
+        for (const auto& d : builtInPatterns())
+            if (equalNoCase(d.name, patternName_)) def = d.lines;
+    }
+    for (const auto& l : def) {
+        HatchPatternLine out;
+        double a = l.angle * kPi / 180 + patternAngle_;
+        out.angle = normalizeAngle(a);
+        out.base = Point2d(0, 0) + Vector2d(l.base.x, l.base.y).rotated(patternAngle_) * scale;
+        out.offset = l.offset.rotated(a) * scale;
+        for (double d : l.dashes) out.dashes.push_back(d * scale);
+        lines_.push_back(out);
+    }
+}
+
+Status Hatch::appendLoop(int type, const std::vector<Point2d>& vertices, const std::vector<double>& bulges) {
+    CAD_ASSERT_WRITE();
+    if (vertices.size() < 2 || (!bulges.empty() && bulges.size() != vertices.size())) return Status::invalidInput;
+    HatchLoop loop;
+    loop.type = type | 2;
+    loop.isPolyline = true;
+    loop.vertices = vertices;
+    loop.bulges = bulges.empty() ? std::vector<double>(vertices.size(), 0.0) : bulges;
+    // A closing vertex equal to the first is dropped: the loop closes itself.
+    if (loop.vertices.size() > 2 && loop.vertices.front().isEqualTo(loop.vertices.back())) {
+        loop.vertices.pop_back();
+        loop.bulges.pop_back();
+    }
+    loops_.push_back(std::move(loop));
+    segments_.clear();
+    return Status::ok;
+}
+
+Status Hatch::appendLoop(int type, const std::vector<HatchEdge>& edges) {
+    CAD_ASSERT_WRITE();
+    if (edges.empty()) return Status::invalidInput;
+    HatchLoop loop;
+    loop.type = type & ~2;
+    loop.isPolyline = false;
+    loop.edges = edges;
+    loops_.push_back(std::move(loop));
+    segments_.clear();
+    return Status::ok;
+}
+
+Status Hatch::removeLoopAt(int i) {
+    CAD_ASSERT_WRITE();
+    if (i < 0 || i >= int(loops_.size())) return Status::outOfRange;
+    loops_.erase(loops_.begin() + i);
+    segments_.clear();
+    return Status::ok;
+}
+
+std::vector<std::vector<Point2d>> Hatch::loopPolygons2d(double dev) const {
+    std::vector<std::vector<Point2d>> out;
+    for (const auto& loop : loops_) {
+        std::vector<Point2d> poly;
+        if (loop.isPolyline) {
+            std::size_t n = loop.vertices.size();
+            if (n == 0) continue;
+            poly.push_back(loop.vertices[0]);
+            for (std::size_t i = 0; i < n; ++i) {
+                double b = i < loop.bulges.size() ? loop.bulges[i] : 0.0;
+                if (i + 1 < n || loop.closed) tessellateBulge(loop.vertices[i], loop.vertices[(i + 1) % n], b, dev, poly);
+            }
+        } else {
+            for (const auto& e : loop.edges) {
+                std::vector<Point2d> pts;
+                switch (e.kind) {
+                case HatchEdge::Kind::line: pts = {e.start, e.end}; break;
+                case HatchEdge::Kind::circularArc: {
+                    double sweep = e.ccw ? normalizeAngle(e.endAngle - e.startAngle)
+                                         : -normalizeAngle(e.startAngle - e.endAngle);
+                    if (sweep == 0) sweep = e.ccw ? 2 * kPi : -2 * kPi;
+                    int n = arcSegmentCount(e.radius, sweep, dev);
+                    for (int k = 0; k <= n; ++k) {
+                        double t = e.startAngle + sweep * k / n;
+                        pts.push_back({e.center.x + e.radius * std::cos(t), e.center.y + e.radius * std::sin(t)});
+                    }
+                    break;
+                }
+                case HatchEdge::Kind::ellipticArc: {
+                    double sweep = e.ccw ? normalizeAngle(e.endAngle - e.startAngle)
+                                         : -normalizeAngle(e.startAngle - e.endAngle);
+                    if (sweep == 0) sweep = e.ccw ? 2 * kPi : -2 * kPi;
+                    Vector2d mj = e.majorAxis, mn = Vector2d(-mj.y, mj.x) * e.minorRatio;
+                    int n = arcSegmentCount(mj.length(), sweep, dev);
+                    for (int k = 0; k <= n; ++k) {
+                        double t = e.startAngle + sweep * k / n;
+                        pts.push_back(e.center + mj * std::cos(t) + mn * std::sin(t));
+                    }
+                    break;
+                }
+                case HatchEdge::Kind::spline: {
+                    std::vector<Point3d> ctrl;
+                    for (const auto& c : e.controlPoints) ctrl.push_back({c.x, c.y, 0});
+                    Spline sp;
+                    if (sp.setNurbsData(e.degree, e.rational, false, e.periodic, ctrl, e.knots, e.weights) ==
+                        Status::ok) {
+                        std::vector<Point3d> s;
+                        sp.samplePoints(dev, s);
+                        for (const auto& p : s) pts.push_back({p.x, p.y});
+                    }
+                    break;
+                }
+                }
+                for (const auto& p : pts)
+                    if (poly.empty() || !poly.back().isEqualTo(p)) poly.push_back(p);
+            }
+        }
+        if (poly.size() > 1 && poly.front().isEqualTo(poly.back())) poly.pop_back();
+        if (poly.size() >= 2) out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+std::vector<std::vector<Point3d>> Hatch::loopPolygons(double dev) const {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    std::vector<std::vector<Point3d>> out;
+    for (const auto& poly : loopPolygons2d(dev)) {
+        std::vector<Point3d> ring;
+        for (const auto& p : poly) ring.push_back(Point3d(p.x, p.y, elevation_).transformedBy(o));
+        out.push_back(std::move(ring));
+    }
+    return out;
+}
+
+Status Hatch::evaluateHatch() {
+    segments_.clear();
+    auto polys = loopPolygons2d(0.0);
+    if (polys.empty()) return Status::degenerateGeometry;
+    if (solid_) return Status::ok;
+    // Each family of parallel lines is cut by every loop edge; the pieces
+    // between odd and even crossings lie inside (odd parity).
+    const std::size_t limit = 2000000;
+    for (const auto& fam : lines_) {
+        Vector2d u(std::cos(fam.angle), std::sin(fam.angle)), n(-u.y, u.x);
+        double spacing = fam.offset.dotProduct(n);
+        if (std::fabs(spacing) < 1e-12) continue;
+        double shift = fam.offset.dotProduct(u);
+        double smin = 1e300, smax = -1e300;
+        for (const auto& poly : polys)
+            for (const auto& p : poly) {
+                double s = Vector2d(p.x, p.y).dotProduct(n);
+                smin = std::min(smin, s);
+                smax = std::max(smax, s);
+            }
+        double b = Vector2d(fam.base.x, fam.base.y).dotProduct(n);
+        long k0 = long(std::floor((smin - b) / spacing)), k1 = long(std::ceil((smax - b) / spacing));
+        if (k0 > k1) std::swap(k0, k1);
+        if (std::size_t(k1 - k0) > limit) return Status::outOfRange;
+        double period = 0;
+        for (double d : fam.dashes) period += std::fabs(d);
+        for (long k = k0; k <= k1; ++k) {
+            Point2d origin = fam.base + fam.offset * double(k);
+            double level = Vector2d(origin.x, origin.y).dotProduct(n);
+            std::vector<double> ts;
+            for (const auto& poly : polys)
+                for (std::size_t i = 0; i < poly.size(); ++i) {
+                    const Point2d& a = poly[i];
+                    const Point2d& c = poly[(i + 1) % poly.size()];
+                    double sa = Vector2d(a.x, a.y).dotProduct(n) - level, sc = Vector2d(c.x, c.y).dotProduct(n) - level;
+                    // Half-open rule: an end on the line counts once.
+                    if ((sa > 0) == (sc > 0)) continue;
+                    double f = sa / (sa - sc);
+                    Point2d x = a + (c - a) * f;
+                    ts.push_back((x - origin).dotProduct(u));
+                }
+            std::sort(ts.begin(), ts.end());
+            for (std::size_t i = 0; i + 1 < ts.size(); i += 2) {
+                double t0 = ts[i], t1 = ts[i + 1];
+                if (t1 - t0 <= 1e-12) continue;
+                if (fam.dashes.empty() || period <= 0) {
+                    segments_.push_back({origin + u * t0, origin + u * t1});
+                } else {
+                    // Dashes repeat from the line's origin (shifted per line by the offset's
+                    // component along the line, which the origin already carries).
+                    (void)shift;
+                    double start = std::floor(t0 / period) * period;
+                    for (double pos = start; pos < t1; pos += period) {
+                        double d0 = pos;
+                        for (double d : fam.dashes) {
+                            double len = std::fabs(d);
+                            double a = std::max(d0, t0), c = std::min(d0 + len, t1);
+                            if (d > 0 && c > a) segments_.push_back({origin + u * a, origin + u * c});
+                            if (d == 0 && d0 >= t0 && d0 <= t1) segments_.push_back({origin + u * d0, origin + u * d0});
+                            d0 += len;
+                        }
+                    }
+                }
+                if (segments_.size() > limit) return Status::outOfRange;
+            }
+        }
+    }
+    return Status::ok;
+}
+
+Status Hatch::subGetGeomExtents(Extents3d& ext) const {
+    auto rings = loopPolygons(0.0);
+    if (rings.empty()) return Status::notApplicable;
+    ext = Extents3d();
+    for (const auto& r : rings) ext.addPoints(r);
+    return Status::ok;
+}
+
+Status Hatch::subTransformBy(const Matrix3d& m) {
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    Vector3d x = o.xAxis().transformedBy(m), y = o.yAxis().transformedBy(m);
+    double lx = x.length(), ly = y.length();
+    if (lx <= 0 || ly <= 0) return Status::degenerateGeometry;
+    bool uniform = std::fabs(lx - ly) <= 1e-9 * lx && std::fabs(x.dotProduct(y)) <= 1e-9 * lx * ly;
+    bool onlyLines = true;
+    for (const auto& l : loops_) {
+        if (!l.isPolyline) onlyLines = false;
+        for (double b : l.bulges) onlyLines = onlyLines && b == 0;
+    }
+    if (!uniform && !onlyLines) return Status::cannotScaleNonUniformly;
+    Vector3d n = transformNormal(m, normal_);
+    bool mirrored = x.crossProduct(y).dotProduct(n) < 0;
+    Matrix3d toOcs = Matrix3d::worldToPlane(n);
+    Matrix3d full = toOcs * m * o;
+    auto map = [&](const Point2d& p) {
+        Point3d q = Point3d(p.x, p.y, elevation_).transformedBy(full);
+        return Point2d{q.x, q.y};
+    };
+    auto mapVec = [&](const Vector2d& v) {
+        Vector3d q = Vector3d(v.x, v.y, 0).transformedBy(full);
+        return Vector2d{q.x, q.y};
+    };
+    for (auto& l : loops_) {
+        for (auto& p : l.vertices) p = map(p);
+        if (mirrored)
+            for (auto& b : l.bulges) b = -b;
+        for (auto& e : l.edges) {
+            e.start = map(e.start);
+            e.end = map(e.end);
+            Point2d c = map(e.center);
+            if (e.kind == HatchEdge::Kind::circularArc || e.kind == HatchEdge::Kind::ellipticArc) {
+                Vector2d a0 = mapVec(Vector2d(std::cos(e.startAngle), std::sin(e.startAngle)));
+                Vector2d a1 = mapVec(Vector2d(std::cos(e.endAngle), std::sin(e.endAngle)));
+                if (e.kind == HatchEdge::Kind::ellipticArc) {
+                    Vector2d mj = mapVec(e.majorAxis);
+                    double base = std::atan2(mj.y, mj.x);
+                    e.startAngle = std::atan2(a0.y, a0.x) - base;
+                    e.endAngle = std::atan2(a1.y, a1.x) - base;
+                    e.majorAxis = mj;
+                } else {
+                    e.startAngle = std::atan2(a0.y, a0.x);
+                    e.endAngle = std::atan2(a1.y, a1.x);
+                    e.radius *= lx;
+                }
+                if (mirrored) e.ccw = !e.ccw;
+            }
+            e.center = c;
+            for (auto& cp : e.controlPoints) cp = map(cp);
+        }
+    }
+    for (auto& s : seedPoints) s = map(s);
+    for (auto& l : lines_) {
+        Point2d b = map(l.base);
+        Vector2d off = mapVec(l.offset);
+        Vector2d dir = mapVec(Vector2d(std::cos(l.angle), std::sin(l.angle)));
+        l.base = b;
+        l.offset = off;
+        l.angle = normalizeAngle(std::atan2(dir.y, dir.x));
+        for (auto& d : l.dashes) d *= lx;
+    }
+    Point3d e0 = Point3d(0, 0, elevation_).transformedBy(full);
+    elevation_ = e0.z;
+    normal_ = n;
+    patternScale_ *= lx;
+    Vector2d xDir = mapVec({1, 0});
+    patternAngle_ = normalizeAngle(patternAngle_ + std::atan2(xDir.y, xDir.x));
+    segments_.clear();
+    return Status::ok;
+}
+
+Status Hatch::subExplode(EntityList& pieces) const {
+    if (solid_) return Status::notApplicable;
+    std::vector<std::pair<Point2d, Point2d>> segs = segments_;
+    if (segs.empty()) {
+        Hatch copy;
+        copy.loops_ = loops_;
+        copy.lines_ = lines_;
+        copy.solid_ = solid_;
+        Status s = copy.evaluateHatch();
+        if (s != Status::ok) return s;
+        segs = copy.segments_;
+    }
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    for (const auto& [a, b] : segs) {
+        Point3d pa = Point3d(a.x, a.y, elevation_).transformedBy(o), pb = Point3d(b.x, b.y, elevation_).transformedBy(o);
+        std::unique_ptr<Entity> e;
+        if (pa.isEqualTo(pb))
+            e = std::make_unique<Point>(pa);
+        else
+            e = std::make_unique<Line>(pa, pb);
+        e->copyEntityFrom(*this);
+        pieces.push_back(std::move(e));
+    }
+    return Status::ok;
+}
+
+bool Hatch::subWorldDraw(DrawContext& ctx) const {
+    if (solid_) {
+        bool filled = ctx.traits().filled;
+        ctx.setFillType(true);
+        ctx.polygonRings(loopPolygons(ctx.maxDeviation));
+        ctx.setFillType(filled);
+        return true;
+    }
+    const std::vector<std::pair<Point2d, Point2d>>* segs = &segments_;
+    Hatch copy;
+    if (segs->empty()) {
+        copy.loops_ = loops_;
+        copy.lines_ = lines_;
+        copy.solid_ = solid_;
+        copy.evaluateHatch();
+        segs = &copy.segments_;
+    }
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    for (const auto& [a, b] : *segs)
+        ctx.polyline(std::vector<Point3d>{Point3d(a.x, a.y, elevation_).transformedBy(o),
+                                          Point3d(b.x, b.y, elevation_).transformedBy(o)});
+    return true;
+}
+
+DbObject* Hatch::clone() const {
+    auto* h = new Hatch;
+    h->copyEntityFrom(*this);
+    h->normal_ = normal_;
+    h->elevation_ = elevation_;
+    h->associative_ = associative_;
+    h->patternType_ = patternType_;
+    h->patternName_ = patternName_;
+    h->solid_ = solid_;
+    h->patternAngle_ = patternAngle_;
+    h->patternScale_ = patternScale_;
+    h->patternSpace_ = patternSpace_;
+    h->patternDouble_ = patternDouble_;
+    h->hatchStyle = hatchStyle;
+    h->lines_ = lines_;
+    h->seedPoints = seedPoints;
+    h->loops_ = loops_;
+    for (auto& l : h->loops_) l.boundaryHandles.clear();
+    h->segments_ = segments_;
+    return h;
+}
+
+} // namespace cad

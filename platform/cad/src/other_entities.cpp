@@ -1,0 +1,597 @@
+#include "cad/other_entities.h"
+
+#include "cad/block_reference.h"
+#include "cad/curves.h"
+#include "cad/database.h"
+#include "cad/dictionary.h"
+#include "cad/draw_context.h"
+#include "cad/symbol_tables.h"
+#include "internal.h"
+
+#include "os/file_stream.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace cad {
+
+CAD_RX_DEFINE_MEMBERS(Dimension, Entity, L"AcDbDimension", L"DIMENSION")
+CAD_RX_DEFINE_MEMBERS(Viewport, Entity, L"AcDbViewport", L"VIEWPORT")
+CAD_RX_DEFINE_MEMBERS(RasterImageDef, DbObject, L"AcDbRasterImageDef", L"IMAGEDEF")
+CAD_RX_DEFINE_MEMBERS(RasterImage, Entity, L"AcDbRasterImage", L"IMAGE")
+CAD_RX_DEFINE_MEMBERS(Wipeout, RasterImage, L"AcDbWipeout", L"WIPEOUT")
+CAD_RX_DEFINE_MEMBERS(Region, Entity, L"AcDbRegion", L"REGION")
+CAD_RX_DEFINE_MEMBERS(ProxyEntity, Entity, L"AcDbProxyEntity", L"ACAD_PROXY_ENTITY")
+CAD_RX_DEFINE_MEMBERS(RawObject, DbObject, L"AcDbRawObject", L"")
+
+// Foreign entities report the class the file declared; their own
+// descriptor only stands for "an entity of a declared class".
+const RxClass* ForeignEntity::desc() {
+    static const RxClass* c = ClassRegistry::instance().addHostClass(L"AcDbForeignEntity", Entity::desc(), L"",
+                                                                      [] { return new ForeignEntity; });
+    return c;
+}
+const RxClass* ForeignEntity::isA() const { return cls_ ? cls_ : desc(); }
+
+namespace {
+
+Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
+    Vector3d r = n.transformedBy(m).normal();
+    return r.isZeroLength() ? Vector3d::zAxis() : r;
+}
+
+Status contentsExtents(ObjectId blockId, const Matrix3d& xform, Extents3d& ext) {
+    auto* block = peekAs<BlockTableRecord>(blockId);
+    if (!block) return Status::notApplicable;
+    ext = Extents3d();
+    for (ObjectId id : block->allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        Extents3d x;
+        if (e && !e->isErased() && e->getGeomExtents(x) == Status::ok) ext.addExt(x.transformBy(xform));
+    }
+    return ext.isEmpty() ? Status::notApplicable : Status::ok;
+}
+
+} // namespace
+
+// ---- dimensions ----
+
+Status Dimension::setDimBlockId(ObjectId id) {
+    CAD_ASSERT_WRITE();
+    block_ = id;
+    return Status::ok;
+}
+
+Status Dimension::setDimensionText(const std::wstring& t) {
+    CAD_ASSERT_WRITE();
+    text_ = t;
+    return Status::ok;
+}
+
+Status Dimension::subGetGeomExtents(Extents3d& ext) const {
+    Status s = contentsExtents(block_, Matrix3d::translation(blockInsertion.asVector()), ext);
+    if (s != Status::ok) {
+        ext = Extents3d(definitionPoint, textPosition);
+        return Status::ok;
+    }
+    return s;
+}
+
+Status Dimension::subTransformBy(const Matrix3d& m) {
+    definitionPoint.transformBy(m);
+    textPosition.transformBy(m);
+    blockInsertion.transformBy(m);
+    normal = transformNormal(m, normal);
+    return Status::ok;
+}
+
+Status Dimension::subExplode(EntityList& pieces) const {
+    auto* block = peekAs<BlockTableRecord>(block_);
+    if (!block) return Status::notApplicable;
+    Matrix3d xform = Matrix3d::translation(blockInsertion.asVector());
+    for (ObjectId id : block->allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased()) continue;
+        Entity* copy = nullptr;
+        if (e->getTransformedCopy(xform, copy) == Status::ok) pieces.emplace_back(copy);
+    }
+    return Status::ok;
+}
+
+bool Dimension::subWorldDraw(DrawContext& ctx) const {
+    auto* block = peekAs<BlockTableRecord>(block_);
+    if (!block) return true;
+    ctx.pushModelTransform(Matrix3d::translation(blockInsertion.asVector()));
+    for (ObjectId id : block->allEntityIds())
+        if (auto* e = peekAs<Entity>(id); e && !e->isErased()) ctx.draw(*e);
+    ctx.popModelTransform();
+    return true;
+}
+
+DbObject* Dimension::clone() const {
+    auto* d = new Dimension;
+    d->copyEntityFrom(*this);
+    d->definitionPoint = definitionPoint;
+    d->textPosition = textPosition;
+    d->blockInsertion = blockInsertion;
+    d->normal = normal;
+    d->dimType = dimType;
+    d->measurement = measurement;
+    d->textRotation = textRotation;
+    d->attachment = attachment;
+    d->kindGroups = kindGroups;
+    d->block_ = block_;
+    d->style_ = style_;
+    d->text_ = text_;
+    return d;
+}
+
+// ---- viewports ----
+
+Status Viewport::setCenterPoint(const Point3d& p) { CAD_ASSERT_WRITE(); center_ = p; return Status::ok; }
+Status Viewport::setOn(bool on) { CAD_ASSERT_WRITE(); on_ = on; return Status::ok; }
+Status Viewport::setViewCenter(const Point2d& p) { CAD_ASSERT_WRITE(); viewCenter_ = p; return Status::ok; }
+Status Viewport::setViewDirection(const Vector3d& d) { CAD_ASSERT_WRITE(); viewDirection_ = d; return Status::ok; }
+Status Viewport::setViewTarget(const Point3d& p) { CAD_ASSERT_WRITE(); viewTarget_ = p; return Status::ok; }
+Status Viewport::setTwistAngle(double a) { CAD_ASSERT_WRITE(); twist_ = a; return Status::ok; }
+
+Status Viewport::setWidth(double w) {
+    CAD_ASSERT_WRITE();
+    if (w < 0) return Status::invalidInput;
+    width_ = w;
+    return Status::ok;
+}
+
+Status Viewport::setHeight(double h) {
+    CAD_ASSERT_WRITE();
+    if (h < 0) return Status::invalidInput;
+    height_ = h;
+    return Status::ok;
+}
+
+Status Viewport::setViewHeight(double h) {
+    CAD_ASSERT_WRITE();
+    if (h <= 0) return Status::invalidInput;
+    viewHeight_ = h;
+    return Status::ok;
+}
+
+Status Viewport::setNonRectClipEntityId(ObjectId id) {
+    CAD_ASSERT_WRITE();
+    if (!id.isNull() && !peekAs<Entity>(id)) return Status::invalidInput;
+    clip_ = id;
+    return Status::ok;
+}
+
+Status Viewport::setNonRectClipOn() {
+    CAD_ASSERT_WRITE();
+    statusFlags |= 0x10000;
+    return Status::ok;
+}
+
+Status Viewport::setNonRectClipOff() {
+    CAD_ASSERT_WRITE();
+    statusFlags &= ~0x10000;
+    return Status::ok;
+}
+
+Status Viewport::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d({center_.x - width_ / 2, center_.y - height_ / 2, center_.z},
+                    {center_.x + width_ / 2, center_.y + height_ / 2, center_.z});
+    return Status::ok;
+}
+
+Status Viewport::subTransformBy(const Matrix3d& m) {
+    double s = Vector3d(1, 0, 0).transformedBy(m).length();
+    center_.transformBy(m);
+    width_ *= s;
+    height_ *= s;
+    return Status::ok;
+}
+
+bool Viewport::subWorldDraw(DrawContext& ctx) const {
+    // The overall paper-space viewport has no frame of its own.
+    if (number_ == 1) return true;
+    double x0 = center_.x - width_ / 2, x1 = center_.x + width_ / 2;
+    double y0 = center_.y - height_ / 2, y1 = center_.y + height_ / 2;
+    ctx.polyline(std::vector<Point3d>{{x0, y0, center_.z}, {x1, y0, center_.z}, {x1, y1, center_.z},
+                                      {x0, y1, center_.z}, {x0, y0, center_.z}});
+    return true;
+}
+
+DbObject* Viewport::clone() const {
+    auto* v = new Viewport;
+    v->copyEntityFrom(*this);
+    v->center_ = center_;
+    v->width_ = width_;
+    v->height_ = height_;
+    v->number_ = number_;
+    v->on_ = on_;
+    v->viewCenter_ = viewCenter_;
+    v->viewHeight_ = viewHeight_;
+    v->viewDirection_ = viewDirection_;
+    v->viewTarget_ = viewTarget_;
+    v->twist_ = twist_;
+    v->clip_ = clip_;
+    v->frozenLayers = frozenLayers;
+    v->statusFlags = statusFlags;
+    v->styleSheet = styleSheet;
+    return v;
+}
+
+// ---- raster images ----
+
+Status RasterImageDef::setSourceFileName(const std::wstring& path) {
+    CAD_ASSERT_WRITE();
+    source_ = path;
+    loaded_ = false;
+    return Status::ok;
+}
+
+namespace {
+
+unsigned be16(const std::string& b, std::size_t i) { return (unsigned(std::uint8_t(b[i])) << 8) | std::uint8_t(b[i + 1]); }
+unsigned le16(const std::string& b, std::size_t i) { return (unsigned(std::uint8_t(b[i + 1])) << 8) | std::uint8_t(b[i]); }
+unsigned long be32(const std::string& b, std::size_t i) { return (be16(b, i) << 16) | be16(b, i + 2); }
+long le32(const std::string& b, std::size_t i) { return long(std::int32_t((unsigned long)le16(b, i) | ((unsigned long)le16(b, i + 2) << 16))); }
+
+// Pixel size of a picture from its header; false for unknown formats.
+bool pictureSize(const std::string& b, double& w, double& h) {
+    if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        w = double(be32(b, 16));
+        h = double(be32(b, 20));
+        return true;
+    }
+    if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+        w = double(le32(b, 18));
+        h = double(std::labs(le32(b, 22)));
+        return true;
+    }
+    if (b.size() >= 10 && b.compare(0, 4, "GIF8") == 0) {
+        w = le16(b, 6);
+        h = le16(b, 8);
+        return true;
+    }
+    if (b.size() >= 4 && std::uint8_t(b[0]) == 0xFF && std::uint8_t(b[1]) == 0xD8) {
+        std::size_t i = 2;
+        while (i + 9 < b.size()) {
+            if (std::uint8_t(b[i]) != 0xFF) return false;
+            unsigned marker = std::uint8_t(b[i + 1]);
+            if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+                i += 2;
+                continue;
+            }
+            unsigned len = be16(b, i + 2);
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                h = be16(b, i + 5);
+                w = be16(b, i + 7);
+                return true;
+            }
+            i += 2 + len;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Status RasterImageDef::load() {
+    if (source_.empty()) return Status::invalidInput;
+    std::string bytes;
+    if (os::readFile(source_, bytes) != os::Status::ok) return Status::fileError;
+    double w = 0, h = 0;
+    if (!pictureSize(bytes, w, h) || w <= 0 || h <= 0) return Status::invalidInput;
+    size_ = {w, h};
+    loaded_ = true;
+    return Status::ok;
+}
+
+DbObject* RasterImageDef::clone() const {
+    auto* d = new RasterImageDef;
+    d->copyBaseFrom(*this);
+    d->source_ = source_;
+    d->loaded_ = loaded_;
+    d->size_ = size_;
+    d->pixelSize_ = pixelSize_;
+    d->resolutionUnits = resolutionUnits;
+    d->loadedFlag = loadedFlag;
+    return d;
+}
+
+ObjectId RasterImageDef::imageDictionary(Database* db) { return db ? db->imageDictionaryId() : ObjectId(); }
+
+Status RasterImageDef::createImageDictionary(Database* db, ObjectId& id) {
+    id = ObjectId();
+    if (!db) return Status::invalidInput;
+    return db->createImageDictionary(id);
+}
+
+Status RasterImage::setImageDefId(ObjectId id) {
+    CAD_ASSERT_WRITE();
+    auto* def = peekAs<RasterImageDef>(id);
+    if (!def) return Status::invalidInput;
+    def_ = id;
+    pixels_ = def->size();
+    return Status::ok;
+}
+
+Status RasterImage::setOrientation(const Point3d& origin, const Vector3d& u, const Vector3d& v) {
+    CAD_ASSERT_WRITE();
+    if (u.isZeroLength() || v.isZeroLength() || u.isParallelTo(v)) return Status::invalidInput;
+    origin_ = origin;
+    u_ = u;
+    v_ = v;
+    return Status::ok;
+}
+
+void RasterImage::getOrientation(Point3d& origin, Vector3d& u, Vector3d& v) const {
+    origin = origin_;
+    u = u_;
+    v = v_;
+}
+
+Status RasterImage::setDisplayOpt(DisplayOption o, bool on) {
+    CAD_ASSERT_WRITE();
+    displayOptions_ = on ? displayOptions_ | o : displayOptions_ & ~o;
+    return Status::ok;
+}
+
+std::array<Point3d, 4> RasterImage::corners() const {
+    return {origin_, origin_ + u_, origin_ + u_ + v_, origin_ + v_};
+}
+
+Status RasterImage::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d();
+    for (const auto& p : corners()) ext.addPoint(p);
+    return Status::ok;
+}
+
+Status RasterImage::subTransformBy(const Matrix3d& m) {
+    Point3d o = origin_.transformedBy(m);
+    Vector3d u = u_.transformedBy(m), v = v_.transformedBy(m);
+    if (u.isZeroLength() || v.isZeroLength()) return Status::degenerateGeometry;
+    origin_ = o;
+    u_ = u;
+    v_ = v;
+    return Status::ok;
+}
+
+bool RasterImage::subWorldDraw(DrawContext& ctx) const {
+    if (!(displayOptions_ & kShow)) return true;
+    return ctx.image(corners(), def_, (displayOptions_ & kTransparent) != 0);
+}
+
+void RasterImage::copyImageFrom(const RasterImage& o) {
+    copyEntityFrom(o);
+    def_ = o.def_;
+    origin_ = o.origin_;
+    u_ = o.u_;
+    v_ = o.v_;
+    pixels_ = o.pixels_;
+    displayOptions_ = o.displayOptions_;
+    clipBoundaryType = o.clipBoundaryType;
+    clipBoundary = o.clipBoundary;
+    clipping = o.clipping;
+    brightness = o.brightness;
+    contrast = o.contrast;
+    fade = o.fade;
+}
+
+DbObject* RasterImage::clone() const {
+    auto* r = new RasterImage;
+    r->copyImageFrom(*this);
+    return r;
+}
+
+// ---- wipeouts ----
+
+Status Wipeout::setBoundary(const std::vector<Point3d>& polygon) {
+    CAD_ASSERT_WRITE();
+    if (polygon.size() < 3) return Status::invalidInput;
+    Extents3d box;
+    box.addPoints(polygon);
+    double w = box.width(), h = box.height();
+    if (w <= 0 || h <= 0) return Status::degenerateGeometry;
+    setOrientation(box.minPoint(), {w, 0, 0}, {0, h, 0});
+    setImageSize({1, 1});
+    // The clip boundary is kept in pixel coordinates of a 1 x 1 image whose
+    // pixel centre is the origin: corners at -0.5 .. 0.5, y pointing down.
+    clipBoundary.clear();
+    for (const auto& p : polygon)
+        clipBoundary.push_back({(p.x - box.minPoint().x) / w - 0.5, 0.5 - (p.y - box.minPoint().y) / h});
+    if (!clipBoundary.front().isEqualTo(clipBoundary.back())) clipBoundary.push_back(clipBoundary.front());
+    clipBoundaryType = 2;
+    clipping = true;
+    return Status::ok;
+}
+
+std::vector<Point3d> Wipeout::boundaryPolygon() const {
+    Point3d o;
+    Vector3d u, v;
+    getOrientation(o, u, v);
+    Vector2d px = imageSize();
+    std::vector<Point3d> out;
+    std::vector<Point2d> pts = clipBoundary;
+    if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}, pts[0]};
+    if (pts.empty()) pts = {{-0.5, -0.5}, {px.x - 0.5, -0.5}, {px.x - 0.5, px.y - 0.5}, {-0.5, px.y - 0.5}};
+    for (const auto& p : pts) {
+        double fx = (p.x + 0.5) / (px.x > 0 ? px.x : 1), fy = 1.0 - (p.y + 0.5) / (px.y > 0 ? px.y : 1);
+        out.push_back(o + u * fx + v * fy);
+    }
+    return out;
+}
+
+Status Wipeout::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d();
+    ext.addPoints(boundaryPolygon());
+    return ext.isEmpty() ? Status::notApplicable : Status::ok;
+}
+
+bool Wipeout::subWorldDraw(DrawContext& ctx) const {
+    // A wipeout covers with the background: drawn as a filled polygon of colour 0 ("background").
+    DrawTraits saved = ctx.traits();
+    ctx.setTrueColor(Color::fromRgb(255, 255, 255));
+    ctx.setFillType(true);
+    ctx.polygon(boundaryPolygon());
+    ctx.setFillType(saved.filled);
+    ctx.setTrueColor(saved.color);
+    return true;
+}
+
+DbObject* Wipeout::clone() const {
+    auto* w = new Wipeout;
+    w->copyImageFrom(*this);
+    return w;
+}
+
+// ---- regions ----
+
+Status Region::createFromCurves(const std::vector<const Curve*>& curves, EntityList& regions) {
+    bool any = false;
+    for (const Curve* c : curves) {
+        if (!c) continue;
+        std::vector<Point3d> pts;
+        c->samplePoints(0.0, pts);
+        if (pts.size() < 3) continue;
+        bool closed = c->isClosed() || pts.front().isEqualTo(pts.back(), Tolerance{1e-9, 1e-12});
+        bool flat = true;
+        for (const auto& p : pts) flat = flat && std::fabs(p.z - pts[0].z) < 1e-9;
+        if (!closed || !flat) continue;
+        PolygonSet::Ring ring;
+        for (const auto& p : pts) ring.push_back({p.x, p.y});
+        PolygonSet set(ring);
+        if (set.isEmpty() || set.area() <= 0) continue;
+        auto r = std::make_unique<Region>();
+        r->copyEntityFrom(*c);
+        r->polygons_ = set;
+        regions.push_back(std::move(r));
+        any = true;
+    }
+    return any ? Status::ok : Status::invalidInput;
+}
+
+Status Region::booleanOper(BoolOperation op, Region* other) {
+    CAD_ASSERT_WRITE();
+    if (!other) return Status::invalidInput;
+    PolygonSet result = polygons_;
+    bool ok = op == BoolOperation::subtract ? result.subtract(other->polygons_)
+              : op == BoolOperation::unite  ? result.unite(other->polygons_)
+                                            : result.intersect(other->polygons_);
+    if (!ok) return Status::invalidInput;
+    polygons_ = result;
+    other->polygons_ = PolygonSet();
+    return Status::ok;
+}
+
+Status Region::getArea(double& area) const {
+    if (polygons_.isEmpty() && !modelData.empty()) return Status::notApplicable;
+    area = polygons_.area();
+    return Status::ok;
+}
+
+Status Region::subGetGeomExtents(Extents3d& ext) const {
+    if (polygons_.isEmpty()) return Status::notApplicable;
+    ext = polygons_.extents();
+    return Status::ok;
+}
+
+Status Region::subTransformBy(const Matrix3d& m) {
+    polygons_.transformBy(m);
+    return Status::ok;
+}
+
+bool Region::subWorldDraw(DrawContext& ctx) const {
+    for (const auto& r : polygons_.rings()) {
+        std::vector<Point3d> pts;
+        for (const auto& p : r) pts.push_back({p.x, p.y, 0});
+        if (!pts.empty()) pts.push_back(pts.front());
+        ctx.polyline(pts);
+    }
+    return true;
+}
+
+DbObject* Region::clone() const {
+    auto* r = new Region;
+    r->copyEntityFrom(*this);
+    r->polygons_ = polygons_;
+    r->modelData = modelData;
+    return r;
+}
+
+// ---- proxies, foreign entities, raw objects ----
+
+Status ProxyEntity::subGetGeomExtents(Extents3d&) const { return Status::notApplicable; }
+Status ProxyEntity::subTransformBy(const Matrix3d&) { return Status::notApplicable; }
+
+DbObject* ProxyEntity::clone() const {
+    auto* p = new ProxyEntity;
+    p->copyEntityFrom(*this);
+    p->originalDxfName = originalDxfName;
+    p->originalClassName = originalClassName;
+    p->groups = groups;
+    return p;
+}
+
+const RawGroup* ForeignEntity::firstGroup(int code) const {
+    for (const auto& g : groups)
+        if (g.code == code) return &g;
+    return nullptr;
+}
+
+Status ForeignEntity::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        int c = groups[i].code;
+        if (c < 10 || c > 18) continue;
+        Point3d p;
+        p.x = std::wcstod(groups[i].value.c_str(), nullptr);
+        for (std::size_t k = i + 1; k < groups.size() && k <= i + 2; ++k) {
+            if (groups[k].code == c + 10) p.y = std::wcstod(groups[k].value.c_str(), nullptr);
+            if (groups[k].code == c + 20) p.z = std::wcstod(groups[k].value.c_str(), nullptr);
+        }
+        ext.addPoint(p);
+    }
+    return ext.isEmpty() ? Status::notApplicable : Status::ok;
+}
+
+Status ForeignEntity::subTransformBy(const Matrix3d& m) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        int c = groups[i].code;
+        if (c < 10 || c > 18) continue;
+        std::size_t iy = 0, iz = 0;
+        for (std::size_t k = i + 1; k < groups.size() && k <= i + 2; ++k) {
+            if (groups[k].code == c + 10) iy = k;
+            if (groups[k].code == c + 20) iz = k;
+        }
+        Point3d p(std::wcstod(groups[i].value.c_str(), nullptr),
+                  iy ? std::wcstod(groups[iy].value.c_str(), nullptr) : 0.0,
+                  iz ? std::wcstod(groups[iz].value.c_str(), nullptr) : 0.0);
+        p.transformBy(m);
+        auto text = [](double v) {
+            wchar_t buf[64];
+            std::swprintf(buf, 64, L"%.15g", v);
+            return std::wstring(buf);
+        };
+        groups[i].value = text(p.x);
+        if (iy) groups[iy].value = text(p.y);
+        if (iz) groups[iz].value = text(p.z);
+    }
+    return Status::ok;
+}
+
+DbObject* ForeignEntity::clone() const {
+    auto* f = new ForeignEntity(cls_);
+    f->copyEntityFrom(*this);
+    f->groups = groups;
+    return f;
+}
+
+DbObject* RawObject::clone() const {
+    auto* r = new RawObject;
+    r->copyBaseFrom(*this);
+    r->dxfName = dxfName;
+    r->groups = groups;
+    return r;
+}
+
+} // namespace cad

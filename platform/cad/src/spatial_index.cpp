@@ -1,0 +1,366 @@
+#include "cad/spatial_index.h"
+
+#include "cad/draw_context.h"
+#include "cad/entity.h"
+#include "cad/symbol_tables.h"
+#include "internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace cad {
+
+namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool meets(const Box& o) const { return !(o.x0 > x1 || o.x1 < x0 || o.y0 > y1 || o.y1 < y0); }
+    bool inside(const Box& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
+};
+
+double cross(const Point2d& a, const Point2d& b, const Point2d& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool onSegment(const Point2d& a, const Point2d& b, const Point2d& p) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+// Segments meet (touching counts).
+bool segmentsMeet(const Point2d& a, const Point2d& b, const Point2d& c, const Point2d& d) {
+    double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    if (d1 == 0 && onSegment(c, d, a)) return true;
+    if (d2 == 0 && onSegment(c, d, b)) return true;
+    if (d3 == 0 && onSegment(a, b, c)) return true;
+    if (d4 == 0 && onSegment(a, b, d)) return true;
+    return false;
+}
+
+bool segmentMeetsBox(const Point2d& a, const Point2d& b, const Box& box) {
+    auto in = [&](const Point2d& p) { return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1; };
+    if (in(a) || in(b)) return true;
+    Point2d c[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    for (int i = 0; i < 4; ++i)
+        if (segmentsMeet(a, b, c[i], c[(i + 1) % 4])) return true;
+    return false;
+}
+
+bool pointInPolygon(const std::vector<Point2d>& poly, const Point2d& p) {
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    }
+    return in;
+}
+
+// The outlines of what an entity draws, as 2D point chains.
+struct Outline {
+    std::vector<std::vector<Point2d>> chains;   // open or closed chains of segments
+    std::vector<std::vector<Point2d>> areas;    // filled areas
+};
+
+Outline outlineOf(const Entity& e, Database* db) {
+    DrawContext ctx(db);
+    ctx.draw(e);
+    Outline out;
+    for (const auto& p : ctx.primitives()) {
+        std::vector<Point2d> chain;
+        if (p.kind == DrawPrimitive::Kind::text) {
+            // A text's box, as the host picks texts by their box.
+            double len = 0;
+            for (wchar_t c : p.text) len += c >= 0x1100 ? 1.0 : 2.0 / 3.0;
+            Vector3d d = p.direction * len, u = p.up;
+            Point3d s = p.position;
+            for (const Point3d& q : {s, s + d, s + d + u, s + u, s}) chain.push_back({q.x, q.y});
+            out.areas.push_back(chain);
+        } else {
+            for (const auto& q : p.points) chain.push_back({q.x, q.y});
+            if (p.kind != DrawPrimitive::Kind::polyline && !chain.empty()) chain.push_back(chain.front());
+            if ((p.kind == DrawPrimitive::Kind::polygon && p.traits.filled) || p.kind == DrawPrimitive::Kind::image)
+                out.areas.push_back(chain);
+        }
+        out.chains.push_back(std::move(chain));
+    }
+    return out;
+}
+
+} // namespace
+
+struct SpatialIndex::Impl : DatabaseReactor {
+    struct Item {
+        ObjectId id;
+        std::uint64_t order = 0;
+        Box box{0, 0, 0, 0};
+        bool hasBox = false;
+        bool large = false;
+        bool live = true;
+    };
+
+    Database* db;
+    ObjectId space;
+    std::vector<Item> items;
+    std::unordered_map<ObjectId, std::uint32_t> byId;
+    double ox = 0, oy = 0, cell = 1;
+    int nx = 1, ny = 1;
+    std::vector<std::vector<std::uint32_t>> cells;
+    std::vector<std::uint32_t> large;
+    std::unordered_set<ObjectId> dirty;
+    mutable std::vector<std::uint32_t> stamp;
+    mutable std::uint32_t stampValue = 0;
+    std::uint64_t nextOrder = 0;
+
+    Impl(Database* d, ObjectId s) : db(d), space(s) {}
+
+    ~Impl() override {
+        if (db) db->removeReactor(this);
+    }
+
+    void goodbye(const Database*) override { db = nullptr; }
+    void objectAppended(const Database*, const DbObject* o) override {
+        if (dynamic_cast<const Entity*>(o) && o->ownerId() == space) dirty.insert(o->objectId());
+    }
+    void objectModified(const Database*, const DbObject* o) override {
+        if (byId.count(o->objectId()) || o->ownerId() == space) dirty.insert(o->objectId());
+    }
+    void objectErased(const Database*, const DbObject* o, bool) override {
+        if (byId.count(o->objectId()) || o->ownerId() == space) dirty.insert(o->objectId());
+    }
+
+    static bool boxOf(const Entity* e, Box& b) {
+        Extents3d x;
+        if (e->getGeomExtents(x) != Status::ok || x.isEmpty()) return false;
+        b = {x.minPoint().x, x.minPoint().y, x.maxPoint().x, x.maxPoint().y};
+        return true;
+    }
+
+    int cx(double x) const { return std::clamp(int(std::floor((x - ox) / cell)), 0, nx - 1); }
+    int cy(double y) const { return std::clamp(int(std::floor((y - oy) / cell)), 0, ny - 1); }
+
+    void place(std::uint32_t idx) {
+        Item& it = items[idx];
+        if (!it.hasBox) return;
+        int x0 = cx(it.box.x0), x1 = cx(it.box.x1), y0 = cy(it.box.y0), y1 = cy(it.box.y1);
+        // Entities spanning many cells are kept aside and looked at by every query.
+        if (long(x1 - x0 + 1) * long(y1 - y0 + 1) > 64) {
+            it.large = true;
+            large.push_back(idx);
+            return;
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)].push_back(idx);
+    }
+
+    void build() {
+        auto* block = peekAs<BlockTableRecord>(space);
+        if (!block) return;
+        Box all{1e300, 1e300, -1e300, -1e300};
+        for (ObjectId id : block->allEntityIds()) {
+            Item it;
+            it.id = id;
+            it.order = nextOrder++;
+            auto* e = peekAs<Entity>(id);
+            it.live = e && !e->isErased();
+            if (it.live) it.hasBox = boxOf(e, it.box);
+            if (it.hasBox) {
+                all.x0 = std::min(all.x0, it.box.x0);
+                all.y0 = std::min(all.y0, it.box.y0);
+                all.x1 = std::max(all.x1, it.box.x1);
+                all.y1 = std::max(all.y1, it.box.y1);
+            }
+            byId[id] = std::uint32_t(items.size());
+            items.push_back(it);
+        }
+        if (all.x0 > all.x1) all = {0, 0, 1, 1};
+        double w = std::max(all.x1 - all.x0, 1e-9), h = std::max(all.y1 - all.y0, 1e-9);
+        double n = std::max<double>(1.0, double(items.size()));
+        cell = std::max(std::sqrt(w * h / n) * 2.0, std::max(w, h) / 4096.0);
+        ox = all.x0;
+        oy = all.y0;
+        nx = std::clamp(int(std::ceil(w / cell)) + 1, 1, 4096);
+        ny = std::clamp(int(std::ceil(h / cell)) + 1, 1, 4096);
+        cells.assign(std::size_t(nx) * std::size_t(ny), {});
+        for (std::uint32_t i = 0; i < items.size(); ++i) place(i);
+        stamp.assign(items.size(), 0);
+        if (db) db->addReactor(this);
+    }
+
+    // Brings changed entities up to date: a changed entity is placed again
+    // as a new item (its old item is retired).
+    void refresh() {
+        if (dirty.empty()) return;
+        auto* block = peekAs<BlockTableRecord>(space);
+        for (ObjectId id : dirty) {
+            auto found = byId.find(id);
+            std::uint64_t order = 0;
+            if (found != byId.end()) {
+                items[found->second].live = false;
+                order = items[found->second].order;
+            } else {
+                order = nextOrder++;
+            }
+            auto* e = peekAs<Entity>(id);
+            if (!e || e->isErased() || !block || e->ownerId() != space) {
+                if (found != byId.end()) byId.erase(found);
+                continue;
+            }
+            Item it;
+            it.id = id;
+            it.order = order;
+            it.hasBox = boxOf(e, it.box);
+            auto idx = std::uint32_t(items.size());
+            items.push_back(it);
+            byId[id] = idx;
+            place(idx);
+        }
+        dirty.clear();
+        stamp.resize(items.size(), 0);
+    }
+
+    bool selectable(const Item& it) const {
+        if (!it.live) return false;
+        auto* e = peekAs<Entity>(it.id);
+        if (!e || e->isErased() || e->visibility() == Visibility::invisible) return false;
+        auto* layer = peekAs<LayerTableRecord>(e->layerId());
+        return !(layer && (layer->isOff() || layer->isFrozen()));
+    }
+
+    template <class F> void visitBox(const Box& b, F&& f) const {
+        ++stampValue;
+        auto visit = [&](std::uint32_t idx) {
+            if (stamp[idx] == stampValue) return;
+            stamp[idx] = stampValue;
+            f(idx);
+        };
+        for (int y = cy(b.y0); y <= cy(b.y1); ++y)
+            for (int x = cx(b.x0); x <= cx(b.x1); ++x)
+                for (std::uint32_t idx : cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)]) visit(idx);
+        for (std::uint32_t idx : large) visit(idx);
+    }
+
+    std::vector<ObjectId> sorted(std::vector<std::uint32_t>& hits) const {
+        std::sort(hits.begin(), hits.end(), [&](auto a, auto b) { return items[a].order < items[b].order; });
+        std::vector<ObjectId> r;
+        for (auto h : hits) r.push_back(items[h].id);
+        return r;
+    }
+};
+
+SpatialIndex::SpatialIndex(Database* db, ObjectId spaceId) : db_(db), space_(spaceId), impl_(new Impl(db, spaceId)) {
+    impl_->build();
+}
+
+SpatialIndex::~SpatialIndex() = default;
+
+std::size_t SpatialIndex::size() const {
+    impl_->refresh();
+    return impl_->byId.size();
+}
+
+std::vector<ObjectId> SpatialIndex::window(const Point2d& a, const Point2d& b) const {
+    impl_->refresh();
+    Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    std::vector<std::uint32_t> hits;
+    impl_->visitBox(q, [&](std::uint32_t idx) {
+        const auto& it = impl_->items[idx];
+        if (it.live && it.hasBox && it.box.inside(q) && impl_->selectable(it)) hits.push_back(idx);
+    });
+    return impl_->sorted(hits);
+}
+
+std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b) const {
+    impl_->refresh();
+    Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    std::vector<std::uint32_t> hits;
+    impl_->visitBox(q, [&](std::uint32_t idx) {
+        const auto& it = impl_->items[idx];
+        if (!it.live || !it.hasBox || !it.box.meets(q) || !impl_->selectable(it)) return;
+        if (it.box.inside(q)) {
+            hits.push_back(idx);
+            return;
+        }
+        Outline o = outlineOf(*peekAs<Entity>(it.id), db_);
+        for (const auto& chain : o.chains)
+            for (std::size_t i = 0; i < chain.size(); ++i) {
+                const Point2d& p = chain[i];
+                const Point2d& r = chain[std::min(i + 1, chain.size() - 1)];
+                if (segmentMeetsBox(p, r, q)) {
+                    hits.push_back(idx);
+                    return;
+                }
+            }
+        Point2d mid{(q.x0 + q.x1) / 2, (q.y0 + q.y1) / 2};
+        for (const auto& area : o.areas)
+            if (area.size() > 2 && pointInPolygon(area, mid)) {
+                hits.push_back(idx);
+                return;
+            }
+    });
+    return impl_->sorted(hits);
+}
+
+std::vector<ObjectId> SpatialIndex::fence(const std::vector<Point2d>& pts) const {
+    impl_->refresh();
+    std::vector<std::uint32_t> hits;
+    if (pts.size() < 2) return {};
+    ++impl_->stampValue;
+    std::uint32_t mark = impl_->stampValue;
+    std::vector<std::uint32_t> candidates;
+    auto take = [&](std::uint32_t idx) {
+        if (impl_->stamp[idx] == mark) return;
+        impl_->stamp[idx] = mark;
+        candidates.push_back(idx);
+    };
+    // Cells along each fence segment: sampled at a quarter cell, with the
+    // neighbouring cell across each step, so no crossed cell is missed.
+    for (std::size_t s = 0; s + 1 < pts.size(); ++s) {
+        const Point2d& a = pts[s];
+        const Point2d& b = pts[s + 1];
+        double len = a.distanceTo(b);
+        int steps = std::max(1, int(std::ceil(len / (impl_->cell / 4))));
+        int lastX = -1, lastY = -1;
+        for (int k = 0; k <= steps; ++k) {
+            double t = double(k) / steps;
+            int x = impl_->cx(a.x + (b.x - a.x) * t), y = impl_->cy(a.y + (b.y - a.y) * t);
+            if (x == lastX && y == lastY) continue;
+            for (int yy = std::max(0, y - 1); yy <= std::min(impl_->ny - 1, y + 1); ++yy)
+                for (int xx = std::max(0, x - 1); xx <= std::min(impl_->nx - 1, x + 1); ++xx)
+                    for (std::uint32_t idx : impl_->cells[std::size_t(yy) * std::size_t(impl_->nx) + std::size_t(xx)])
+                        take(idx);
+            lastX = x;
+            lastY = y;
+        }
+    }
+    for (std::uint32_t idx : impl_->large) take(idx);
+    for (std::uint32_t idx : candidates) {
+        const auto& it = impl_->items[idx];
+        if (!it.live || !it.hasBox || !impl_->selectable(it)) continue;
+        bool near = false;
+        for (std::size_t s = 0; s + 1 < pts.size() && !near; ++s) {
+            Box seg{std::min(pts[s].x, pts[s + 1].x), std::min(pts[s].y, pts[s + 1].y),
+                    std::max(pts[s].x, pts[s + 1].x), std::max(pts[s].y, pts[s + 1].y)};
+            near = seg.meets(it.box);
+        }
+        if (!near) continue;
+        Outline o = outlineOf(*peekAs<Entity>(it.id), db_);
+        bool hit = false;
+        for (const auto& chain : o.chains) {
+            for (std::size_t i = 0; i + 1 < chain.size() && !hit; ++i)
+                for (std::size_t s = 0; s + 1 < pts.size() && !hit; ++s)
+                    hit = segmentsMeet(chain[i], chain[i + 1], pts[s], pts[s + 1]);
+            if (chain.size() == 1)
+                for (std::size_t s = 0; s + 1 < pts.size() && !hit; ++s)
+                    hit = cross(pts[s], pts[s + 1], chain[0]) == 0 && onSegment(pts[s], pts[s + 1], chain[0]);
+            if (hit) break;
+        }
+        if (hit) hits.push_back(idx);
+    }
+    return impl_->sorted(hits);
+}
+
+} // namespace cad

@@ -1,0 +1,745 @@
+#include "cad/text.h"
+
+#include "cad/database.h"
+#include "cad/draw_context.h"
+#include "cad/symbol_tables.h"
+#include "internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+namespace cad {
+
+CAD_RX_DEFINE_MEMBERS(Text, Entity, L"AcDbText", L"TEXT")
+CAD_RX_DEFINE_MEMBERS(MText, Entity, L"AcDbMText", L"MTEXT")
+CAD_RX_DEFINE_MEMBERS(AttributeDefinition, Text, L"AcDbAttributeDefinition", L"ATTDEF")
+CAD_RX_DEFINE_MEMBERS(Attribute, Text, L"AcDbAttribute", L"ATTRIB")
+
+// ---- metrics ----
+
+namespace {
+
+bool isWide(wchar_t c) {
+    unsigned u = unsigned(c);
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+           (u >= 0xFFE0 && u <= 0xFFE6);
+}
+
+// The special characters of single-line text: %%d degree, %%c diameter,
+// %%p plus-minus, %%% percent; %%o, %%u (over- and underline) draw nothing.
+std::wstring expandSpecials(const std::wstring& s) {
+    std::wstring r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == L'%' && i + 2 < s.size() && s[i + 1] == L'%') {
+            wchar_t c = wchar_t(std::towlower(s[i + 2]));
+            if (c == L'd') { r += L'\u00B0'; i += 2; continue; }
+            if (c == L'c') { r += L'\u2300'; i += 2; continue; }
+            if (c == L'p') { r += L'\u00B1'; i += 2; continue; }
+            if (c == L'%') { r += L'%'; i += 2; continue; }
+            if (c == L'o' || c == L'u') { i += 2; continue; }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
+    Vector3d r = n.transformedBy(m).normal();
+    return r.isZeroLength() ? Vector3d::zAxis() : r;
+}
+
+} // namespace
+
+double characterAdvance(wchar_t ch) { return isWide(ch) ? 1.0 : 2.0 / 3.0; }
+
+double textWidth(const std::wstring& s, double height, double widthFactor) {
+    double w = 0;
+    for (wchar_t c : s) w += characterAdvance(c);
+    return w * height * widthFactor;
+}
+
+// ---- single-line text ----
+
+Text::Text(const Point3d& position, const std::wstring& text, ObjectId style, double height, double rotation)
+    : position_(position), alignment_(position), text_(text), height_(height > 0 ? height : 2.5),
+      rotation_(rotation), style_(style) {}
+
+Status Text::setPosition(const Point3d& p) { CAD_ASSERT_WRITE(); position_ = p; return Status::ok; }
+Status Text::setAlignmentPoint(const Point3d& p) { CAD_ASSERT_WRITE(); alignment_ = p; return Status::ok; }
+Status Text::setHorizontalMode(TextHorzMode m) { CAD_ASSERT_WRITE(); horz_ = m; return Status::ok; }
+Status Text::setVerticalMode(TextVertMode m) { CAD_ASSERT_WRITE(); vert_ = m; return Status::ok; }
+Status Text::setTextString(const std::wstring& s) { CAD_ASSERT_WRITE(); text_ = s; return Status::ok; }
+Status Text::setRotation(double r) { CAD_ASSERT_WRITE(); rotation_ = r; return Status::ok; }
+Status Text::setOblique(double a) { CAD_ASSERT_WRITE(); oblique_ = a; return Status::ok; }
+Status Text::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status Text::setThickness(double t) { CAD_ASSERT_WRITE(); thickness_ = t; return Status::ok; }
+Status Text::setGenerationFlags(int f) { CAD_ASSERT_WRITE(); generation_ = f; return Status::ok; }
+
+Status Text::setHeight(double h) {
+    CAD_ASSERT_WRITE();
+    if (h <= 0) return Status::invalidInput;
+    height_ = h;
+    return Status::ok;
+}
+
+Status Text::setWidthFactor(double w) {
+    CAD_ASSERT_WRITE();
+    if (w <= 0) return Status::invalidInput;
+    widthFactor_ = w;
+    return Status::ok;
+}
+
+Status Text::setTextStyle(ObjectId id) {
+    CAD_ASSERT_WRITE();
+    if (!id.isNull() && !peekAs<TextStyleTableRecord>(id)) return Status::invalidInput;
+    style_ = id;
+    return Status::ok;
+}
+
+void Text::layout(Point3d& start, double& length, double& h, double& wf) const {
+    // Positions are kept in object coordinates for texts of a tilted normal,
+    // world coordinates otherwise: the text's own axes come from its rotation.
+    std::wstring shown = expandSpecials(text_);
+    h = height_;
+    wf = widthFactor_;
+    double adv = 0;
+    for (wchar_t c : shown) adv += characterAdvance(c);
+    length = adv * h * wf;
+    Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
+    if (isDefaultAlignment()) {
+        start = position_;
+        return;
+    }
+    if (horz_ == TextHorzMode::aligned || horz_ == TextHorzMode::fit) {
+        double d = Point2d(position_.x, position_.y).distanceTo({alignment_.x, alignment_.y});
+        if (adv > 0 && d > 0) {
+            if (horz_ == TextHorzMode::aligned) h = d / (adv * wf);
+            else wf = d / (adv * h);
+        }
+        length = d;
+        start = position_;
+        return;
+    }
+    double dx = 0, dy = 0;
+    switch (horz_) {
+    case TextHorzMode::center: dx = -length / 2; break;
+    case TextHorzMode::right: dx = -length; break;
+    case TextHorzMode::middle: dx = -length / 2; break;
+    default: break;
+    }
+    if (horz_ == TextHorzMode::middle) {
+        dy = -h / 2;
+    } else {
+        switch (vert_) {
+        case TextVertMode::middle: dy = -h / 2; break;
+        case TextVertMode::top: dy = -h; break;
+        default: break;
+        }
+    }
+    start = alignment_ + u * dx + v * dy;
+}
+
+Status Text::adjustAlignment() {
+    CAD_ASSERT_WRITE();
+    double len, h, wf;
+    Point3d start;
+    layout(start, len, h, wf);
+    position_ = start;
+    if (horz_ == TextHorzMode::aligned) height_ = h;
+    if (horz_ == TextHorzMode::fit) widthFactor_ = wf;
+    return Status::ok;
+}
+
+std::array<Point3d, 4> Text::boundingPoints() const {
+    double len, h, wf;
+    Point3d s;
+    layout(s, len, h, wf);
+    Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
+    if (isMirroredInX()) u = -u;
+    if (isMirroredInY()) v = -v;
+    Vector3d slant = u * (h * std::tan(oblique_));
+    std::array<Point3d, 4> c{s, s + u * len, s + u * len + v * h + slant, s + v * h + slant};
+    if (!(normal_ == Vector3d::zAxis())) {
+        Matrix3d o = Matrix3d::planeToWorld(normal_);
+        for (auto& p : c) p.transformBy(o);
+    }
+    return c;
+}
+
+Status Text::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d();
+    for (const auto& p : boundingPoints()) ext.addPoint(p);
+    return Status::ok;
+}
+
+Status Text::subTransformBy(const Matrix3d& m) {
+    // The text's own axes after the transform must stay perpendicular; the
+    // height follows the up axis, the width factor the ratio of the two.
+    Matrix3d o = normal_ == Vector3d::zAxis() ? Matrix3d() : Matrix3d::planeToWorld(normal_);
+    Vector3d u = Vector3d(std::cos(rotation_), std::sin(rotation_), 0).transformedBy(o);
+    Vector3d v = Vector3d(-std::sin(rotation_), std::cos(rotation_), 0).transformedBy(o);
+    Vector3d mu = u.transformedBy(m), mv = v.transformedBy(m);
+    double lu = mu.length(), lv = mv.length();
+    if (lu <= 0 || lv <= 0) return Status::degenerateGeometry;
+    if (std::fabs(mu.dotProduct(mv)) > 1e-9 * lu * lv) return Status::cannotScaleNonUniformly;
+    Vector3d n = transformNormal(m, normal_);
+    bool mirrored = mu.crossProduct(mv).dotProduct(n) < 0;
+    if (mirrored) n = -n;
+    Point3d pw = position_.transformedBy(o).transformedBy(m), aw = alignment_.transformedBy(o).transformedBy(m);
+    Matrix3d toOcs = n == Vector3d::zAxis() ? Matrix3d() : Matrix3d::worldToPlane(n);
+    position_ = pw.transformedBy(toOcs);
+    alignment_ = aw.transformedBy(toOcs);
+    Vector3d du = mu.transformedBy(toOcs);
+    rotation_ = normalizeAngle(std::atan2(du.y, du.x));
+    normal_ = n;
+    height_ *= lv;
+    widthFactor_ *= lu / lv;
+    thickness_ *= lv;
+    if (mirrored) generation_ ^= 2;
+    return Status::ok;
+}
+
+bool Text::subWorldDraw(DrawContext& ctx) const {
+    double len, h, wf;
+    Point3d s;
+    layout(s, len, h, wf);
+    Matrix3d o = normal_ == Vector3d::zAxis() ? Matrix3d() : Matrix3d::planeToWorld(normal_);
+    Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
+    if (isMirroredInX()) u = -u;
+    if (isMirroredInY()) v = -v;
+    ctx.text(s.transformedBy(o), (u * (h * wf)).transformedBy(o), (v * h).transformedBy(o), oblique_,
+             expandSpecials(text_), style_);
+    return true;
+}
+
+void Text::copyTextFrom(const Text& o) {
+    copyEntityFrom(o);
+    position_ = o.position_;
+    alignment_ = o.alignment_;
+    text_ = o.text_;
+    height_ = o.height_;
+    widthFactor_ = o.widthFactor_;
+    rotation_ = o.rotation_;
+    oblique_ = o.oblique_;
+    style_ = o.style_;
+    normal_ = o.normal_;
+    thickness_ = o.thickness_;
+    generation_ = o.generation_;
+    horz_ = o.horz_;
+    vert_ = o.vert_;
+}
+
+DbObject* Text::clone() const {
+    auto* t = new Text;
+    t->copyTextFrom(*this);
+    return t;
+}
+
+// ---- multiline text: parsing of the format codes ----
+
+namespace {
+
+struct RunFormat {
+    double height = 0;       // absolute height
+    double widthFactor = 1;
+    double oblique = 0;
+    Color color;
+    bool hasColor = false;
+    std::wstring font;
+};
+
+struct Run {
+    std::wstring text;
+    RunFormat fmt;
+};
+
+// Paragraphs of runs, or the plain text when plain is set.
+std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeight) {
+    std::vector<std::vector<Run>> paras(1);
+    std::vector<RunFormat> stack;
+    RunFormat cur;
+    cur.height = baseHeight;
+    auto emit = [&](const std::wstring& t) {
+        auto& para = paras.back();
+        if (para.empty() || para.back().fmt.height != cur.height || para.back().fmt.widthFactor != cur.widthFactor ||
+            para.back().fmt.oblique != cur.oblique || !(para.back().fmt.color == cur.color) ||
+            para.back().fmt.hasColor != cur.hasColor || para.back().fmt.font != cur.font)
+            para.push_back({L"", cur});
+        para.back().text += t;
+    };
+    auto readArg = [&](std::size_t& i) {
+        std::size_t end = s.find(L';', i);
+        std::wstring arg = s.substr(i, end == std::wstring::npos ? std::wstring::npos : end - i);
+        i = end == std::wstring::npos ? s.size() : end + 1;
+        return arg;
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        wchar_t c = s[i];
+        if (c == L'{') {
+            stack.push_back(cur);
+            ++i;
+            continue;
+        }
+        if (c == L'}') {
+            if (!stack.empty()) {
+                cur = stack.back();
+                stack.pop_back();
+            }
+            ++i;
+            continue;
+        }
+        if (c == L'%' && i + 2 < s.size() && s[i + 1] == L'%') {
+            wchar_t k = wchar_t(std::towlower(s[i + 2]));
+            if (k == L'd') { emit(L"\u00B0"); i += 3; continue; }
+            if (k == L'c') { emit(L"\u2300"); i += 3; continue; }
+            if (k == L'p') { emit(L"\u00B1"); i += 3; continue; }
+            if (k == L'%') { emit(L"%"); i += 3; continue; }
+        }
+        if (c == L'\n') {
+            paras.emplace_back();
+            ++i;
+            continue;
+        }
+        if (c != L'\\' || i + 1 >= s.size()) {
+            emit(std::wstring(1, c));
+            ++i;
+            continue;
+        }
+        wchar_t code = s[i + 1];
+        i += 2;
+        switch (code) {
+        case L'P': paras.emplace_back(); break;
+        case L'~': emit(L" "); break;
+        case L'\\': emit(L"\\"); break;
+        case L'{': emit(L"{"); break;
+        case L'}': emit(L"}"); break;
+        case L'L': case L'l': case L'O': case L'o': case L'K': case L'k': case L'N': break;
+        case L'f': case L'F': {
+            std::wstring arg = readArg(i);
+            cur.font = arg.substr(0, arg.find(L'|'));
+            break;
+        }
+        case L'H': {
+            std::wstring arg = readArg(i);
+            try {
+                double v = std::stod(arg);
+                if (!arg.empty() && (arg.back() == L'x' || arg.back() == L'X')) cur.height *= v;
+                else if (v > 0) cur.height = v;
+            } catch (...) {
+            }
+            break;
+        }
+        case L'W': {
+            std::wstring arg = readArg(i);
+            try {
+                double v = std::stod(arg);
+                if (v > 0) cur.widthFactor = v;
+            } catch (...) {
+            }
+            break;
+        }
+        case L'Q': {
+            std::wstring arg = readArg(i);
+            try {
+                cur.oblique = std::stod(arg) * kPi / 180;
+            } catch (...) {
+            }
+            break;
+        }
+        case L'C': {
+            std::wstring arg = readArg(i);
+            try {
+                cur.color = Color::fromIndex(std::stoi(arg));
+                cur.hasColor = true;
+            } catch (...) {
+            }
+            break;
+        }
+        case L'c': {
+            std::wstring arg = readArg(i);
+            try {
+                unsigned long v = std::stoul(arg);
+                // The file's true colour code holds blue in the low byte.
+                cur.color = Color::fromRgb(std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16));
+                cur.hasColor = true;
+            } catch (...) {
+            }
+            break;
+        }
+        case L'S': {
+            // Stacked text "a^b", "a/b", "a#b": written as a/b.
+            std::wstring arg = readArg(i);
+            for (auto& ch : arg)
+                if (ch == L'^' || ch == L'#') ch = L'/';
+            emit(arg);
+            break;
+        }
+        case L'A': case L'T': case L'p': case L'X': readArg(i); break;
+        case L'U':
+            if (i < s.size() && s[i] == L'+' && i + 5 <= s.size()) {
+                try {
+                    emit(std::wstring(1, wchar_t(std::stoul(s.substr(i + 1, 4), nullptr, 16))));
+                    i += 5;
+                } catch (...) {
+                }
+            }
+            break;
+        default: emit(std::wstring(1, code)); break;
+        }
+    }
+    return paras;
+}
+
+double runWidth(const Run& r) { return textWidth(r.text, r.fmt.height, r.fmt.widthFactor); }
+
+} // namespace
+
+std::wstring stripMTextCodes(const std::wstring& contents) {
+    std::wstring out;
+    auto paras = parseMText(contents, 1.0);
+    for (std::size_t p = 0; p < paras.size(); ++p) {
+        if (p) out += L'\n';
+        for (const auto& r : paras[p]) out += r.text;
+    }
+    return out;
+}
+
+// ---- multiline text ----
+
+Status MText::setLocation(const Point3d& p) { CAD_ASSERT_WRITE(); location_ = p; return Status::ok; }
+Status MText::setContents(const std::wstring& s) { CAD_ASSERT_WRITE(); contents_ = s; return Status::ok; }
+Status MText::setAttachment(Attachment a) { CAD_ASSERT_WRITE(); attachment_ = a; return Status::ok; }
+Status MText::setNormal(const Vector3d& n) { CAD_ASSERT_WRITE(); normal_ = n.normal(); return Status::ok; }
+Status MText::setHeight(double h) { CAD_ASSERT_WRITE(); boxHeight_ = h; return Status::ok; }
+
+Status MText::setDirection(const Vector3d& d) {
+    CAD_ASSERT_WRITE();
+    if (d.isZeroLength()) return Status::invalidInput;
+    direction_ = d.normal();
+    return Status::ok;
+}
+
+double MText::rotation() const {
+    Vector3d d = direction_.transformedBy(Matrix3d::worldToPlane(normal_));
+    return normalizeAngle(std::atan2(d.y, d.x));
+}
+
+Status MText::setRotation(double r) {
+    CAD_ASSERT_WRITE();
+    direction_ = Vector3d(std::cos(r), std::sin(r), 0).transformedBy(Matrix3d::planeToWorld(normal_));
+    return Status::ok;
+}
+
+Status MText::setTextHeight(double h) {
+    CAD_ASSERT_WRITE();
+    if (h <= 0) return Status::invalidInput;
+    textHeight_ = h;
+    return Status::ok;
+}
+
+Status MText::setWidth(double w) {
+    CAD_ASSERT_WRITE();
+    if (w < 0) return Status::invalidInput;
+    width_ = w;
+    return Status::ok;
+}
+
+Status MText::setTextStyle(ObjectId id) {
+    CAD_ASSERT_WRITE();
+    if (!id.isNull() && !peekAs<TextStyleTableRecord>(id)) return Status::invalidInput;
+    style_ = id;
+    return Status::ok;
+}
+
+Status MText::setLineSpacingFactor(double f) {
+    CAD_ASSERT_WRITE();
+    if (f < 0.25 || f > 4.0) return Status::invalidInput;
+    spacing_ = f;
+    return Status::ok;
+}
+
+std::wstring MText::text() const { return stripMTextCodes(contents_); }
+
+std::vector<MText::LineRun> MText::layoutLines() const {
+    auto paras = parseMText(contents_, textHeight_);
+    // Words wrap at the reference width: lines break at blanks, or between
+    // two wide characters.
+    struct Line {
+        std::vector<Run> runs;
+        double width = 0;
+        double height = 0;
+    };
+    std::vector<Line> lines;
+    for (const auto& para : paras) {
+        lines.emplace_back();
+        for (const auto& run : para) {
+            std::wstring piece;
+            auto flush = [&](bool force) {
+                (void)force;
+                if (piece.empty()) return;
+                Run r{piece, run.fmt};
+                double w = runWidth(r);
+                Line& ln = lines.back();
+                if (width_ > 0 && ln.width > 0 && ln.width + w > width_ + 1e-9) {
+                    lines.emplace_back();
+                    // A line does not begin with the blank that broke it.
+                    if (!r.text.empty() && r.text[0] == L' ') {
+                        r.text.erase(0, 1);
+                        w = runWidth(r);
+                    }
+                }
+                Line& target = lines.back();
+                if (!target.runs.empty() && target.runs.back().fmt.height == r.fmt.height &&
+                    target.runs.back().fmt.widthFactor == r.fmt.widthFactor &&
+                    target.runs.back().fmt.oblique == r.fmt.oblique && target.runs.back().fmt.color == r.fmt.color &&
+                    target.runs.back().fmt.hasColor == r.fmt.hasColor && target.runs.back().fmt.font == r.fmt.font)
+                    target.runs.back().text += r.text;
+                else
+                    target.runs.push_back(r);
+                target.width += w;
+                target.height = std::max(target.height, r.fmt.height);
+                piece.clear();
+            };
+            for (wchar_t ch : run.text) {
+                if (ch == L' ' || isWide(ch)) {
+                    flush(false);
+                    piece = std::wstring(1, ch);
+                    if (isWide(ch)) flush(false);
+                    continue;
+                }
+                piece += ch;
+            }
+            flush(true);
+        }
+        if (lines.back().height == 0) lines.back().height = textHeight_;
+    }
+    double pitch = textHeight_ * 5.0 / 3.0 * spacing_;
+    double total = lines.empty() ? 0 : lines.front().height + pitch * double(lines.size() - 1);
+    int col = (int(attachment_) - 1) % 3; // 0 left, 1 centre, 2 right
+    int row = (int(attachment_) - 1) / 3; // 0 top, 1 middle, 2 bottom
+    double top = row == 0 ? 0.0 : row == 1 ? total / 2 : total;
+    std::vector<LineRun> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& ln = lines[i];
+        double baseline = top - lines.front().height - pitch * double(i);
+        double x = col == 0 ? 0.0 : col == 1 ? -ln.width / 2 : -ln.width;
+        for (const auto& r : ln.runs) {
+            LineRun lr;
+            lr.text = r.text;
+            lr.height = r.fmt.height;
+            lr.widthFactor = r.fmt.widthFactor;
+            lr.oblique = r.fmt.oblique;
+            lr.color = r.fmt.color;
+            lr.hasColor = r.fmt.hasColor;
+            lr.font = r.fmt.font;
+            lr.offset = {x, baseline};
+            x += runWidth(r);
+            if (!lr.text.empty()) out.push_back(lr);
+        }
+    }
+    return out;
+}
+
+double MText::actualWidth() const {
+    auto runs = layoutLines();
+    double mn = 0, mx = 0;
+    bool any = false;
+    for (const auto& r : runs) {
+        double a = r.offset.x, b = r.offset.x + textWidth(r.text, r.height, r.widthFactor);
+        mn = any ? std::min(mn, a) : a;
+        mx = any ? std::max(mx, b) : b;
+        any = true;
+    }
+    return any ? mx - mn : 0.0;
+}
+
+double MText::actualHeight() const {
+    auto paras = parseMText(contents_, textHeight_);
+    (void)paras;
+    auto runs = layoutLines();
+    if (runs.empty()) return 0.0;
+    double top = -1e300, bottom = 1e300;
+    for (const auto& r : runs) {
+        top = std::max(top, r.offset.y + r.height);
+        bottom = std::min(bottom, r.offset.y);
+    }
+    return top - bottom;
+}
+
+Status MText::subGetGeomExtents(Extents3d& ext) const {
+    // The text's frame: the reference width (or the written width when there
+    // is none) by the written height, placed by the attachment.
+    double w = width_ > 0 ? width_ : actualWidth();
+    double h = actualHeight();
+    if (h <= 0) h = textHeight_;
+    int col = (int(attachment_) - 1) % 3;
+    int row = (int(attachment_) - 1) / 3;
+    double x0 = col == 0 ? 0 : col == 1 ? -w / 2 : -w;
+    double y1 = row == 0 ? 0 : row == 1 ? h / 2 : h;
+    Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
+    ext = Extents3d();
+    for (double x : {x0, x0 + w})
+        for (double y : {y1 - h, y1}) ext.addPoint(location_ + u * x + v * y);
+    return Status::ok;
+}
+
+Status MText::subTransformBy(const Matrix3d& m) {
+    Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
+    Vector3d mu = u.transformedBy(m), mv = v.transformedBy(m);
+    double lu = mu.length(), lv = mv.length();
+    if (lu <= 0 || lv <= 0) return Status::degenerateGeometry;
+    if (std::fabs(lu - lv) > 1e-9 * lu || std::fabs(mu.dotProduct(mv)) > 1e-9 * lu * lv)
+        return Status::cannotScaleNonUniformly;
+    location_.transformBy(m);
+    Vector3d n = transformNormal(m, normal_);
+    if (mu.crossProduct(mv).dotProduct(n) < 0) n = -n; // multiline text is never mirrored
+    normal_ = n;
+    direction_ = mu.normal();
+    textHeight_ *= lv;
+    width_ *= lu;
+    boxHeight_ *= lv;
+    return Status::ok;
+}
+
+Status MText::subExplode(EntityList& pieces) const {
+    Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
+    double rot = rotation();
+    for (const auto& r : layoutLines()) {
+        auto t = std::make_unique<Text>();
+        t->copyEntityFrom(*this);
+        t->setNormal(normal_);
+        Point3d w = location_ + u * r.offset.x + v * r.offset.y;
+        Point3d p = normal_ == Vector3d::zAxis() ? w : w.transformedBy(Matrix3d::worldToPlane(normal_));
+        t->setPosition(p);
+        t->setAlignmentPoint(p);
+        t->setTextString(r.text);
+        t->setHeight(r.height > 0 ? r.height : textHeight_);
+        t->setWidthFactor(r.widthFactor);
+        t->setOblique(r.oblique);
+        t->setRotation(rot);
+        if (!style_.isNull()) t->setTextStyle(style_);
+        if (r.hasColor) t->setColor(r.color);
+        pieces.push_back(std::move(t));
+    }
+    return Status::ok;
+}
+
+bool MText::subWorldDraw(DrawContext& ctx) const {
+    Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
+    DrawTraits saved = ctx.traits();
+    for (const auto& r : layoutLines()) {
+        if (r.hasColor) ctx.setTrueColor(r.color);
+        ctx.text(location_ + u * r.offset.x + v * r.offset.y, u * (r.height * r.widthFactor), v * r.height,
+                 r.oblique, r.text, style_);
+        if (r.hasColor) ctx.setTrueColor(saved.color);
+    }
+    return true;
+}
+
+void MText::copyMTextFrom(const MText& o) {
+    copyEntityFrom(o);
+    location_ = o.location_;
+    direction_ = o.direction_;
+    normal_ = o.normal_;
+    contents_ = o.contents_;
+    textHeight_ = o.textHeight_;
+    width_ = o.width_;
+    boxHeight_ = o.boxHeight_;
+    attachment_ = o.attachment_;
+    style_ = o.style_;
+    spacing_ = o.spacing_;
+    lineSpacingStyle = o.lineSpacingStyle;
+    flowDirection = o.flowDirection;
+}
+
+DbObject* MText::clone() const {
+    auto* m = new MText;
+    m->copyMTextFrom(*this);
+    return m;
+}
+
+// ---- attribute definitions and attributes ----
+
+AttributeDefinition::AttributeDefinition(const Point3d& position, const std::wstring& text, const std::wstring& tag,
+                                         const std::wstring& prompt, ObjectId style)
+    : Text(position, text, style), tag_(tag), prompt_(prompt) {}
+
+Status AttributeDefinition::setTag(const std::wstring& t) { CAD_ASSERT_WRITE(); tag_ = t; return Status::ok; }
+Status AttributeDefinition::setPrompt(const std::wstring& p) { CAD_ASSERT_WRITE(); prompt_ = p; return Status::ok; }
+Status AttributeDefinition::setInvisible(bool v) { CAD_ASSERT_WRITE(); flags_ = v ? flags_ | 1 : flags_ & ~1; return Status::ok; }
+Status AttributeDefinition::setConstant(bool v) { CAD_ASSERT_WRITE(); flags_ = v ? flags_ | 2 : flags_ & ~2; return Status::ok; }
+
+Status AttributeDefinition::setMTextAttributeDefinition(const MText* mt) {
+    CAD_ASSERT_WRITE();
+    mtext_.reset(mt ? static_cast<MText*>(mt->clone()) : nullptr);
+    return Status::ok;
+}
+
+DbObject* AttributeDefinition::clone() const {
+    auto* a = new AttributeDefinition;
+    a->copyTextFrom(*this);
+    a->tag_ = tag_;
+    a->prompt_ = prompt_;
+    a->flags_ = flags_;
+    a->lockPosition = lockPosition;
+    if (mtext_) a->mtext_.reset(static_cast<MText*>(mtext_->clone()));
+    return a;
+}
+
+Attribute::Attribute(const Point3d& position, const std::wstring& text, const std::wstring& tag, ObjectId style)
+    : Text(position, text, style), tag_(tag) {}
+
+Status Attribute::setTag(const std::wstring& t) { CAD_ASSERT_WRITE(); tag_ = t; return Status::ok; }
+Status Attribute::setInvisible(bool v) { CAD_ASSERT_WRITE(); flags_ = v ? flags_ | 1 : flags_ & ~1; return Status::ok; }
+
+Status Attribute::setMTextAttribute(const MText* mt) {
+    CAD_ASSERT_WRITE();
+    mtext_.reset(mt ? static_cast<MText*>(mt->clone()) : nullptr);
+    return Status::ok;
+}
+
+std::wstring Attribute::mtextContentsOrText() const { return mtext_ ? mtext_->contents() : textString(); }
+
+Status Attribute::setAttributeFromBlock(const AttributeDefinition* def, const Matrix3d& xform) {
+    CAD_ASSERT_WRITE();
+    if (!def) return Status::invalidInput;
+    copyTextFrom(*def);
+    tag_ = def->tag();
+    flags_ = def->attributeFlags();
+    lockPosition = def->lockPosition;
+    mtext_.reset(def->isMTextAttributeDefinition()
+                     ? static_cast<MText*>(def->getMTextAttributeDefinition()->clone())
+                     : nullptr);
+    return subTransformBy(xform);
+}
+
+Status Attribute::subGetGeomExtents(Extents3d& ext) const {
+    if (mtext_) return mtext_->getGeomExtents(ext);
+    return Text::subGetGeomExtents(ext);
+}
+
+Status Attribute::subTransformBy(const Matrix3d& m) {
+    Status s = Text::subTransformBy(m);
+    if (s == Status::ok && mtext_) s = mtext_->transformBy(m);
+    return s;
+}
+
+bool Attribute::subWorldDraw(DrawContext& ctx) const {
+    if (isInvisible()) return true;
+    if (mtext_) return mtext_->worldDraw(ctx);
+    return Text::subWorldDraw(ctx);
+}
+
+DbObject* Attribute::clone() const {
+    auto* a = new Attribute;
+    a->copyTextFrom(*this);
+    a->tag_ = tag_;
+    a->flags_ = flags_;
+    a->lockPosition = lockPosition;
+    if (mtext_) a->mtext_.reset(static_cast<MText*>(mtext_->clone()));
+    return a;
+}
+
+} // namespace cad
