@@ -303,6 +303,7 @@ struct Parser {
     }
 
     bool parseMenuItems(const std::vector<std::wstring>& lines, std::size_t& i, std::vector<MenuItem>& items) {
+        int start = static_cast<int>(i);  // the line of the block's head (1-based: i)
         for (; i < lines.size(); ++i) {
             lineNo = static_cast<int>(i) + 1;
             Tokens t;
@@ -334,6 +335,7 @@ struct Parser {
                 return fail(L"unknown menu statement '" + k + L"'");
             }
         }
+        lineNo = start;
         return fail(L"missing end");
     }
 
@@ -374,6 +376,7 @@ struct Parser {
             }
             bool firstStyle = true;
             bool ended = false;
+            int head = lineNo;
             bool sized = false;
             for (++i; i < lines.size(); ++i) {
                 lineNo = static_cast<int>(i) + 1;
@@ -414,6 +417,7 @@ struct Parser {
                     return fail(L"unknown dialog statement '" + k + L"'");
                 }
             }
+            if (!ended || !sized) lineNo = head;
             if (!ended) return fail(L"dialog " + std::to_wstring(d.id) + L" has no end");
             if (!sized) return fail(L"dialog " + std::to_wstring(d.id) + L" has no size");
             dialogs.push_back(d);
