@@ -28,7 +28,8 @@
 // also by its id); otherwise the entry waits and the request is not told (Esc, or the
 // message box's default). A dialog block's actions are read whole before they are done,
 // so that the requests they raise (a message box after OK) take the entries after it.
-// Modeless dialogs take the next entry when it is a block for their id.
+// Modeless dialogs take the next entry when it is a block for their id, when they are
+// shown and when the host offers them while it waits for input.
 
 #include "ui/user.h"
 

@@ -2,7 +2,7 @@
 // The scripted user and the transcript.
 //
 // Every place where a person would act asks the installed User: a modal dialog that is
-// shown, a modeless dialog that waits while the host is idle, a message box, a file,
+// shown, a modeless dialog when it is shown or while the host waits, a message box, a file,
 // folder or colour dialog, a popup chooser or popup menu. Tests install a User written
 // in C++; the host program installs a ScriptUser (ui/script_user.h) reading a UI
 // script. What the user leaves alone ends as Esc would end it (a message box: its
@@ -92,7 +92,8 @@ public:
     virtual ~User() = default;
     // A modal dialog waits for the person; act through dlg, then return.
     virtual void dialog(DialogAccess& dlg) { (void)dlg; }
-    // A shown modeless dialog, offered while the host waits; true when the user acted.
+    // A modeless dialog, offered when it is shown and whenever the host waits for input
+    // (offerModelessDialogs); true when the user acted.
     virtual bool modelessDialog(DialogAccess& dlg) {
         (void)dlg;
         return false;
@@ -125,7 +126,8 @@ void setUser(std::shared_ptr<User> user);
 User& currentUser();
 
 // Offers every shown, enabled modeless dialog to the user once (what the host calls while
-// it waits for input; pumpMessages calls it too). Returns whether the user acted.
+// it waits for input). A modeless dialog is also offered each time it is shown (unless
+// the user is acting on a dialog at that moment). Returns whether the user acted.
 bool offerModelessDialogs();
 
 // The transcript sink; without one, lines are dropped.

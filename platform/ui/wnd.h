@@ -241,8 +241,7 @@ LResult dispatchMessage(const Msg& msg);
 // top-level window; true when one of them took it.
 bool preTranslate(Msg& msg);
 // Takes every waiting message, offers it to preTranslate and dispatches it, then paints
-// the windows that need it; before that, the scripted user may act on the shown
-// modeless dialogs (ui/user.h). Returns the number of messages dispatched.
+// the windows that need it. Returns the number of messages dispatched.
 int pumpMessages();
 // Paints every visible window that is invalid (what the system does when the queue is empty).
 void paintPending();

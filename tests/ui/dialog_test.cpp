@@ -221,9 +221,8 @@ TEST_F(DialogTest, ModelessDialogIsBuiltHiddenShownAndOfferedToTheUser) {
     ASSERT_TRUE(dlg.create(900, nullptr));
     EXPECT_FALSE(dlg.isWindowVisible());
     EXPECT_FALSE(offerModelessDialogs());  // hidden: nothing to act on
-    dlg.showWindow(SW_SHOW);
+    dlg.showWindow(SW_SHOW);  // offered as it is shown
     EXPECT_TRUE(said(L"dialog 900 \"测试对话框\""));
-    pumpMessages();
     EXPECT_EQ(offered, 1);
     EXPECT_EQ(dlg.count, 3);
     EXPECT_TRUE(dlg.hasEnded());

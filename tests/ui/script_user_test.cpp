@@ -80,8 +80,8 @@ TEST_F(ScriptUserTest, ModelessDialogsTakeTheirBlockWhenOffered) {
     setUser(script);
     Numbers n;
     ASSERT_TRUE(n.create(900, nullptr));
-    n.showWindow(SW_SHOW);
-    EXPECT_TRUE(offerModelessDialogs());
+    EXPECT_FALSE(offerModelessDialogs());  // hidden
+    n.showWindow(SW_SHOW);  // the block is taken as the dialog is shown
     EXPECT_EQ(n.flag, 1);
     EXPECT_TRUE(n.hasEnded());
     EXPECT_EQ(n.endCode(), IDOK);

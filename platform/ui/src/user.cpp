@@ -66,18 +66,36 @@ void noteShown(Hwnd dialog) {
     transcript(L"dialog " + std::to_wstring(dialog->templateId) + L" " + quoteText(dialog->text));
 }
 
+namespace {
+
+bool offerOne(Hwnd h) {
+    if (!alive(h) || h->kind != WindowKind::dialog || !h->visibleFlag() || !h->enabledFlag()) return false;
+    auto* dlg = dynamic_cast<Dialog*>(h->attached);
+    if (!dlg || dlg->isModal() || dlg->hasEnded()) return false;
+    DialogAccess access(*dlg);
+    return currentUser().modelessDialog(access);
+}
+
+// While the user acts, dialogs shown by those actions are not offered again.
+struct Offering {
+    Offering() { us().offering = true; }
+    ~Offering() { us().offering = false; }
+};
+
+}  // namespace
+
+void offerModelessDialog(Hwnd dialog) {
+    if (us().offering) return;
+    Offering guard;
+    offerOne(dialog);
+}
+
 bool offerModelessDialogs() {
     if (us().offering) return false;
-    us().offering = true;
+    Offering guard;
     bool acted = false;
-    for (Hwnd h : topLevelWindows()) {
-        if (!alive(h) || h->kind != WindowKind::dialog || !h->visibleFlag() || !h->enabledFlag()) continue;
-        auto* dlg = dynamic_cast<Dialog*>(h->attached);
-        if (!dlg || dlg->isModal() || dlg->hasEnded()) continue;
-        DialogAccess access(*dlg);
-        if (currentUser().modelessDialog(access)) acted = true;
-    }
-    us().offering = false;
+    for (Hwnd h : topLevelWindows())
+        if (offerOne(h)) acted = true;
     return acted;
 }
 

@@ -564,6 +564,7 @@ bool Wnd::showWindow(int cmd) {
             }
     } else if (hwnd_->kind == WindowKind::dialog && !hwnd_->parent) {
         noteShown(hwnd_);
+        offerModelessDialog(hwnd_);
     }
     return was;
 }
@@ -936,7 +937,6 @@ bool preTranslate(Msg& msg) {
 std::size_t pendingMessages() { return g().queue.size(); }
 
 int pumpMessages() {
-    offerModelessDialogs();
     int n = 0;
     Msg msg;
     while (peekMessage(msg, true)) {
