@@ -85,7 +85,7 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
         if (trim(codeText).empty() && i + 1 >= lines.size()) break; // a final empty line
         if (!isInteger(codeText))
             return fail(line, L"a group code was expected, found \"" + widen(trim(codeText)) + L"\"");
-        if (i + 1 >= lines.size()) return fail(line, L"the file ends after a group code without its value");
+        if (i + 1 >= lines.size()) return fail(line, L"the file is truncated: it ends after a group code without its value");
         int code = int(std::strtol(trim(codeText).c_str(), nullptr, 10));
         std::string value(lines[i + 1]);
         if (!value.empty() && value.back() == '\r') value.pop_back();

@@ -1,9 +1,11 @@
 // Reading drawing files. The file is first split into checked group pairs
-// (dxf_codec); dxflib then walks the pairs, passing every group to its raw
-// callback (which gathers each object's groups) and the geometry of the
-// simple entities it models to its typed callbacks. The database is built
-// from the gathered objects afterwards, so that references by handle and by
-// name resolve whatever their order in the file.
+// (dxf_codec), which are gathered into the file's objects with all their
+// groups. dxflib walks the same pairs and gives the geometry of the simple
+// entities it models through its typed callbacks. (The dxflib of this
+// system never calls its raw group-code callback, so the groups of what it
+// does not model come from the gathered objects.) The database is built
+// from the objects afterwards, so that references by handle and by name
+// resolve whatever their order in the file.
 
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
@@ -43,44 +45,62 @@ struct FileObject {
     Typed typed;
 };
 
-// Gathers objects from dxflib's raw callback; keeps the typed geometry of
-// the entities dxflib models.
-class Gatherer : public DL_CreationAdapter {
-public:
-    Gatherer(const std::vector<Pair>& pairs, std::vector<FileObject>& objs) : pairs_(pairs), objs_(objs) {}
-
-    void processCodeValuePair(unsigned int code, const std::string&) override {
-        if (next_ >= pairs_.size()) return;
-        const Pair& p = pairs_[next_++];
-        (void)code;
+// Splits the checked pairs into the file's objects (every group of every
+// object, which is what the builder reads), tagged with their section.
+std::vector<FileObject> gatherObjects(const std::vector<Pair>& pairs) {
+    std::vector<FileObject> objs;
+    std::string section;
+    for (const Pair& p : pairs) {
         if (p.code == 0) {
-            if (p.value == "ENDSEC") section_.clear();
-            objs_.push_back({p.value, {}, p.line, section_, {}});
-            return;
+            if (p.value == "ENDSEC") section.clear();
+            objs.push_back({p.value, {}, p.line, section, {}});
+            continue;
         }
-        if (objs_.empty()) return;
-        if (objs_.back().type == "SECTION" && p.code == 2 && objs_.back().pairs.empty()) section_ = p.value;
-        objs_.back().pairs.push_back(p);
+        if (objs.empty()) continue;
+        if (objs.back().type == "SECTION" && p.code == 2 && objs.back().pairs.empty()) section = p.value;
+        objs.back().pairs.push_back(p);
     }
+    return objs;
+}
 
-    void addLine(const DL_LineData& d) override { target().typed = d; }
-    void addArc(const DL_ArcData& d) override { target().typed = d; }
-    void addCircle(const DL_CircleData& d) override { target().typed = d; }
-    void addPoint(const DL_PointData& d) override { target().typed = d; }
-    void addEllipse(const DL_EllipseData& d) override { target().typed = d; }
-    void addSolid(const DL_SolidData& d) override { target().typed = d; }
+// Keeps the geometry dxflib gives for the entities it models, in file order.
+class TypedCollector : public DL_CreationAdapter {
+public:
+    std::vector<DL_LineData> lines;
+    std::vector<DL_ArcData> arcs;
+    std::vector<DL_CircleData> circles;
+    std::vector<DL_PointData> points;
+    std::vector<DL_EllipseData> ellipses;
+    std::vector<DL_TraceData> solids;
+
+    void addLine(const DL_LineData& d) override { lines.push_back(d); }
+    void addArc(const DL_ArcData& d) override { arcs.push_back(d); }
+    void addCircle(const DL_CircleData& d) override { circles.push_back(d); }
+    void addPoint(const DL_PointData& d) override { points.push_back(d); }
+    void addEllipse(const DL_EllipseData& d) override { ellipses.push_back(d); }
+    void addSolid(const DL_SolidData& d) override { solids.push_back(d); }
+
+    // Hands the k-th callback of a kind to the k-th object of that type; a
+    // kind whose counts differ keeps the groups alone.
+    void attach(std::vector<FileObject>& objs) const {
+        assign(objs, "LINE", lines);
+        assign(objs, "ARC", arcs);
+        assign(objs, "CIRCLE", circles);
+        assign(objs, "POINT", points);
+        assign(objs, "ELLIPSE", ellipses);
+        assign(objs, "SOLID", solids);
+    }
 
 private:
-    // Callbacks for an object that has ended come right after the next
-    // object's first group; callbacks within an object come after its groups.
-    FileObject& target() {
-        if (objs_.size() >= 2 && objs_.back().pairs.empty()) return objs_[objs_.size() - 2];
-        return objs_.back();
+    template <class T> static void assign(std::vector<FileObject>& objs, const char* type, const std::vector<T>& data) {
+        std::size_t count = 0;
+        for (const auto& o : objs)
+            if (o.type == type) ++count;
+        if (count != data.size()) return;
+        std::size_t k = 0;
+        for (auto& o : objs)
+            if (o.type == type) o.typed = data[k++];
     }
-    const std::vector<Pair>& pairs_;
-    std::vector<FileObject>& objs_;
-    std::size_t next_ = 0;
-    std::string section_;
 };
 
 struct ClassDef {
@@ -1481,8 +1501,6 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"], tables_["VIEW"],
                      tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"], {});
     if (db_->layerId(L"0").isNull()) layerByName(L"0");
-    for (auto& f : fixups_) f(); // layer linetypes
-    fixups_.clear();
     auto* blocks = peekAs<BlockTable>(tables_["BLOCK_RECORD"]);
     auto blockByName = [&](const std::wstring& name) {
         ObjectId id = db_->blockId(name);
@@ -1609,7 +1627,7 @@ Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, Dxf
     std::vector<Pair> pairs;
     Status s = dxf::tokenize(bytes, pairs, error);
     if (s != Status::ok) return s;
-    // dxflib reads the checked pairs; its raw callback gathers every object.
+    // dxflib reads the checked pairs and gives the geometry of the entities it models.
     std::string normalized;
     normalized.reserve(bytes.size());
     for (const auto& p : pairs) {
@@ -1618,14 +1636,15 @@ Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, Dxf
         normalized += p.value;
         normalized += '\n';
     }
-    std::vector<FileObject> objs;
-    Gatherer gatherer(pairs, objs);
+    std::vector<FileObject> objs = gatherObjects(pairs);
+    TypedCollector typed;
     DL_Dxf reader;
     std::istringstream in(normalized);
-    if (!reader.in(in, &gatherer)) {
+    if (!reader.in(in, &typed)) {
         if (error) *error = {L"the file cannot be read", 0};
         return Status::invalidDxf;
     }
+    typed.attach(objs);
     Builder builder(objs, error);
     return builder.build(db);
 }

@@ -1,0 +1,373 @@
+// Reading drawings written by ezdxf (tests/fixtures/cad/make_fixtures.py).
+
+#include "cad/dictionary.h"
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/layout.h"
+#include "cad/symbol_tables.h"
+#include "dxf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+class AllEntities : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        DxfError err;
+        ASSERT_EQ(readDxfBytes(fixtureBytes("all_entities.dxf"), db_, &err), Status::ok) << std::string(err.message.begin(), err.message.end());
+    }
+    static void TearDownTestSuite() { db_.reset(); }
+    static std::unique_ptr<Database> db_;
+    Database& db() { return *db_; }
+};
+std::unique_ptr<Database> AllEntities::db_;
+
+template <class T> T* rec(Database& db, ObjectId id) { return dynamic_cast<T*>(db.peek(id)); }
+
+} // namespace
+
+TEST_F(AllEntities, LayersLinetypesAndStyles) {
+    auto* a = rec<LayerTableRecord>(db(), db().layerId(L"a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isOff());
+    EXPECT_EQ(a->color().colorIndex(), 1);
+    EXPECT_EQ(a->lineWeight(), 50);
+    auto* dashed = rec<LinetypeTableRecord>(db(), a->linetypeObjectId());
+    ASSERT_NE(dashed, nullptr);
+    EXPECT_EQ(dashed->getName(), L"DASHED");
+    EXPECT_EQ(dashed->dashes(), (std::vector<double>{0.5, -0.25}));
+    EXPECT_DOUBLE_EQ(dashed->patternLength(), 0.75);
+    EXPECT_TRUE(rec<LayerTableRecord>(db(), db().layerId(L"B"))->isFrozen());
+    EXPECT_TRUE(rec<LayerTableRecord>(db(), db().layerId(L"C"))->isLocked());
+    EXPECT_FALSE(rec<LayerTableRecord>(db(), db().layerId(L"D"))->isPlottable());
+    EXPECT_EQ(rec<LayerTableRecord>(db(), db().layerId(L"T"))->color().rgb(), (Rgb{10, 20, 30}));
+    EXPECT_FALSE(db().layerId(L"图层").isNull());
+    auto* cjk = rec<TextStyleTableRecord>(db(), db().textStyleId(L"CJK"));
+    ASSERT_NE(cjk, nullptr);
+    EXPECT_EQ(cjk->fileName(), L"Korvix_EN.shx");
+    EXPECT_EQ(cjk->bigFontFileName(), L"Korvix_HZ.shx");
+    EXPECT_DOUBLE_EQ(cjk->xScale(), 0.8);
+    auto* tt = rec<TextStyleTableRecord>(db(), db().textStyleId(L"TT"));
+    EXPECT_EQ(tt->font().typeface, L"SimSun");
+    EXPECT_TRUE(tt->font().bold);
+    EXPECT_DOUBLE_EQ(db().ltscale(), 2.0);
+}
+
+TEST_F(AllEntities, EveryEntityKindIsRead) {
+    ObjectId ms = db().modelSpaceId();
+    EXPECT_EQ(entitiesOf<Line>(db(), ms).size(), 2u);
+    EXPECT_EQ(entitiesOf<Arc>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Circle>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Ellipse>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Polyline>(db(), ms).size(), 2u);
+    EXPECT_EQ(entitiesOf<Polyline2d>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Polyline3d>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Spline>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Point>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Solid>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Text>(db(), ms).size(), 3u);
+    EXPECT_EQ(entitiesOf<MText>(db(), ms).size(), 2u);
+    EXPECT_EQ(entitiesOf<BlockReference>(db(), ms).size(), 5u);
+    EXPECT_EQ(entitiesOf<MInsertBlock>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Hatch>(db(), ms).size(), 2u);
+    EXPECT_EQ(entitiesOf<Dimension>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<RasterImage>(db(), ms).size(), 2u); // the image and the wipeout
+    EXPECT_EQ(entitiesOf<Wipeout>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<Region>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<ForeignEntity>(db(), ms).size(), 1u);
+    EXPECT_EQ(entitiesOf<ProxyEntity>(db(), ms).size(), 1u);
+}
+
+TEST_F(AllEntities, CommonPropertiesAndGeometry) {
+    auto lines = entitiesOf<Line>(db(), db().modelSpaceId());
+    EXPECT_EQ(lines[0]->layer(), L"A");
+    EXPECT_EQ(lines[0]->colorIndex(), 2);
+    EXPECT_EQ(lines[0]->lineWeight(), 35);
+    EXPECT_EQ(lines[0]->endPoint(), Point3d(100, 0, 0));
+    EXPECT_TRUE(lines[1]->color().isByColor());
+    EXPECT_EQ(lines[1]->color().rgb(), (Rgb{200, 100, 50}));
+
+    auto* arc = entitiesOf<Arc>(db(), db().modelSpaceId())[0];
+    EXPECT_NEAR(arc->endAngle(), kPi / 2, 1e-12);
+    Extents3d ext;
+    ASSERT_EQ(arc->getGeomExtents(ext), Status::ok);
+    EXPECT_NEAR(ext.minPoint().x, 50, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().y, 60, 1e-9);
+
+    auto* pl = entitiesOf<Polyline>(db(), db().modelSpaceId())[0];
+    EXPECT_TRUE(pl->closed());
+    ASSERT_EQ(pl->numVerts(), 4u);
+    double b, sw, ew;
+    pl->getBulgeAt(0, b);
+    EXPECT_DOUBLE_EQ(b, 0.5);
+    pl->getWidthsAt(1, sw, ew);
+    EXPECT_DOUBLE_EQ(sw, 2.0);
+
+    auto* p2 = entitiesOf<Polyline2d>(db(), db().modelSpaceId())[0];
+    EXPECT_TRUE(p2->closed());
+    EXPECT_EQ(p2->vertices().size(), 4u);
+    auto* p3 = entitiesOf<Polyline3d>(db(), db().modelSpaceId())[0];
+    ASSERT_EQ(p3->vertices().size(), 4u);
+    EXPECT_EQ(p3->vertices()[1].position, Point3d(420, 900, 5));
+
+    auto* sp = entitiesOf<Spline>(db(), db().modelSpaceId())[0];
+    EXPECT_EQ(sp->degree(), 3);
+    EXPECT_EQ(sp->numControlPoints(), 4);
+    Point3d s, e;
+    sp->getStartPoint(s);
+    sp->getEndPoint(e);
+    EXPECT_TRUE(s.isEqualTo({0, 1300, 0}, Tolerance{1e-9, 1e-9}));
+    EXPECT_TRUE(e.isEqualTo({150, 1350, 0}, Tolerance{1e-9, 1e-9}));
+}
+
+TEST_F(AllEntities, TextsAndMultilineTexts) {
+    auto texts = entitiesOf<Text>(db(), db().modelSpaceId());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->textString(), L"LEFT");
+    EXPECT_EQ(rec<TextStyleTableRecord>(db(), texts[0]->textStyle())->getName(), L"CJK");
+    EXPECT_EQ(texts[1]->horizontalMode(), TextHorzMode::center);
+    EXPECT_EQ(texts[1]->verticalMode(), TextVertMode::middle);
+    EXPECT_EQ(texts[1]->alignmentPoint(), Point3d(100, 1500, 0));
+    EXPECT_NEAR(texts[1]->rotation(), kPi / 6, 1e-12);
+    EXPECT_EQ(texts[2]->textString(), L"图纸目录");
+    EXPECT_EQ(texts[2]->horizontalMode(), TextHorzMode::right);
+    EXPECT_EQ(texts[2]->verticalMode(), TextVertMode::top);
+    EXPECT_DOUBLE_EQ(texts[2]->widthFactor(), 0.7);
+    EXPECT_NEAR(texts[2]->oblique(), 15 * kPi / 180, 1e-12);
+    // A top-right text ends at its alignment point: its box lies left of and below it.
+    Extents3d ext;
+    texts[2]->getGeomExtents(ext);
+    EXPECT_NEAR(ext.maxPoint().y, 1500, 1e-9);
+    EXPECT_LT(ext.minPoint().x, 200);
+
+    auto mtexts = entitiesOf<MText>(db(), db().modelSpaceId());
+    EXPECT_EQ(mtexts[0]->contents(), L"GENERAL\\PPLAN");
+    EXPECT_EQ(mtexts[0]->text(), L"GENERAL\nPLAN");
+    EXPECT_EQ(mtexts[1]->text(), L"MAIN HALL");
+    EntityList pieces;
+    ASSERT_EQ(mtexts[0]->explode(pieces), Status::ok);
+    ASSERT_EQ(pieces.size(), 2u);
+    auto* first = dynamic_cast<Text*>(pieces[0].get());
+    auto* second = dynamic_cast<Text*>(pieces[1].get());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->textString(), L"GENERAL");
+    EXPECT_EQ(second->textString(), L"PLAN");
+    EXPECT_GT(first->position().y, second->position().y);
+}
+
+TEST_F(AllEntities, BlocksAttributesAndDynamicBlocks) {
+    auto refs = entitiesOf<BlockReference>(db(), db().modelSpaceId());
+    BlockReference* r = refs[0];
+    EXPECT_EQ(r->effectiveName(), L"FRAME");
+    EXPECT_NEAR(r->rotation(), kPi / 2, 1e-12);
+    EXPECT_EQ(r->scaleFactors(), Vector3d(2, 2, 1));
+    ASSERT_EQ(r->attributeIds().size(), 2u);
+    auto* dwgno = rec<Attribute>(db(), r->attributeIds()[0]);
+    auto* title = rec<Attribute>(db(), r->attributeIds()[1]);
+    EXPECT_EQ(dwgno->tag(), L"DWGNO");
+    EXPECT_EQ(dwgno->textString(), L"S-01");
+    EXPECT_TRUE(title->isMTextAttribute());
+    EXPECT_EQ(title->mtextContentsOrText(), L"总平面图\\P第二行");
+    // The frame rectangle turned by 90 degrees and scaled by 2 about (1000, 0).
+    Extents3d ext;
+    ASSERT_EQ(r->getGeomExtents(ext), Status::ok);
+    EXPECT_NEAR(ext.minPoint().x, 1000 - 594, 1e-6);
+    EXPECT_NEAR(ext.maxPoint().y, 840, 1e-6);
+
+    auto* mi = dynamic_cast<MInsertBlock*>(refs[2]);
+    ASSERT_NE(mi, nullptr);
+    EXPECT_EQ(mi->columns(), 3);
+    EXPECT_EQ(mi->rows(), 2);
+
+    BlockReference* dyn = refs[3];
+    auto* anon = rec<BlockTableRecord>(db(), dyn->blockTableRecord());
+    EXPECT_TRUE(anon->isAnonymous());
+    EXPECT_TRUE(dyn->isDynamicBlock());
+    EXPECT_EQ(dyn->effectiveName(), L"FRAME_DYN");
+    EXPECT_FALSE(refs[1]->isDynamicBlock());
+
+    // The clipped reference's filter, in world coordinates of the reference.
+    auto* filter = rec<SpatialFilter>(db(), refs[4]->spatialFilterId());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(filter->isInverted());
+    ASSERT_EQ(filter->queryBounds(ext, refs[4]), Status::ok);
+    EXPECT_EQ(ext.minPoint(), Point3d(6050, 20, 0));
+    EXPECT_EQ(ext.maxPoint(), Point3d(6150, 120, 0));
+    EXPECT_TRUE(refs[0]->spatialFilterId().isNull());
+
+    // Explode: the block's entities placed by the reference, without the attribute definitions.
+    EntityList pieces;
+    ASSERT_EQ(r->explode(pieces), Status::ok);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NE(dynamic_cast<Polyline*>(pieces[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<Text*>(pieces[1].get()), nullptr);
+}
+
+TEST_F(AllEntities, HatchesDimensionsImagesAndForeignClasses) {
+    auto hatches = entitiesOf<Hatch>(db(), db().modelSpaceId());
+    Hatch* h = hatches[0];
+    EXPECT_EQ(h->patternName(), L"ANSI31");
+    EXPECT_DOUBLE_EQ(h->patternScale(), 2.0);
+    ASSERT_EQ(h->numLoops(), 2);
+    EXPECT_TRUE(h->loopAt(0).isPolyline);
+    EXPECT_FALSE(h->loopAt(1).isPolyline);
+    EXPECT_EQ(h->loopAt(1).edges.size(), 2u);
+    EXPECT_TRUE(hatches[1]->isSolidFill());
+    EntityList lines;
+    ASSERT_EQ(h->explode(lines), Status::ok);
+    EXPECT_GT(lines.size(), 10u);
+    for (const auto& l : lines) {
+        Extents3d x;
+        l->getGeomExtents(x);
+        EXPECT_GE(x.minPoint().x, -1e-9);
+        EXPECT_LE(x.maxPoint().x, 100 + 1e-9);
+    }
+
+    auto* dim = entitiesOf<Dimension>(db(), db().modelSpaceId())[0];
+    EXPECT_FALSE(dim->dimBlockId().isNull());
+    Extents3d ext;
+    EXPECT_EQ(dim->getGeomExtents(ext), Status::ok);
+
+    auto* img = entitiesOf<RasterImage>(db(), db().modelSpaceId())[0];
+    auto* def = rec<RasterImageDef>(db(), img->imageDefId());
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->sourceFileName(), L"pic.png");
+    EXPECT_EQ(def->size(), Vector2d(64, 32));
+    auto* dict = rec<Dictionary>(db(), db().imageDictionaryId());
+    ASSERT_NE(dict, nullptr);
+    EXPECT_TRUE(dict->has(img->imageDefId()));
+    img->getGeomExtents(ext);
+    EXPECT_NEAR(ext.maxPoint().x, 64, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().y, 2432, 1e-9);
+
+    auto* tch = entitiesOf<ForeignEntity>(db(), db().modelSpaceId())[0];
+    EXPECT_EQ(tch->isA()->dxfName(), L"TCH_TEXT");
+    EXPECT_EQ(tch->firstGroup(1)->value, L"S-01^C");
+    ResBufChain list(entGet(tch->objectId()));
+    const ResBuf* text = nullptr;
+    for (const ResBuf* rb = list.get(); rb; rb = rb->next)
+        if (rb->restype == 1 && !text) text = rb;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->str, L"S-01^C");
+    ASSERT_EQ(tch->getGeomExtents(ext), Status::ok);
+    EXPECT_EQ(ext.minPoint(), ext.maxPoint()); // only an insertion point
+
+    auto* proxy = entitiesOf<ProxyEntity>(db(), db().modelSpaceId())[0];
+    EXPECT_EQ(proxy->originalDxfName, L"LUMETA_UNKNOWN");
+}
+
+TEST_F(AllEntities, LayoutsAndPaperSpace) {
+    auto ids = db().layoutIds();
+    ASSERT_EQ(ids.size(), 3u);
+    std::vector<std::wstring> names;
+    for (ObjectId id : ids) names.push_back(rec<Layout>(db(), id)->getLayoutName());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Model", L"Sheet A", L"Sheet B"}));
+    for (ObjectId id : ids) {
+        auto* l = rec<Layout>(db(), id);
+        auto* b = rec<BlockTableRecord>(db(), l->getBlockTableRecordId());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->getLayoutId(), id);
+    }
+    auto* sheetB = rec<Layout>(db(), ids[2]);
+    auto vps = entitiesOf<Viewport>(db(), sheetB->getBlockTableRecordId());
+    ASSERT_FALSE(vps.empty());
+    auto circles = entitiesOf<Circle>(db(), sheetB->getBlockTableRecordId());
+    ASSERT_EQ(circles.size(), 1u);
+    auto* sheetA = rec<Layout>(db(), ids[1]);
+    EXPECT_EQ(entitiesOf<Line>(db(), sheetA->getBlockTableRecordId()).size(), 1u);
+}
+
+TEST_F(AllEntities, XrecordInNestedDictionary) {
+    auto* nod = rec<Dictionary>(db(), db().namedObjectsDictionaryId());
+    ObjectId did;
+    ASSERT_EQ(nod->getAt(L"DWG_PLOT_SETTING", did), Status::ok);
+    auto* d = rec<Dictionary>(db(), did);
+    ObjectId xid, inner, deep;
+    ASSERT_EQ(d->getAt(L"DWG_PLOT_SETTING", xid), Status::ok);
+    ResBufChain c = rec<Xrecord>(db(), xid)->chain();
+    ASSERT_EQ(chainLength(c.get()), 3u);
+    EXPECT_EQ(c->restype, 90);
+    EXPECT_EQ(c->integer, 20240426);
+    EXPECT_EQ(c->next->real, 1.5);
+    EXPECT_EQ(c->next->next->str, L"图框<>");
+    ASSERT_EQ(d->getAt(L"INNER", inner), Status::ok);
+    ASSERT_EQ(rec<Dictionary>(db(), inner)->getAt(L"DEEP", deep), Status::ok);
+    ResBufChain dc = rec<Xrecord>(db(), deep)->chain();
+    ASSERT_EQ(chainLength(dc.get()), 2u);
+    EXPECT_EQ(dc->next->point, Point3d(1, 2, 3));
+}
+
+TEST(DxfRead, CodePage936AndEscapes) {
+    std::unique_ptr<Database> db;
+    ASSERT_EQ(readDxfBytes(fixtureBytes("cp936.dxf"), db), Status::ok);
+    auto texts = entitiesOf<Text>(*db, db->modelSpaceId());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->textString(), L"图框A\u00e9");
+    EXPECT_EQ(texts[1]->textString(), L"\u0e01");
+    EXPECT_FALSE(db->layerId(L"图层").isNull());
+}
+
+TEST(DxfRead, ByWindowsPath) {
+    makeSandbox("read_path");
+    Database db;
+    std::wstring msg;
+    ASSERT_EQ(db.readDxfFile(L"F:\\ALL_ENTITIES.dxf", &msg), Status::ok);
+    EXPECT_EQ(db.filename(), L"F:\\ALL_ENTITIES.dxf");
+    EXPECT_EQ(entitiesOf<Hatch>(db, db.modelSpaceId()).size(), 2u);
+    EXPECT_EQ(db.readDxfFile(L"F:\\missing.dxf", &msg), Status::fileError);
+    os::reset();
+}
+
+// Broken files are refused with the line named, and the database is left as it was.
+TEST(DxfRead, MalformedFilesAreRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int line;
+        const wchar_t* says;
+    };
+    std::string good = fixtureBytes("cp936.dxf");
+    std::string truncated = good.substr(0, good.size() / 2);
+    std::vector<Case> cases = {
+        {"not a group code", "  0\nSECTION\n  2\nENTITIES\nabc\nLINE\n  0\nENDSEC\n  0\nEOF\n", 5, L"group code"},
+        {"number expected", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nxyz\n  0\nENDSEC\n  0\nEOF\n", 8,
+         L"needs a number"},
+        {"no EOF", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n", 6, L"no EOF"},
+        {"section not closed", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nEOF\n", 7, L"not closed"},
+        {"empty", "", 0, L"empty"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Database> db;
+        DxfError err;
+        EXPECT_EQ(readDxfBytes(c.bytes, db, &err), Status::invalidDxf) << c.name;
+        EXPECT_EQ(db, nullptr) << c.name;
+        EXPECT_EQ(err.line, c.line) << c.name;
+        EXPECT_NE(err.message.find(c.says), std::wstring::npos) << c.name;
+    }
+    std::unique_ptr<Database> db;
+    DxfError err;
+    EXPECT_EQ(readDxfBytes(truncated, db, &err), Status::invalidDxf);
+    EXPECT_NE(err.message.find(L"truncated"), std::wstring::npos) << std::string(err.message.begin(), err.message.end());
+    EXPECT_GT(err.line, 0);
+
+    // A database that reads a broken file keeps its contents.
+    Database keep;
+    makeSandbox("read_broken");
+    std::string root = os::root();
+    {
+        std::ofstream f(root + "/C/broken.dxf", std::ios::binary);
+        f << truncated;
+    }
+    ObjectId ms = keep.modelSpaceId();
+    std::wstring msg;
+    EXPECT_EQ(keep.readDxfFile(L"C:\\broken.dxf", &msg), Status::invalidDxf);
+    EXPECT_EQ(keep.modelSpaceId(), ms);
+    EXPECT_NE(msg.find(L"line"), std::wstring::npos);
+    os::reset();
+}
