@@ -25,6 +25,8 @@ public:
     int maintenanceVersion() const { return maintVersion_; }
     // True for classes a module registered (not the host's own).
     bool isCustom() const { return custom_; }
+    // True for classes known only because a drawing file declared them.
+    bool isDeclaredByFile() const { return fromFile_; }
     // A new object of the class (null when the class has no factory).
     DbObject* create() const { return factory_ ? factory_() : nullptr; }
     bool hasFactory() const { return bool(factory_); }
@@ -41,6 +43,7 @@ private:
     int dwgVersion_ = 0;
     int maintVersion_ = 0;
     bool custom_ = false;
+    bool fromFile_ = false;
     Factory factory_;
 };
 
@@ -61,8 +64,12 @@ public:
     static ClassRegistry& instance();
 
     // Registers a module's class. A name that is registered already keeps
-    // its first class, which is returned; an unknown parent gives null.
+    // its first class, which is returned; an unknown parent gives null. A
+    // class known only from a drawing file gives way to the module's class.
     const RxClass* newClass(const ClassSpec& spec);
+    // Makes known a class a drawing file declares (its objects keep their
+    // data as read); an existing class of the name is returned.
+    const RxClass* declareFileClass(const ClassSpec& spec);
     // Removes a module's class from the registry; host classes stay. The
     // record itself lives on, so objects that still point at it stay sound.
     bool deleteClass(const std::wstring& name);

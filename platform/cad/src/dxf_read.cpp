@@ -1091,7 +1091,7 @@ Entity* Builder::makeEntity(FileObject& o) {
             spec.dxfName = cd->second.dxfName;
             spec.appName = cd->second.appName;
             spec.proxyFlags = cd->second.proxyFlags;
-            cls = ClassRegistry::instance().newClass(spec);
+            cls = ClassRegistry::instance().declareFileClass(spec);
         }
         auto* e = new ForeignEntity(cls);
         e->groups = groupsAfterCommon(o, codec_);

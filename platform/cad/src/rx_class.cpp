@@ -58,7 +58,10 @@ const RxClass* ClassRegistry::addHostClass(const std::wstring& name, const RxCla
 
 const RxClass* ClassRegistry::newClass(const ClassSpec& spec) {
     ensureHostClasses();
-    if (const RxClass* existing = find(spec.name)) return existing;
+    if (const RxClass* existing = find(spec.name)) {
+        if (!existing->fromFile_) return existing;
+        deleteClass(spec.name);
+    }
     const RxClass* parent = find(spec.parentName);
     if (!parent) return nullptr;
     auto* c = new RxClass;
@@ -72,6 +75,14 @@ const RxClass* ClassRegistry::newClass(const ClassSpec& spec) {
     c->factory_ = spec.factory;
     c->custom_ = true;
     live_.push_back(c);
+    return c;
+}
+
+const RxClass* ClassRegistry::declareFileClass(const ClassSpec& spec) {
+    ensureHostClasses();
+    if (const RxClass* existing = find(spec.name)) return existing;
+    const RxClass* c = newClass(spec);
+    if (c) const_cast<RxClass*>(c)->fromFile_ = true;
     return c;
 }
 
