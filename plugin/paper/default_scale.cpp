@@ -1,6 +1,11 @@
 #include "paper/default_scale.h"
 
+#include "core/config.h"
+#include "core/settings_storage.h"
 #include "core/txt_helpers.h"
+
+#include "ui/common_dialogs.h"
+#include "ui/wnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,4 +83,48 @@ std::wstring Paper_DefaultScaleQuestion(double defaultScale, double fittingScale
     text += Paper_ScaleRatioText(fittingScale);
     text += L" ?";
     return text;
+}
+
+namespace {
+
+// Applies the fitting scale to the settings in use: silently the first time
+// the flag is met, later when the user agrees.
+void Paper_OfferScale(Dwg_PlotSetting& setting, double fittingScale, bool mostFrames) {
+    if (fittingScale == setting.DefaultScale) return;
+    Ini_Flags flags;
+    flags.Load();
+    int& adjusted = mostFrames ? flags.ScaleAdjustedMost : flags.ScaleAdjustedOne;
+    bool apply = false;
+    if (adjusted == 0) {
+        adjusted = 1;
+        apply = true;
+    } else {
+        const std::wstring text = Paper_DefaultScaleQuestion(setting.DefaultScale, fittingScale, mostFrames);
+        apply = ui::messageBox(ui::mainWindow(), text, L"Korvix打印", ui::MB_YESNO | ui::MB_ICONQUESTION) ==
+                ui::IDYES;
+    }
+    if (apply) {
+        setting.DefaultScale = fittingScale;
+        setting.SaveToDrawing();
+    }
+    // The flags are written back by their destructor.
+}
+
+} // namespace
+
+double Paper_CheckDefaultScale(const Paper_FrameSize& frame, bool ask) {
+    if (!App_CurPlotSetting) return 0.0;
+    Dwg_PlotSetting& setting = *App_CurPlotSetting;
+    // A frame that cannot be fitted leaves the default as it is.
+    const double scale = Paper_FittingScale(frame, setting.DefaultScale).value_or(setting.DefaultScale);
+    if (ask) Paper_OfferScale(setting, scale, false);
+    return scale;
+}
+
+double Paper_CheckDefaultScaleAll(const std::vector<Paper_FrameSize>& keptFrames, bool ask) {
+    if (!App_CurPlotSetting) return 0.0;
+    Dwg_PlotSetting& setting = *App_CurPlotSetting;
+    const double scale = Paper_MostFittingScale(keptFrames, setting.DefaultScale);
+    if (ask) Paper_OfferScale(setting, scale, true);
+    return scale;
 }

@@ -37,3 +37,20 @@ std::wstring Paper_ScaleRatioText(double scale);
 // The question that offers to change the default scale to the fitting scale;
 // `mostFrames` selects the wording for most frames of a list.
 std::wstring Paper_DefaultScaleQuestion(double defaultScale, double fittingScale, bool mostFrames);
+
+// The size of a frame record between its corners (MinPoint and MaxPoint)
+// with its block scale (BlockScale).
+template <class Frame> Paper_FrameSize Paper_FrameSizeOf(const Frame& frame) {
+    return {frame.MaxPoint.x - frame.MinPoint.x, frame.MaxPoint.y - frame.MinPoint.y, frame.BlockScale};
+}
+
+// The check of the default scale of the settings in use (App_CurPlotSetting)
+// against one frame, or against most of the frames a search kept. Returns the
+// fitting scale. With `ask` set and a fitting scale other than the default:
+// the first time ever (flag ScaleAdjustedOne, or ScaleAdjustedMost for most
+// frames, of "Korvix.Ini" not set) the default silently becomes the fitting
+// scale; afterwards the user is asked. An applied scale is written into the
+// drawing with the settings. Without settings in use nothing is checked and
+// the result is 0.
+double Paper_CheckDefaultScale(const Paper_FrameSize& frame, bool ask);
+double Paper_CheckDefaultScaleAll(const std::vector<Paper_FrameSize>& keptFrames, bool ask);
