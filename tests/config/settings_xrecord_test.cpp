@@ -6,6 +6,8 @@
 #include "cad/database.h"
 #include "cad/dictionary.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -203,6 +205,60 @@ TEST_F(SettingsXrecord, OlderAndShortRecordsKeepTheDefaultsOfWhatTheyLack) {
     EXPECT_EQ(t.FolderMode, 0);
     EXPECT_EQ(t.CustomFolder, L" ");
     EXPECT_EQ(t.Collate, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The group codes of the settings record in a drawing file, as an outside
+// reader (ezdxf) finds them: "<code>" per item, blank-separated.
+std::string outsideGroupCodes(const std::string& linuxPath) {
+    const std::string script =
+        "import sys, ezdxf\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "entry = doc.rootdict['DWG_PLOT_SETTING']\n"
+        "rec = entry['DWG_PLOT_SETTING']\n"
+        "print(' '.join(str(t.code) for t in rec.tags))\n";
+    const std::string scriptPath = linuxPath + ".py";
+    std::FILE* f = std::fopen(scriptPath.c_str(), "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    std::FILE* p = popen(("/usr/bin/python3 " + scriptPath + " " + linuxPath + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return out;
+}
+
+TEST_F(SettingsXrecord, SettingsSurviveTheDrawingFile) {
+    Dwg_PlotSetting s;
+    s.OutputFormat = 3;
+    s.CustomFolder = L"D:\\输出 文件";
+    s.DefaultScale = 0.123456789;
+    s.StampSlotName[0] = L"注册章";
+    s.Collate = 0;
+    s.SaveToDatabase(db_.get());
+    const std::wstring path = L"C:\\drawings\\settings.dxf";
+    ASSERT_EQ(os::createFolders(L"C:\\drawings"), os::Status::ok);
+    ASSERT_EQ(db_->saveAs(path), cad::Status::ok);
+
+    cad::Database reopened(false);
+    ASSERT_EQ(reopened.readDxfFile(path), cad::Status::ok);
+    Dwg_PlotSetting back;
+    back.LoadFromDatabase(&reopened);
+    EXPECT_EQ(back.OutputFormat, 3);
+    EXPECT_EQ(back.CustomFolder, L"D:\\输出 文件");
+    EXPECT_EQ(back.DefaultScale, 0.123456789);
+    EXPECT_EQ(back.StampSlotName[0], L"注册章");
+    EXPECT_EQ(back.Collate, 0);
+
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string linuxPath;
+    ASSERT_EQ(os::toLinux(path, linuxPath), os::Status::ok);
+    EXPECT_EQ(outsideGroupCodes(linuxPath),
+              "90 90 90 1 90 90 90 90 40 1 90 1 90 90 90 90 40 90 90 90 1 1 90 90 90 1 1 90 1 90 90 1 90\n");
 }
 
 } // namespace
