@@ -73,8 +73,8 @@ void File_DeleteFolderFiles(const std::wstring& folder);
 
 // Deletes every file called fileName (without regard to case) in every
 // subfolder of the folder, at any depth, and in the folder itself only when
-// includeTop is set. Linked folders are not entered, so the walk never leaves
-// the folder it was given.
+// includeTop is set. Folders that the listing reports as links are not
+// entered, so the walk does not leave the folder it was given.
 void File_DeleteNamedFiles(const std::wstring& folder, const std::wstring& fileName, bool includeTop);
 
 // Moves the file to the new name after clearing its read-only attribute; true
