@@ -59,12 +59,14 @@ struct FolderEntry {
     std::wstring path; // the listed folder's path as given + "\" + name
     bool folder = false;
     bool readOnly = false;
+    bool link = false; // a symbolic link or junction (a reparse point): recursive walks do not enter it
     std::uint64_t size = 0;
     std::int64_t modified = 0;
 };
 
 // Lists a folder sorted by name (without case, then by code point); with recursive each
-// subfolder's content follows the subfolder's own place in the list. pattern filters the
+// subfolder's content follows the subfolder's own place in the list; linked folders are listed
+// but not entered, so a walk never leaves the tree it was given. pattern filters the
 // names reported (wildcards as pathKind; subfolders are walked whatever their name).
 Status listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries,
                   ListFilter filter = ListFilter::both, bool recursive = false,

@@ -202,3 +202,17 @@ TEST_F(FileSystemTest, ListingsAreSortedAndRecursionKeepsThePlaceOfEachFolder) {
     EXPECT_EQ(os::listFolder(L"C:\\l\\b.txt", v), Status::invalidArgument);
     EXPECT_EQ(v.size(), 1u); // a failed listing leaves the caller's list alone
 }
+
+TEST_F(FileSystemTest, RecursiveListingsReportLinksAndDoNotEnterThem) {
+    put("C/outside/secret.txt", "x");
+    put("C/w/own.txt", "x");
+    std::filesystem::create_directory_symlink(onDisk("C/outside"), onDisk("C/w/link"));
+    std::vector<os::FolderEntry> v;
+    ASSERT_EQ(os::listFolder(L"C:\\w", v, os::ListFilter::both, true), Status::ok);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].path, L"C:\\w\\link");
+    EXPECT_TRUE(v[0].folder);
+    EXPECT_TRUE(v[0].link);
+    EXPECT_EQ(v[1].path, L"C:\\w\\own.txt");
+    EXPECT_FALSE(v[1].link);
+}

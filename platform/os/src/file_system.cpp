@@ -170,7 +170,9 @@ void listInto(const std::string& linuxDir, const std::wstring& winDir, std::vect
         std::string lp = join(linuxDir, e.linuxName);
         struct stat st;
         if (::stat(lp.c_str(), &st) != 0) continue; // dangling link
+        struct stat lst;
         FolderEntry fe;
+        fe.link = ::lstat(lp.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
         fe.name = e.name;
         fe.path = base + e.name;
         fe.folder = S_ISDIR(st.st_mode);
@@ -180,8 +182,9 @@ void listInto(const std::string& linuxDir, const std::wstring& winDir, std::vect
         const bool wanted = fe.folder ? (static_cast<int>(filter) & 2) : (static_cast<int>(filter) & 1);
         const bool folder = fe.folder;
         const std::wstring path = fe.path;
+        const bool link = fe.link;
         if (wanted && wildcardMatch(pattern, e.name)) out.push_back(std::move(fe));
-        if (folder && recursive) listInto(lp, path, out, filter, recursive, pattern);
+        if (folder && recursive && !link) listInto(lp, path, out, filter, recursive, pattern);
     }
 }
 
