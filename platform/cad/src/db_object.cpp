@@ -1,5 +1,6 @@
 #include "cad/db_object.h"
 
+#include "cad/block_reference.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
 #include "internal.h"
@@ -53,6 +54,9 @@ Status DbObject::erase(bool erasing) {
     // Objects this one owns go with it: its extension dictionary and, for
     // dictionaries and block references, what they hold.
     if (DbObject* ext = peekObject(extDict_)) ext->erased_ = erasing;
+    if (auto* ref = dynamic_cast<BlockReference*>(this))
+        for (ObjectId id : ref->attributeIds())
+            if (DbObject* att = peekObject(id)) att->erased_ = erasing;
     return Status::ok;
 }
 

@@ -1,0 +1,444 @@
+#include "cad/database.h"
+#include "cad/draw_context.h"
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/symbol_tables.h"
+#include "dxf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+const Tolerance kTol{1e-9, 1e-9};
+
+ObjectId append(Database& db, Entity* e, ObjectId space = {}) {
+    ObjectPtr<BlockTableRecord> b(space.isNull() ? db.modelSpaceId() : space, OpenMode::forWrite);
+    ObjectId id;
+    EXPECT_EQ(b->appendAcDbEntity(id, e), Status::ok);
+    e->close();
+    return id;
+}
+
+ObjectId addLayer(Database& db, const std::wstring& name, int color) {
+    ObjectPtr<LayerTable> t(db.layerTableId(), OpenMode::forWrite);
+    auto* l = new LayerTableRecord;
+    l->setName(name);
+    l->setColor(Color::fromIndex(color));
+    ObjectId id;
+    t->add(id, l);
+    l->close();
+    return id;
+}
+
+ObjectId addBlock(Database& db, const std::wstring& name, std::vector<Entity*> contents, Point3d origin = {}) {
+    ObjectId id;
+    {
+        ObjectPtr<BlockTable> t(db.blockTableId(), OpenMode::forWrite);
+        auto* b = new BlockTableRecord;
+        b->setName(name);
+        b->setOrigin(origin);
+        t->add(id, b);
+        b->close();
+    }
+    for (Entity* e : contents) append(db, e, id);
+    return id;
+}
+
+Polyline* rectangle(double x0, double y0, double x1, double y1) {
+    auto* p = new Polyline;
+    p->addVertexAt(0, {x0, y0});
+    p->addVertexAt(1, {x1, y0});
+    p->addVertexAt(2, {x1, y1});
+    p->addVertexAt(3, {x0, y1});
+    p->setClosed(true);
+    return p;
+}
+
+} // namespace
+
+TEST(Entities, TextAlignmentModes) {
+    // Code 4 of the helper layer: top centre, with the alignment point as given.
+    Text t({100, 50, 0}, L"ABC", {}, 3.0);
+    t.setHorizontalMode(TextHorzMode::center);
+    t.setVerticalMode(TextVertMode::top);
+    t.setAlignmentPoint({100, 50, 0});
+    Extents3d e;
+    ASSERT_EQ(t.getGeomExtents(e), Status::ok);
+    double w = textWidth(L"ABC", 3.0, 1.0);
+    EXPECT_NEAR(e.minPoint().x, 100 - w / 2, 1e-9);
+    EXPECT_NEAR(e.maxPoint().x, 100 + w / 2, 1e-9);
+    EXPECT_NEAR(e.maxPoint().y, 50, 1e-9);
+    EXPECT_NEAR(e.minPoint().y, 47, 1e-9);
+    t.adjustAlignment();
+    EXPECT_TRUE(t.position().isEqualTo({100 - w / 2, 47, 0}, kTol));
+    // Wide characters advance by a whole height.
+    EXPECT_DOUBLE_EQ(textWidth(L"图框", 2.0, 0.5), 2.0);
+    // Aligned text fits its height between the two points.
+    Text a({0, 0, 0}, L"AB", {}, 1.0);
+    a.setHorizontalMode(TextHorzMode::aligned);
+    a.setAlignmentPoint({4, 0, 0});
+    a.getGeomExtents(e);
+    EXPECT_NEAR(e.maxPoint().x, 4, 1e-9);
+    EXPECT_NEAR(e.maxPoint().y, 3, 1e-9); // 4 / (2 x 2/3)
+}
+
+TEST(Entities, TransformsAndTransformedCopies) {
+    Circle c({10, 0, 0}, {0, 0, 1}, 5);
+    Entity* copy = nullptr;
+    ASSERT_EQ(c.getTransformedCopy(Matrix3d::scaling(2, 1, 1), copy), Status::ok);
+    auto* el = dynamic_cast<Ellipse*>(copy);
+    ASSERT_NE(el, nullptr);
+    EXPECT_TRUE(el->center().isEqualTo({20, 0, 0}, kTol));
+    EXPECT_NEAR(el->majorAxis().length(), 10, 1e-9);
+    EXPECT_NEAR(el->radiusRatio(), 0.5, 1e-9);
+    delete copy;
+    EXPECT_EQ(c.transformBy(Matrix3d::scaling(2, 1, 1)), Status::cannotScaleNonUniformly);
+    ASSERT_EQ(c.transformBy(Matrix3d::scaling(3)), Status::ok);
+    EXPECT_DOUBLE_EQ(c.radius(), 15);
+
+    // A mirrored arc keeps its points: the start and end swap.
+    Arc arc({0, 0, 0}, {0, 0, 1}, 1, 0, kPi / 2);
+    ASSERT_EQ(arc.transformBy(Matrix3d::mirroring({0, 0, 0}, {1, 0, 0})), Status::ok);
+    Point3d s, e;
+    arc.getStartPoint(s);
+    arc.getEndPoint(e);
+    EXPECT_TRUE(s.isEqualTo({0, 1, 0}, kTol));
+    EXPECT_TRUE(e.isEqualTo({-1, 0, 0}, kTol));
+
+    // A rotated text keeps its box with it.
+    Text t({0, 0, 0}, L"AB", {}, 1.0);
+    t.transformBy(Matrix3d::rotation(kPi / 2, {0, 0, 1}));
+    EXPECT_NEAR(t.rotation(), kPi / 2, 1e-12);
+    Extents3d x;
+    t.getGeomExtents(x);
+    EXPECT_NEAR(x.minPoint().x, -1, 1e-9);
+    EXPECT_NEAR(x.maxPoint().y, 4.0 / 3.0, 1e-9);
+}
+
+TEST(Entities, PolylineParametersAreaAndExplode) {
+    Polyline p;
+    p.addVertexAt(0, {0, 0}, 1.0); // a half circle below the chord to (2,0)
+    p.addVertexAt(1, {2, 0});
+    p.addVertexAt(2, {2, 2});
+    Point3d q;
+    ASSERT_EQ(p.getPointAtParam(0.5, q), Status::ok);
+    EXPECT_TRUE(q.isEqualTo({1, -1, 0}, kTol));
+    double d;
+    p.getDistAtParam(2.0, d);
+    EXPECT_NEAR(d, kPi + 2, 1e-9);
+    p.setClosed(true);
+    double area;
+    ASSERT_EQ(p.getArea(area), Status::ok);
+    EXPECT_NEAR(area, 2.0 + kPi / 2, 1e-9); // the triangle and the half disc
+    EntityList pieces;
+    ASSERT_EQ(p.explode(pieces), Status::ok);
+    ASSERT_EQ(pieces.size(), 3u);
+    auto* a = dynamic_cast<Arc*>(pieces[0].get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(a->radius(), 1, 1e-12);
+    EXPECT_NE(dynamic_cast<Line*>(pieces[2].get()), nullptr);
+    Extents3d ext;
+    p.getGeomExtents(ext);
+    EXPECT_NEAR(ext.minPoint().y, -1, 1e-9); // the arc's bottom counts
+}
+
+TEST(Entities, SplineEvaluationAndConversion) {
+    Spline s(3, {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}});
+    double a, b;
+    s.getStartParam(a);
+    s.getEndParam(b);
+    Point3d mid;
+    s.getPointAtParam((a + b) / 2, mid);
+    EXPECT_TRUE(mid.isEqualTo({2, 1.5, 0}, kTol)); // a cubic Bezier's middle
+    double len;
+    s.getDistAtParam(b, len);
+    EXPECT_GT(len, 4.0 + 1e-3);
+    EXPECT_LT(len, 6.0);
+    Entity* pl = nullptr;
+    ASSERT_EQ(s.toPolyline(pl, 20, 10000), Status::ok);
+    auto* poly = dynamic_cast<Polyline*>(pl);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->numVerts(), 21u);
+    delete pl;
+    ASSERT_EQ(s.toPolyline(pl, 20, 5), Status::ok);
+    EXPECT_EQ(dynamic_cast<Polyline*>(pl)->numVerts(), 5u);
+    delete pl;
+    // Fit points: the curve passes through them.
+    Spline f;
+    ASSERT_EQ(f.setFitData({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}}), Status::ok);
+    Point3d start, end;
+    f.getStartPoint(start);
+    f.getEndPoint(end);
+    EXPECT_TRUE(start.isEqualTo({0, 0, 0}, kTol));
+    EXPECT_TRUE(end.isEqualTo({3, 1, 0}, kTol));
+}
+
+TEST(Entities, BlockReferenceTransformExtentsAndExplode) {
+    Database db;
+    ObjectId inner = addBlock(db, L"INNER", {new Circle({0, 0, 0}, {0, 0, 1}, 1)});
+    ObjectId frame = addBlock(db, L"FRAME", {rectangle(0, 0, 420, 297), new BlockReference({10, 10, 0}, inner),
+                                             new AttributeDefinition({5, 5, 0}, L"", L"TAG", L"?")},
+                              {0, 0, 0});
+    auto* ref = new BlockReference({1000, 500, 0}, frame);
+    ref->setRotation(kPi / 2);
+    ref->setScaleFactors({2, 2, 1});
+    ref->appendAttribute(new Attribute({1000, 500, 0}, L"S-01", L"DWGNO"));
+    ObjectId rid = append(db, ref);
+    ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
+    ASSERT_EQ(r->attributeIds().size(), 1u); // waiting attributes joined with the reference
+    Point3d p = Point3d(420, 297, 0).transformedBy(r->blockTransform());
+    EXPECT_TRUE(p.isEqualTo({1000 - 594, 500 + 840, 0}, kTol));
+    Extents3d ext;
+    ASSERT_EQ(r->getGeomExtents(ext), Status::ok);
+    EXPECT_NEAR(ext.minPoint().x, 1000 - 594, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().y, 500 + 840, 1e-9);
+    EntityList pieces;
+    ASSERT_EQ(r->explode(pieces), Status::ok);
+    ASSERT_EQ(pieces.size(), 2u); // the rectangle and the nested reference; the definition stays
+    auto* nested = dynamic_cast<BlockReference*>(pieces[1].get());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_TRUE(nested->position().isEqualTo({1000 - 20, 500 + 20, 0}, kTol));
+    EXPECT_NEAR(nested->rotation(), kPi / 2, 1e-12);
+    r.close();
+
+    // A non-uniform scale turns the nested circle into an ellipse when exploded.
+    auto* stretched = new BlockReference({0, 0, 0}, inner);
+    stretched->setScaleFactors({3, 1, 1});
+    EntityList parts;
+    ASSERT_EQ(stretched->explode(parts), Status::ok);
+    ASSERT_NE(dynamic_cast<Ellipse*>(parts[0].get()), nullptr);
+    delete stretched;
+
+    // Erasing the reference takes its attributes along.
+    ObjectId att;
+    {
+        ObjectPtr<BlockReference> w(rid, OpenMode::forWrite);
+        att = w->attributeIds()[0];
+        w->erase();
+    }
+    EXPECT_TRUE(att.isErased());
+}
+
+TEST(Entities, MInsertAndHatchExplode) {
+    Database db;
+    ObjectId b = addBlock(db, L"B", {rectangle(0, 0, 10, 10)});
+    MInsertBlock m({0, 0, 0}, b, 3, 2, 20, 30);
+    Extents3d ext;
+    ASSERT_EQ(m.getGeomExtents(ext), Status::ok);
+    EXPECT_TRUE(ext.maxPoint().isEqualTo({50, 40, 0}, kTol));
+    EntityList pieces;
+    ASSERT_EQ(m.explode(pieces), Status::ok);
+    EXPECT_EQ(pieces.size(), 6u);
+
+    // ANSI31 at scale 1: lines at 45 degrees, 3.175 apart, inside the square only.
+    Hatch h;
+    ASSERT_EQ(h.setPattern(Hatch::PatternType::predefined, L"ANSI31"), Status::ok);
+    h.appendLoop(1, {{0, 0}, {31.75, 0}, {31.75, 31.75}, {0, 31.75}}, {});
+    EntityList lines;
+    ASSERT_EQ(h.explode(lines), Status::ok);
+    // The square's diagonal across the lines is 31.75 x sqrt 2 = 44.9: 14 or 15 lines.
+    EXPECT_GE(lines.size(), 14u);
+    EXPECT_LE(lines.size(), 15u);
+    std::vector<double> offsets;
+    for (const auto& l : lines) {
+        auto* line = dynamic_cast<Line*>(l.get());
+        offsets.push_back((line->startPoint().y - line->startPoint().x) / std::sqrt(2.0));
+    }
+    std::sort(offsets.begin(), offsets.end());
+    for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i] - offsets[i - 1], 3.175, 1e-9);
+    for (const auto& l : lines) {
+        auto* line = dynamic_cast<Line*>(l.get());
+        ASSERT_NE(line, nullptr);
+        Vector3d d = line->endPoint() - line->startPoint();
+        EXPECT_NEAR(std::fabs(d.x), std::fabs(d.y), 1e-9);
+        for (const Point3d& q : {line->startPoint(), line->endPoint()}) {
+            EXPECT_GE(q.x, -1e-9);
+            EXPECT_LE(q.y, 31.75 + 1e-9);
+        }
+    }
+    // A hole is left out; a solid fill draws one polygon with its hole.
+    Hatch s;
+    s.appendLoop(1, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {});
+    s.appendLoop(0x40, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}, {});
+    DrawContext ctx;
+    ctx.draw(s);
+    ASSERT_EQ(ctx.primitives().size(), 1u);
+    EXPECT_EQ(ctx.primitives()[0].holes.size(), 1u);
+    EXPECT_EQ(s.explode(lines), Status::notApplicable);
+    s.setPattern(Hatch::PatternType::predefined, L"ANSI31");
+    EntityList holed;
+    ASSERT_EQ(s.explode(holed), Status::ok);
+    for (const auto& l : holed) {
+        auto* line = dynamic_cast<Line*>(l.get());
+        Point3d c = line->startPoint() + (line->endPoint() - line->startPoint()) * 0.5;
+        EXPECT_FALSE(c.x > 4 + 1e-9 && c.x < 6 - 1e-9 && c.y > 4 + 1e-9 && c.y < 6 - 1e-9);
+    }
+}
+
+TEST(Entities, MultilineTextCodesAndLines) {
+    EXPECT_EQ(stripMTextCodes(L"{\\fSimSun|b0|i0|c134;MAIN} HALL"), L"MAIN HALL");
+    EXPECT_EQ(stripMTextCodes(L"\\H2.5;BIG\\Psmall\\~x\\\\y"), L"BIG\nsmall x\\y");
+    EXPECT_EQ(stripMTextCodes(L"1\\S1^2;\"\\C1;red"), L"11/2\"red");
+    MText m;
+    m.setContents(L"ONE TWO THREE");
+    m.setTextHeight(1.0);
+    m.setWidth(textWidth(L"ONE TWO", 1.0, 1.0) + 0.01);
+    auto lines = m.layoutLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, L"ONE TWO");
+    EXPECT_EQ(lines[1].text, L"THREE");
+    EXPECT_NEAR(lines[0].offset.y - lines[1].offset.y, 5.0 / 3.0, 1e-12);
+    // Middle-centre attachment centres the written block on the location.
+    m.setAttachment(MText::kMiddleCenter);
+    m.setLocation({10, 10, 0});
+    Extents3d e;
+    m.getGeomExtents(e);
+    EXPECT_NEAR((e.minPoint().y + e.maxPoint().y) / 2, 10, 1e-9);
+    EXPECT_NEAR((e.minPoint().x + e.maxPoint().x) / 2, 10, 1e-9);
+}
+
+TEST(Entities, RegionsFromClosedCurves) {
+    Circle outer({0, 0, 0}, {0, 0, 1}, 10);
+    Polyline* inner = rectangle(-2, -2, 2, 2);
+    Line open({0, 0, 0}, {1, 0, 0});
+    EntityList regions;
+    ASSERT_EQ(Region::createFromCurves({&outer, inner, &open}, regions), Status::ok);
+    ASSERT_EQ(regions.size(), 2u);
+    auto* a = dynamic_cast<Region*>(regions[0].get());
+    auto* b = dynamic_cast<Region*>(regions[1].get());
+    double area;
+    a->getArea(area);
+    EXPECT_NEAR(area, kPi * 100, 0.5); // the circle as a fine polygon
+    ASSERT_EQ(a->booleanOper(Region::BoolOperation::subtract, b), Status::ok);
+    double holed;
+    a->getArea(holed);
+    EXPECT_NEAR(holed, area - 16, 1e-6);
+    delete inner;
+}
+
+TEST(Entities, DrawContextResolvesByLayerByBlockAndLayerZero) {
+    Database db;
+    ObjectId red = addLayer(db, L"RED", 1);
+    ObjectId green = addLayer(db, L"GREEN", 3);
+    auto* byBlock = new Line({0, 0, 0}, {1, 0, 0});
+    byBlock->setColorIndex(0);
+    auto* onZero = new Line({0, 1, 0}, {1, 1, 0});
+    auto* onRed = new Line({0, 2, 0}, {1, 2, 0});
+    ObjectId blk = addBlock(db, L"B", {byBlock, onZero, onRed});
+    {
+        ObjectPtr<Line> l(onRed->objectId(), OpenMode::forWrite);
+        l->setLayer(red);
+    }
+    auto* ref = new BlockReference({10, 0, 0}, blk);
+    ref->setLayer(L"GREEN");
+    ref->setColorIndex(5);
+    ObjectId rid = append(db, ref);
+    (void)green;
+    DrawContext ctx(&db);
+    {
+        ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
+        ctx.draw(*r);
+    }
+    ASSERT_EQ(ctx.primitives().size(), 3u);
+    EXPECT_EQ(ctx.primitives()[0].traits.color.colorIndex(), 5); // ByBlock: the reference's colour
+    EXPECT_EQ(ctx.primitives()[1].traits.color.colorIndex(), 3); // layer 0: the reference's layer
+    EXPECT_EQ(ctx.primitives()[2].traits.color.colorIndex(), 1); // its own layer
+    EXPECT_TRUE(ctx.primitives()[0].points[0].isEqualTo({10, 0, 0}, kTol));
+    EXPECT_EQ(ctx.primitives()[0].entity, rid);
+    // Entities on frozen layers draw nothing; on non-plottable ones nothing when plotting.
+    {
+        ObjectPtr<LayerTableRecord> l(red, OpenMode::forWrite);
+        l->setIsPlottable(false);
+    }
+    DrawContext plot(&db);
+    plot.plotting = true;
+    {
+        ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
+        plot.draw(*r);
+    }
+    EXPECT_EQ(plot.primitives().size(), 2u);
+    {
+        ObjectPtr<LayerTableRecord> l(green, OpenMode::forWrite);
+        l->setIsFrozen(true);
+    }
+    DrawContext frozen(&db);
+    {
+        ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
+        frozen.draw(*r);
+    }
+    EXPECT_TRUE(frozen.primitives().empty());
+}
+
+// The drawing export of the helper layer: a rectangle written out at its
+// centre and inserted as a block comes back centred on the origin, with the
+// records it uses.
+TEST(Entities, WblockAndInsert) {
+    Database src;
+    ObjectId frameLayer = addLayer(src, L"FRAME", 2);
+    makeSandbox("linetypes");
+    {
+        std::ofstream lin(os::root() + "/C/test.lin", std::ios::binary);
+        lin << ";; test linetypes\r\n*DASHED,Dashed __ __ __\r\nA,.5,-.25\r\n*CENTER,Center ____ _ ____\r\nA,1.25,-.25,.25,-.25\r\n";
+    }
+    ASSERT_EQ(src.loadLineTypeFile(L"dashed", L"C:\\test.lin"), Status::ok);
+    EXPECT_EQ(src.loadLineTypeFile(L"DASHED", L"C:\\test.lin"), Status::duplicateKey);
+    EXPECT_EQ(src.loadLineTypeFile(L"HIDDEN", L"C:\\test.lin"), Status::keyNotFound);
+    Database::supportFolders() = {L"C:\\"};
+    ASSERT_EQ(src.loadLineTypeFile(L"CENTER", L"test.lin"), Status::ok);
+    Database::supportFolders().clear();
+    ObjectPtr<LinetypeTableRecord> lt(src.linetypeId(L"DASHED"), OpenMode::forRead);
+    EXPECT_EQ(lt->dashes(), (std::vector<double>{0.5, -0.25}));
+    lt.close();
+
+    auto* rect = rectangle(790, 351.5, 1210, 648.5);
+    rect->setLayer(frameLayer);
+    rect->setLinetype(src.linetypeId(L"DASHED"));
+    ObjectId rid = append(src, rect);
+    std::unique_ptr<Database> out;
+    ASSERT_EQ(src.wblock(out, {rid}, {1000, 500, 0}), Status::ok);
+    EXPECT_EQ(out->insbase(), Point3d(1000, 500, 0));
+    Database target;
+    ObjectId bk;
+    ASSERT_EQ(target.insert(bk, L"BK240101120000", out.get()), Status::ok);
+    ObjectId again;
+    EXPECT_EQ(target.insert(again, L"bk240101120000", out.get()), Status::duplicateKey);
+    BlockReference ref({0, 0, 0}, bk);
+    EntityList pieces;
+    ASSERT_EQ(ref.explode(pieces), Status::ok);
+    ASSERT_EQ(pieces.size(), 1u);
+    Extents3d e;
+    pieces[0]->getGeomExtents(e);
+    EXPECT_TRUE(e.minPoint().isEqualTo({-210, -148.5, 0}, kTol));
+    EXPECT_TRUE(e.maxPoint().isEqualTo({210, 148.5, 0}, kTol));
+    EXPECT_EQ(pieces[0]->layer(), L"FRAME");
+    EXPECT_EQ(pieces[0]->linetype(), L"DASHED");
+    EXPECT_FALSE(target.layerId(L"FRAME").isNull());
+    std::unique_ptr<Database> none;
+    EXPECT_EQ(src.wblock(none, {}, {}), Status::invalidInput);
+    EXPECT_EQ(none, nullptr);
+    os::reset();
+}
+
+TEST(Entities, DataListOfAnEntity) {
+    Database db;
+    ObjectId id = append(db, new Line({1, 2, 3}, {4, 5, 6}));
+    ResBufChain list(entGet(id));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->restype, -1);
+    EXPECT_EQ(list->id, id);
+    bool sawType = false, sawLayer = false, sawStart = false;
+    for (const ResBuf* rb = list.get(); rb; rb = rb->next) {
+        if (rb->restype == 0) sawType = rb->str == L"LINE";
+        if (rb->restype == 8) sawLayer = rb->str == L"0";
+        if (rb->restype == 10) sawStart = rb->point == Point3d(1, 2, 3);
+    }
+    EXPECT_TRUE(sawType && sawLayer && sawStart);
+}
