@@ -4,8 +4,6 @@
 // App_InitPaths; folders are kept without a trailing backslash.
 #pragma once
 
-#include "cad/modules.h"
-
 #include <functional>
 #include <string>
 
@@ -47,11 +45,6 @@ struct App_HostAccess {
 // documents, host version, root prefixes, the four folder lists (each
 // reported when none of its folders exists), then the temporary folder's base.
 void App_InitPaths(const App_HostAccess& host);
-
-// The same for the running host, the application being the module the host
-// loaded under appId.
-App_HostAccess App_HostAccessOf(cad::AppId appId);
-void App_InitPaths(cad::AppId appId);
 
 // Tests whether the folder "Korvix_Temp" under the base of the kind (0
 // documents, 1 plug-in, 2 data folder) can be written and read back. The

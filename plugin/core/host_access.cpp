@@ -1,7 +1,8 @@
 // The joins of the application folders and of the drawing settings to the
 // running host: its executable, the module path it reports, its variables,
 // its environment values and its working drawing.
-#include "core/app_folders.h"
+#include "core/host_access.h"
+
 #include "core/config.h"
 
 #include "cad/document.h"
