@@ -27,8 +27,9 @@ namespace cad {
 
 // Prints text on the command line (the host's print function).
 void printMessage(const std::wstring& text);
-// Ends the line that is being written (a prompt waiting for its answer) so that a report of
-// another kind can follow on its own line.
+// Ends the line that is being written so that a report of another kind can follow on its own
+// line; a prompt that waits for the person's answer stays (the answer completes it), so the
+// report comes before it.
 void flushCommandLine();
 // Writes a line of the host's own reports ("not told: ...") to the sink, on its own line.
 void reportLine(const std::wstring& line);
@@ -73,12 +74,5 @@ UserInput* userInput();
 // Called whenever the host waits for the person: the host program offers its shown modeless
 // dialogs to the scripted user and pumps window messages here.
 void setIdleHook(std::function<void()> hook);
-
-// Key presses of the person reach the window-message watchers (cad/window_messages.h);
-// this hook also receives them (vk, down), so that the host program can keep the window
-// system's key state.
-void setKeyHook(std::function<void(int vk, bool down)> hook);
-// The virtual-key code of a key name as the input lines write it; 0 when unknown.
-int keyCodeFromName(const std::wstring& name);
 
 } // namespace cad

@@ -50,6 +50,7 @@ public:
     // The lock mode now (notLocked, or the mode of the innermost lock).
     LockMode myLockMode() const;
     int lockCount() const { return int(locks_.size()); }
+    LockMode lockAt(int index) const { return locks_.at(std::size_t(index)); }
     InputPointManager* inputPointManager() const { return inputPoints_.get(); }
     // The DBMOD value: 1 once the drawing changed since it was opened or saved, 0 otherwise.
     int dbmod() const { return dbmod_; }
@@ -90,6 +91,8 @@ public:
     std::size_t documentCount() const { return docs_.size(); }
     Document* document(std::size_t index) const;
     Document* documentOf(const Database* db) const;
+    // True while the document is open (a pointer to a closed document is never dereferenced).
+    bool contains(const Document* doc) const;
 
     // A new drawing with the host's default contents ("DrawingN.dwg"); it becomes current
     // and active.
@@ -109,7 +112,8 @@ public:
 
     // Queues a string of input for the document (see the header comment). With activate the
     // document becomes current and active first; wrapUpInactiveDoc is accepted and has no
-    // effect; without echo the queued text is not shown on the command line (prompts are).
+    // effect. The queued text is shown on the command line whatever echo says, so that the
+    // transcript tells what ran.
     Status sendStringToExecute(Document* doc, const std::wstring& text, bool activate = true,
                                bool wrapUpInactiveDoc = false, bool echo = true);
     // True outside commands.
@@ -125,8 +129,6 @@ public:
 
     // internal
     void closeAllSilently();
-    struct Impl;
-    Impl* impl() const { return impl_.get(); }
     DocumentManager();
     ~DocumentManager();
 
@@ -137,7 +139,6 @@ private:
     Document* active_ = nullptr;
     std::vector<DocManagerReactor*> reactors_;
     int untitled_ = 0;
-    std::unique_ptr<Impl> impl_;
 };
 
 DocumentManager& docManager();

@@ -29,10 +29,10 @@ const std::vector<std::wstring>& hostDriverFiles();
 
 // The host's folders (Windows paths, without a trailing backslash).
 struct HostFolders {
-    std::wstring program;     // C:\Program Files\Autodesk\AutoCAD 2025
-    std::wstring executable;  // ...\acad.exe
-    std::wstring drivers;     // ...\Drv
-    std::wstring fonts;       // ...\Fonts
+    std::wstring program;      // C:\Program Files\Autodesk\AutoCAD 2025
+    std::wstring executable;   // ...\acad.exe
+    std::wstring drivers;      // ...\Drv
+    std::wstring fonts;        // ...\Fonts
     std::wstring roamableRoot; // C:\Users\<user>\AppData\Roaming\Autodesk\AutoCAD 2025\R25.0\chs
     std::wstring localRoot;    // C:\Users\<user>\AppData\Local\Autodesk\AutoCAD 2025\R25.0\chs
     std::wstring plotters;     // <roamable>\Plotters

@@ -36,16 +36,32 @@ struct VarValue {
     std::wstring text;
     Point3d point;
 
-    static VarValue ofInt(int v) { VarValue r; r.kind = VarKind::int16; r.integer = v; return r; }
-    static VarValue ofReal(double v) { VarValue r; r.kind = VarKind::real; r.real = v; return r; }
-    static VarValue ofText(const std::wstring& v) { VarValue r; r.kind = VarKind::text; r.text = v; return r; }
+    static VarValue ofInt(int v) {
+        VarValue r;
+        r.kind = VarKind::int16;
+        r.integer = v;
+        return r;
+    }
+    static VarValue ofReal(double v) {
+        VarValue r;
+        r.kind = VarKind::real;
+        r.real = v;
+        return r;
+    }
+    static VarValue ofText(const std::wstring& v) {
+        VarValue r;
+        r.kind = VarKind::text;
+        r.text = v;
+        return r;
+    }
     static VarValue ofPoint(const Point3d& p, bool is3d = true) {
         VarValue r;
         r.kind = is3d ? VarKind::point3d : VarKind::point2d;
         r.point = p;
         return r;
     }
-    // The value as the host shows it when asked for a new value ("1", "2.5000", "草图与注释", "10.0000,20.0000").
+    // The value as the host shows it when asked for a new value ("1", "2.5000", "草图与注释",
+    // "10.0000,20.0000").
     std::wstring display() const;
 };
 
@@ -56,7 +72,8 @@ Status getVar(const std::wstring& name, VarValue& value);
 // variable's range. A failed change leaves the value as it was.
 Status setVar(const std::wstring& name, const VarValue& value);
 
-// Typed shortcuts. Reading an integer variable as real gives its value; other kinds mismatched give invalidInput.
+// Typed shortcuts. Reading an integer variable as real gives its value; other kinds mismatched give
+// invalidInput.
 Status getVar(const std::wstring& name, int& value);
 Status getVar(const std::wstring& name, double& value);
 Status getVar(const std::wstring& name, std::wstring& value);
@@ -64,8 +81,9 @@ Status getVar(const std::wstring& name, Point3d& value);
 Status setVar(const std::wstring& name, int value);
 Status setVar(const std::wstring& name, double value);
 Status setVar(const std::wstring& name, const std::wstring& value);
-// True when the host knows the name.
+// True when the host knows the name; true for the variables a program can only read.
 bool isSysVar(const std::wstring& name);
+bool isReadOnlySysVar(const std::wstring& name);
 
 // Environment values: keyNotFound when the profile has no such value.
 Status getEnv(const std::wstring& name, std::wstring& value);

@@ -1,0 +1,282 @@
+// The host's own commands: -PLOTSTAMP, COPY, DRAWORDER, ATTSYNC, CLOSE, MENU.
+#include "cad/block_reference.h"
+#include "cad/command_line.h"
+#include "cad/commands.h"
+#include "cad/document.h"
+#include "cad/editor.h"
+#include "cad/layout.h"
+#include "cad/menus.h"
+#include "cad/symbol_tables.h"
+#include "cad/sysvars.h"
+#include "cad/text.h"
+#include "live.h"
+
+#include <algorithm>
+#include <map>
+
+namespace cad {
+
+namespace {
+
+void plotStampCommand() {
+    for (;;) {
+        editor().initGet(0, L"On OFF");
+        std::wstring kw;
+        std::wstring prompt =
+            std::wstring(L"\nEnter an option [On/OFF] <") + (plotStampOn() ? L"On" : L"OFF") + L">: ";
+        if (editor().getKword(prompt, kw) != PromptStatus::normal) return;
+        live::setPlotStamp(kw == L"On");
+    }
+}
+
+// One copy per call (COPYMODE 1): objects, base point, second point.
+void copyCommand() {
+    SelectionSet ss;
+    Editor::SelectRequest rq;
+    if (editor().ssget(rq, ss) != PromptStatus::normal) return;
+    Point3d base, second;
+    if (editor().getPoint(nullptr, L"\nSpecify base point or [Displacement] <Displacement>: ", base) !=
+        PromptStatus::normal)
+        return;
+    PromptStatus s =
+        editor().getPoint(&base, L"\nSpecify second point or <use first point as displacement>: ", second);
+    if (s == PromptStatus::none) {
+        second = Point3d(base.x * 2, base.y * 2, base.z * 2);
+    } else if (s != PromptStatus::normal) {
+        return;
+    }
+    Point3d d;
+    editor().trans(Point3d(second.x - base.x, second.y - base.y, second.z - base.z), CoordSys::ucs,
+                   CoordSys::wcs, true, d);
+    Matrix3d move = Matrix3d::translation(Vector3d(d.x, d.y, d.z));
+    for (ObjectId id : ss.ids()) {
+        ObjectPtr<Entity> src(id, OpenMode::forRead);
+        if (!src) continue;
+        Entity* copy = nullptr;
+        if (src->getTransformedCopy(move, copy) != Status::ok || !copy) continue;
+        ObjectId owner = src->ownerId();
+        src.close();
+        ObjectPtr<BlockTableRecord> block(owner, OpenMode::forWrite);
+        ObjectId newId;
+        if (!block || block->appendAcDbEntity(newId, copy) != Status::ok) {
+            delete copy;
+            continue;
+        }
+        copy->close();
+    }
+}
+
+// Moves the objects of one space to the front or the back of its drawing order, or just
+// above or under the reference objects.
+void reorder(ObjectId spaceId, const std::vector<ObjectId>& moving, const std::wstring& how,
+             const std::vector<ObjectId>& refs) {
+    ObjectPtr<BlockTableRecord> block(spaceId, OpenMode::forWrite);
+    if (!block) return;
+    std::vector<ObjectId> order = block->allEntityIds();
+    auto isMoving = [&](ObjectId id) { return std::find(moving.begin(), moving.end(), id) != moving.end(); };
+    std::vector<ObjectId> rest, moved;
+    for (ObjectId id : order) (isMoving(id) ? moved : rest).push_back(id);
+    std::vector<ObjectId> result;
+    if (how == L"Front") {
+        result = rest;
+        result.insert(result.end(), moved.begin(), moved.end());
+    } else if (how == L"Back") {
+        result = moved;
+        result.insert(result.end(), rest.begin(), rest.end());
+    } else {
+        auto isRef = [&](ObjectId id) { return std::find(refs.begin(), refs.end(), id) != refs.end(); };
+        std::size_t at = how == L"Above" ? 0 : rest.size();
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            if (isRef(rest[i])) {
+                if (how == L"Above")
+                    at = i + 1;
+                else {
+                    at = i;
+                    break;
+                }
+            }
+        result.assign(rest.begin(), rest.begin() + long(at));
+        result.insert(result.end(), moved.begin(), moved.end());
+        result.insert(result.end(), rest.begin() + long(at), rest.end());
+    }
+    block->setEntityOrder(result);
+}
+
+void drawOrderCommand() {
+    SelectionSet ss;
+    Editor::SelectRequest rq;
+    if (editor().ssget(rq, ss) != PromptStatus::normal) return;
+    editor().initGet(0, L"Above Under Front Back");
+    std::wstring how;
+    PromptStatus s = editor().getKword(
+        L"\nEnter object ordering option [Above objects/Under objects/Front/Back] <Back>: ", how);
+    if (s == PromptStatus::none)
+        how = L"Back";
+    else if (s != PromptStatus::normal)
+        return;
+    std::vector<ObjectId> refs;
+    if (how == L"Above" || how == L"Under") {
+        SelectionSet r;
+        Editor::SelectRequest rr;
+        rr.addPrompt = L"\nSelect reference objects: ";
+        if (editor().ssget(rr, r) != PromptStatus::normal) return;
+        refs = r.ids();
+    }
+    std::map<ObjectId, std::vector<ObjectId>> bySpace;
+    for (ObjectId id : ss.ids()) {
+        ObjectPtr<Entity> e(id, OpenMode::forRead);
+        if (e) bySpace[e->ownerId()].push_back(id);
+    }
+    for (auto& [space, ids] : bySpace) reorder(space, ids, how, refs);
+}
+
+ObjectId definitionOf(const BlockReference* ref) {
+    ObjectId dyn = ref->dynamicBlockTableRecord();
+    return dyn.isNull() ? ref->blockTableRecord() : dyn;
+}
+
+// Makes the attributes of one reference again from the block's definitions.
+void syncReference(ObjectId refId, const std::vector<ObjectId>& defs) {
+    ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
+    if (!ref) return;
+    std::map<std::wstring, std::wstring> values;
+    for (ObjectId aid : ref->attributeIds()) {
+        ObjectPtr<Attribute> att(aid, OpenMode::forWrite);
+        if (!att) continue;
+        values[live::upper(att->tag())] = att->mtextContentsOrText();
+        att->erase();
+    }
+    Matrix3d xform = ref->blockTransform();
+    for (ObjectId did : defs) {
+        ObjectPtr<AttributeDefinition> def(did, OpenMode::forRead);
+        if (!def || def->isConstant()) continue;
+        auto* att = new Attribute();
+        att->setPropertiesFrom(def.get());
+        att->setAttributeFromBlock(def.get(), xform);
+        auto it = values.find(live::upper(def->tag()));
+        if (it != values.end() && !att->isMTextAttribute()) att->setTextString(it->second);
+        ObjectId newId;
+        if (ref->appendAttribute(newId, att) != Status::ok) {
+            delete att;
+            continue;
+        }
+        att->close();
+    }
+}
+
+void attSyncCommand() {
+    Database* db = workingDatabase();
+    if (!db) return;
+    ObjectId blockId;
+    for (;;) {
+        editor().initGet(0, L"? Name Select");
+        std::wstring kw;
+        PromptStatus s = editor().getKword(L"\nEnter an option [?/Name/Select] <Select>: ", kw);
+        if (s == PromptStatus::none)
+            kw = L"Select";
+        else if (s != PromptStatus::normal)
+            return;
+        if (kw == L"?") {
+            ObjectPtr<BlockTable> table(db->blockTableId(), OpenMode::forRead);
+            if (!table) return;
+            for (ObjectId id : table->recordIds()) {
+                ObjectPtr<BlockTableRecord> rec(id, OpenMode::forRead);
+                if (rec && !rec->isLayout() && rec->hasAttributeDefinitions())
+                    printMessage(L"\n  " + rec->getName());
+            }
+            continue;
+        }
+        if (kw == L"Name") {
+            std::wstring name;
+            if (editor().getString(true, L"\nEnter name of block to synchronize: ", name) !=
+                PromptStatus::normal)
+                return;
+            blockId = db->blockId(live::trim(name));
+            if (blockId.isNull()) {
+                printMessage(L"\nBlock \"" + live::trim(name) + L"\" not found.");
+                return;
+            }
+        } else {
+            ObjectId picked;
+            Point3d at;
+            if (editor().entSel(L"\nSelect a block: ", picked, at) != PromptStatus::normal) return;
+            ObjectPtr<BlockReference> ref(picked, OpenMode::forRead);
+            if (!ref) {
+                printMessage(L"\nThe object is not a block reference.");
+                return;
+            }
+            blockId = definitionOf(ref.get());
+        }
+        break;
+    }
+    std::vector<ObjectId> defs;
+    {
+        ObjectPtr<BlockTableRecord> block(blockId, OpenMode::forRead);
+        if (!block) return;
+        for (ObjectId id : block->entityIds())
+            if (id.objectClass() && id.objectClass()->isDerivedFrom(AttributeDefinition::desc()))
+                defs.push_back(id);
+        if (defs.empty()) {
+            printMessage(L"\nThis block has no attribute definitions.");
+            return;
+        }
+    }
+    // Every reference of the block anywhere in the drawing.
+    std::vector<ObjectId> refs;
+    ObjectPtr<BlockTable> table(db->blockTableId(), OpenMode::forRead);
+    if (!table) return;
+    for (ObjectId rid : table->recordIds()) {
+        ObjectPtr<BlockTableRecord> rec(rid, OpenMode::forRead);
+        if (!rec) continue;
+        for (ObjectId id : rec->entityIds()) {
+            ObjectPtr<BlockReference> ref(id, OpenMode::forRead);
+            if (ref && definitionOf(ref.get()) == blockId) refs.push_back(id);
+        }
+    }
+    table.close();
+    for (ObjectId id : refs) syncReference(id, defs);
+}
+
+void closeCommand() {
+    Document* doc = docManager().curDocument();
+    if (!doc) return;
+    if (doc->dbmod() != 0) {
+        editor().initGet(0, L"Yes No Cancel");
+        std::wstring kw;
+        PromptStatus s =
+            editor().getKword(L"\nSave changes to " + doc->docTitle() + L"? [Yes/No/Cancel] <Yes>: ", kw);
+        if (s == PromptStatus::none)
+            kw = L"Yes";
+        else if (s != PromptStatus::normal)
+            return;
+        if (kw == L"Cancel") return;
+        if (kw == L"Yes") {
+            std::wstring path = doc->fileName();
+            if (path.empty() &&
+                editor().getString(true, L"\nSave drawing as: ", path) != PromptStatus::normal)
+                return;
+            std::wstring message;
+            if (docManager().saveDocumentAs(doc, path, 25, &message) != Status::ok) {
+                printMessage(L"\nCannot save " + path + L": " + message);
+                return;
+            }
+        }
+    }
+    docManager().closeDocument(doc);
+}
+
+} // namespace
+
+namespace live {
+
+void registerBuiltInCommands() {
+    registerHostCommand(L"-PLOTSTAMP", plotStampCommand);
+    registerHostCommand(L"COPY", copyCommand);
+    registerHostCommand(L"DRAWORDER", drawOrderCommand);
+    registerHostCommand(L"ATTSYNC", attSyncCommand);
+    registerHostCommand(L"CLOSE", closeCommand);
+    registerHostCommand(L"MENU", reloadMenus);
+}
+
+} // namespace live
+} // namespace cad

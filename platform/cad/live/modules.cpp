@@ -1,0 +1,196 @@
+// Module loading: dlopen, acrxEntryPoint, the dynamic linker and demand loading.
+#include "cad/modules.h"
+
+#include "cad/command_line.h"
+#include "cad/host.h"
+#include "live.h"
+#include "os/codepage.h"
+#include "os/file_system.h"
+#include "os/path.h"
+#include "os/registry.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace cad {
+
+namespace {
+
+struct Module {
+    std::wstring path; // as given
+    std::wstring key;  // normalised, upper case
+    std::wstring name;
+    void* handle = nullptr;
+    EntryPoint entry = nullptr;
+    bool locked = true;
+    bool mdiAware = false;
+};
+
+std::vector<std::unique_ptr<Module>>& modules() {
+    static auto* m = new std::vector<std::unique_ptr<Module>>;
+    return *m;
+}
+
+Module* byId(AppId id) {
+    for (auto& m : modules())
+        if (m.get() == id) return m.get();
+    return nullptr;
+}
+
+std::wstring keyOf(const std::wstring& path) {
+    std::wstring n;
+    if (os::normalizePath(path, n) != os::Status::ok) n = path;
+    return live::upper(n);
+}
+
+std::wstring fileNameOf(const std::wstring& path) {
+    auto pos = path.find_last_of(L"\\/");
+    return pos == std::wstring::npos ? path : path.substr(pos + 1);
+}
+
+Module* find(const std::wstring& pathOrName) {
+    std::wstring key = keyOf(pathOrName);
+    for (auto& m : modules())
+        if (m->key == key || live::equalNoCase(m->name, pathOrName)) return m.get();
+    return nullptr;
+}
+
+void say(std::wstring* message, const std::wstring& text) {
+    printMessage(L"\n" + text);
+    if (message) *message = text;
+}
+
+void release(Module* m) {
+    if (m->handle) dlclose(m->handle);
+    auto& all = modules();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == m; }), all.end());
+}
+
+} // namespace
+
+bool DynamicLinker::unlockApplication(AppId appId) {
+    Module* m = byId(appId);
+    if (!m) return false;
+    m->locked = false;
+    return true;
+}
+
+bool DynamicLinker::lockApplication(AppId appId) {
+    Module* m = byId(appId);
+    if (!m) return false;
+    m->locked = true;
+    return true;
+}
+
+bool DynamicLinker::isApplicationLocked(const std::wstring& name) const {
+    Module* m = find(name);
+    return m && m->locked;
+}
+
+bool DynamicLinker::registerAppMDIAware(AppId appId) {
+    Module* m = byId(appId);
+    if (!m) return false;
+    m->mdiAware = true;
+    return true;
+}
+
+bool DynamicLinker::isAppMDIAware(const std::wstring& name) const {
+    Module* m = find(name);
+    return m && m->mdiAware;
+}
+
+std::wstring DynamicLinker::modulePath(AppId appId) const {
+    Module* m = byId(appId);
+    return m ? m->path : std::wstring();
+}
+
+Status DynamicLinker::loadModule(const std::wstring& path, std::wstring* message) {
+    if (find(path)) return Status::ok;
+    std::string linux;
+    if (os::toLinux(path, linux) != os::Status::ok || os::pathKind(path) != os::PathKind::file) {
+        say(message, L"Unable to load " + path + L": the file does not exist.");
+        return Status::fileError;
+    }
+    void* handle = dlopen(linux.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* err = dlerror();
+        say(message, L"Unable to load " + path + L": " + os::fromUtf8(err ? err : "not a module"));
+        return Status::notApplicable;
+    }
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "acrxEntryPoint"));
+    if (!entry) {
+        dlclose(handle);
+        say(message, L"Unable to load " + path + L": it has no acrxEntryPoint.");
+        return Status::notApplicable;
+    }
+    auto m = std::make_unique<Module>();
+    m->path = path;
+    m->key = keyOf(path);
+    m->name = fileNameOf(path);
+    m->handle = handle;
+    m->entry = entry;
+    Module* raw = m.get();
+    modules().push_back(std::move(m));
+    if (entry(AppMsg::initApp, raw) != AppRetCode::ok) {
+        release(raw);
+        say(message, L"Unable to load " + path + L": its load message failed.");
+        return Status::invalidInput;
+    }
+    return Status::ok;
+}
+
+Status DynamicLinker::unloadModule(const std::wstring& pathOrName) {
+    Module* m = find(pathOrName);
+    if (!m) return Status::keyNotFound;
+    if (m->locked) {
+        printMessage(L"\n" + m->name + L" cannot be unloaded: the application is locked.");
+        return Status::notApplicable;
+    }
+    m->entry(AppMsg::unloadApp, m);
+    release(m);
+    return Status::ok;
+}
+
+std::vector<LoadedModule> DynamicLinker::loadedModules() const {
+    std::vector<LoadedModule> out;
+    for (const auto& m : modules()) out.push_back({m->path, m->name, m->locked, m->mdiAware});
+    return out;
+}
+
+DynamicLinker& dynamicLinker() {
+    static DynamicLinker linker;
+    return linker;
+}
+
+int loadDemandModules() {
+    os::RegKey apps;
+    if (os::regOpenKey(os::RegRoot::localMachine, std::wstring(kHostProductKey) + L"\\Applications",
+                       os::RegAccess::read, apps) != os::Status::ok)
+        return 0;
+    int loaded = 0;
+    std::wstring name;
+    for (std::uint32_t i = 0; os::regEnumSubKey(apps, i, name) == os::Status::ok; ++i) {
+        os::RegKey app;
+        if (os::regOpenKey(apps, name, os::RegAccess::read, app) != os::Status::ok) continue;
+        os::RegValue ctrls, loader;
+        if (os::regQueryValue(app, L"LOADCTRLS", ctrls) != os::Status::ok ||
+            ctrls.type != os::RegType::dword || (ctrls.number & 2) == 0)
+            continue;
+        if (os::regQueryValue(app, L"LOADER", loader) != os::Status::ok || loader.text.empty()) continue;
+        if (dynamicLinker().loadModule(loader.text) == Status::ok) ++loaded;
+    }
+    return loaded;
+}
+
+void unloadAllModules() {
+    auto& all = modules();
+    while (!all.empty()) {
+        Module* m = all.back().get();
+        m->entry(AppMsg::unloadApp, m);
+        release(m);
+    }
+}
+
+} // namespace cad

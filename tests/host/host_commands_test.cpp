@@ -1,0 +1,123 @@
+// The host's commands called by modules: COPY, DRAWORDER, ATTSYNC, -PLOTSTAMP, MENU.
+#include "host_test_support.h"
+
+#include "cad/block_reference.h"
+#include "cad/curves.h"
+#include "cad/menus.h"
+#include "cad/symbol_tables.h"
+#include "cad/sysvars.h"
+#include "cad/text.h"
+
+using namespace cad;
+using hosttest::HostTest;
+
+namespace {
+
+struct AppendWatcher : DatabaseReactor {
+    std::vector<ObjectId> appended;
+    void objectAppended(const Database*, const DbObject* obj) override {
+        appended.push_back(obj->objectId());
+    }
+};
+
+std::vector<std::wstring> spaceKinds(Database* db) {
+    std::vector<std::wstring> out;
+    ObjectPtr<BlockTableRecord> ms(db->modelSpaceId(), OpenMode::forRead);
+    for (ObjectId id : ms->entityIds()) out.push_back(id.objectClass()->dxfName());
+    return out;
+}
+
+ObjectId firstOf(Database* db, const wchar_t* dxfName) {
+    ObjectPtr<BlockTableRecord> ms(db->modelSpaceId(), OpenMode::forRead);
+    for (ObjectId id : ms->entityIds())
+        if (id.objectClass()->dxfName() == dxfName) return id;
+    return {};
+}
+
+} // namespace
+
+TEST_F(HostTest, CopyAppendsMovedCopiesAndTellsTheDatabaseReactors) {
+    Document* doc = openFixture();
+    ASSERT_NE(doc, nullptr);
+    Database* db = doc->database();
+    AppendWatcher watch;
+    db->addReactor(&watch);
+    ObjectId circle = firstOf(db, L"CIRCLE"), ref = firstOf(db, L"INSERT");
+    SelectionSet ss;
+    ss.add(circle);
+    ss.add(ref);
+    // Points are UCS points: the displacement is taken in the UCS.
+    editor().setCurrentUcs(Matrix3d::rotation(kPi / 2, Vector3d::zAxis()));
+    PromptStatus s{};
+    runAsCommand([&] {
+        s = command({CommandArg::str(L"copy"), CommandArg::ss(ss), CommandArg::enter(),
+                     CommandArg::pt({0, 0, 0}), CommandArg::pt({100, 0, 0})});
+    });
+    db->removeReactor(&watch);
+    EXPECT_EQ(s, PromptStatus::normal);
+    // The circle's copy, the reference's copy and its attribute's copy.
+    ASSERT_EQ(watch.appended.size(), 3u);
+    ObjectPtr<Circle> copy(watch.appended[0], OpenMode::forRead);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->center().isEqualTo(Point3d(50, 125, 0), Tolerance{1e-9, 1e-9}));
+    ObjectPtr<BlockReference> refCopy(watch.appended[1], OpenMode::forRead);
+    ASSERT_TRUE(refCopy);
+    EXPECT_EQ(refCopy->attributeIds().size(), 1u);
+    EXPECT_EQ(spaceKinds(db).size(), 10u);
+}
+
+TEST_F(HostTest, DrawOrderMovesObjectsToTheFrontOrTheBack) {
+    Document* doc = openFixture();
+    ASSERT_NE(doc, nullptr);
+    Database* db = doc->database();
+    SelectionSet ss;
+    ss.add(firstOf(db, L"CIRCLE"));
+    runAsCommand([&] {
+        command(
+            {CommandArg::str(L"draworder"), CommandArg::ss(ss), CommandArg::enter(), CommandArg::str(L"F")});
+    });
+    EXPECT_EQ(spaceKinds(db).back(), L"CIRCLE");
+    runAsCommand([&] {
+        command(
+            {CommandArg::str(L"_draworder"), CommandArg::ss(ss), CommandArg::enter(), CommandArg::str(L"B")});
+    });
+    EXPECT_EQ(spaceKinds(db).front(), L"CIRCLE");
+    EXPECT_EQ(spaceKinds(db).size(), 8u);
+}
+
+TEST_F(HostTest, AttSyncByNameRemakesAttributesKeepingTheirValues) {
+    Document* doc = openFixture();
+    ASSERT_NE(doc, nullptr);
+    Database* db = doc->database();
+    // The block gets a second definition; the queued ATTSYNC brings it to the reference.
+    runAsCommand([&] {
+        ObjectPtr<BlockTableRecord> tb(db->blockId(L"TB"), OpenMode::forWrite);
+        auto* def = new AttributeDefinition(Point3d(2, 6, 0), L"默认", L"REV", L"Revision?");
+        tb->appendAcDbEntity(def);
+        def->close();
+        docManager().sendStringToExecute(doc, L"_ATTSYNC Name TB\n");
+    });
+    ObjectPtr<BlockReference> ref(firstOf(db, L"INSERT"), OpenMode::forRead);
+    std::map<std::wstring, std::wstring> values;
+    for (ObjectId id : ref->attributeIds()) {
+        ObjectPtr<Attribute> att(id, OpenMode::forRead);
+        if (att) values[att->tag()] = att->textString();
+    }
+    EXPECT_EQ(values, (std::map<std::wstring, std::wstring>{{L"NO", L"X-01"}, {L"REV", L"默认"}}));
+    EXPECT_TRUE(saw(L"Enter name of block to synchronize: TB"));
+}
+
+TEST_F(HostTest, PlotStampKeywordsAndMenuReload) {
+    newDrawing();
+    type({L"-PLOTSTAMP", L"on", L"", L"-plotstamp", L"OFF", L"^C"});
+    runUntilInputEnds();
+    EXPECT_FALSE(plotStampOn());
+    EXPECT_TRUE(saw(L"Enter an option [On/OFF] <On>: OFF"));
+    PopupMenu* mine = hostApplication()->menuGroups()->find(L"acad")->addMenu(L"K_MINE");
+    mine->insertInMenuBar(999);
+    EXPECT_NE(describeMenuBar().find(L"\"K_MINE\""), std::wstring::npos);
+    type({L"MENU"});
+    runUntilInputEnds();
+    EXPECT_EQ(describeMenuBar().find(L"K_MINE"), std::wstring::npos);
+    EXPECT_EQ(hostApplication()->menuBar()->count(), 12);
+}

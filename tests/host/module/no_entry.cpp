@@ -1,0 +1,4 @@
+// A shared library that is no module of the host: it exports no acrxEntryPoint.
+extern "C" int hostTestNothing() {
+    return 42;
+}

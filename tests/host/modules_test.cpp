@@ -1,0 +1,89 @@
+// Loading modules: the entry point, the dynamic linker, demand loading from the registry.
+#include "host_test_support.h"
+
+#include "cad/host.h"
+#include "cad/modules.h"
+#include "cad/sysvars.h"
+#include "os/file_system.h"
+#include "os/registry.h"
+
+using namespace cad;
+using hosttest::HostTest;
+
+TEST_F(HostTest, ModuleLoadsRegistersCommandsQueuesAndSeesErasures) {
+    openFixture();
+    ASSERT_EQ(dynamicLinker().loadModule(L"B:\\KX_TestModule.arx"), Status::ok);
+    EXPECT_EQ(dynamicLinker().loadModule(L"b:/kx_testmodule.ARX"), Status::ok); // loaded already
+    ASSERT_EQ(dynamicLinker().loadedModules().size(), 1u);
+    EXPECT_FALSE(dynamicLinker().isApplicationLocked(L"KX_TestModule.arx"));
+    EXPECT_TRUE(dynamicLinker().isAppMDIAware(L"KX_TestModule.arx"));
+    EXPECT_TRUE(saw(L"test module loaded from B:\\KX_TestModule.arx"));
+    ASSERT_NE(commandStack().lookupCmd(L"testcmd"), nullptr);
+
+    type({L"TESTCMD", L"TESTERASE", L"50,35"});
+    runUntilInputEnds();
+    std::wstring text = commandLineText();
+    auto ends = text.find(L"test module: TESTCMD ends"), queued = text.find(L"test module: TESTQUEUED ran");
+    ASSERT_NE(queued, std::wstring::npos);
+    EXPECT_LT(ends, queued); // the queued command runs after the command that queued it
+    EXPECT_TRUE(saw(L"test module: erased CIRCLE"));
+
+    EXPECT_EQ(dynamicLinker().unloadModule(L"KX_TestModule.arx"), Status::ok);
+    EXPECT_TRUE(saw(L"test module unloaded"));
+    EXPECT_EQ(commandStack().lookupCmd(L"TESTCMD"), nullptr);
+    EXPECT_EQ(dynamicLinker().unloadModule(L"KX_TestModule.arx"), Status::keyNotFound);
+}
+
+TEST_F(HostTest, LibraryWithoutEntryPointOrFileIsRefused) {
+    newDrawing();
+    std::wstring message;
+    EXPECT_EQ(dynamicLinker().loadModule(L"B:\\NoEntry.arx", &message), Status::notApplicable);
+    EXPECT_EQ(message, L"Unable to load B:\\NoEntry.arx: it has no acrxEntryPoint.");
+    EXPECT_TRUE(saw(L"Unable to load B:\\NoEntry.arx: it has no acrxEntryPoint."));
+    EXPECT_EQ(dynamicLinker().loadModule(L"B:\\Missing.arx", &message), Status::fileError);
+    EXPECT_TRUE(dynamicLinker().loadedModules().empty());
+}
+
+TEST_F(HostTest, DemandLoadingTakesTheModulesTheInstallerRegistered) {
+    newDrawing();
+    auto app = [](const std::wstring& name, std::uint32_t ctrls, const std::wstring& loader) {
+        os::RegKey k;
+        ASSERT_EQ(os::regCreateKey(os::RegRoot::localMachine,
+                                   std::wstring(kHostProductKey) + L"\\Applications\\" + name, k),
+                  os::Status::ok);
+        os::regSetDword(k, L"LOADCTRLS", ctrls);
+        os::regSetString(k, L"LOADER", loader);
+    };
+    app(L"KX_Test2025", 2, L"B:\\KX_TestModule.arx");
+    app(L"OnCommandOnly", 4, L"B:\\NoEntry.arx");
+    EXPECT_EQ(loadDemandModules(), 1);
+    ASSERT_EQ(dynamicLinker().loadedModules().size(), 1u);
+    EXPECT_EQ(dynamicLinker().loadedModules()[0].path, L"B:\\KX_TestModule.arx");
+    EXPECT_NE(commandStack().lookupCmd(L"TESTCMD"), nullptr);
+    unloadAllModules();
+    EXPECT_TRUE(saw(L"test module unloaded"));
+    EXPECT_TRUE(dynamicLinker().loadedModules().empty());
+}
+
+TEST_F(HostTest, SandboxHasTheInstalledHostsFoldersAndKeys) {
+    HostFolders f = hostFolders();
+    for (const std::wstring& d : hostDriverFiles()) EXPECT_TRUE(os::exists(f.drivers + L"\\" + d));
+    EXPECT_TRUE(os::exists(f.executable));
+    EXPECT_EQ(os::pathKind(f.pmpFiles), os::PathKind::folder);
+    EXPECT_EQ(os::pathKind(f.plotStyles), os::PathKind::folder);
+    os::RegKey product;
+    ASSERT_EQ(os::regOpenKey(os::RegRoot::localMachine, L"SOFTWARE\\Autodesk\\AutoCAD\\R25.0\\ACAD-8101:804",
+                             os::RegAccess::read, product),
+              os::Status::ok);
+    os::RegValue v;
+    ASSERT_EQ(os::regQueryValue(product, L"AcadLocation", v), os::Status::ok);
+    EXPECT_EQ(v.text, L"C:\\Program Files\\Autodesk\\AutoCAD 2025");
+    ASSERT_EQ(os::regQueryValue(product, L"ProductName", v), os::Status::ok);
+    EXPECT_NE(v.text.find(L"2025"), std::wstring::npos);
+    // A second set-up keeps what a user changed.
+    ASSERT_EQ(setEnv(L"PrinterStyleSheetDir", L"D:\\styles"), Status::ok);
+    ASSERT_EQ(setUpHostSandbox(), Status::ok);
+    std::wstring s;
+    getEnv(L"PrinterStyleSheetDir", s);
+    EXPECT_EQ(s, L"D:\\styles");
+}
