@@ -123,10 +123,17 @@ void App_InitPaths(const App_HostAccess& host) {
 bool App_TestTempFolder(int kind) {
     std::wstring base;
     switch (kind) {
-    case 0: base = App_DocumentsFolder; break;
-    case 1: base = App_PluginFolder; break;
-    case 2: base = App_DataFolder; break;
-    default: return false;
+    case 0:
+        base = App_DocumentsFolder;
+        break;
+    case 1:
+        base = App_PluginFolder;
+        break;
+    case 2:
+        base = App_DataFolder;
+        break;
+    default:
+        return false;
     }
     const std::wstring folder = base + L"\\Korvix_Temp";
     os::createFolder(folder); // an existing folder is no error

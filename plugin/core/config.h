@@ -23,20 +23,20 @@ class Plot_List2;
 inline constexpr int App_Version = 20240426;
 
 struct Dwg_PlotSetting {
-    int OutputFormat;              // 0 PDF, 1 DWF, 2 JPG, 3 PNG, 4 PLT, 5 EPS, 6 drawing files
-    int FolderMode;                // 0 drawing's folder, 1 per-format subfolder, 2 CustomFolder
-    std::wstring CustomFolder;     // chosen output folder
-    int Margin;                    // millimetres, -100..100
+    int OutputFormat;          // 0 PDF, 1 DWF, 2 JPG, 3 PNG, 4 PLT, 5 EPS, 6 drawing files
+    int FolderMode;            // 0 drawing's folder, 1 per-format subfolder, 2 CustomFolder
+    std::wstring CustomFolder; // chosen output folder
+    int Margin;                // millimetres, -100..100
     int BackColorR, BackColorG, BackColorB;
-    double DefaultScale;           // drawing units per paper millimetre
-    std::wstring NamePrefix;       // "???" stands for the drawing's name
+    double DefaultScale;     // drawing units per paper millimetre
+    std::wstring NamePrefix; // "???" stands for the drawing's name
     int NameStart;
     std::wstring NameSuffix;
     int NameDigits;
-    int SortType;                  // 1-8 by position, 9 by selection order
+    int SortType; // 1-8 by position, 9 by selection order
     int SortByPositionOnly;
-    int AutoDetectScale;           // transient; 0 whenever a record is read or copied
-    double SizeFilterPercent;      // 0 = off
+    int AutoDetectScale;      // transient; 0 whenever a record is read or copied
+    double SizeFilterPercent; // 0 = off
     int PrintSignatures;
     int StampSlotOn[4];            // slots 1 to 4
     std::wstring StampSlotName[4]; // slots 1 to 4
@@ -82,8 +82,8 @@ class ZUzuz_Config {
 public:
     Dwg_PlotSetting Defaults; // settings for a drawing without its own
 
-    std::vector<int> AliasNumbers;           // command numbers with a quick-command alias
-    std::vector<std::wstring> AliasNames;    // parallel to AliasNumbers
+    std::vector<int> AliasNumbers;        // command numbers with a quick-command alias
+    std::vector<std::wstring> AliasNames; // parallel to AliasNumbers
 
     int App_SinglePlotByObjects = 0;
     int MergePdf = 0;

@@ -25,8 +25,14 @@ App_HostAccess App_HostAccessOf(cad::AppId appId) {
     return host;
 }
 
-void App_InitPaths(cad::AppId appId) { App_InitPaths(App_HostAccessOf(appId)); }
+void App_InitPaths(cad::AppId appId) {
+    App_InitPaths(App_HostAccessOf(appId));
+}
 
-void Dwg_PlotSetting::LoadFromDrawing() { LoadFromDatabase(cad::workingDatabase()); }
+void Dwg_PlotSetting::LoadFromDrawing() {
+    LoadFromDatabase(cad::workingDatabase());
+}
 
-void Dwg_PlotSetting::SaveToDrawing() const { SaveToDatabase(cad::workingDatabase()); }
+void Dwg_PlotSetting::SaveToDrawing() const {
+    SaveToDatabase(cad::workingDatabase());
+}

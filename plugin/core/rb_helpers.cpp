@@ -14,9 +14,13 @@ bool link(cad::ResBuf*& cur, cad::ResBuf* cell) {
 
 } // namespace
 
-bool Cad_RbAppendInt(cad::ResBuf*& cur, int value) { return link(cur, cad::newRbInt(90, value)); }
+bool Cad_RbAppendInt(cad::ResBuf*& cur, int value) {
+    return link(cur, cad::newRbInt(90, value));
+}
 
-bool Cad_RbAppendDouble(cad::ResBuf*& cur, double value) { return link(cur, cad::newRbReal(40, value)); }
+bool Cad_RbAppendDouble(cad::ResBuf*& cur, double value) {
+    return link(cur, cad::newRbReal(40, value));
+}
 
 bool Cad_RbAppendString(cad::ResBuf*& cur, const std::wstring& value, std::size_t maxChars) {
     return link(cur, cad::newRbString(1, value.size() > maxChars ? value.substr(0, maxChars) : value));

@@ -51,15 +51,21 @@ void readText(std::istream& in, std::wstring& target) {
     Cfg_UnescapeToken(target);
 }
 
-void writeInt(std::ostream& out, int value) { out << value << Cfg_Eol; }
-void writeReal(std::ostream& out, double value) { out << value << Cfg_Eol; }
+void writeInt(std::ostream& out, int value) {
+    out << value << Cfg_Eol;
+}
+void writeReal(std::ostream& out, double value) {
+    out << value << Cfg_Eol;
+}
 void writeText(std::ostream& out, const std::wstring& value) {
     Cfg_WriteString(out, Cfg_EscapeToken(value));
     out << Cfg_Eol;
 }
 
 // A margin outside -100..100 is replaced by 0 when a record is read.
-int checkedMargin(int margin) { return (margin < -100 || margin > 100) ? 0 : margin; }
+int checkedMargin(int margin) {
+    return (margin < -100 || margin > 100) ? 0 : margin;
+}
 
 const char* const kFailureCaption = "Korvix";
 
@@ -103,7 +109,9 @@ void Cfg_ReadToken(std::istream& in, std::wstring& target) {
     target = os::fromAnsi(token);
 }
 
-void Cfg_WriteString(std::ostream& out, const std::wstring& text) { Txt_WriteNarrow(out, text); }
+void Cfg_WriteString(std::ostream& out, const std::wstring& text) {
+    Txt_WriteNarrow(out, text);
+}
 
 // ---- safe writer ------------------------------------------------------------
 
@@ -120,11 +128,14 @@ Cfg_OutFile::~Cfg_OutFile() {
     }
 }
 
-std::ostream& Cfg_OutFile::Stream() { return File.stream(); }
+std::ostream& Cfg_OutFile::Stream() {
+    return File.stream();
+}
 
 std::wstring Cfg_WriteFailureText(const std::wstring& path) {
     return L"文件 < " + path +
-           L" > 写入操作有误!\n\n\n可能原因如下：\n\n软件未获得文件的修改权限，造成无法对该文件进行修改。\n\n\n"
+           L" > "
+           L"写入操作有误!\n\n\n可能原因如下：\n\n软件未获得文件的修改权限，造成无法对该文件进行修改。\n\n\n"
            L"解决方法一：将软件重新安装至非系统目录下；\n\n解决方法二：请用管理员权限运行AutoCAD。";
 }
 
@@ -165,8 +176,12 @@ bool Cfg_CheckWritten(Cfg_OutFile& file, bool report) {
     return written;
 }
 
-std::wstring Cfg_ConfigPath() { return App_DataFolder + L"\\ZUzuz_Cfg.cfg"; }
-std::wstring Cfg_IniPath() { return App_DataFolder + L"\\Korvix.Ini"; }
+std::wstring Cfg_ConfigPath() {
+    return App_DataFolder + L"\\ZUzuz_Cfg.cfg";
+}
+std::wstring Cfg_IniPath() {
+    return App_DataFolder + L"\\Korvix.Ini";
+}
 
 // ---- settings block -----------------------------------------------------------
 
@@ -480,8 +495,8 @@ void readSettingItems(Dwg_PlotSetting& s, const cad::ResBuf* cur) {
         return true;
     };
     s.AutoDetectScale = 0;
-    if (!Cad_RbReadInt(cur, version) || !Cad_RbReadInt(cur, s.OutputFormat) || !Cad_RbReadInt(cur, s.FolderMode) ||
-        !text(s.CustomFolder))
+    if (!Cad_RbReadInt(cur, version) || !Cad_RbReadInt(cur, s.OutputFormat) ||
+        !Cad_RbReadInt(cur, s.FolderMode) || !text(s.CustomFolder))
         return;
     const bool marginRead = Cad_RbReadInt(cur, s.Margin);
     s.Margin = checkedMargin(s.Margin);
@@ -494,12 +509,14 @@ void readSettingItems(Dwg_PlotSetting& s, const cad::ResBuf* cur) {
     int ignored = 0;
     if (version <= 20210124 || !Cad_RbReadInt(cur, ignored)) return; // AutoDetectScale stays 0
     if (version <= 20210128 || !Cad_RbReadDouble(cur, s.SizeFilterPercent)) return;
-    if (version <= 20210212 || !Cad_RbReadInt(cur, s.PrintSignatures) || !Cad_RbReadInt(cur, s.StampSlotOn[0]) ||
-        !Cad_RbReadInt(cur, s.StampSlotOn[1]) || !text(s.StampSlotName[0]) || !text(s.StampSlotName[1]))
+    if (version <= 20210212 || !Cad_RbReadInt(cur, s.PrintSignatures) ||
+        !Cad_RbReadInt(cur, s.StampSlotOn[0]) || !Cad_RbReadInt(cur, s.StampSlotOn[1]) ||
+        !text(s.StampSlotName[0]) || !text(s.StampSlotName[1]))
         return;
     if (version <= 20210400 || !Cad_RbReadInt(cur, s.ImageFrameDone)) return;
-    if (version <= 20220607 || !Cad_RbReadInt(cur, s.StampSlotOn[2]) || !Cad_RbReadInt(cur, s.StampSlotOn[3]) ||
-        !text(s.StampSlotName[2]) || !text(s.StampSlotName[3]) || !Cad_RbReadInt(cur, s.PrintStamps))
+    if (version <= 20220607 || !Cad_RbReadInt(cur, s.StampSlotOn[2]) ||
+        !Cad_RbReadInt(cur, s.StampSlotOn[3]) || !text(s.StampSlotName[2]) || !text(s.StampSlotName[3]) ||
+        !Cad_RbReadInt(cur, s.PrintStamps))
         return;
     if (version <= 20230509 || !text(s.PlotDevice) || !Cad_RbReadInt(cur, s.PlotToFile) ||
         !Cad_RbReadInt(cur, s.AutoRotate))
@@ -520,18 +537,19 @@ cad::ResBufChain buildSettingItems(const Dwg_PlotSetting& s) {
     };
     const bool built =
         Cad_RbAppendInt(cur, s.OutputFormat) && Cad_RbAppendInt(cur, s.FolderMode) &&
-        text(s.CustomFolder, kFolderChars) && Cad_RbAppendInt(cur, s.Margin) && Cad_RbAppendInt(cur, s.BackColorR) &&
-        Cad_RbAppendInt(cur, s.BackColorG) && Cad_RbAppendInt(cur, s.BackColorB) &&
-        Cad_RbAppendDouble(cur, s.DefaultScale) && text(s.NamePrefix) && Cad_RbAppendInt(cur, s.NameStart) &&
-        text(s.NameSuffix) && Cad_RbAppendInt(cur, s.NameDigits) && Cad_RbAppendInt(cur, s.SortType) &&
-        Cad_RbAppendInt(cur, s.SortByPositionOnly) && Cad_RbAppendInt(cur, s.AutoDetectScale) &&
-        Cad_RbAppendDouble(cur, s.SizeFilterPercent) && Cad_RbAppendInt(cur, s.PrintSignatures) &&
-        Cad_RbAppendInt(cur, s.StampSlotOn[0]) && Cad_RbAppendInt(cur, s.StampSlotOn[1]) &&
-        text(s.StampSlotName[0]) && text(s.StampSlotName[1]) && Cad_RbAppendInt(cur, s.ImageFrameDone) &&
-        Cad_RbAppendInt(cur, s.StampSlotOn[2]) && Cad_RbAppendInt(cur, s.StampSlotOn[3]) &&
-        text(s.StampSlotName[2]) && text(s.StampSlotName[3]) && Cad_RbAppendInt(cur, s.PrintStamps) &&
-        text(s.PlotDevice) && Cad_RbAppendInt(cur, s.PlotToFile) && Cad_RbAppendInt(cur, s.AutoRotate) &&
-        text(s.PlotFileFolder, kFolderChars) && Cad_RbAppendInt(cur, s.Collate);
+        text(s.CustomFolder, kFolderChars) && Cad_RbAppendInt(cur, s.Margin) &&
+        Cad_RbAppendInt(cur, s.BackColorR) && Cad_RbAppendInt(cur, s.BackColorG) &&
+        Cad_RbAppendInt(cur, s.BackColorB) && Cad_RbAppendDouble(cur, s.DefaultScale) && text(s.NamePrefix) &&
+        Cad_RbAppendInt(cur, s.NameStart) && text(s.NameSuffix) && Cad_RbAppendInt(cur, s.NameDigits) &&
+        Cad_RbAppendInt(cur, s.SortType) && Cad_RbAppendInt(cur, s.SortByPositionOnly) &&
+        Cad_RbAppendInt(cur, s.AutoDetectScale) && Cad_RbAppendDouble(cur, s.SizeFilterPercent) &&
+        Cad_RbAppendInt(cur, s.PrintSignatures) && Cad_RbAppendInt(cur, s.StampSlotOn[0]) &&
+        Cad_RbAppendInt(cur, s.StampSlotOn[1]) && text(s.StampSlotName[0]) && text(s.StampSlotName[1]) &&
+        Cad_RbAppendInt(cur, s.ImageFrameDone) && Cad_RbAppendInt(cur, s.StampSlotOn[2]) &&
+        Cad_RbAppendInt(cur, s.StampSlotOn[3]) && text(s.StampSlotName[2]) && text(s.StampSlotName[3]) &&
+        Cad_RbAppendInt(cur, s.PrintStamps) && text(s.PlotDevice) && Cad_RbAppendInt(cur, s.PlotToFile) &&
+        Cad_RbAppendInt(cur, s.AutoRotate) && text(s.PlotFileFolder, kFolderChars) &&
+        Cad_RbAppendInt(cur, s.Collate);
     if (!built) return nullptr;
     return chain;
 }

@@ -40,7 +40,7 @@ struct Cfg_OutFile {
     std::wstring Path;     // the file to write
     std::wstring TempPath; // where the content is written first
     os::OutFile File;
-    bool Failed = false;   // the temporary file could not be opened
+    bool Failed = false; // the temporary file could not be opened
 
     // Opens the temporary file; a failure is kept and reported by Cfg_CheckWritten.
     explicit Cfg_OutFile(const std::wstring& path);

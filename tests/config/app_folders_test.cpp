@@ -48,7 +48,8 @@ protected:
         ASSERT_EQ(os::deleteFolder(L"C:\\Users\\user\\AppData\\Roaming\\Korvix", true), os::Status::ok);
         ASSERT_EQ(os::deleteFolder(L"C:\\KX", true), os::Status::ok);
         App_DataFolder = App_PluginFolder = L"C:\\";
-        for (const wchar_t* f : {L"C:\\Program Files\\Autodesk\\AutoCAD 2024\\Drv", L"C:\\Program Files\\Korvix"})
+        for (const wchar_t* f :
+             {L"C:\\Program Files\\Autodesk\\AutoCAD 2024\\Drv", L"C:\\Program Files\\Korvix"})
             ASSERT_EQ(os::createFolders(f), os::Status::ok);
         for (const wchar_t* sub : {L"\\plotters", L"\\plotters\\pmp files", L"\\plotters\\plot styles"})
             ASSERT_EQ(os::createFolders(kRoamingRoot + sub), os::Status::ok);

@@ -50,10 +50,10 @@ TEST(ConfigRecord, FreshRecordsHaveTheirDefaults) {
     const int fileList[7] = {0, 0, 0, 0, 841, 594, 0};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(c.FileListDefaults[i], fileList[i]);
     EXPECT_EQ(c.App_SinglePlotByObjects + c.MergePdf + c.AskSinglePlotName + c.PlotTransparency +
-                  c.RandomStampTilt + c.PlotStamp + c.TextAsGeometry + c.OutlinedBlocksOnly + c.OutermostNoMargin +
-                  c.StyleLineweightChoice[0] + c.StyleLineweightChoice[1] + c.StyleLineweightChoice[2] +
-                  c.StampsBehind + c.PdfOrientation + c.PdfRotation + c.OuterFrameMode + c.PutFramePlacement +
-                  c.OuterFrameRatio,
+                  c.RandomStampTilt + c.PlotStamp + c.TextAsGeometry + c.OutlinedBlocksOnly +
+                  c.OutermostNoMargin + c.StyleLineweightChoice[0] + c.StyleLineweightChoice[1] +
+                  c.StyleLineweightChoice[2] + c.StampsBehind + c.PdfOrientation + c.PdfRotation +
+                  c.OuterFrameMode + c.PutFramePlacement + c.OuterFrameRatio,
               0);
     EXPECT_EQ(c.OuterFrameMargin, 0.0);
     EXPECT_TRUE(c.SignLibraryPath.empty() && c.StampLibraryPath.empty() && c.TemplateFolder.empty() &&

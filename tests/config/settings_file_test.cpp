@@ -66,7 +66,8 @@ TEST(ConfigTokens, ReadTokenKeepsAtMost511BytesAndStaysAligned) {
 std::string blockText(int version, int margin = 7) {
     std::ostringstream s;
     s << version << " 4 2 D:\\Out " << margin
-      << " 1 2 3 250 P*?*Q 5 -S 3 8 1 1 12.5 0 1 1 注册章 出图章 1 1 1 项目章 竣工章 1 My*?*Printer 1 0 D:\\Plt 0 END";
+      << " 1 2 3 250 P*?*Q 5 -S 3 8 1 1 12.5 0 1 1 注册章 出图章 1 1 1 项目章 竣工章 1 My*?*Printer 1 0 "
+         "D:\\Plt 0 END";
     return os::toAnsi(os::fromUtf8(s.str()));
 }
 
@@ -363,9 +364,10 @@ TEST_F(ConfigFile, ReadOnlyFileIsReportedAndLeftAsItWas) {
     ASSERT_EQ(user->boxes.size(), 1u);
     const RecordedBox& box = user->boxes[0];
     EXPECT_EQ(box.caption, L"Korvix");
-    EXPECT_EQ(box.text, L"文件 < C:\\Users\\user\\AppData\\Roaming\\Korvix\\ZUzuz_Cfg.cfg > 写入操作有误!\n\n\n"
-                        L"可能原因如下：\n\n软件未获得文件的修改权限，造成无法对该文件进行修改。\n\n\n"
-                        L"解决方法一：将软件重新安装至非系统目录下；\n\n解决方法二：请用管理员权限运行AutoCAD。");
+    EXPECT_EQ(box.text,
+              L"文件 < C:\\Users\\user\\AppData\\Roaming\\Korvix\\ZUzuz_Cfg.cfg > 写入操作有误!\n\n\n"
+              L"可能原因如下：\n\n软件未获得文件的修改权限，造成无法对该文件进行修改。\n\n\n"
+              L"解决方法一：将软件重新安装至非系统目录下；\n\n解决方法二：请用管理员权限运行AutoCAD。");
     EXPECT_EQ(box.type & 0xF0u, ui::MB_ICONINFORMATION);
     EXPECT_TRUE(box.ownedByMainWindow);
     EXPECT_EQ(slurp(Cfg_ConfigPath()), before);

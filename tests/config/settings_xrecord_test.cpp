@@ -96,7 +96,7 @@ TEST_F(SettingsXrecord, RoundTripWithGroupCodes) {
     const cad::ResBufChain chain = items();
     ASSERT_TRUE(chain);
     const int codes[33] = {90, 90, 90, 1, 90, 90, 90, 90, 40, 1, 90, 1, 90, 90, 90, 90, 40,
-                           90, 90, 90, 1,  1,  90, 90, 90, 1, 1, 90, 1,  90, 90, 1, 90};
+                           90, 90, 90, 1, 1,  90, 90, 90, 1,  1, 90, 1, 90, 90, 1,  90};
     std::size_t n = 0;
     for (const cad::ResBuf* r = chain.get(); r; r = r->next, ++n) {
         if (n < 33) {
@@ -214,12 +214,11 @@ namespace {
 // The group codes of the settings record in a drawing file, as an outside
 // reader (ezdxf) finds them: "<code>" per item, blank-separated.
 std::string outsideGroupCodes(const std::string& linuxPath) {
-    const std::string script =
-        "import sys, ezdxf\n"
-        "doc = ezdxf.readfile(sys.argv[1])\n"
-        "entry = doc.rootdict['DWG_PLOT_SETTING']\n"
-        "rec = entry['DWG_PLOT_SETTING']\n"
-        "print(' '.join(str(t.code) for t in rec.tags))\n";
+    const std::string script = "import sys, ezdxf\n"
+                               "doc = ezdxf.readfile(sys.argv[1])\n"
+                               "entry = doc.rootdict['DWG_PLOT_SETTING']\n"
+                               "rec = entry['DWG_PLOT_SETTING']\n"
+                               "print(' '.join(str(t.code) for t in rec.tags))\n";
     const std::string scriptPath = linuxPath + ".py";
     std::FILE* f = std::fopen(scriptPath.c_str(), "w");
     std::fputs(script.c_str(), f);
