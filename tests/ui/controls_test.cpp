@@ -302,6 +302,51 @@ TEST_F(ControlsTest, TooltipKeepsItsToolsAndCountsRelayedMessages) {
     EXPECT_FALSE(dlg.tip.hwnd());  // owned windows go with their owner
 }
 
+TEST_F(ControlsTest, OwnerDrawnListBoxDrawsEveryItemWithItsDataAndState) {
+    // A list box whose items carry their text colours, drawn by its own object.
+    struct ColorList : ListBox {
+        void DrawItem(DrawItemStruct* dis) override {
+            drawn.push_back({dis->itemID, static_cast<Color>(dis->itemData), (dis->itemState & ODS_SELECTED) != 0});
+            dis->dc->setTextColor(static_cast<Color>(dis->itemData));
+            Rect r = dis->rcItem;
+            dis->dc->drawText(getText(dis->itemID), r, DT_SINGLELINE | DT_NOPREFIX);
+        }
+        struct Drawn {
+            int item;
+            Color color;
+            bool selected;
+        };
+        std::vector<Drawn> drawn;
+    };
+    struct ColorDialog : Dialog {
+        ColorDialog() : Dialog(903) { onControl(LBN_SELCHANGE, 1164, [this] { ++changes; }); }
+        void DoDataExchange(DataExchange* dx) override { ddxControl(dx, 1164, list); }
+        bool OnInitDialog() override {
+            Dialog::OnInitDialog();
+            list.setItemData(list.addString(L"图框 1"), static_cast<LParam>(rgb(255, 0, 0)));
+            list.setItemData(list.addString(L"图框 2"), static_cast<LParam>(rgb(0, 0, 255)));
+            return true;
+        }
+        ColorList list;
+        int changes = 0;
+    } dlg;
+    auto rec = std::make_shared<Recorder>();
+    user->onDialog = [&](DialogAccess& d) {
+        d.select(1164, 1);
+        dlg.list.drawn.clear();
+        RecordingDC dc(rec);
+        renderWindow(&d.dialog(), dc);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(dlg.changes, 1);  // template list boxes notify unless "nonotify"
+    ASSERT_EQ(dlg.list.drawn.size(), 2u);
+    EXPECT_EQ(dlg.list.drawn[0].color, rgb(255, 0, 0));
+    EXPECT_FALSE(dlg.list.drawn[0].selected);
+    EXPECT_EQ(dlg.list.drawn[1].color, rgb(0, 0, 255));
+    EXPECT_TRUE(dlg.list.drawn[1].selected);
+    EXPECT_EQ(rec->linesOf(L"drawText").size(), 4u);  // the caption, two items, the OK button
+}
+
 TEST_F(ControlsTest, MonitorsAndThePointUnderTheMouse) {
     EXPECT_EQ(monitors().size(), 1u);
     EXPECT_EQ(primaryMonitor().rect, (Rect{0, 0, 1920, 1080}));
