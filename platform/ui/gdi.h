@@ -221,12 +221,21 @@ private:
 
 // ---- recorder ------------------------------------------------------------------------
 
-// Collects the drawing calls of every DC that shares it, one line per call, e.g.
-//   fillRect 0,0,100,20 #F0F0F0
-//   rectangle 10,10,20,20 pen=solid/1/#000000 brush=#FFFFFF
-//   lineTo 10,5->20,5 pen=solid/2/#FF0000
-//   textOut 4,4 "abc" font="宋体"/12/400 color=#000000 bk=transparent
-// (see the implementation for the complete list of formats).
+// Collects the drawing calls of every DC that shares it, one line per call, in logical
+// coordinates (rectangles as left,top,right,bottom; colours #RRGGBB):
+//   fillRect R #C|null            fillSolidRect R #C          frameRect R #C
+//   rectangle R PEN BRUSH         ellipse R PEN BRUSH         drawFocusRect R
+//   moveTo X,Y                    lineTo X0,Y0->X,Y PEN
+//   polyline X,Y X,Y ... PEN      polygon X,Y X,Y ... PEN BRUSH
+//   arc R SX,SY EX,EY ccw|cw PEN
+//   textOut X,Y "text" FONT color=#C bk=transparent|#C
+//   drawText R "text" flags=N FONT color=#C bk=transparent|#C   (the text as given)
+//   drawStateText R "text" [disabled]
+//   drawIcon X,Y id=N WxH [disabled]          drawImage R WxH | drawImage R bitmap WxH
+//   bitBlt R from R               stretchBlt R from R mode=N
+//   createCompatibleDC            selectBitmap WxH
+// with PEN = pen=solid|dash|dot/width/#C or pen=null, BRUSH = brush=#C or brush=null,
+// FONT = font="face"/pixel height/weight. Lines of memory DCs begin with "mem: ".
 class Recorder {
 public:
     void add(std::wstring line) { lines_.push_back(std::move(line)); }

@@ -199,6 +199,56 @@ TEST_F(GdiTest, ImageLoadsAPngFileAndDrawsItStretched) {
     EXPECT_TRUE(missing.isNull());
 }
 
+TEST_F(GdiTest, ControlPaintsOffScreenThroughItsPaintDcAndLandsInPlace) {
+    // A bar painted in the manner of a flicker-free control: a memory DC over the paint DC's
+    // clip box, drawn in the target's coordinates, copied in one piece.
+    struct Bar : ProgressCtrl {
+        Bar() {
+            onEraseBkgnd([](DC&) { return true; });
+            onPaint([this] {
+                PaintDC dc(this);
+                clip = dc.getClipBox();
+                DC mem;
+                mem.createCompatibleDC(&dc);
+                Bitmap bm;
+                DC::createCompatibleBitmap(&dc, bm, clip.width(), clip.height());
+                Bitmap* old = mem.selectObject(&bm);
+                mem.setWindowOrg(clip.left, clip.top);
+                Rect r = getClientRect();
+                mem.fillSolidRect(Rect{r.left, r.top, r.width() / 2, r.bottom}, rgb(255, 255, 0));
+                mem.fillSolidRect(Rect{r.width() / 2, r.top, r.right, r.bottom}, rgb(0, 147, 0));
+                dc.bitBlt(clip.left, clip.top, clip.width(), clip.height(), &mem, clip.left, clip.top, SRCCOPY);
+                mem.selectObject(old);
+            });
+        }
+        Rect clip;
+    };
+    struct WithBar : Dialog {
+        WithBar() : Dialog(902) {}
+        void DoDataExchange(DataExchange* dx) override { ddxControl(dx, 488, bar); }
+        Bar bar;
+    } dlg;
+    Rect barRect, window, barClient;
+    std::string png;
+    user->onDialog = [&](DialogAccess& d) {
+        barRect = dlg.bar.getWindowRect();
+        barClient = dlg.bar.getClientRect();
+        window = d.dialog().getWindowRect();
+        RasterDC raster(window.width(), window.height());
+        renderWindow(&d.dialog(), raster);
+        encodePng(raster.pixels(), png);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(dlg.bar.clip, barClient);  // the clip box is the client area, in its own coordinates
+    Pixels px;
+    ASSERT_TRUE(decodePng(png, px));
+    // The bar's client area lies one pixel inside its window (its border).
+    int x0 = barRect.left - window.left + 1, y = barRect.top - window.top + 3;
+    int inner = barRect.width() - 2;
+    EXPECT_EQ(px.colorAt(x0 + 2, y), rgb(255, 255, 0));
+    EXPECT_EQ(px.colorAt(x0 + inner - 3, y), rgb(0, 147, 0));
+}
+
 TEST_F(GdiTest, ADialogRendersToAPngAPersonCanLookAt) {
     struct Numbers : Dialog {
         Numbers() : Dialog(900) {}

@@ -747,8 +747,9 @@ int ComboBox::setCurSel(int index) {
     auto* s = st<ComboState>(hwnd_, WindowKind::comboBox);
     if (!s) return -1;
     if (index < 0 || index >= static_cast<int>(s->items.size())) {
+        // No selection: the field shows nothing, the edit field of a drop-down included.
         s->cur = -1;
-        if (isDropDownList(hwnd_)) hwnd_->text.clear();
+        hwnd_->text.clear();
         hwnd_->invalid = true;
         return -1;
     }
