@@ -162,6 +162,12 @@ public:
     int screenWidth() const;
     int screenHeight() const;
 
+    // ---- display ----
+    // Flushes the graphics queued for display and updates the display. The host shows
+    // nothing on this machine; the updates are counted so that callers can be checked.
+    void updateScreen();
+    int screenUpdateCount() const;
+
     // ---- reactors ----
     void addReactor(EditorReactor* r);
     void removeReactor(EditorReactor* r);

@@ -54,9 +54,11 @@ protected:
 } // namespace
 
 TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
-    write("script.txt", "TESTCMD\nTESTERASE\n50,35\nNOSUCH\n10,10\n");
-    int rc = run("--load 'B:\\KX_TestModule.arx' --script " + dir_ + "/script.txt --log " + dir_ +
-                 "/log.txt --save 'C:\\out\\saved.dxf' " + std::string(LUMETA_FIXTURES) + "/host/frames.dxf");
+    write("script.txt", "TESTCMD\nTESTERASE\n50,35\nNOSUCH\n10,10\nTESTASK\n");
+    write("ui.txt", "# the person's answers in the window system\nmsgbox no\n");
+    int rc = run("--load 'B:\\KX_TestModule.arx' --script " + dir_ + "/script.txt --ui " + dir_ +
+                 "/ui.txt --log " + dir_ + "/log.txt --save 'C:\\out\\saved.dxf' " +
+                 std::string(LUMETA_FIXTURES) + "/host/frames.dxf");
     ASSERT_EQ(rc, 0) << read("stdout.txt");
     std::string log = read("log.txt");
     EXPECT_TRUE(
@@ -77,6 +79,9 @@ TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
                          "Unknown command \"NOSUCH\".  Press F1 for help.",
                          "Command: 10,10",
                          "input line 5 answers no prompt: \"10,10\"",
+                         "Command: TESTASK",
+                         "msgbox \"Korvix\" \"继续吗 ?\" -> no",
+                         "test module: answer no",
                          "saved C:\\out\\saved.dxf",
                          "test module unloaded",
                      }));

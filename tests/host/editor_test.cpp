@@ -178,3 +178,26 @@ TEST_F(HostTest, ViewsFitTheScreenAndZoomToWindows) {
     getVar(L"VIEWCTR", ctr);
     EXPECT_TRUE(ctr.isEqualTo(Point3d(100, 50, 0)));
 }
+
+TEST_F(HostTest, TilemodeCvportAndCtabFollowTheCurrentSpace) {
+    Document* doc = newDrawing();
+    int v = 0;
+    std::wstring tab;
+    ASSERT_EQ(setVar(L"TILEMODE", 0), Status::ok);
+    getVar(L"CVPORT", v);
+    EXPECT_EQ(v, 1);
+    getVar(L"CTAB", tab);
+    EXPECT_EQ(tab, L"Layout1");
+    ASSERT_EQ(setVar(L"CVPORT", 2), Status::ok); // into the layout's viewport
+    getVar(L"CVPORT", v);
+    EXPECT_EQ(v, 2);
+    ASSERT_EQ(setVar(L"CTAB", std::wstring(L"Model")), Status::ok);
+    getVar(L"TILEMODE", v);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(setVar(L"CVPORT", 1), Status::invalidInput);
+    // A layout made current through the drawing itself shows its paper space.
+    Database* db = doc->database();
+    ASSERT_EQ(db->setCurrentLayoutId(db->findLayoutNamed(L"Layout1")), Status::ok);
+    getVar(L"CVPORT", v);
+    EXPECT_EQ(v, 1);
+}

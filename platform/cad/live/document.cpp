@@ -165,7 +165,6 @@ Status DocumentManager::openDocument(const std::wstring& path, Document*& out, s
     doc->title_ = fileNameOf(path);
     doc->inputPoints_ = std::make_unique<InputPointManager>(doc.get());
     doc->impl_->ucs = ucsFromHeader(doc->db_.get());
-    doc->impl_->cvport = doc->db_->tilemode() == 1 ? 2 : 1;
     doc->impl_->dbmodWatcher = std::make_unique<Document::Impl::DbmodWatcher>(doc.get(), doc->db_.get());
     Document* d = adopt(docs_, std::move(doc));
     ViewData v;
@@ -327,10 +326,26 @@ SpatialIndex& spaceIndex(Document* doc, ObjectId spaceId) {
     return *slot;
 }
 
+int cvport(Document* doc) {
+    Document::Impl& impl = *doc->impl();
+    Database* db = doc->database();
+    if (db->tilemode() == 1) return 2;
+    if (impl.layoutSeen != db->currentLayoutId()) {
+        impl.layoutSeen = db->currentLayoutId();
+        impl.cvport = 1;
+    }
+    return impl.cvport;
+}
+
+void setCvport(Document* doc, int value) {
+    doc->impl()->layoutSeen = doc->database()->currentLayoutId();
+    doc->impl()->cvport = value;
+}
+
 bool inPaperSpace(Database* db) {
     if (!db || db->tilemode() == 1) return false;
     Document* d = docManager().documentOf(db);
-    return !d || d->impl()->cvport == 1;
+    return !d || cvport(d) == 1;
 }
 
 ObjectId currentSpaceId(Database* db) {

@@ -45,6 +45,7 @@ struct Editor::Impl {
     std::wstring lastKeyword;
     std::vector<EditorReactor*> reactors;
     int cancels = 0;
+    int screenUpdates = 0;
 };
 
 namespace {
@@ -203,6 +204,7 @@ void resetEditor() {
     s.initKeywords.clear();
     s.lastKeyword.clear();
     s.reactors.clear();
+    s.screenUpdates = 0;
     activeJig() = nullptr;
 }
 
@@ -743,6 +745,14 @@ int Editor::screenHeight() const {
     Point3d s;
     getVar(L"SCREENSIZE", s);
     return int(s.y);
+}
+
+void Editor::updateScreen() {
+    ++edState().screenUpdates;
+}
+
+int Editor::screenUpdateCount() const {
+    return edState().screenUpdates;
 }
 
 void Editor::addReactor(EditorReactor* r) {

@@ -92,7 +92,8 @@ struct Document::Impl {
     std::map<ObjectId, std::unique_ptr<SpatialIndex>> indexes;
     Point3d cursor;    // world
     Point3d lastPoint; // world
-    int cvport = 2;    // 1: paper space of the layout, 2 and up: model space
+    int cvport = 2;    // 1: paper space of the layout, 2 and up: model space (see live::cvport)
+    ObjectId layoutSeen; // the current layout when cvport was last set
     class DbmodWatcher;
     std::unique_ptr<DbmodWatcher> dbmodWatcher;
     ~Impl();
@@ -109,6 +110,10 @@ SpatialIndex& spaceIndex(Document* doc, ObjectId spaceId);
 // space (TILEMODE 0 and CVPORT 1), else model space.
 ObjectId currentSpaceId(Database* db);
 bool inPaperSpace(Database* db);
+// CVPORT of a document. A layout made current behind the host's back (the drawing's own
+// call) starts in its paper space, as the host shows a layout tab; the model tab has 2.
+int cvport(Document* doc);
+void setCvport(Document* doc, int value);
 
 // The write check of the documents' databases (lockViolation outside command context
 // without a lock).

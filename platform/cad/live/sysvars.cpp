@@ -141,7 +141,7 @@ Status setTilemodeVar(int v) {
     }
     if (target.isNull()) return Status::invalidInput;
     Status s = db->setCurrentLayoutId(target);
-    if (s == Status::ok) doc->impl()->cvport = v == 1 ? 2 : 1;
+    if (s == Status::ok) live::setCvport(doc, v == 1 ? 2 : 1);
     return s;
 }
 
@@ -265,16 +265,14 @@ const std::map<std::wstring, VarDef>& defs() {
         tile.set = [](const VarValue& v) { return setTilemodeVar(v.integer); };
         m[L"TILEMODE"] = tile;
 
-        VarDef cv = docVar(VarKind::int16, [](Document* d) {
-            return VarValue::ofInt(d->database()->tilemode() == 1 ? 2 : d->impl()->cvport);
-        });
+        VarDef cv = docVar(VarKind::int16, [](Document* d) { return VarValue::ofInt(live::cvport(d)); });
         cv.readOnly = false;
         cv.minValue = 1;
         cv.set = [](const VarValue& v) {
             Document* doc = nullptr;
             if (Status s = needDoc(doc); s != Status::ok) return s;
             if (doc->database()->tilemode() == 1 && v.integer < 2) return Status::invalidInput;
-            doc->impl()->cvport = v.integer;
+            live::setCvport(doc, v.integer);
             return Status::ok;
         };
         m[L"CVPORT"] = cv;
@@ -289,7 +287,7 @@ const std::map<std::wstring, VarDef>& defs() {
             ObjectId id = doc->database()->findLayoutNamed(v.text);
             if (id.isNull()) return Status::invalidInput;
             Status s = doc->database()->setCurrentLayoutId(id);
-            if (s == Status::ok) doc->impl()->cvport = doc->database()->tilemode() == 1 ? 2 : 1;
+            if (s == Status::ok) live::setCvport(doc, doc->database()->tilemode() == 1 ? 2 : 1);
             return s;
         };
         m[L"CTAB"] = ctab;

@@ -3,12 +3,15 @@
 //   TESTCMD     prints a line and queues "TESTQUEUED\n"
 //   TESTQUEUED  prints a line (it runs after TESTCMD has ended)
 //   TESTERASE   asks for an object and erases it
+//   TESTASK     asks the person with a message box and prints the answer
 #include "cad/command_line.h"
 #include "cad/commands.h"
 #include "cad/database.h"
 #include "cad/document.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
+#include "ui/common_dialogs.h"
+#include "ui/wnd.h"
 
 namespace {
 
@@ -44,6 +47,11 @@ void eraseCommand() {
     if (obj) obj->erase();
 }
 
+void askCommand() {
+    int answer = ui::messageBox(ui::mainWindow(), L"继续吗 ?", L"Korvix", ui::MB_YESNO | ui::MB_ICONQUESTION);
+    cad::printMessage(std::wstring(L"\ntest module: answer ") + ui::answerName(answer));
+}
+
 } // namespace
 
 extern "C" cad::AppRetCode acrxEntryPoint(cad::AppMsg msg, cad::AppId appId) {
@@ -55,6 +63,7 @@ extern "C" cad::AppRetCode acrxEntryPoint(cad::AppMsg msg, cad::AppId appId) {
                                        queuedCommand);
         cad::commandStack().addCommand(kGroup, L"TESTERASE", L"TESTERASE", cad::CommandFlags::modal,
                                        eraseCommand);
+        cad::commandStack().addCommand(kGroup, L"TESTASK", L"TESTASK", cad::CommandFlags::modal, askCommand);
         watched = cad::workingDatabase();
         if (watched) watched->addReactor(&watcher);
         cad::printMessage(L"\ntest module loaded from " + cad::dynamicLinker().modulePath(appId));
