@@ -17,7 +17,7 @@ struct MessageBoxRequest {
     Wnd* owner = nullptr;
     std::wstring text;
     std::wstring caption;
-    unsigned type = MB_OK;  // buttons | icon | default button
+    unsigned type = MB_OK; // buttons | icon | default button
     // The answers the box offers (IDOK, IDCANCEL, IDYES, IDNO, ...) in order.
     std::vector<int> buttons() const;
     // The box's default answer (MB_DEFBUTTONn of buttons()).
@@ -31,16 +31,16 @@ int messageBox(Wnd* owner, const std::wstring& text, const std::wstring& caption
 int appMessageBox(const std::wstring& text, unsigned type = MB_OK);
 // Words of answers: "ok", "cancel", "yes", "no", "abort", "retry", "ignore".
 const wchar_t* answerName(int id);
-int answerFromName(const std::wstring& name);  // 0 when unknown
+int answerFromName(const std::wstring& name); // 0 when unknown
 
 // ---- file dialogs ----------------------------------------------------------------------
 struct FileDialogRequest {
     Wnd* owner = nullptr;
     bool save = false;
     std::wstring title;
-    std::wstring initialFolder;  // Windows path; may be empty
-    std::wstring defaultName;    // proposed file name (or full path) for save
-    std::wstring extension;      // without the dot; empty = any
+    std::wstring initialFolder; // Windows path; may be empty
+    std::wstring defaultName;   // proposed file name (or full path) for save
+    std::wstring extension;     // without the dot; empty = any
 };
 // Asks for a file. The answer is taken relative to the initial folder when it is not a
 // full path, and gets ".extension" when it has no extension. An open dialog accepts only
@@ -61,9 +61,9 @@ constexpr unsigned BFFM_INITIALIZED = 1;
 constexpr unsigned BFFM_SELCHANGED = 2;
 constexpr unsigned BFFM_VALIDATEFAILED = 4;
 // Messages to the browser window.
-constexpr unsigned BFFM_ENABLEOK = WM_USER + 101;       // lParam: enable
-constexpr unsigned BFFM_SETSELECTION = WM_USER + 103;   // lParam: const wchar_t* path
-constexpr unsigned BFFM_SETSTATUSTEXT = WM_USER + 104;  // lParam: const wchar_t* text
+constexpr unsigned BFFM_ENABLEOK = WM_USER + 101;      // lParam: enable
+constexpr unsigned BFFM_SETSELECTION = WM_USER + 103;  // lParam: const wchar_t* path
+constexpr unsigned BFFM_SETSTATUSTEXT = WM_USER + 104; // lParam: const wchar_t* text
 
 // Control ids inside the browser window.
 constexpr int BROWSER_TREE_ID = 14145;
@@ -73,15 +73,15 @@ constexpr int BROWSER_EDIT_ID = 14148;
 
 // What BFFM_SELCHANGED's lParam points at: the selected item.
 struct ShellItem {
-    std::wstring path;        // file-system path ("" for a virtual item)
-    bool fileSystem = true;   // false for network places, virtual folders
+    std::wstring path;      // file-system path ("" for a virtual item)
+    bool fileSystem = true; // false for network places, virtual folders
 };
 // The file-system path of a selected item (from the callback's lParam), or nothing.
 std::optional<std::wstring> shellItemPath(LParam item);
 
 struct BrowseInfo {
     Wnd* owner = nullptr;
-    std::wstring title;  // the instruction text above the tree
+    std::wstring title; // the instruction text above the tree
     unsigned flags = BIF_RETURNONLYFSDIRS;
     // Called with the browser window, BFFM_INITIALIZED / BFFM_SELCHANGED /
     // BFFM_VALIDATEFAILED, the message's parameter and `data`.
@@ -105,4 +105,4 @@ struct ColorRequest {
 };
 std::optional<Color> chooseColor(const ColorRequest& request);
 
-}  // namespace ui
+} // namespace ui

@@ -24,9 +24,9 @@ class Button : public Wnd {
 public:
     int getCheck() const;
     void setCheck(int state);
-    unsigned getState() const;  // BST_ flags: checked, pushed, focus
+    unsigned getState() const; // BST_ flags: checked, pushed, focus
     void setState(bool pushed);
-    unsigned getButtonStyle() const;  // the type bits of the style (BS_TYPEMASK)
+    unsigned getButtonStyle() const; // the type bits of the style (BS_TYPEMASK)
     void setButtonStyle(unsigned style, bool redraw = true);
     // The whole click as the system does it for BM_CLICK: press, release, BN_CLICKED.
     void click();
@@ -55,7 +55,7 @@ public:
 
 class Static : public Wnd {
 public:
-    HBitmap setBitmap(HBitmap bitmap);  // returns the previous one
+    HBitmap setBitmap(HBitmap bitmap); // returns the previous one
     HBitmap getBitmap() const;
     Icon setIcon(const Icon& icon);
     Icon getIcon() const;
@@ -63,17 +63,17 @@ public:
 
 class ComboBox : public Wnd {
 public:
-    int addString(const std::wstring& text);  // at the end (sorted position with CBS_SORT)
-    int insertString(int index, const std::wstring& text);  // -1 = at the end
-    int deleteString(int index);  // the count left, or -1
+    int addString(const std::wstring& text);               // at the end (sorted position with CBS_SORT)
+    int insertString(int index, const std::wstring& text); // -1 = at the end
+    int deleteString(int index);                           // the count left, or -1
     void resetContent();
     int getCount() const;
     int getCurSel() const;
-    int setCurSel(int index);  // -1 clears; returns the index or -1 when out of range
+    int setCurSel(int index); // -1 clears; returns the index or -1 when out of range
     std::wstring getLBText(int index) const;
     int getLBTextLen(int index) const;
-    int findString(int startAfter, const std::wstring& prefix) const;  // prefix, without case
-    int findStringExact(int startAfter, const std::wstring& text) const;  // whole, without case
+    int findString(int startAfter, const std::wstring& prefix) const;    // prefix, without case
+    int findStringExact(int startAfter, const std::wstring& text) const; // whole, without case
     int selectString(int startAfter, const std::wstring& prefix);
     int setItemData(int index, LParam data);
     LParam getItemData(int index) const;
@@ -91,10 +91,10 @@ public:
     int deleteString(int index);
     void resetContent();
     int getCount() const;
-    int getCurSel() const;  // single selection; the caret item in multiple selection
+    int getCurSel() const; // single selection; the caret item in multiple selection
     int setCurSel(int index);
-    int getSel(int index) const;  // >0 selected, 0 not, -1 bad index
-    int setSel(int index, bool select = true);  // multiple selection; -1 = all
+    int getSel(int index) const;               // >0 selected, 0 not, -1 bad index
+    int setSel(int index, bool select = true); // multiple selection; -1 = all
     int getSelCount() const;
     std::vector<int> getSelItems() const;
     std::wstring getText(int index) const;
@@ -131,7 +131,7 @@ public:
     bool setColumnWidth(int col, int width);
 
     // Rows.
-    int insertItem(int row, const std::wstring& text);  // returns the new row, -1 on failure
+    int insertItem(int row, const std::wstring& text); // returns the new row, -1 on failure
     bool deleteItem(int row);
     bool deleteAllItems();
     int getItemCount() const;
@@ -139,25 +139,25 @@ public:
     std::wstring getItemText(int row, int col) const;
     bool setItemData(int row, LParam data);
     LParam getItemData(int row) const;
-    bool setItemState(int row, unsigned state, unsigned mask);  // row -1 = every row
+    bool setItemState(int row, unsigned state, unsigned mask); // row -1 = every row
     unsigned getItemState(int row, unsigned mask) const;
-    int getNextItem(int start, unsigned flags) const;  // LVNI_SELECTED / LVNI_FOCUSED / LVNI_ALL
+    int getNextItem(int start, unsigned flags) const; // LVNI_SELECTED / LVNI_FOCUSED / LVNI_ALL
     int getSelectedCount() const;
     int getSelectionMark() const;
     int setSelectionMark(int row);
 
     // Styles.
-    unsigned setExtendedStyle(unsigned exStyle);  // returns the previous
+    unsigned setExtendedStyle(unsigned exStyle); // returns the previous
     unsigned getExtendedStyle() const;
 
     // Geometry and hit tests (client coordinates).
     int headerHeight() const;
     int rowHeight() const;
-    bool getItemRect(int row, Rect& r, int code) const;  // LVIR_BOUNDS / LVIR_LABEL
+    bool getItemRect(int row, Rect& r, int code) const; // LVIR_BOUNDS / LVIR_LABEL
     // LVIR_LABEL: the cell; LVIR_BOUNDS: the cell, but the whole row for column 0.
     bool getSubItemRect(int row, int col, int code, Rect& r) const;
     Rect getHeaderItemRect(int col) const;
-    int subItemHitTest(LvHitTestInfo* info) const;  // returns the row or -1
+    int subItemHitTest(LvHitTestInfo* info) const; // returns the row or -1
     int hitTest(Point p, unsigned* flags = nullptr) const;
     bool ensureVisible(int row, bool partialOk = false);
     int getTopIndex() const;
@@ -174,7 +174,7 @@ public:
     int getItemCount() const;
     std::wstring getItemText(int index) const;
     int getCurSel() const;
-    int setCurSel(int index);  // returns the previous; no notification
+    int setCurSel(int index); // returns the previous; no notification
     bool getItemRect(int index, Rect& r) const;
     // The display area for a page (window rectangle -> display rectangle, or back with larger).
     void adjustRect(bool larger, Rect& r) const;
@@ -189,7 +189,7 @@ public:
     int getRangeMin() const;
     int getRangeMax() const;
     int getPos() const;
-    void setPos(int pos);  // clamped to the range
+    void setPos(int pos); // clamped to the range
     void setTicFreq(int freq);
     int setPageSize(int size);
     int setLineSize(int size);
@@ -197,14 +197,14 @@ public:
 
 class ProgressCtrl : public Wnd {
 public:
-    void setRange(short lower, short upper);  // 16-bit range
+    void setRange(short lower, short upper); // 16-bit range
     void setRange32(int lower, int upper);
     void getRange(int& lower, int& upper) const;
-    int setPos(int pos);  // returns the previous; clamped to the range
+    int setPos(int pos); // returns the previous; clamped to the range
     int getPos() const;
     int offsetPos(int delta);
     int setStep(int step);
-    int stepIt();  // advances by the step; past the upper bound it wraps to the lower one
+    int stepIt(); // advances by the step; past the upper bound it wraps to the lower one
     Color setBarColor(Color c);
     Color setBkColor(Color c);
 };
@@ -234,7 +234,7 @@ public:
     int getToolCount() const;
     void activate(bool active);
     bool isActive() const;
-    void setDelayTime(int ms);  // automatic delay (TTDT_AUTOMATIC)
+    void setDelayTime(int ms); // automatic delay (TTDT_AUTOMATIC)
     int getDelayTime() const;
     void setTipTextColor(Color c);
     Color getTipTextColor() const;
@@ -247,4 +247,4 @@ public:
 // Month lengths and calendar checks used by the date picker.
 bool isCalendarDay(int year, int month, int day);
 
-}  // namespace ui
+} // namespace ui

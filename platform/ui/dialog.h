@@ -200,4 +200,4 @@ public:
     virtual void chooserPick(int index) = 0;
 };
 
-}  // namespace ui
+} // namespace ui

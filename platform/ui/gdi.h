@@ -126,7 +126,7 @@ struct Icon {
 };
 struct Cursor {
     std::shared_ptr<const Pixels> pixels;
-    int resourceId = 0;  // 0 with pixels null: the system arrow
+    int resourceId = 0; // 0 with pixels null: the system arrow
     explicit operator bool() const { return pixels != nullptr; }
     bool operator==(const Cursor& o) const { return pixels == o.pixels && resourceId == o.resourceId; }
 };
@@ -170,7 +170,7 @@ private:
 };
 
 struct LogFont {
-    int height = 0;  // pixels; negative = character height, positive = cell height (same here)
+    int height = 0; // pixels; negative = character height, positive = cell height (same here)
     int width = 0;
     int weight = FW_NORMAL;
     bool italic = false;
@@ -334,7 +334,9 @@ public:
     bool lineTo(int x, int y);
     bool polyline(const Point* pts, int count);
     bool polygon(const Point* pts, int count);
-    bool polyline(const std::vector<Point>& pts) { return polyline(pts.data(), static_cast<int>(pts.size())); }
+    bool polyline(const std::vector<Point>& pts) {
+        return polyline(pts.data(), static_cast<int>(pts.size()));
+    }
     bool polygon(const std::vector<Point>& pts) { return polygon(pts.data(), static_cast<int>(pts.size())); }
     // The elliptic arc of the box, from the ray towards start to the ray towards end,
     // in the arc direction (counter-clockwise on the screen by default).
@@ -379,7 +381,7 @@ private:
     std::shared_ptr<Recorder> recorder_;
     HBitmap surface_;
     Point deviceOffset_;
-    Rect clip_;  // device coordinates; empty = whole surface
+    Rect clip_; // device coordinates; empty = whole surface
     bool memory_ = false;
 
     Pen pen_;
@@ -427,11 +429,13 @@ public:
     bool hasAlpha() const;
     // Draws the whole image stretched into the rectangle (alpha blended).
     bool draw(DC& dc, const Rect& dest) const;
-    bool draw(DC& dc, int x, int y, int width, int height) const { return draw(dc, rectOf(x, y, width, height)); }
+    bool draw(DC& dc, int x, int y, int width, int height) const {
+        return draw(dc, rectOf(x, y, width, height));
+    }
     HBitmap pixels() const { return pixels_; }
 
 private:
     HBitmap pixels_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -10,7 +10,7 @@
 namespace ui {
 
 class WindowObj;
-using Hwnd = WindowObj*;  // a window as the system knows it; null = none
+using Hwnd = WindowObj*; // a window as the system knows it; null = none
 class DC;
 
 // ---- window messages -------------------------------------------------------
@@ -350,7 +350,7 @@ struct Msg {
     unsigned message = 0;
     WParam wParam = 0;
     LParam lParam = 0;
-    Point pt;  // cursor position in screen coordinates when the message was made
+    Point pt; // cursor position in screen coordinates when the message was made
 };
 
 // Header of every WM_NOTIFY; lParam of WM_NOTIFY points at it (or at a structure
@@ -369,7 +369,7 @@ struct NmItemActivate {
     unsigned uNewState = 0;
     unsigned uOldState = 0;
     unsigned uChanged = 0;
-    Point ptAction;  // client coordinates of the list
+    Point ptAction; // client coordinates of the list
     LParam lParam = 0;
     unsigned uKeyFlags = 0;
 };
@@ -397,8 +397,8 @@ struct SystemTime {
     bool operator==(const SystemTime&) const = default;
     // Ordering by calendar value.
     long long key() const {
-        return ((((static_cast<long long>(year) * 13 + month) * 32 + day) * 24 + hour) * 60 +
-                minute) * 60 + second;
+        return ((((static_cast<long long>(year) * 13 + month) * 32 + day) * 24 + hour) * 60 + minute) * 60 +
+               second;
     }
 };
 
@@ -430,4 +430,4 @@ struct DrawItemStruct {
     LParam itemData = 0;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -62,11 +62,11 @@ struct ControlTemplate {
     int id = -1;
     WindowKind kind = WindowKind::label;
     std::wstring text;
-    Rect rect;  // dialog units: left, top, right, bottom
+    Rect rect; // dialog units: left, top, right, bottom
     unsigned style = 0;
     unsigned exStyle = 0;
-    std::vector<std::wstring> items;  // initial combo / list box items
-    int imageId = 0;  // bitmap or icon of a picture
+    std::vector<std::wstring> items; // initial combo / list box items
+    int imageId = 0;                 // bitmap or icon of a picture
 };
 
 struct DialogTemplate {
@@ -74,10 +74,10 @@ struct DialogTemplate {
     std::wstring caption;
     int pointSize = 9;
     std::wstring fontFace = L"宋体";
-    Rect rect;  // dialog units
+    Rect rect; // dialog units
     unsigned style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
     std::vector<ControlTemplate> controls;
-    std::wstring source;  // file it came from
+    std::wstring source; // file it came from
 };
 
 struct MenuItem {
@@ -86,7 +86,7 @@ struct MenuItem {
     bool separator = false;
     bool popup = false;
     bool grayed = false;
-    std::vector<MenuItem> items;  // a popup's items
+    std::vector<MenuItem> items; // a popup's items
 };
 
 struct MenuTemplate {
@@ -175,7 +175,7 @@ public:
     bool appendSeparator();
     Menu* getSubMenu(int pos);
     int getMenuItemCount() const;
-    int getMenuItemID(int pos) const;  // -1 for a popup, 0 for a separator
+    int getMenuItemID(int pos) const; // -1 for a popup, 0 for a separator
     std::wstring getMenuString(int pos) const;
     bool enableMenuItem(int id, bool enable);
     // Asks the user (ui/user.h) to choose an item. Returns the chosen command id with
@@ -191,4 +191,4 @@ private:
     std::vector<std::unique_ptr<Menu>> subs_;
 };
 
-}  // namespace ui
+} // namespace ui

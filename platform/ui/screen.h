@@ -18,8 +18,8 @@
 namespace ui {
 
 struct Monitor {
-    Rect rect;  // full rectangle, screen coordinates
-    Rect work;  // work area
+    Rect rect; // full rectangle, screen coordinates
+    Rect work; // work area
     bool primary = false;
 };
 
@@ -60,4 +60,4 @@ public:
     explicit ClientDC(Wnd* wnd);
 };
 
-}  // namespace ui
+} // namespace ui

@@ -74,7 +74,7 @@ public:
         int line = 0;
     };
     struct Entry {
-        std::wstring kind;  // dialog, msgbox, file, folder, color, choose, cancel
+        std::wstring kind; // dialog, msgbox, file, folder, color, choose, cancel
         int id = 0;
         std::wstring word;
         std::wstring text;
@@ -95,4 +95,4 @@ private:
     bool exhausted_ = false;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -20,9 +20,15 @@ using Color = std::uint32_t;
 constexpr Color rgb(int r, int g, int b) {
     return static_cast<Color>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int redOf(Color c) { return static_cast<int>(c & 0xFF); }
-constexpr int greenOf(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int blueOf(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int redOf(Color c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int greenOf(Color c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int blueOf(Color c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // "No colour" for colour settings that may be unset (never a real colour value).
 constexpr Color noColor = 0xFFFFFFFFu;
@@ -93,15 +99,25 @@ inline Rect rectOf(int left, int top, int width, int height) {
 }
 
 // Low and high 16-bit halves of a message parameter, and packing two of them.
-constexpr int loWord(std::uintptr_t v) { return static_cast<int>(v & 0xFFFF); }
-constexpr int hiWord(std::uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
+constexpr int loWord(std::uintptr_t v) {
+    return static_cast<int>(v & 0xFFFF);
+}
+constexpr int hiWord(std::uintptr_t v) {
+    return static_cast<int>((v >> 16) & 0xFFFF);
+}
 constexpr std::intptr_t makeLong(int lo, int hi) {
     return static_cast<std::intptr_t>((static_cast<std::uint32_t>(lo) & 0xFFFF) |
                                       ((static_cast<std::uint32_t>(hi) & 0xFFFF) << 16));
 }
 // Signed coordinates packed in a mouse message's parameter.
-constexpr int xOfParam(std::intptr_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
-constexpr int yOfParam(std::intptr_t v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
-constexpr std::intptr_t pointParam(Point p) { return makeLong(p.x, p.y); }
+constexpr int xOfParam(std::intptr_t v) {
+    return static_cast<std::int16_t>(v & 0xFFFF);
+}
+constexpr int yOfParam(std::intptr_t v) {
+    return static_cast<std::int16_t>((v >> 16) & 0xFFFF);
+}
+constexpr std::intptr_t pointParam(Point p) {
+    return makeLong(p.x, p.y);
+}
 
-}  // namespace ui
+} // namespace ui

@@ -75,10 +75,10 @@ private:
 
 struct ChooserRequest {
     bool menu = false;  // a popup menu (else a popup chooser dialog)
-    int resourceId = 0;  // the menu resource or the chooser's template
+    int resourceId = 0; // the menu resource or the chooser's template
     std::wstring title;
-    std::vector<std::wstring> items;  // for menus: the command items, in order
-    std::vector<int> commandIds;      // for menus: their command ids
+    std::vector<std::wstring> items; // for menus: the command items, in order
+    std::vector<int> commandIds;     // for menus: their command ids
     int proposed = -1;
 };
 
@@ -147,4 +147,4 @@ std::wstring quoteText(const std::wstring& text);
 // Hidden controls are marked "hidden", disabled ones "disabled".
 std::wstring dumpWindow(Wnd* window);
 
-}  // namespace ui
+} // namespace ui

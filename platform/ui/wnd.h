@@ -34,19 +34,19 @@
 namespace ui {
 
 enum class WindowKind {
-    frame,       // a top-level frame window (the host's main window)
-    dialog,      // a dialog, top-level or a child page
-    button,      // push, check, radio, group box, owner-drawn (by style)
+    frame,  // a top-level frame window (the host's main window)
+    dialog, // a dialog, top-level or a child page
+    button, // push, check, radio, group box, owner-drawn (by style)
     edit,
-    label,       // static text, picture, frame or line (by style)
+    label, // static text, picture, frame or line (by style)
     comboBox,
     listBox,
-    listCtrl,    // report list control
+    listCtrl, // report list control
     tabCtrl,
     slider,
     progress,
     datePicker,
-    tree,        // the folder browser's tree
+    tree, // the folder browser's tree
     tooltip,
 };
 // Lower-case name of a kind ("button", "list", ...), as dumps and templates write it.
@@ -57,12 +57,12 @@ class Wnd;
 // ---- the window object (opaque outside the stand-in) ----------------------------------
 // Queries that work on any window handle.
 bool isWindow(Hwnd h);
-Wnd* wndFromHandle(Hwnd h);  // the attached Wnd, or a permanent wrapper of the kind's class
+Wnd* wndFromHandle(Hwnd h); // the attached Wnd, or a permanent wrapper of the kind's class
 
 class Wnd {
 public:
     Wnd();
-    virtual ~Wnd();  // destroys the window when this object created it
+    virtual ~Wnd(); // destroys the window when this object created it
     Wnd(const Wnd&) = delete;
     Wnd& operator=(const Wnd&) = delete;
 
@@ -95,10 +95,7 @@ public:
     Wnd* getTopLevelParent() const;
     Wnd* getDlgItem(int id) const;
     // The child window with the id, as T (null when absent or of another class).
-    template <class T>
-    T* dlgItem(int id) const {
-        return dynamic_cast<T*>(getDlgItem(id));
-    }
+    template <class T> T* dlgItem(int id) const { return dynamic_cast<T*>(getDlgItem(id)); }
     std::vector<Wnd*> children() const;
 
     // Text.
@@ -114,9 +111,9 @@ public:
     bool modifyStyleEx(unsigned remove, unsigned add);
 
     // Geometry.
-    Rect getWindowRect() const;  // screen coordinates
-    Rect getClientRect() const;  // (0, 0, client width, client height)
-    void moveWindow(const Rect& r, bool repaint = true);  // parent's client coordinates (screen for top-level)
+    Rect getWindowRect() const;                          // screen coordinates
+    Rect getClientRect() const;                          // (0, 0, client width, client height)
+    void moveWindow(const Rect& r, bool repaint = true); // parent's client coordinates (screen for top-level)
     void moveWindow(int x, int y, int width, int height, bool repaint = true);
     void clientToScreen(Point& p) const;
     void clientToScreen(Rect& r) const;
@@ -127,10 +124,10 @@ public:
 
     // State.
     bool showWindow(int cmd);
-    bool isWindowVisible() const;  // this window and all its parents are shown
-    bool enableWindow(bool enable = true);  // returns whether it was disabled before
+    bool isWindowVisible() const;          // this window and all its parents are shown
+    bool enableWindow(bool enable = true); // returns whether it was disabled before
     bool isWindowEnabled() const;
-    Wnd* setFocus();  // returns the window that had the focus
+    Wnd* setFocus(); // returns the window that had the focus
     static Wnd* getFocus();
     Wnd* setCapture();
     static Wnd* getCapture();
@@ -215,12 +212,12 @@ private:
         int code = 0;
         int first = 0;
         int last = -1;
-        int kind = 0;  // 0 message, 1 command, 2 control, 3 notify
+        int kind = 0; // 0 message, 1 command, 2 control, 3 notify
         std::function<bool(WParam, LParam, LResult&)> fn;
     };
     bool dispatchEntries(unsigned msg, WParam wp, LParam lp, LResult& result);
     std::vector<Entry> entries_;
-    bool ownsWindow_ = false;  // created by createWindow / dialog creation
+    bool ownsWindow_ = false; // created by createWindow / dialog creation
     bool subclassed_ = false;
     struct Current {
         unsigned msg = 0;
@@ -278,4 +275,4 @@ Wnd* windowFromPoint(Point screen);
 // transcript and user (tests call it).
 void resetUi();
 
-}  // namespace ui
+} // namespace ui

@@ -24,7 +24,7 @@ TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
         {MB_YESNO | MB_ICONQUESTION, IDNO, IDNO, true},
         {MB_YESNO, std::nullopt, IDYES, false},
         {MB_YESNO | MB_DEFBUTTON2, std::nullopt, IDNO, false},
-        {MB_OK | MB_ICONINFORMATION, IDYES, IDOK, false},  // no such button: the default
+        {MB_OK | MB_ICONINFORMATION, IDYES, IDOK, false}, // no such button: the default
         {MB_YESNOCANCEL | MB_DEFBUTTON3, std::nullopt, IDCANCEL, false},
         {MB_OKCANCEL, IDCANCEL, IDCANCEL, true},
     };
@@ -52,12 +52,12 @@ TEST_F(CommonDialogsTest, FileDialogsCheckTheAnswersPath) {
     };
     const Case cases[] = {
         {false, L"C:\\lib\\Sign.kxlib1", L"C:\\lib\\Sign.kxlib1"},
-        {false, L"Sign", L"C:\\lib\\Sign.kxlib1"},          // relative, extension added
-        {false, L"C:\\lib\\missing.kxlib1", std::nullopt},  // an open dialog wants a file
+        {false, L"Sign", L"C:\\lib\\Sign.kxlib1"},         // relative, extension added
+        {false, L"C:\\lib\\missing.kxlib1", std::nullopt}, // an open dialog wants a file
         {false, L"C:\\lib", std::nullopt},
         {true, L"C:\\lib\\new", L"C:\\lib\\new.kxlib1"},
-        {true, L"C:\\nowhere\\new.kxlib1", std::nullopt},   // no such folder
-        {true, L"C:\\lib", L"C:\\lib.kxlib1"},              // a name without extension gets it
+        {true, L"C:\\nowhere\\new.kxlib1", std::nullopt}, // no such folder
+        {true, L"C:\\lib", L"C:\\lib.kxlib1"},            // a name without extension gets it
         {false, L"", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -70,7 +70,8 @@ TEST_F(CommonDialogsTest, FileDialogsCheckTheAnswersPath) {
         EXPECT_EQ(askFile(req), c.result) << narrow(c.answer);
     }
     EXPECT_TRUE(said(L"file open \"请选择签名库文件...\" -> \"C:\\lib\\Sign.kxlib1\""));
-    EXPECT_TRUE(said(L"file save \"请选择签名库文件...\" -> \"C:\\nowhere\\new.kxlib1\" refused (no such folder); cancel"));
+    EXPECT_TRUE(said(L"file save \"请选择签名库文件...\" -> \"C:\\nowhere\\new.kxlib1\" refused (no such "
+                     L"folder); cancel"));
 }
 
 // A picker like the plug-in's: an edit box of its own in the browser, OK checked by the
@@ -81,8 +82,8 @@ struct PathPicker {
             onCommand(IDOK, [this] {
                 std::wstring typed = getDlgItemText(14148);
                 if (os::pathKind(typed) == os::PathKind::folder ||
-                    (messageBox(this, L"The folder does not exist. Create it?", L"", MB_YESNO | MB_ICONQUESTION) ==
-                         IDYES &&
+                    (messageBox(this, L"The folder does not exist. Create it?", L"",
+                                MB_YESNO | MB_ICONQUESTION) == IDYES &&
                      os::createFolders(typed) == os::Status::ok)) {
                     picker->accepted = true;
                     Default();
@@ -110,8 +111,8 @@ struct PathPicker {
                 Rect tree = sub.getDlgItem(BROWSER_TREE_ID)->getWindowRect();
                 sub.screenToClient(tree);
                 edit.createWindow(WindowKind::edit, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                                  Rect{tree.left, tree.top - 27, tree.right, tree.top - 4}, &sub, BROWSER_EDIT_ID,
-                                  WS_EX_CLIENTEDGE);
+                                  Rect{tree.left, tree.top - 27, tree.right, tree.top - 4}, &sub,
+                                  BROWSER_EDIT_ID, WS_EX_CLIENTEDGE);
                 sub.sendMessage(BFFM_SETSELECTION, 1, reinterpret_cast<LParam>(start.c_str()));
             } else if (msg == BFFM_SELCHANGED) {
                 auto path = shellItemPath(lp);
@@ -135,11 +136,13 @@ TEST_F(CommonDialogsTest, FolderBrowserRunsTheCallbackAndTheSubclassedOk) {
     EXPECT_TRUE(existing.accepted);
     EXPECT_EQ(existing.selections, (std::vector<std::wstring>{L"C:\\", L"C:\\out"}));
     EXPECT_GE(existing.typedChanges, 1);
-    EXPECT_FALSE(existing.sub.hwnd());  // the browser window is gone
+    EXPECT_FALSE(existing.sub.hwnd()); // the browser window is gone
     EXPECT_TRUE(said(L"folder \"请选择放置打印文件的目录：\" -> \"C:\\out\""));
 
     // A missing folder is typed, and created when the user agrees.
-    user->onFolder = [](const FolderRequest&) -> std::optional<std::wstring> { return L"C:\\out\\new\\deep"; };
+    user->onFolder = [](const FolderRequest&) -> std::optional<std::wstring> {
+        return L"C:\\out\\new\\deep";
+    };
     user->onMessageBox = [](const MessageBoxRequest&) { return IDYES; };
     PathPicker created;
     EXPECT_EQ(created.run(L"C:\\out"), L"C:\\out\\new\\deep");
@@ -166,7 +169,9 @@ TEST_F(CommonDialogsTest, PlainBrowserWithItsOwnEditBoxValidates) {
     info.title = L"选择";
     info.flags = BIF_USENEWUI | BIF_VALIDATE | BIF_RETURNONLYFSDIRS;
     int failures = 0;
-    info.callback = [&](Hwnd, unsigned msg, LParam, LParam) { return msg == BFFM_VALIDATEFAILED ? (++failures, 1) : 0; };
+    info.callback = [&](Hwnd, unsigned msg, LParam, LParam) {
+        return msg == BFFM_VALIDATEFAILED ? (++failures, 1) : 0;
+    };
     user->onFolder = [](const FolderRequest&) -> std::optional<std::wstring> { return L"C:\\data"; };
     EXPECT_EQ(browseForFolder(info), L"C:\\data");
     user->onFolder = [](const FolderRequest&) -> std::optional<std::wstring> { return L"C:\\nothing"; };
@@ -193,7 +198,8 @@ TEST_F(CommonDialogsTest, PopupMenuFromAResourceSendsTheChosenCommand) {
         }
         std::vector<int> commands;
     } owner;
-    ASSERT_TRUE(owner.createWindow(WindowKind::frame, L"owner", WS_VISIBLE, Rect{0, 0, 100, 100}, nullptr, 0));
+    ASSERT_TRUE(
+        owner.createWindow(WindowKind::frame, L"owner", WS_VISIBLE, Rect{0, 0, 100, 100}, nullptr, 0));
     ChooserRequest seen;
     user->onChoose = [&](const ChooserRequest& r) {
         seen = r;
@@ -204,14 +210,14 @@ TEST_F(CommonDialogsTest, PopupMenuFromAResourceSendsTheChosenCommand) {
     Menu* popup = menu.getSubMenu(0);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->getMenuItemCount(), 4);
-    EXPECT_EQ(popup->getMenuItemID(2), 0);  // the separator
+    EXPECT_EQ(popup->getMenuItemID(2), 0); // the separator
     EXPECT_EQ(popup->trackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, 300, 400, &owner), 1);
     EXPECT_EQ(owner.commands, (std::vector<int>{32797}));
     EXPECT_TRUE(seen.menu);
-    EXPECT_EQ(seen.items.size(), 3u);  // separators are no choices
+    EXPECT_EQ(seen.items.size(), 3u); // separators are no choices
     EXPECT_EQ(getCursorPos(), (Point{300, 400}));
     EXPECT_EQ(popup->trackPopupMenu(TPM_RETURNCMD, 0, 0, &owner), 32797);
-    EXPECT_EQ(owner.commands.size(), 1u);  // returned, not sent
+    EXPECT_EQ(owner.commands.size(), 1u); // returned, not sent
     user->onChoose = nullptr;
     EXPECT_EQ(popup->trackPopupMenu(0, 0, 0, &owner), 0);
     EXPECT_TRUE(said(L"choose menu 721 -> cancel"));
@@ -234,9 +240,7 @@ public:
     std::wstring chooserTitle() const override { return L"自动遍历"; }
     std::vector<std::wstring> chooserItems() const override { return items; }
     int chooserProposed() const override { return chosen; }
-    void chooserPick(int index) override {
-        DialogAccess(*this).clickAt(Point{20, 21 * (index + 1) + 10});
-    }
+    void chooserPick(int index) override { DialogAccess(*this).clickAt(Point{20, 21 * (index + 1) + 10}); }
     std::vector<std::wstring> items{L"模型空间", L"所有布局", L"布局+模型", L"当前布局"};
     int chosen = 3;
 };
@@ -269,4 +273,4 @@ TEST_F(CommonDialogsTest, PopupChooserAsksTheUserToChooseAnEntry) {
     EXPECT_TRUE(said(L"choose \"自动遍历\" -> cancel"));
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ public:
     void PreSubclassWindow() override { setButtonStyle(BS_OWNERDRAW); }
     void DrawItem(DrawItemStruct* dis) override {
         states.push_back(dis->itemState);
-        dis->dc->fillSolidRect(dis->rcItem, (dis->itemState & ODS_SELECTED) ? rgb(255, 0, 0) : rgb(0, 0, 255));
+        dis->dc->fillSolidRect(dis->rcItem,
+                               (dis->itemState & ODS_SELECTED) ? rgb(255, 0, 0) : rgb(0, 0, 255));
     }
     std::vector<unsigned> states;
 };
@@ -98,9 +99,9 @@ TEST_F(ControlsTest, OwnerDrawnButtonIsDrawnPressedDuringAClickAndDisabledWhenDi
     dlg.DoModal();
     EXPECT_EQ(dlg.ownerClicks, 1);
     ASSERT_GE(duringClick.size(), 2u);
-    EXPECT_TRUE(duringClick[0] & ODS_SELECTED);  // pressed
+    EXPECT_TRUE(duringClick[0] & ODS_SELECTED); // pressed
     EXPECT_TRUE(duringClick[0] & ODS_FOCUS);
-    EXPECT_FALSE(duringClick.back() & ODS_SELECTED);  // released
+    EXPECT_FALSE(duringClick.back() & ODS_SELECTED); // released
     ASSERT_FALSE(dlg.owner.states.empty());
     EXPECT_TRUE(dlg.owner.states.back() & ODS_DISABLED);
     EXPECT_TRUE(said(L"cannot: click 880 (disabled)"));
@@ -109,7 +110,7 @@ TEST_F(ControlsTest, OwnerDrawnButtonIsDrawnPressedDuringAClickAndDisabledWhenDi
 TEST_F(ControlsTest, RadioGroupKeepsOneCheckedAndTheExchangeReadsItsIndex) {
     user->onDialog = [&](DialogAccess& d) {
         EXPECT_TRUE(d.check(962, 1));
-        EXPECT_FALSE(d.check(962, 0));  // a radio button is cleared by choosing another
+        EXPECT_FALSE(d.check(962, 0)); // a radio button is cleared by choosing another
         d.check(961, 1);
         d.click(IDOK);
     };
@@ -122,12 +123,13 @@ TEST_F(ControlsTest, RadioGroupKeepsOneCheckedAndTheExchangeReadsItsIndex) {
 TEST_F(ControlsTest, SliderMovedByTheUserTellsItsParentThePositions) {
     user->onDialog = [&](DialogAccess& d) {
         d.select(931, 10);
-        d.select(931, 200);  // kept within the range
+        d.select(931, 200); // kept within the range
     };
     ControlsDialog dlg;
     dlg.DoModal();
-    const std::vector<std::pair<int, int>> expected = {{TB_THUMBTRACK, 10}, {TB_THUMBPOSITION, 10}, {TB_ENDTRACK, 0},
-                                                       {TB_THUMBTRACK, 93}, {TB_THUMBPOSITION, 93}, {TB_ENDTRACK, 0}};
+    const std::vector<std::pair<int, int>> expected = {{TB_THUMBTRACK, 10},    {TB_THUMBPOSITION, 10},
+                                                       {TB_ENDTRACK, 0},       {TB_THUMBTRACK, 93},
+                                                       {TB_THUMBPOSITION, 93}, {TB_ENDTRACK, 0}};
     EXPECT_EQ(dlg.scrolls, expected);
 }
 
@@ -136,7 +138,7 @@ TEST_F(ControlsTest, EditableComboTakesTypingAndTellsWhenItLosesTheFocus) {
     user->onDialog = [&](DialogAccess& d) {
         d.setText(863, L"12");
         selAfterTyping = d.dialog().dlgItem<ComboBox>(863)->getCurSel();
-        d.check(961, 1);  // the focus goes elsewhere
+        d.check(961, 1); // the focus goes elsewhere
         d.select(863, 2);
     };
     ControlsDialog dlg;
@@ -268,7 +270,7 @@ TEST_F(ControlsTest, ButtonsSetTheirOwnCursorAndTheMouseLeaveIsTold) {
     dlg.DoModal();
     EXPECT_EQ(over.resourceId, 709);
     EXPECT_TRUE(over);
-    EXPECT_FALSE(away);  // the arrow
+    EXPECT_FALSE(away); // the arrow
     EXPECT_EQ(dlg.ok.leaves, 1);
 }
 
@@ -296,17 +298,18 @@ TEST_F(ControlsTest, TooltipKeepsItsToolsAndCountsRelayedMessages) {
         EXPECT_EQ(dlg.tip.getMaxTipWidth(), 500);
         int before = dlg.tip.relayedCount();
         d.click(960);
-        EXPECT_GT(dlg.tip.relayedCount(), before);  // the mouse messages went past the tip
+        EXPECT_GT(dlg.tip.relayedCount(), before); // the mouse messages went past the tip
     };
     dlg.DoModal();
-    EXPECT_FALSE(dlg.tip.hwnd());  // owned windows go with their owner
+    EXPECT_FALSE(dlg.tip.hwnd()); // owned windows go with their owner
 }
 
 TEST_F(ControlsTest, OwnerDrawnListBoxDrawsEveryItemWithItsDataAndState) {
     // A list box whose items carry their text colours, drawn by its own object.
     struct ColorList : ListBox {
         void DrawItem(DrawItemStruct* dis) override {
-            drawn.push_back({dis->itemID, static_cast<Color>(dis->itemData), (dis->itemState & ODS_SELECTED) != 0});
+            drawn.push_back(
+                {dis->itemID, static_cast<Color>(dis->itemData), (dis->itemState & ODS_SELECTED) != 0});
             dis->dc->setTextColor(static_cast<Color>(dis->itemData));
             Rect r = dis->rcItem;
             dis->dc->drawText(getText(dis->itemID), r, DT_SINGLELINE | DT_NOPREFIX);
@@ -319,7 +322,9 @@ TEST_F(ControlsTest, OwnerDrawnListBoxDrawsEveryItemWithItsDataAndState) {
         std::vector<Drawn> drawn;
     };
     struct ColorDialog : Dialog {
-        ColorDialog() : Dialog(903) { onControl(LBN_SELCHANGE, 1164, [this] { ++changes; }); }
+        ColorDialog() : Dialog(903) {
+            onControl(LBN_SELCHANGE, 1164, [this] { ++changes; });
+        }
         void DoDataExchange(DataExchange* dx) override { ddxControl(dx, 1164, list); }
         bool OnInitDialog() override {
             Dialog::OnInitDialog();
@@ -338,13 +343,13 @@ TEST_F(ControlsTest, OwnerDrawnListBoxDrawsEveryItemWithItsDataAndState) {
         renderWindow(&d.dialog(), dc);
     };
     dlg.DoModal();
-    EXPECT_EQ(dlg.changes, 1);  // template list boxes notify unless "nonotify"
+    EXPECT_EQ(dlg.changes, 1); // template list boxes notify unless "nonotify"
     ASSERT_EQ(dlg.list.drawn.size(), 2u);
     EXPECT_EQ(dlg.list.drawn[0].color, rgb(255, 0, 0));
     EXPECT_FALSE(dlg.list.drawn[0].selected);
     EXPECT_EQ(dlg.list.drawn[1].color, rgb(0, 0, 255));
     EXPECT_TRUE(dlg.list.drawn[1].selected);
-    EXPECT_EQ(rec->linesOf(L"drawText").size(), 4u);  // the caption, two items, the OK button
+    EXPECT_EQ(rec->linesOf(L"drawText").size(), 4u); // the caption, two items, the OK button
 }
 
 TEST_F(ControlsTest, MonitorsAndThePointUnderTheMouse) {
@@ -354,10 +359,10 @@ TEST_F(ControlsTest, MonitorsAndThePointUnderTheMouse) {
                  Monitor{Rect{1920, 0, 3200, 1024}, Rect{}, false}});
     EXPECT_EQ(monitorFromPoint(Point{2000, 10}).rect.left, 1920);
     EXPECT_EQ(monitorFromPoint(Point{2000, 10}).work, (Rect{1920, 0, 3200, 1024}));
-    EXPECT_EQ(monitorFromPoint(Point{5000, 500}).rect.left, 1920);  // nearest
+    EXPECT_EQ(monitorFromPoint(Point{5000, 500}).rect.left, 1920); // nearest
     EXPECT_EQ(monitorFromPoint(Point{-30, 500}).rect.left, 0);
     setCursorPos(Point{100, 200});
     EXPECT_EQ(getCursorPos(), (Point{100, 200}));
 }
 
-}  // namespace
+} // namespace

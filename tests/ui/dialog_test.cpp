@@ -78,7 +78,7 @@ TEST_F(DialogTest, UserFillsConfirmsAndBadNumberIsRefusedWithDialogStayingOpen) 
     EXPECT_EQ(user->boxes[0].text, msgParseInt);
     EXPECT_EQ(user->boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_TRUE(said(L"dialog 900 \"测试对话框\"")) << narrow(allLines());
-    EXPECT_FALSE(dlg.hwnd());  // the window is gone after the modal run
+    EXPECT_FALSE(dlg.hwnd()); // the window is gone after the modal run
 }
 
 TEST_F(DialogTest, MembersGoIntoTheControlsWhenTheDialogOpens) {
@@ -91,11 +91,11 @@ TEST_F(DialogTest, MembersGoIntoTheControlsWhenTheDialogOpens) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_NE(dump.find(L"101 edit \"42\""), std::wstring::npos) << narrow(dump);
     EXPECT_NE(dump.find(L"102 edit \"0.1\""), std::wstring::npos);
-    EXPECT_NE(dump.find(L"103 edit password \"*\""), std::wstring::npos);  // the code 7, hidden
+    EXPECT_NE(dump.find(L"103 edit password \"*\""), std::wstring::npos); // the code 7, hidden
     EXPECT_NE(dump.find(L"104 check \"打印线宽\" checked"), std::wstring::npos);
     EXPECT_NE(dump.find(L"105 combo sel=1 \"  2\" items=[\"  1\"|\"  2\"|\"  3\"]"), std::wstring::npos);
     EXPECT_NE(dump.find(L"1 button \"确  定\" default"), std::wstring::npos);
-    EXPECT_EQ(dlg.count, 42);  // Cancel takes nothing back
+    EXPECT_EQ(dlg.count, 42); // Cancel takes nothing back
 }
 
 TEST_F(DialogTest, NumberFieldsRefuseWhatDoesNotParseOrIsOutOfRange) {
@@ -106,14 +106,14 @@ TEST_F(DialogTest, NumberFieldsRefuseWhatDoesNotParseOrIsOutOfRange) {
         const wchar_t* message;
     };
     const Case cases[] = {
-        {101, L"  -17 ", true, nullptr},       {101, L"+3", true, nullptr},
-        {101, L"", false, msgParseInt},         {101, L"1.5", false, msgParseInt},
-        {101, L"2147483647", true, nullptr},    {101, L"2147483648", false, msgParseInt},
-        {101, L"-", false, msgParseInt},        {103, L"4294967295", true, nullptr},
-        {103, L"-1", false, msgParseUInt},      {103, L"4294967296", false, msgParseUInt},
-        {102, L"1e3", true, nullptr},           {102, L"-0.5", true, nullptr},
-        {102, L"nan", false, msgParseReal},     {102, L"1e999", false, msgParseReal},
-        {102, L"12mm", false, msgParseReal},    {102, L" ", false, msgParseReal},
+        {101, L"  -17 ", true, nullptr},     {101, L"+3", true, nullptr},
+        {101, L"", false, msgParseInt},      {101, L"1.5", false, msgParseInt},
+        {101, L"2147483647", true, nullptr}, {101, L"2147483648", false, msgParseInt},
+        {101, L"-", false, msgParseInt},     {103, L"4294967295", true, nullptr},
+        {103, L"-1", false, msgParseUInt},   {103, L"4294967296", false, msgParseUInt},
+        {102, L"1e3", true, nullptr},        {102, L"-0.5", true, nullptr},
+        {102, L"nan", false, msgParseReal},  {102, L"1e999", false, msgParseReal},
+        {102, L"12mm", false, msgParseReal}, {102, L" ", false, msgParseReal},
     };
     for (const Case& c : cases) {
         user->boxes.clear();
@@ -172,7 +172,7 @@ TEST_F(DialogTest, PreTranslateMessageSeesKeysBeforeTheDialog) {
         int swallowed = 0;
     } dlg;
     user->onDialog = [](DialogAccess& d) { d.pressKey(VK_RETURN); };
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);  // Enter taken by the dialog's own filter, then Esc
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL); // Enter taken by the dialog's own filter, then Esc
     EXPECT_EQ(dlg.swallowed, 1);
 }
 
@@ -183,18 +183,17 @@ TEST_F(DialogTest, MissingTemplateFailsTheModalRun) {
 }
 
 TEST_F(DialogTest, ScriptUserFillsTheDialogAndAnswersTheRefusal) {
-    auto script = ScriptUser::fromText(
-        L"# the count is mistyped first\n"
-        L"dialog 900\n"
-        L"  text 101 \"abc\"\n"
-        L"  check 104 1\n"
-        L"  click 1\n"
-        L"  text 101 \"8\"\n"
-        L"  select 105 0\n"
-        L"  dump\n"
-        L"  click 1\n"
-        L"end\n"
-        L"msgbox ok\n");
+    auto script = ScriptUser::fromText(L"# the count is mistyped first\n"
+                                       L"dialog 900\n"
+                                       L"  text 101 \"abc\"\n"
+                                       L"  check 104 1\n"
+                                       L"  click 1\n"
+                                       L"  text 101 \"8\"\n"
+                                       L"  select 105 0\n"
+                                       L"  dump\n"
+                                       L"  click 1\n"
+                                       L"end\n"
+                                       L"msgbox ok\n");
     setUser(script);
     NumbersDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -220,13 +219,13 @@ TEST_F(DialogTest, ModelessDialogIsBuiltHiddenShownAndOfferedToTheUser) {
     NumbersDialog dlg;
     ASSERT_TRUE(dlg.create(900, nullptr));
     EXPECT_FALSE(dlg.isWindowVisible());
-    EXPECT_FALSE(offerModelessDialogs());  // hidden: nothing to act on
-    dlg.showWindow(SW_SHOW);  // offered as it is shown
+    EXPECT_FALSE(offerModelessDialogs()); // hidden: nothing to act on
+    dlg.showWindow(SW_SHOW);              // offered as it is shown
     EXPECT_TRUE(said(L"dialog 900 \"测试对话框\""));
     EXPECT_EQ(offered, 1);
     EXPECT_EQ(dlg.count, 3);
     EXPECT_TRUE(dlg.hasEnded());
-    EXPECT_FALSE(dlg.isWindowVisible());  // the end of a modeless dialog hides it
+    EXPECT_FALSE(dlg.isWindowVisible()); // the end of a modeless dialog hides it
     EXPECT_TRUE(dlg.destroyWindow());
     EXPECT_FALSE(dlg.hwnd());
 }
@@ -275,12 +274,12 @@ TEST_F(DialogTest, TabPagesFollowTheTabsAndAChangeCanBeVetoed) {
     std::vector<int> active;
     std::wstring dump;
     user->onDialog = [&](DialogAccess& d) {
-        d.select(902, 1);  // vetoed
+        d.select(902, 1); // vetoed
         active.push_back(dlg.getActiveTab());
         dlg.veto = false;
         d.select(902, 1);
         active.push_back(dlg.getActiveTab());
-        EXPECT_TRUE(d.setText(912, L"-"));  // a control of the shown page
+        EXPECT_TRUE(d.setText(912, L"-")); // a control of the shown page
         dump = d.dump();
         d.click(IDOK);
     };
@@ -291,4 +290,4 @@ TEST_F(DialogTest, TabPagesFollowTheTabsAndAChangeCanBeVetoed) {
     EXPECT_FALSE(dlg.list.hwnd());
 }
 
-}  // namespace
+} // namespace

@@ -80,8 +80,8 @@ TEST_F(GdiTest, RasterDcPaintsAndWritesAPngThatReadsBack) {
     ASSERT_TRUE(decodePng(bytes, back));
     EXPECT_EQ(back.colorAt(15, 10), rgb(255, 0, 0));
     EXPECT_EQ(back.colorAt(0, 0), rgb(255, 255, 255));
-    EXPECT_EQ(back.colorAt(25, 7), rgb(0, 0, 255));   // the outline's left edge
-    EXPECT_EQ(back.colorAt(30, 7), rgb(255, 255, 255));  // a hollow brush leaves the inside
+    EXPECT_EQ(back.colorAt(25, 7), rgb(0, 0, 255));     // the outline's left edge
+    EXPECT_EQ(back.colorAt(30, 7), rgb(255, 255, 255)); // a hollow brush leaves the inside
 }
 
 TEST_F(GdiTest, ArcsRunCounterClockwiseOnTheScreen) {
@@ -108,7 +108,7 @@ TEST_F(GdiTest, MemoryDcDrawsOffScreenAndBitBltCopiesIt) {
     target.bitBlt(10, 5, 30, 10, &mem, 10, 5, SRCCOPY);
     mem.selectObject(old);
     EXPECT_EQ(target.pixels().colorAt(12, 7), rgb(0, 147, 0));
-    EXPECT_EQ(target.pixels().colorAt(30, 7), rgb(0, 0, 0));  // the rest of the new bitmap
+    EXPECT_EQ(target.pixels().colorAt(30, 7), rgb(0, 0, 0)); // the rest of the new bitmap
     EXPECT_EQ(target.pixels().colorAt(5, 5), rgb(255, 255, 255));
     auto rec = target.recorder();
     EXPECT_EQ(rec->linesOf(L"fillSolidRect").size(), 1u);
@@ -124,9 +124,9 @@ TEST_F(GdiTest, TextMetricsAreDeterministic) {
         int width;
     };
     const Case cases[] = {
-        {L"A", 12, 6},     {L"中", 12, 12},      {L"A1(841x594)", 12, 66},
-        {L"，", 12, 12},    {L"ｱ", 12, 6},         {L"宋体", 20, 40},
-        {L"", 12, 0},      {L"x", 1, 1},
+        {L"A", 12, 6},   {L"中", 12, 12}, {L"A1(841x594)", 12, 66},
+        {L"，", 12, 12}, {L"ｱ", 12, 6},   {L"宋体", 20, 40},
+        {L"", 12, 0},    {L"x", 1, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(textWidth(c.text, c.height), c.width) << narrow(c.text);
     RecordingDC dc;
@@ -148,12 +148,12 @@ TEST_F(GdiTest, TextMetricsAreDeterministic) {
 TEST_F(GdiTest, DrawTextMeasuresLinesAndCutsWithAnEllipsis) {
     RecordingDC dc;
     Rect r{0, 0, 24, 100};
-    EXPECT_EQ(dc.drawText(L"aaa bbb", r, DT_WORDBREAK | DT_CALCRECT), 24);  // two lines
+    EXPECT_EQ(dc.drawText(L"aaa bbb", r, DT_WORDBREAK | DT_CALCRECT), 24); // two lines
     EXPECT_EQ(r, (Rect{0, 0, 18, 24}));
     Rect one{10, 10, 100, 100};
     dc.drawText(L"&&A&B", one, DT_SINGLELINE | DT_CALCRECT);
-    EXPECT_EQ(one, (Rect{10, 10, 28, 22}));  // "&AB": the prefix characters go
-    EXPECT_TRUE(dc.recorder()->lines().empty());  // measuring draws nothing
+    EXPECT_EQ(one, (Rect{10, 10, 28, 22}));      // "&AB": the prefix characters go
+    EXPECT_TRUE(dc.recorder()->lines().empty()); // measuring draws nothing
 
     RasterDC raster(60, 20);
     Rect cut{0, 0, 30, 20};
@@ -217,7 +217,8 @@ TEST_F(GdiTest, ControlPaintsOffScreenThroughItsPaintDcAndLandsInPlace) {
                 Rect r = getClientRect();
                 mem.fillSolidRect(Rect{r.left, r.top, r.width() / 2, r.bottom}, rgb(255, 255, 0));
                 mem.fillSolidRect(Rect{r.width() / 2, r.top, r.right, r.bottom}, rgb(0, 147, 0));
-                dc.bitBlt(clip.left, clip.top, clip.width(), clip.height(), &mem, clip.left, clip.top, SRCCOPY);
+                dc.bitBlt(clip.left, clip.top, clip.width(), clip.height(), &mem, clip.left, clip.top,
+                          SRCCOPY);
                 mem.selectObject(old);
             });
         }
@@ -239,7 +240,7 @@ TEST_F(GdiTest, ControlPaintsOffScreenThroughItsPaintDcAndLandsInPlace) {
         encodePng(raster.pixels(), png);
     };
     dlg.DoModal();
-    EXPECT_EQ(dlg.bar.clip, barClient);  // the clip box is the client area, in its own coordinates
+    EXPECT_EQ(dlg.bar.clip, barClient); // the clip box is the client area, in its own coordinates
     Pixels px;
     ASSERT_TRUE(decodePng(png, px));
     // The bar's client area lies one pixel inside its window (its border).
@@ -268,9 +269,9 @@ TEST_F(GdiTest, ADialogRendersToAPngAPersonCanLookAt) {
     ASSERT_TRUE(decodePng(bytes, px));
     EXPECT_EQ(px.width, size.width());
     EXPECT_EQ(px.height, size.height());
-    EXPECT_EQ(px.colorAt(px.width / 2, 10), sysColor(COLOR_ACTIVECAPTION));  // caption bar
+    EXPECT_EQ(px.colorAt(px.width / 2, 10), sysColor(COLOR_ACTIVECAPTION)); // caption bar
     // Inside edit 101 (50,8 dialog units: 75,12 pixels of the client area), right of its text.
     EXPECT_EQ(px.colorAt(3 + 75 + 80, 3 + 22 + 12 + 15), rgb(255, 255, 255));
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,8 @@ public:
         list.insertColumn(0, L"序 号", LVCFMT_CENTER, 40);
         list.insertColumn(1, L"图框对应的图块", LVCFMT_LEFT, 60);
         list.insertColumn(2, L"备注", LVCFMT_RIGHT, 30);
-        const wchar_t* rows[][3] = {{L"1", L"TK-A1", L"DEL"}, {L"2", L"标准图框A0加长", L""}, {L"3", L"x", L"动态图框"}};
+        const wchar_t* rows[][3] = {
+            {L"1", L"TK-A1", L"DEL"}, {L"2", L"标准图框A0加长", L""}, {L"3", L"x", L"动态图框"}};
         for (int i = 0; i < 3; ++i) {
             list.insertItem(i, rows[i][0]);
             list.setItemText(i, 1, rows[i][1]);
@@ -98,11 +99,11 @@ TEST_F(ListTest, ColumnsFitContentsOrHeadingAndTheLastColumnTakesTheRest) {
         autoSizeColumns(list, d.dialog());
         for (int c = 0; c < 3; ++c) fitted.push_back(list.getColumnWidth(c));
         redrawOnAfter = list.isRedrawOn();
-        EXPECT_EQ(list.getWindowRect().width(), clientWidth + 2);  // full width again
+        EXPECT_EQ(list.getWindowRect().width(), clientWidth + 2); // full width again
     };
     ListDialog dlg;
     dlg.DoModal();
-    ASSERT_EQ(clientWidth, 427);  // 286 dialog units, less a 1-pixel border on each side
+    ASSERT_EQ(clientWidth, 427); // 286 dialog units, less a 1-pixel border on each side
     EXPECT_EQ(contents, (std::vector<int>{6 + 12, 7 * 12 + 12, 4 * 12 + 12}));
     // Heading "序 号": 2 Chinese + 1 blank; the last column's heading fitting stretches it over
     // the rest of the client width.
@@ -126,14 +127,14 @@ TEST_F(ListTest, HitTestsAndLabelRectanglesFollowColumnsAndRows) {
         EXPECT_EQ(cell, (Rect{100, 36, 130, 52}));
         Rect bounds;
         ASSERT_TRUE(list.getSubItemRect(1, 0, LVIR_BOUNDS, bounds));
-        EXPECT_EQ(bounds, (Rect{0, 36, 130, 52}));  // column 0's bounds are the whole row
+        EXPECT_EQ(bounds, (Rect{0, 36, 130, 52})); // column 0's bounds are the whole row
         struct Case {
             Point p;
             int row, col;
             unsigned flags;
         };
         const Case cases[] = {
-            {{5, 25}, 0, 0, LVHT_ONITEMLABEL},  {{99, 51}, 1, 1, LVHT_ONITEMLABEL},
+            {{5, 25}, 0, 0, LVHT_ONITEMLABEL},   {{99, 51}, 1, 1, LVHT_ONITEMLABEL},
             {{100, 52}, 2, 2, LVHT_ONITEMLABEL}, {{50, 10}, -1, -1, LVHT_ABOVE},
             {{50, 80}, -1, 1, LVHT_BELOW},       {{200, 25}, -1, -1, LVHT_NOWHERE},
         };
@@ -156,10 +157,10 @@ TEST_F(ListTest, ClicksSelectRowsAndNotifyTheParent) {
         list.setExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
         d.clickCell(1164, 1, 2);
         selectedAfter.push_back(list.getNextItem(-1, LVNI_SELECTED));
-        d.clickCell(1164, 2, 0);  // single selection: row 1 loses it
+        d.clickCell(1164, 2, 0); // single selection: row 1 loses it
         selectedAfter.push_back(list.getNextItem(-1, LVNI_SELECTED));
         selectedAfter.push_back(list.getSelectedCount());
-        d.doubleClickCell(1164, -1, 1);  // the empty area below the rows
+        d.doubleClickCell(1164, -1, 1); // the empty area below the rows
         selectedAfter.push_back(list.getSelectedCount());
         d.rightClickCell(1164, 0, 1);
         d.clickHeader(1164, 2);
@@ -196,7 +197,7 @@ TEST_F(ListTest, WithoutFullRowSelectionOnlyTheFirstColumnSelects) {
     dlg.DoModal();
     EXPECT_EQ(afterSubItem, 0);
     EXPECT_EQ(afterLabel, 1);
-    EXPECT_EQ(dlg.notes.size(), 2u);  // the clicks are told all the same
+    EXPECT_EQ(dlg.notes.size(), 2u); // the clicks are told all the same
 }
 
 TEST_F(ListTest, DumpListsEveryRowAndScriptCellsClickCells) {
@@ -207,9 +208,10 @@ TEST_F(ListTest, DumpListsEveryRowAndScriptCellsClickCells) {
     ASSERT_EQ(dlg.notes.size(), 1u);
     EXPECT_EQ(dlg.notes[0].row, 2);
     EXPECT_EQ(dlg.notes[0].col, 1);
-    EXPECT_TRUE(said(L"  1164 list rows=3 cols=3 [\"序 号\"|\"图框对应的图块\"|\"备注\"] focus")) << narrow(allLines());
+    EXPECT_TRUE(said(L"  1164 list rows=3 cols=3 [\"序 号\"|\"图框对应的图块\"|\"备注\"] focus"))
+        << narrow(allLines());
     EXPECT_TRUE(said(L"    row 0 [\"1\"|\"TK-A1\"|\"DEL\"]"));
-    EXPECT_TRUE(said(L"    row 2 [\"3\"|\"x\"|\"动态图框\"]"));  // not selected: column 1 is no label
+    EXPECT_TRUE(said(L"    row 2 [\"3\"|\"x\"|\"动态图框\"]")); // not selected: column 1 is no label
 }
 
 TEST_F(ListTest, RowsAndColumnsKeepTheirTextsWhenInsertedAndDeleted) {
@@ -232,4 +234,4 @@ TEST_F(ListTest, RowsAndColumnsKeepTheirTextsWhenInsertedAndDeleted) {
     dlg.DoModal();
 }
 
-}  // namespace
+} // namespace

@@ -66,7 +66,8 @@ TEST_F(ResourcesTest, ScriptMistakesAreReportedWithFileAndLine) {
         std::wstring error;
     };
     const Case cases[] = {
-        {L"dialog 1 \"a\"\n size 10 10\n control 5 knob \"x\" 1 1 1 1\nend\n", L"t.rsc:3: unknown control kind 'knob'"},
+        {L"dialog 1 \"a\"\n size 10 10\n control 5 knob \"x\" 1 1 1 1\nend\n",
+         L"t.rsc:3: unknown control kind 'knob'"},
         {L"dialog 1 \"a\"\n size 10 10\n control 5 edit \"x\" 1 1 1\nend\n",
          L"t.rsc:3: control needs: control ID KIND \"TEXT\" X Y WIDTH HEIGHT"},
         {L"dialog 1 \"a\"\n size 10 10\n control 5 edit \"x\" 1 1 1 1 dropdown\nend\n",
@@ -83,18 +84,19 @@ TEST_F(ResourcesTest, ScriptMistakesAreReportedWithFileAndLine) {
         std::wstring error;
         EXPECT_FALSE(m.parse(c.text, L"t.rsc", &error)) << narrow(c.text);
         EXPECT_EQ(error, c.error) << narrow(c.text);
-        EXPECT_TRUE(m.dialogIds().empty());  // nothing of a failed text is kept
+        EXPECT_TRUE(m.dialogIds().empty()); // nothing of a failed text is kept
     }
     ResourceModule m;
     std::wstring error;
-    ASSERT_TRUE(m.parse(L"dialog 3 \"x\"\n size 1 1\n control 1 static \"a\\nb\\\\c\\q\" 0 0 1 1\nend\n", L"t", &error));
+    ASSERT_TRUE(m.parse(L"dialog 3 \"x\"\n size 1 1\n control 1 static \"a\\nb\\\\c\\q\" 0 0 1 1\nend\n",
+                        L"t", &error));
     EXPECT_EQ(m.dialog(3)->controls[0].text, L"a\nb\\c\\q");
 }
 
 TEST_F(ResourcesTest, PicturesComeByIdAndSizeAndTheCurrentModuleComesFirst) {
     EXPECT_EQ(loadIcon(295).size(), (Size{32, 32}));
     EXPECT_EQ(loadIcon(295, 16, 16).size(), (Size{16, 16}));
-    EXPECT_EQ(loadIcon(296, 16, 16).size(), (Size{32, 32}));  // only one size: that one
+    EXPECT_EQ(loadIcon(296, 16, 16).size(), (Size{32, 32})); // only one size: that one
     EXPECT_FALSE(loadIcon(1));
     HBitmap b = loadBitmapResource(675);
     ASSERT_TRUE(b);
@@ -110,8 +112,8 @@ TEST_F(ResourcesTest, PicturesComeByIdAndSizeAndTheCurrentModuleComesFirst) {
     other->addBitmap(675, std::make_shared<Pixels>(3, 3, 0xFFFF0000u));
     other->addBitmap(676, std::make_shared<Pixels>(4, 4));
     addResourceModule(other);
-    EXPECT_EQ(loadBitmapResource(675)->width, 20);  // the current module wins
-    EXPECT_EQ(loadBitmapResource(676)->width, 4);   // the chain finds the rest
+    EXPECT_EQ(loadBitmapResource(675)->width, 20); // the current module wins
+    EXPECT_EQ(loadBitmapResource(676)->width, 4);  // the chain finds the rest
     {
         ResourceScope scope(other);
         EXPECT_EQ(currentResourceModule(), other);
@@ -125,9 +127,7 @@ TEST_F(ResourcesTest, ModuleLoadsFromAFolderGivenAsAWindowsPath) {
     fs::path res = sandbox / "C" / "Plugin" / "res";
     fs::create_directories(res / "icons");
     fs::copy_file(fs::path(LUMETA_FIXTURES) / "ui/res/icons/296.png", res / "icons/674.png");
-    {
-        std::ofstream(res / "a.rsc") << "dialog 251 \"\xE5\x85\xB3\xE4\xBA\x8E\"\n  size 315 187\nend\n";
-    }
+    { std::ofstream(res / "a.rsc") << "dialog 251 \"\xE5\x85\xB3\xE4\xBA\x8E\"\n  size 315 187\nend\n"; }
     ResourceModule m;
     std::wstring error;
     ASSERT_TRUE(m.loadWindowsFolder(L"c:\\plugin\\RES", &error)) << narrow(error);
@@ -137,4 +137,4 @@ TEST_F(ResourcesTest, ModuleLoadsFromAFolderGivenAsAWindowsPath) {
     EXPECT_FALSE(m.loadWindowsFolder(L"C:\\nowhere", &error));
 }
 
-}  // namespace
+} // namespace

@@ -30,13 +30,12 @@ class ScriptUserTest : public uitest::UiTest {};
 TEST_F(ScriptUserTest, EntriesAnswerOnlyRequestsOfTheirKindAndWaitOtherwise) {
     ASSERT_EQ(os::createFolders(L"C:\\out"), os::Status::ok);
     ASSERT_EQ(os::writeFile(L"C:\\out\\a.png", "png"), os::Status::ok);
-    auto script = ScriptUser::fromText(
-        L"msgbox no\n"
-        L"file \"C:\\out\\a.png\"\n"
-        L"folder \"C:\\out\"\n"
-        L"color 1 2 3\n"
-        L"choose 1\n"
-        L"cancel\n");
+    auto script = ScriptUser::fromText(L"msgbox no\n"
+                                       L"file \"C:\\out\\a.png\"\n"
+                                       L"folder \"C:\\out\"\n"
+                                       L"color 1 2 3\n"
+                                       L"choose 1\n"
+                                       L"cancel\n");
     setUser(script);
     // A dialog comes first: the message box entry waits, the dialog ends as Esc.
     Numbers first;
@@ -53,7 +52,7 @@ TEST_F(ScriptUserTest, EntriesAnswerOnlyRequestsOfTheirKindAndWaitOtherwise) {
     Menu m;
     ASSERT_TRUE(m.loadMenu(721));
     EXPECT_EQ(m.getSubMenu(0)->trackPopupMenu(TPM_RETURNCMD, 0, 0, nullptr), 32787);
-    EXPECT_EQ(askFile(f), std::nullopt);  // "cancel"
+    EXPECT_EQ(askFile(f), std::nullopt); // "cancel"
     EXPECT_EQ(script->pendingEntries(), 0u);
     // Nothing left: requests are not told.
     EXPECT_EQ(askFile(f), std::nullopt);
@@ -63,10 +62,11 @@ TEST_F(ScriptUserTest, EntriesAnswerOnlyRequestsOfTheirKindAndWaitOtherwise) {
 }
 
 TEST_F(ScriptUserTest, ADialogBlockActsOnlyOnItsOwnTemplate) {
-    auto script = ScriptUser::fromText(L"dialog 901\n  click 1\nend\ndialog 900\n  text 101 \"4\"\n  click 1\nend\n");
+    auto script =
+        ScriptUser::fromText(L"dialog 901\n  click 1\nend\ndialog 900\n  text 101 \"4\"\n  click 1\nend\n");
     setUser(script);
     Numbers n;
-    EXPECT_EQ(n.DoModal(), IDCANCEL);  // the entry is for 901
+    EXPECT_EQ(n.DoModal(), IDCANCEL); // the entry is for 901
     EXPECT_TRUE(said(L"not told: dialog 900 ended as Esc"));
     Dialog list(901);
     EXPECT_EQ(list.DoModal(), IDOK);
@@ -80,8 +80,8 @@ TEST_F(ScriptUserTest, ModelessDialogsTakeTheirBlockWhenOffered) {
     setUser(script);
     Numbers n;
     ASSERT_TRUE(n.create(900, nullptr));
-    EXPECT_FALSE(offerModelessDialogs());  // hidden
-    n.showWindow(SW_SHOW);  // the block is taken as the dialog is shown
+    EXPECT_FALSE(offerModelessDialogs()); // hidden
+    n.showWindow(SW_SHOW);                // the block is taken as the dialog is shown
     EXPECT_EQ(n.flag, 1);
     EXPECT_TRUE(n.hasEnded());
     EXPECT_EQ(n.endCode(), IDOK);
@@ -89,25 +89,24 @@ TEST_F(ScriptUserTest, ModelessDialogsTakeTheirBlockWhenOffered) {
 }
 
 TEST_F(ScriptUserTest, MistakesInTheScriptAreReportedAndSkipped) {
-    auto script = ScriptUser::fromText(
-        L"dialog 900\n"
-        L"  text 101 unquoted\n"
-        L"  wiggle 3\n"
-        L"  key hyperdrive\n"
-        L"  check 104 1\n"
-        L"  click 1\n"
-        L"end\n"
-        L"msgbox perhaps\n"
-        L"teleport\n"
-        L"color 300 0 0\n"
-        L"file \"unterminated\n");
+    auto script = ScriptUser::fromText(L"dialog 900\n"
+                                       L"  text 101 unquoted\n"
+                                       L"  wiggle 3\n"
+                                       L"  key hyperdrive\n"
+                                       L"  check 104 1\n"
+                                       L"  click 1\n"
+                                       L"end\n"
+                                       L"msgbox perhaps\n"
+                                       L"teleport\n"
+                                       L"color 300 0 0\n"
+                                       L"file \"unterminated\n");
     setUser(script);
     Numbers n;
     EXPECT_EQ(n.DoModal(), IDOK);
     EXPECT_EQ(n.flag, 1);
     EXPECT_EQ(messageBox(nullptr, L"x", L"y", MB_OK), IDOK);
     const std::vector<std::wstring> expected = {
-        L"line 2: bad 'text' action", L"line 3: unknown action 'wiggle'", L"line 4: bad 'key' action",
+        L"line 2: bad 'text' action",  L"line 3: unknown action 'wiggle'",  L"line 4: bad 'key' action",
         L"line 8: bad 'msgbox' entry", L"line 9: unknown entry 'teleport'", L"line 10: bad 'color' entry",
         L"line 11: unterminated text"};
     EXPECT_EQ(script->errors(), expected);
@@ -115,8 +114,8 @@ TEST_F(ScriptUserTest, MistakesInTheScriptAreReportedAndSkipped) {
 }
 
 TEST_F(ScriptUserTest, ActionsOnMissingOrDisabledControlsAreWrittenDown) {
-    auto script = ScriptUser::fromText(
-        L"dialog 902\n  click 881\n  click 4711\n  text 877 \"x\"\n  select 960 1\n  click 1\n  click 1\nend\n");
+    auto script = ScriptUser::fromText(L"dialog 902\n  click 881\n  click 4711\n  text 877 \"x\"\n  select "
+                                       L"960 1\n  click 1\n  click 1\nend\n");
     setUser(script);
     Dialog d(902);
     EXPECT_EQ(d.DoModal(), IDOK);
@@ -131,7 +130,8 @@ TEST_F(ScriptUserTest, ScriptFileIsReadAsUtf8AndInteractiveUseDumpsFirst) {
     std::string path = (sandbox / "ui.txt").string();
     {
         std::ofstream out(path, std::ios::binary);
-        out << "\xEF\xBB\xBF" << "dialog 900\n  text 101 \"\xE4\xB8\x83\"\nend\n";  // BOM, "七"
+        out << "\xEF\xBB\xBF"
+            << "dialog 900\n  text 101 \"\xE4\xB8\x83\"\nend\n"; // BOM, "七"
     }
     auto fromFile = ScriptUser::fromFile(path);
     ASSERT_TRUE(fromFile);
@@ -162,8 +162,8 @@ TEST_F(ScriptUserTest, ScriptFileIsReadAsUtf8AndInteractiveUseDumpsFirst) {
     Numbers n;
     EXPECT_EQ(n.DoModal(), IDCANCEL);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[1], L"dump dialog 900 \"测试对话框\"");  // after "dialog 900 ..." shown
+    EXPECT_EQ(lines[1], L"dump dialog 900 \"测试对话框\""); // after "dialog 900 ..." shown
     EXPECT_FALSE(said(L"not told:", true));
 }
 
-}  // namespace
+} // namespace

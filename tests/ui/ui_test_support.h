@@ -43,8 +43,12 @@ struct LambdaUser : ui::User {
     std::optional<std::wstring> folder(const ui::FolderRequest& r) override {
         return onFolder ? onFolder(r) : std::nullopt;
     }
-    std::optional<ui::Color> color(const ui::ColorRequest& r) override { return onColor ? onColor(r) : std::nullopt; }
-    std::optional<int> choose(const ui::ChooserRequest& r) override { return onChoose ? onChoose(r) : std::nullopt; }
+    std::optional<ui::Color> color(const ui::ColorRequest& r) override {
+        return onColor ? onColor(r) : std::nullopt;
+    }
+    std::optional<int> choose(const ui::ChooserRequest& r) override {
+        return onChoose ? onChoose(r) : std::nullopt;
+    }
 };
 
 class UiTest : public ::testing::Test {
@@ -60,7 +64,8 @@ protected:
         ASSERT_EQ(os::setRoot(sandbox.string()), os::Status::ok);
         resources = std::make_shared<ui::ResourceModule>();
         std::wstring error;
-        ASSERT_TRUE(resources->loadFolder(std::string(LUMETA_FIXTURES) + "/ui/res", &error)) << std::string(error.begin(), error.end());
+        ASSERT_TRUE(resources->loadFolder(std::string(LUMETA_FIXTURES) + "/ui/res", &error))
+            << std::string(error.begin(), error.end());
         ui::setResourceModule(resources);
         ui::setTranscript([this](const std::wstring& line) { lines.push_back(line); });
         user = std::make_shared<LambdaUser>();
@@ -96,4 +101,4 @@ inline std::string narrow(const std::wstring& w) {
     return s;
 }
 
-}  // namespace uitest
+} // namespace uitest

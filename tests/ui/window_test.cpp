@@ -56,8 +56,8 @@ TEST_F(WindowTest, SubclassingAttachesOnceAndGenericObjectsMatchTheKind) {
         EXPECT_EQ(sub.presubclassed, 1);
         EXPECT_EQ(d.dialog().getDlgItem(105), &sub);
         sub.addString(L"  4");
-        EXPECT_EQ(plain->getCount(), 4);  // both act on the one window
-    };  // sub goes away first: the window falls back to its plain object
+        EXPECT_EQ(plain->getCount(), 4); // both act on the one window
+    };                                   // sub goes away first: the window falls back to its plain object
     dlg.DoModal();
 }
 
@@ -72,14 +72,14 @@ TEST_F(WindowTest, FocusMovesWithKillBeforeSetNotifications) {
         }
         bool OnInitDialog() override {
             Dialog::OnInitDialog();
-            return false;  // the dialog sets no focus itself
+            return false; // the dialog sets no focus itself
         }
         std::vector<std::wstring> events;
     } dlg;
     user->onDialog = [](DialogAccess& d) {
         d.setText(101, L"1");
         d.setText(102, L"2");
-        d.pressKey(VK_TAB);  // on to the password field 103
+        d.pressKey(VK_TAB); // on to the password field 103
     };
     dlg.DoModal();
     const std::vector<std::wstring> expected = {L"set 101", L"kill 101", L"set 102", L"kill 102"};
@@ -106,7 +106,7 @@ TEST_F(WindowTest, AWindowDestroyedInItsOwnHandlerIsSafe) {
     EXPECT_EQ(dlg.destroyed, 1);
     EXPECT_FALSE(isWindow(h));
     Wnd probe;
-    probe.attach(h);  // a dead window is no window
+    probe.attach(h); // a dead window is no window
     EXPECT_FALSE(probe.hwnd());
     EXPECT_EQ(probe.sendMessage(WM_USER), 0);
 }
@@ -128,4 +128,4 @@ TEST_F(WindowTest, DeletingAModelessDialogTakesItsWindowWithoutRunningItsHandler
     EXPECT_EQ(destroyedHandlers, 0);
 }
 
-}  // namespace
+} // namespace

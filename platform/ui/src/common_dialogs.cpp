@@ -14,12 +14,18 @@ namespace ui {
 
 std::vector<int> MessageBoxRequest::buttons() const {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
     }
 }
 
@@ -31,14 +37,22 @@ int MessageBoxRequest::defaultButton() const {
 
 const wchar_t* answerName(int id) {
     switch (id) {
-    case IDOK: return L"ok";
-    case IDCANCEL: return L"cancel";
-    case IDABORT: return L"abort";
-    case IDRETRY: return L"retry";
-    case IDIGNORE: return L"ignore";
-    case IDYES: return L"yes";
-    case IDNO: return L"no";
-    default: return L"?";
+    case IDOK:
+        return L"ok";
+    case IDCANCEL:
+        return L"cancel";
+    case IDABORT:
+        return L"abort";
+    case IDRETRY:
+        return L"retry";
+    case IDIGNORE:
+        return L"ignore";
+    case IDYES:
+        return L"yes";
+    case IDNO:
+        return L"no";
+    default:
+        return L"?";
     }
 }
 
@@ -69,15 +83,17 @@ int messageBox(Wnd* owner, const std::wstring& text, const std::wstring& caption
     return def;
 }
 
-int appMessageBox(const std::wstring& text, unsigned type) { return messageBox(mainWindow(), text, appName(), type); }
+int appMessageBox(const std::wstring& text, unsigned type) {
+    return messageBox(mainWindow(), text, appName(), type);
+}
 
 // ---- file dialogs ----------------------------------------------------------------------------
 
 namespace {
 
 bool isFullPath(const std::wstring& p) {
-    return p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':' &&
-           (p[2] == L'\\' || p[2] == L'/');
+    return p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) &&
+           p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
 }
 
 std::wstring parentOf(const std::wstring& p) {
@@ -92,7 +108,7 @@ std::wstring lastComponent(const std::wstring& p) {
     return i == std::wstring::npos ? p : p.substr(i + 1);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::wstring> askFile(const FileDialogRequest& request) {
     const wchar_t* kind = request.save ? L"save" : L"open";
@@ -199,7 +215,9 @@ struct Browser {
             end(text);
             return true;
         }
-        case WM_CLOSE: end(std::nullopt); return true;
+        case WM_CLOSE:
+            end(std::nullopt);
+            return true;
         case BFFM_ENABLEOK:
             if (Hwnd ok = child(IDOK)) wndFromHandle(ok)->enableWindow(lp != 0);
             return true;
@@ -212,35 +230,41 @@ struct Browser {
             return true;
         }
         case BFFM_SETSTATUSTEXT:
-            if (Hwnd st = child(BROWSER_STATUS_ID)) st->text = lp ? reinterpret_cast<const wchar_t*>(lp) : L"";
+            if (Hwnd st = child(BROWSER_STATUS_ID))
+                st->text = lp ? reinterpret_cast<const wchar_t*>(lp) : L"";
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::wstring> browseForFolder(const BrowseInfo& info) {
     Browser b;
     b.info = info;
-    Hwnd owner = info.owner && alive(info.owner->hwnd()) ? topLevelOf(info.owner->hwnd()) : mainWindow()->hwnd();
+    Hwnd owner =
+        info.owner && alive(info.owner->hwnd()) ? topLevelOf(info.owner->hwnd()) : mainWindow()->hwnd();
     unsigned style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
     Rect r = rectOf(0, 0, 360, 420);
     b.window = createWindowObj(WindowKind::dialog, L"浏览文件夹", style, r, nullptr, 0, 0);
     b.window->owner = owner;
-    b.window->special = [&b](Hwnd, unsigned msg, WParam wp, LParam lp, LResult& res) { return b.proc(msg, wp, lp, res); };
+    b.window->special = [&b](Hwnd, unsigned msg, WParam wp, LParam lp, LResult& res) {
+        return b.proc(msg, wp, lp, res);
+    };
     Hwnd h = b.window;
     wndFromHandle(h)->centerWindow();
     createWindowObj(WindowKind::label, info.title, WS_CHILD | WS_VISIBLE | SS_LEFT, Rect{10, 8, 344, 40}, h,
                     BROWSER_TITLE_ID, 0);
     createWindowObj(WindowKind::label, L"",
-                    WS_CHILD | SS_LEFT | ((info.flags & BIF_STATUSTEXT) ? WS_VISIBLE : 0u), Rect{10, 42, 344, 56}, h,
-                    BROWSER_STATUS_ID, 0);
-    createWindowObj(WindowKind::tree, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, Rect{10, 60, 344, 300}, h,
-                    BROWSER_TREE_ID, 0);
+                    WS_CHILD | SS_LEFT | ((info.flags & BIF_STATUSTEXT) ? WS_VISIBLE : 0u),
+                    Rect{10, 42, 344, 56}, h, BROWSER_STATUS_ID, 0);
+    createWindowObj(WindowKind::tree, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP,
+                    Rect{10, 60, 344, 300}, h, BROWSER_TREE_ID, 0);
     if (info.flags & BIF_EDITBOX)
-        createWindowObj(WindowKind::edit, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+        createWindowObj(WindowKind::edit, L"",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
                         Rect{10, 310, 344, 332}, h, BROWSER_EDIT_ID, 0);
     createWindowObj(WindowKind::button, L"确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                     Rect{170, 345, 250, 370}, h, IDOK, 0);
@@ -259,7 +283,8 @@ std::optional<std::wstring> browseForFolder(const BrowseInfo& info) {
             std::wstring path = *answer;
             std::wstring normal;
             if (os::normalizePath(path, normal) == os::Status::ok) path = normal;
-            if (os::pathKind(path) == os::PathKind::folder) sendTo(h, BFFM_SETSELECTION, 1, reinterpret_cast<LParam>(path.c_str()));
+            if (os::pathKind(path) == os::PathKind::folder)
+                sendTo(h, BFFM_SETSELECTION, 1, reinterpret_cast<LParam>(path.c_str()));
             Hwnd edit = b.child(BROWSER_EDIT_ID);
             if (edit && alive(edit) && edit->visibleFlag()) {
                 Rect er = windowRectScreen(edit);
@@ -278,9 +303,11 @@ std::optional<std::wstring> browseForFolder(const BrowseInfo& info) {
             Msg posted;
             while (peekMessage(posted, true))
                 if (!preTranslate(posted)) dispatchMessage(posted);
-            if (!b.ended) transcript(L"cannot: folder " + quoteText(path) + L" (the browser kept it open); cancel");
+            if (!b.ended)
+                transcript(L"cannot: folder " + quoteText(path) + L" (the browser kept it open); cancel");
         }
-        if (alive(h) && !b.ended) sendTo(h, WM_COMMAND, static_cast<WParam>(makeLong(IDCANCEL, BN_CLICKED)), 0);
+        if (alive(h) && !b.ended)
+            sendTo(h, WM_COMMAND, static_cast<WParam>(makeLong(IDCANCEL, BN_CLICKED)), 0);
         if (!b.ended) b.end(std::nullopt);
         transcript(head + (b.result ? quoteText(*b.result) : std::wstring(L"cancel")));
     }
@@ -304,4 +331,4 @@ std::optional<Color> chooseColor(const ColorRequest& request) {
     return c;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -11,8 +11,7 @@ namespace ui {
 
 namespace {
 
-template <class T>
-T* st(Hwnd h, WindowKind kind) {
+template <class T> T* st(Hwnd h, WindowKind kind) {
     if (!alive(h) || h->kind != kind || !h->state) return nullptr;
     return &h->as<T>();
 }
@@ -23,7 +22,9 @@ void invalidateNow(Hwnd h) {
     paintWindowNow(h);
 }
 
-Point paramPoint(LParam lp) { return {xOfParam(lp), yOfParam(lp)}; }
+Point paramPoint(LParam lp) {
+    return {xOfParam(lp), yOfParam(lp)};
+}
 
 bool isPushType(unsigned type) {
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
@@ -78,7 +79,8 @@ LResult buttonProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     auto& s = h->as<ButtonState>();
     unsigned type = h->style & BS_TYPEMASK;
     switch (msg) {
-    case BM_GETCHECK: return s.check;
+    case BM_GETCHECK:
+        return s.check;
     case BM_SETCHECK:
         if (s.check != static_cast<int>(wp)) {
             s.check = static_cast<int>(wp);
@@ -116,8 +118,8 @@ LResult buttonProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
             s.pushed = true;
             invalidateNow(h);
         }
-        if (msg == WM_LBUTTONDBLCLK && (type == BS_OWNERDRAW || type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON ||
-                                        (h->style & BS_NOTIFY)))
+        if (msg == WM_LBUTTONDBLCLK && (type == BS_OWNERDRAW || type == BS_AUTORADIOBUTTON ||
+                                        type == BS_RADIOBUTTON || (h->style & BS_NOTIFY)))
             notifyCommand(h, BN_DOUBLECLICKED);
         return 0;
     case WM_LBUTTONUP: {
@@ -148,7 +150,8 @@ LResult buttonProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
             h->invalid = true;
         }
         return 0;
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
@@ -182,7 +185,8 @@ LResult editProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         h->invalid = true;
         return 0;
     }
-    case EM_GETSEL: return makeLong(s.selStart, s.selEnd);
+    case EM_GETSEL:
+        return makeLong(s.selStart, s.selEnd);
     case EM_REPLACESEL: {
         std::wstring ins = lp ? reinterpret_cast<const wchar_t*>(lp) : L"";
         int a = std::clamp(s.selStart, 0, len), b = std::clamp(s.selEnd, 0, len);
@@ -194,7 +198,9 @@ LResult editProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         editChanged(h);
         return 0;
     }
-    case EM_LIMITTEXT: s.limit = wp == 0 ? 0x7FFFFFFE : static_cast<int>(wp); return 0;
+    case EM_LIMITTEXT:
+        s.limit = wp == 0 ? 0x7FFFFFFE : static_cast<int>(wp);
+        return 0;
     case EM_SCROLLCARET: {
         // The caret is the selection's end; show it within the client width.
         int h8 = fontPixelHeight(h);
@@ -212,8 +218,12 @@ LResult editProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     case WM_LBUTTONDBLCLK:
         if (focusHandle() != h) setFocusHandle(h);
         return 0;
-    case WM_SETFOCUS: notifyCommand(h, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: notifyCommand(h, EN_KILLFOCUS); return 0;
+    case WM_SETFOCUS:
+        notifyCommand(h, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        notifyCommand(h, EN_KILLFOCUS);
+        return 0;
     case WM_CHAR: {
         if (h->style & ES_READONLY) return 0;
         wchar_t c = static_cast<wchar_t>(wp);
@@ -228,7 +238,8 @@ LResult editProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         }
         return 0;
     }
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
@@ -240,11 +251,14 @@ LResult labelProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     case WM_LBUTTONDBLCLK:
         if (h->style & SS_NOTIFY) notifyCommand(h, STN_DBLCLK);
         return 0;
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
-bool isDropDownList(Hwnd h) { return (h->style & 0x3) == CBS_DROPDOWNLIST; }
+bool isDropDownList(Hwnd h) {
+    return (h->style & 0x3) == CBS_DROPDOWNLIST;
+}
 
 LResult comboProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     switch (msg) {
@@ -257,16 +271,21 @@ LResult comboProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     case WM_LBUTTONDOWN:
         if (focusHandle() != h) setFocusHandle(h);
         return 0;
-    case WM_SETFOCUS: notifyCommand(h, CBN_SETFOCUS); return 0;
+    case WM_SETFOCUS:
+        notifyCommand(h, CBN_SETFOCUS);
+        return 0;
     case WM_KILLFOCUS:
         h->as<ComboState>().dropped = false;
         notifyCommand(h, CBN_KILLFOCUS);
         return 0;
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
-bool multiSel(Hwnd h) { return (h->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+bool multiSel(Hwnd h) {
+    return (h->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
 
 LResult listBoxProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     auto& s = h->as<ListBoxState>();
@@ -283,7 +302,8 @@ LResult listBoxProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
             bool ctrl = (wp & MK_CONTROL) != 0;
             bool shift = (wp & MK_SHIFT) != 0;
             if ((h->style & LBS_MULTIPLESEL) || ctrl) {
-                s.items[static_cast<std::size_t>(idx)].selected = !s.items[static_cast<std::size_t>(idx)].selected;
+                s.items[static_cast<std::size_t>(idx)].selected =
+                    !s.items[static_cast<std::size_t>(idx)].selected;
                 changed = true;
                 s.anchor = idx;
             } else if (shift && s.anchor >= 0) {
@@ -317,7 +337,8 @@ LResult listBoxProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     case WM_KILLFOCUS:
         if (h->style & LBS_NOTIFY) notifyCommand(h, LBN_KILLFOCUS);
         return 0;
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
@@ -327,7 +348,8 @@ void listSelectByClick(Hwnd h, int row, unsigned keys) {
     bool single = (h->style & LVS_SINGLESEL) != 0;
     int n = static_cast<int>(s.rows.size());
     std::vector<unsigned> before(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) before[static_cast<std::size_t>(i)] = s.rows[static_cast<std::size_t>(i)].state;
+    for (int i = 0; i < n; ++i)
+        before[static_cast<std::size_t>(i)] = s.rows[static_cast<std::size_t>(i)].state;
     if (row < 0) {
         for (auto& r : s.rows) r.state &= ~LVIS_SELECTED;
     } else if (!single && (keys & MK_CONTROL)) {
@@ -452,7 +474,8 @@ LResult listCtrlProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         nm.iSubItem = c.hit.iSubItem;
         nm.ptAction = c.p;
         nm.uKeyFlags = c.keys;
-        if (c.hit.iItem >= 0 && alive(h)) nm.lParam = h->as<ListCtrlState>().rows[static_cast<std::size_t>(c.hit.iItem)].data;
+        if (c.hit.iItem >= 0 && alive(h))
+            nm.lParam = h->as<ListCtrlState>().rows[static_cast<std::size_t>(c.hit.iItem)].data;
         notifyParent(h, &nm.hdr);
         return 0;
     }
@@ -463,7 +486,8 @@ LResult listCtrlProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         notifyParent(h, &hdr);
         return 0;
     }
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
@@ -480,7 +504,7 @@ LResult tabProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
             if (i == s.cur) return 0;
             NotifyHeader changing;
             changing.code = TCN_SELCHANGING;
-            if (notifyParent(h, &changing) != 0) return 0;  // vetoed
+            if (notifyParent(h, &changing) != 0) return 0; // vetoed
             if (!alive(h)) return 0;
             s.cur = i;
             h->invalid = true;
@@ -491,7 +515,8 @@ LResult tabProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         }
         return 0;
     }
-    default: return genericProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
@@ -505,13 +530,16 @@ LResult focusingProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
 
 LResult dialogProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     switch (msg) {
-    case WM_INITDIALOG: return 1;
-    case WM_COMMAND: return 0;
-    default: return genericProc(h, msg, wp, lp);
+    case WM_INITDIALOG:
+        return 1;
+    case WM_COMMAND:
+        return 0;
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
-}  // namespace
+} // namespace
 
 LResult kindProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     if (!alive(h)) return 0;
@@ -532,18 +560,28 @@ LResult kindProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         return 1;
     }
     switch (h->kind) {
-    case WindowKind::button: return buttonProc(h, msg, wp, lp);
-    case WindowKind::edit: return editProc(h, msg, wp, lp);
-    case WindowKind::label: return labelProc(h, msg, wp, lp);
-    case WindowKind::comboBox: return comboProc(h, msg, wp, lp);
-    case WindowKind::listBox: return listBoxProc(h, msg, wp, lp);
-    case WindowKind::listCtrl: return listCtrlProc(h, msg, wp, lp);
-    case WindowKind::tabCtrl: return tabProc(h, msg, wp, lp);
+    case WindowKind::button:
+        return buttonProc(h, msg, wp, lp);
+    case WindowKind::edit:
+        return editProc(h, msg, wp, lp);
+    case WindowKind::label:
+        return labelProc(h, msg, wp, lp);
+    case WindowKind::comboBox:
+        return comboProc(h, msg, wp, lp);
+    case WindowKind::listBox:
+        return listBoxProc(h, msg, wp, lp);
+    case WindowKind::listCtrl:
+        return listCtrlProc(h, msg, wp, lp);
+    case WindowKind::tabCtrl:
+        return tabProc(h, msg, wp, lp);
     case WindowKind::slider:
     case WindowKind::datePicker:
-    case WindowKind::tree: return focusingProc(h, msg, wp, lp);
-    case WindowKind::dialog: return dialogProc(h, msg, wp, lp);
-    default: return genericProc(h, msg, wp, lp);
+    case WindowKind::tree:
+        return focusingProc(h, msg, wp, lp);
+    case WindowKind::dialog:
+        return dialogProc(h, msg, wp, lp);
+    default:
+        return genericProc(h, msg, wp, lp);
     }
 }
 
@@ -553,19 +591,24 @@ int listHeaderHeight(Hwnd h) {
     if (!alive(h) || (h->style & LVS_NOCOLUMNHEADER)) return 0;
     return fontPixelHeight(h) + 8;
 }
-int listRowHeight(Hwnd h) { return fontPixelHeight(h) + 4; }
+int listRowHeight(Hwnd h) {
+    return fontPixelHeight(h) + 4;
+}
 int listBoxItemHeight(Hwnd h) {
     auto* s = st<ListBoxState>(h, WindowKind::listBox);
     if (s && s->itemHeight > 0) return s->itemHeight;
     return fontPixelHeight(h) + 4;
 }
-int tabHeight(Hwnd h) { return fontPixelHeight(h) + 8; }
+int tabHeight(Hwnd h) {
+    return fontPixelHeight(h) + 8;
+}
 
 Rect listCellRect(Hwnd h, int row, int col) {
     auto* s = st<ListCtrlState>(h, WindowKind::listCtrl);
     if (!s) return {};
     int x = 0;
-    for (int i = 0; i < col && i < static_cast<int>(s->columns.size()); ++i) x += s->columns[static_cast<std::size_t>(i)].width;
+    for (int i = 0; i < col && i < static_cast<int>(s->columns.size()); ++i)
+        x += s->columns[static_cast<std::size_t>(i)].width;
     int w = col < static_cast<int>(s->columns.size()) ? s->columns[static_cast<std::size_t>(col)].width : 0;
     int y = listHeaderHeight(h) + (row - s->top) * listRowHeight(h);
     return Rect{x, y, x + w, y + listRowHeight(h)};
@@ -573,13 +616,27 @@ Rect listCellRect(Hwnd h, int row, int col) {
 
 // ---- Button ---------------------------------------------------------------------------------
 
-int Button::getCheck() const { return static_cast<int>(sendTo(hwnd_, BM_GETCHECK)); }
-void Button::setCheck(int state) { sendTo(hwnd_, BM_SETCHECK, static_cast<WParam>(state)); }
-unsigned Button::getState() const { return static_cast<unsigned>(sendTo(hwnd_, BM_GETSTATE)); }
-void Button::setState(bool pushed) { sendTo(hwnd_, BM_SETSTATE, pushed ? 1 : 0); }
-unsigned Button::getButtonStyle() const { return alive(hwnd_) ? (hwnd_->style & BS_TYPEMASK) : 0; }
-void Button::setButtonStyle(unsigned style, bool redraw) { sendTo(hwnd_, BM_SETSTYLE, style, redraw ? 1 : 0); }
-void Button::click() { sendTo(hwnd_, BM_CLICK); }
+int Button::getCheck() const {
+    return static_cast<int>(sendTo(hwnd_, BM_GETCHECK));
+}
+void Button::setCheck(int state) {
+    sendTo(hwnd_, BM_SETCHECK, static_cast<WParam>(state));
+}
+unsigned Button::getState() const {
+    return static_cast<unsigned>(sendTo(hwnd_, BM_GETSTATE));
+}
+void Button::setState(bool pushed) {
+    sendTo(hwnd_, BM_SETSTATE, pushed ? 1 : 0);
+}
+unsigned Button::getButtonStyle() const {
+    return alive(hwnd_) ? (hwnd_->style & BS_TYPEMASK) : 0;
+}
+void Button::setButtonStyle(unsigned style, bool redraw) {
+    sendTo(hwnd_, BM_SETSTYLE, style, redraw ? 1 : 0);
+}
+void Button::click() {
+    sendTo(hwnd_, BM_CLICK);
+}
 void Button::setIcon(const Icon& icon) {
     if (auto* s = st<ButtonState>(hwnd_, WindowKind::button)) {
         s->icon = icon;
@@ -611,7 +668,9 @@ void Edit::getSel(int& start, int& end) const {
 void Edit::replaceSel(const std::wstring& text, bool canUndo) {
     sendTo(hwnd_, EM_REPLACESEL, canUndo ? 1 : 0, reinterpret_cast<LParam>(text.c_str()));
 }
-void Edit::limitText(int chars) { sendTo(hwnd_, EM_LIMITTEXT, static_cast<WParam>(std::max(0, chars))); }
+void Edit::limitText(int chars) {
+    sendTo(hwnd_, EM_LIMITTEXT, static_cast<WParam>(std::max(0, chars)));
+}
 int Edit::getLimitText() const {
     auto* s = st<EditState>(hwnd_, WindowKind::edit);
     return s ? s->limit : 0;
@@ -638,7 +697,9 @@ wchar_t Edit::getPasswordChar() const {
     if (s->passwordChar) return s->passwordChar;
     return (hwnd_->style & ES_PASSWORD) ? L'●' : 0;
 }
-void Edit::scrollCaret() { sendTo(hwnd_, EM_SCROLLCARET); }
+void Edit::scrollCaret() {
+    sendTo(hwnd_, EM_SCROLLCARET);
+}
 int Edit::firstVisibleChar() const {
     auto* s = st<EditState>(hwnd_, WindowKind::edit);
     return s ? s->firstVisible : 0;
@@ -696,7 +757,7 @@ int findIn(const std::vector<Item>& items, int startAfter, const std::wstring& t
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int ComboBox::addString(const std::wstring& text) {
     auto* s = st<ComboState>(hwnd_, WindowKind::comboBox);
@@ -891,7 +952,8 @@ int ListBox::setSel(int index, bool select) {
 int ListBox::getSelCount() const {
     auto* s = st<ListBoxState>(hwnd_, WindowKind::listBox);
     if (!s || !multiSel(hwnd_)) return err;
-    return static_cast<int>(std::count_if(s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; }));
+    return static_cast<int>(
+        std::count_if(s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; }));
 }
 std::vector<int> ListBox::getSelItems() const {
     std::vector<int> out;
@@ -922,7 +984,9 @@ LParam ListBox::getItemData(int index) const {
     if (!s || index < 0 || index >= static_cast<int>(s->items.size())) return err;
     return s->items[static_cast<std::size_t>(index)].data;
 }
-int ListBox::getItemHeight(int) const { return alive(hwnd_) ? listBoxItemHeight(hwnd_) : err; }
+int ListBox::getItemHeight(int) const {
+    return alive(hwnd_) ? listBoxItemHeight(hwnd_) : err;
+}
 int ListBox::setItemHeight(int, int height) {
     auto* s = st<ListBoxState>(hwnd_, WindowKind::listBox);
     if (!s || height <= 0 || height > 255) return err;
@@ -1044,7 +1108,8 @@ bool ListCtrl::deleteItem(int row) {
         s->selectionMark = -1;
     else if (s->selectionMark > row)
         --s->selectionMark;
-    if (s->top >= static_cast<int>(s->rows.size())) s->top = std::max(0, static_cast<int>(s->rows.size()) - 1);
+    if (s->top >= static_cast<int>(s->rows.size()))
+        s->top = std::max(0, static_cast<int>(s->rows.size()) - 1);
     hwnd_->invalid = true;
     return true;
 }
@@ -1121,8 +1186,8 @@ int ListCtrl::getNextItem(int start, unsigned flags) const {
 int ListCtrl::getSelectedCount() const {
     auto* s = st<ListCtrlState>(hwnd_, WindowKind::listCtrl);
     if (!s) return 0;
-    return static_cast<int>(
-        std::count_if(s->rows.begin(), s->rows.end(), [](const ListRow& r) { return (r.state & LVIS_SELECTED) != 0; }));
+    return static_cast<int>(std::count_if(s->rows.begin(), s->rows.end(),
+                                          [](const ListRow& r) { return (r.state & LVIS_SELECTED) != 0; }));
 }
 int ListCtrl::getSelectionMark() const {
     auto* s = st<ListCtrlState>(hwnd_, WindowKind::listCtrl);
@@ -1147,8 +1212,12 @@ unsigned ListCtrl::getExtendedStyle() const {
     auto* s = st<ListCtrlState>(hwnd_, WindowKind::listCtrl);
     return s ? s->exStyle : 0;
 }
-int ListCtrl::headerHeight() const { return listHeaderHeight(hwnd_); }
-int ListCtrl::rowHeight() const { return listRowHeight(hwnd_); }
+int ListCtrl::headerHeight() const {
+    return listHeaderHeight(hwnd_);
+}
+int ListCtrl::rowHeight() const {
+    return listRowHeight(hwnd_);
+}
 
 bool ListCtrl::getItemRect(int row, Rect& r, int code) const {
     auto* s = st<ListCtrlState>(hwnd_, WindowKind::listCtrl);
@@ -1241,7 +1310,9 @@ bool ListCtrl::redrawItems(int, int) {
     hwnd_->invalid = true;
     return true;
 }
-bool ListCtrl::isRedrawOn() const { return alive(hwnd_) && hwnd_->redraw; }
+bool ListCtrl::isRedrawOn() const {
+    return alive(hwnd_) && hwnd_->redraw;
+}
 
 // ---- TabCtrl --------------------------------------------------------------------------------------------
 
@@ -1331,8 +1402,12 @@ void SliderCtrl::setRange(int min, int max, bool redraw) {
     s->pos = std::clamp(s->pos, std::min(min, max), std::max(min, max));
     if (redraw) hwnd_->invalid = true;
 }
-void SliderCtrl::setRangeMin(int min, bool redraw) { setRange(min, getRangeMax(), redraw); }
-void SliderCtrl::setRangeMax(int max, bool redraw) { setRange(getRangeMin(), max, redraw); }
+void SliderCtrl::setRangeMin(int min, bool redraw) {
+    setRange(min, getRangeMax(), redraw);
+}
+void SliderCtrl::setRangeMax(int max, bool redraw) {
+    setRange(getRangeMin(), max, redraw);
+}
 void SliderCtrl::getRange(int& min, int& max) const {
     min = getRangeMin();
     max = getRangeMax();
@@ -1375,7 +1450,9 @@ int SliderCtrl::setLineSize(int size) {
 
 // ---- ProgressCtrl -------------------------------------------------------------------------------------
 
-void ProgressCtrl::setRange(short lower, short upper) { setRange32(lower, upper); }
+void ProgressCtrl::setRange(short lower, short upper) {
+    setRange32(lower, upper);
+}
 void ProgressCtrl::setRange32(int lower, int upper) {
     auto* s = st<ProgressState>(hwnd_, WindowKind::progress);
     if (!s) return;
@@ -1401,7 +1478,9 @@ int ProgressCtrl::getPos() const {
     auto* s = st<ProgressState>(hwnd_, WindowKind::progress);
     return s ? s->pos : 0;
 }
-int ProgressCtrl::offsetPos(int delta) { return setPos(getPos() + delta); }
+int ProgressCtrl::offsetPos(int delta) {
+    return setPos(getPos() + delta);
+}
 int ProgressCtrl::setStep(int step) {
     auto* s = st<ProgressState>(hwnd_, WindowKind::progress);
     if (!s) return 0;
@@ -1415,7 +1494,8 @@ int ProgressCtrl::stepIt() {
     int old = s->pos;
     int next = s->pos + s->step;
     // Past the upper bound the bar starts over from the lower one.
-    if (next > s->upper) next = s->upper > s->lower ? (next - s->lower) % (s->upper - s->lower) + s->lower : s->lower;
+    if (next > s->upper)
+        next = s->upper > s->lower ? (next - s->lower) % (s->upper - s->lower) + s->lower : s->lower;
     s->pos = next;
     hwnd_->invalid = true;
     return old;
@@ -1490,8 +1570,10 @@ bool DateTimeCtrl::setTime(const SystemTime& t) {
     if (!s || !isCalendarDay(t.year, t.month, t.day)) return false;
     // The range bounds compare by day, as the picker shows days.
     SystemTime day{t.year, t.month, t.day, 0, 0, 0};
-    if (s->min && day.key() < SystemTime{s->min->year, s->min->month, s->min->day, 0, 0, 0}.key()) return false;
-    if (s->max && day.key() > SystemTime{s->max->year, s->max->month, s->max->day, 0, 0, 0}.key()) return false;
+    if (s->min && day.key() < SystemTime{s->min->year, s->min->month, s->min->day, 0, 0, 0}.key())
+        return false;
+    if (s->max && day.key() > SystemTime{s->max->year, s->max->month, s->max->day, 0, 0, 0}.key())
+        return false;
     s->time = t;
     hwnd_->invalid = true;
     return true;
@@ -1523,7 +1605,8 @@ void ToolTipCtrl::delTool(Wnd* tool, int toolId) {
     auto* s = st<TooltipState>(hwnd_, WindowKind::tooltip);
     if (!s || !tool) return;
     auto& t = s->tools;
-    t.erase(std::remove_if(t.begin(), t.end(), [&](const Tool& x) { return x.tool == tool->hwnd() && x.id == toolId; }),
+    t.erase(std::remove_if(t.begin(), t.end(),
+                           [&](const Tool& x) { return x.tool == tool->hwnd() && x.id == toolId; }),
             t.end());
 }
 void ToolTipCtrl::updateTipText(const std::wstring& text, Wnd* tool, int toolId) {
@@ -1592,6 +1675,8 @@ std::wstring lowerAscii(std::wstring s) {
     return s;
 }
 
-bool equalNoCase(const std::wstring& a, const std::wstring& b) { return lowerAscii(a) == lowerAscii(b); }
+bool equalNoCase(const std::wstring& a, const std::wstring& b) {
+    return lowerAscii(a) == lowerAscii(b);
+}
 
-}  // namespace ui
+} // namespace ui

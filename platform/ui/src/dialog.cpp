@@ -65,7 +65,8 @@ void moveFocus(Hwnd dlg, bool backwards) {
     std::vector<Hwnd> all, stops;
     tabOrder(dlg, all);
     for (Hwnd c : all)
-        if ((c->style & WS_TABSTOP) && visibleInTree(c) && enabledInTree(c) && takesFocus(c)) stops.push_back(c);
+        if ((c->style & WS_TABSTOP) && visibleInTree(c) && enabledInTree(c) && takesFocus(c))
+            stops.push_back(c);
     if (stops.empty()) return;
     Hwnd f = focusHandle();
     auto it = std::find(stops.begin(), stops.end(), f);
@@ -79,7 +80,7 @@ void moveFocus(Hwnd dlg, bool backwards) {
     if (alive(to) && to->kind == WindowKind::edit) sendTo(to, EM_SETSEL, 0, -1);
 }
 
-}  // namespace
+} // namespace
 
 bool dialogKeys(Hwnd dlg, const Msg& msg) {
     if (!alive(dlg) || dlg->kind != WindowKind::dialog) return false;
@@ -96,19 +97,25 @@ bool dialogKeys(Hwnd dlg, const Msg& msg) {
             Hwnd def = findDefaultButton(dlg);
             int id = def ? def->id : IDOK;
             Hwnd btn = def ? def : findChildId(dlg, IDOK);
-            if (btn && !enabledInTree(btn)) return true;  // a disabled default button does nothing
-            sendTo(dlg, WM_COMMAND, static_cast<WParam>(makeLong(id, BN_CLICKED)), reinterpret_cast<LParam>(btn));
+            if (btn && !enabledInTree(btn)) return true; // a disabled default button does nothing
+            sendTo(dlg, WM_COMMAND, static_cast<WParam>(makeLong(id, BN_CLICKED)),
+                   reinterpret_cast<LParam>(btn));
             return true;
         }
         case VK_ESCAPE: {
             Hwnd btn = findChildId(dlg, IDCANCEL);
             if (btn && !enabledInTree(btn)) return true;
-            sendTo(dlg, WM_COMMAND, static_cast<WParam>(makeLong(IDCANCEL, BN_CLICKED)), reinterpret_cast<LParam>(btn));
+            sendTo(dlg, WM_COMMAND, static_cast<WParam>(makeLong(IDCANCEL, BN_CLICKED)),
+                   reinterpret_cast<LParam>(btn));
             return true;
         }
-        case VK_TAB: moveFocus(dlg, isKeyDown(VK_SHIFT)); return true;
-        case VK_SPACE: return f && f->kind == WindowKind::button;
-        default: return false;
+        case VK_TAB:
+            moveFocus(dlg, isKeyDown(VK_SHIFT));
+            return true;
+        case VK_SPACE:
+            return f && f->kind == WindowKind::button;
+        default:
+            return false;
         }
     }
     if (msg.message == WM_KEYUP && msg.wParam == VK_SPACE && f && f->kind == WindowKind::button) {
@@ -142,15 +149,17 @@ void fillFromTemplate(Hwnd ctl, const ControlTemplate& c) {
         break;
     case WindowKind::label:
         if (c.imageId) {
-            if ((ctl->style & SS_TYPEMASK) == SS_BITMAP) ctl->as<LabelState>().bitmap = loadBitmapResource(c.imageId);
+            if ((ctl->style & SS_TYPEMASK) == SS_BITMAP)
+                ctl->as<LabelState>().bitmap = loadBitmapResource(c.imageId);
             if ((ctl->style & SS_TYPEMASK) == SS_ICON) ctl->as<LabelState>().icon = loadIcon(c.imageId);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 // Builds the window and its controls from the template; childOf makes it a child page.
 static bool buildDialog(Dialog& dlg, int templateId, Wnd* parent, Hwnd childOf, Hwnd& out) {
@@ -204,7 +213,7 @@ bool Dialog::buildFromTemplate(bool modal) {
     WindowAccess::setOwns(*this, true);
     LResult focusDefault = sendTo(h, WM_INITDIALOG);
     initialised_ = true;
-    if (!alive(h)) return !modal;  // destroyed during initialisation
+    if (!alive(h)) return !modal; // destroyed during initialisation
     if (focusDefault && !ended_) moveFocusToFirst();
     return true;
 }
@@ -309,13 +318,16 @@ void Dialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+void Dialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void Dialog::DoDataExchange(DataExchange*) {}
 
 bool Dialog::PreTranslateMessage(Msg* msg) {
     if (!msg) return false;
-    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) return dialogKeys(topLevelOf(msg->hwnd), *msg);
+    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)
+        return dialogKeys(topLevelOf(msg->hwnd), *msg);
     return false;
 }
 
@@ -402,11 +414,12 @@ bool parseWhole(const std::wstring& text, long long lo, long long hi, bool allow
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int Dialog::getDlgItemInt(int id, bool* translated, bool isSigned) const {
     long long v = 0;
-    bool ok = parseWhole(getDlgItemText(id), isSigned ? INT_MIN : 0, isSigned ? INT_MAX : UINT_MAX, isSigned, v);
+    bool ok =
+        parseWhole(getDlgItemText(id), isSigned ? INT_MIN : 0, isSigned ? INT_MAX : UINT_MAX, isSigned, v);
     if (translated) *translated = ok;
     return ok ? static_cast<int>(v) : 0;
 }
@@ -458,7 +471,7 @@ void refuse(DataExchange* dx, const wchar_t* message) {
     dx->fail();
 }
 
-}  // namespace
+} // namespace
 
 void ddxText(DataExchange* dx, int id, int& value) {
     if (dx->failed()) return;
@@ -505,7 +518,8 @@ void ddxText(DataExchange* dx, int id, double& value) {
     bool letters = false;
     for (wchar_t c : t)
         if ((c >= L'a' && c <= L'z' && c != L'e') || (c >= L'A' && c <= L'Z' && c != L'E')) letters = true;
-    if (!end || *end != L'\0' || letters || errno == ERANGE || !std::isfinite(v)) return refuse(dx, msgParseReal);
+    if (!end || *end != L'\0' || letters || errno == ERANGE || !std::isfinite(v))
+        return refuse(dx, msgParseReal);
     value = v;
 }
 
@@ -563,41 +577,44 @@ void exchangeWith(DataExchange* dx, int id, T& value, Get get, Set set) {
         set(*c, value);
 }
 
-}  // namespace
+} // namespace
 
 void ddxCBIndex(DataExchange* dx, int id, int& index) {
-    exchangeWith<ComboBox>(dx, id, index, [](ComboBox& c) { return c.getCurSel(); },
-                           [](ComboBox& c, int v) { c.setCurSel(v); });
+    exchangeWith<ComboBox>(
+        dx, id, index, [](ComboBox& c) { return c.getCurSel(); }, [](ComboBox& c, int v) { c.setCurSel(v); });
 }
 
 void ddxCBString(DataExchange* dx, int id, std::wstring& text) {
-    exchangeWith<ComboBox>(dx, id, text, [](ComboBox& c) { return c.getWindowText(); },
-                           [](ComboBox& c, const std::wstring& v) {
-                               if ((c.getStyle() & 0x3) != CBS_DROPDOWNLIST)
-                                   c.setWindowText(v);
-                               else if (c.selectString(-1, v) < 0)
-                                   c.setCurSel(-1);
-                           });
+    exchangeWith<ComboBox>(
+        dx, id, text, [](ComboBox& c) { return c.getWindowText(); },
+        [](ComboBox& c, const std::wstring& v) {
+            if ((c.getStyle() & 0x3) != CBS_DROPDOWNLIST)
+                c.setWindowText(v);
+            else if (c.selectString(-1, v) < 0)
+                c.setCurSel(-1);
+        });
 }
 
 void ddxLBIndex(DataExchange* dx, int id, int& index) {
-    exchangeWith<ListBox>(dx, id, index, [](ListBox& l) { return l.getCurSel(); },
-                          [](ListBox& l, int v) { l.setCurSel(v); });
+    exchangeWith<ListBox>(
+        dx, id, index, [](ListBox& l) { return l.getCurSel(); }, [](ListBox& l, int v) { l.setCurSel(v); });
 }
 
 void ddxSlider(DataExchange* dx, int id, int& pos) {
-    exchangeWith<SliderCtrl>(dx, id, pos, [](SliderCtrl& s) { return s.getPos(); },
-                             [](SliderCtrl& s, int v) { s.setPos(v); });
+    exchangeWith<SliderCtrl>(
+        dx, id, pos, [](SliderCtrl& s) { return s.getPos(); }, [](SliderCtrl& s, int v) { s.setPos(v); });
 }
 
 void ddxDateTime(DataExchange* dx, int id, SystemTime& value) {
-    exchangeWith<DateTimeCtrl>(dx, id, value, [](DateTimeCtrl& d) { return d.getTime(); },
-                               [](DateTimeCtrl& d, const SystemTime& v) { d.setTime(v); });
+    exchangeWith<DateTimeCtrl>(
+        dx, id, value, [](DateTimeCtrl& d) { return d.getTime(); },
+        [](DateTimeCtrl& d, const SystemTime& v) { d.setTime(v); });
 }
 
 void ddxCheck(DataExchange* dx, int id, int& value) {
-    exchangeWith<Button>(dx, id, value, [](Button& b) { return b.getCheck(); },
-                         [](Button& b, int v) { b.setCheck(v < 0 || v > 2 ? 0 : v); });
+    exchangeWith<Button>(
+        dx, id, value, [](Button& b) { return b.getCheck(); },
+        [](Button& b, int v) { b.setCheck(v < 0 || v > 2 ? 0 : v); });
 }
 
 void ddxControl(DataExchange* dx, int id, Wnd& control) {
@@ -637,7 +654,9 @@ bool TabMainDialog::setTabControl(int tabCtrlId) {
     return true;
 }
 
-TabCtrl* TabMainDialog::tabControl() const { return tabCtrlId_ ? dlgItem<TabCtrl>(tabCtrlId_) : nullptr; }
+TabCtrl* TabMainDialog::tabControl() const {
+    return tabCtrlId_ ? dlgItem<TabCtrl>(tabCtrlId_) : nullptr;
+}
 
 bool TabMainDialog::addTab(int index, const std::wstring& name, int pageTemplateId, TabChildDialog* page) {
     TabCtrl* tab = tabControl();
@@ -657,7 +676,8 @@ bool TabMainDialog::addTab(int index, const std::wstring& name, int pageTemplate
     // The page fills the tab control's display area.
     Rect r = tab->hwnd()->rect;
     tab->adjustRect(false, r);
-    h->rect = Rect{r.left, r.top, r.left + std::max(h->rect.width(), 0), r.top + std::max(h->rect.height(), 0)};
+    h->rect =
+        Rect{r.left, r.top, r.left + std::max(h->rect.width(), 0), r.top + std::max(h->rect.height(), 0)};
     h->rect.right = std::max(h->rect.right, r.right);
     h->rect.bottom = std::max(h->rect.bottom, r.bottom);
     if (static_cast<int>(pages_.size()) < at) pages_.resize(static_cast<std::size_t>(at));
@@ -708,4 +728,4 @@ void TabChildDialog::OnCancel() {
     if (main_ && alive(main_->hwnd())) main_->OnCancel();
 }
 
-}  // namespace ui
+} // namespace ui

@@ -20,20 +20,34 @@ namespace ui {
 
 Color sysColor(int index) {
     switch (index) {
-    case COLOR_ACTIVECAPTION: return rgb(153, 180, 209);
-    case COLOR_WINDOW: return rgb(255, 255, 255);
-    case COLOR_WINDOWTEXT: return rgb(0, 0, 0);
-    case COLOR_CAPTIONTEXT: return rgb(0, 0, 0);
-    case COLOR_HIGHLIGHT: return rgb(0, 120, 215);
-    case COLOR_HIGHLIGHTTEXT: return rgb(255, 255, 255);
-    case COLOR_BTNFACE: return rgb(240, 240, 240);
-    case COLOR_BTNSHADOW: return rgb(160, 160, 160);
-    case COLOR_GRAYTEXT: return rgb(109, 109, 109);
-    case COLOR_BTNTEXT: return rgb(0, 0, 0);
-    case COLOR_BTNHIGHLIGHT: return rgb(255, 255, 255);
-    case COLOR_3DDKSHADOW: return rgb(105, 105, 105);
-    case COLOR_3DLIGHT: return rgb(227, 227, 227);
-    default: return rgb(0, 0, 0);
+    case COLOR_ACTIVECAPTION:
+        return rgb(153, 180, 209);
+    case COLOR_WINDOW:
+        return rgb(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+        return rgb(0, 0, 0);
+    case COLOR_CAPTIONTEXT:
+        return rgb(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+        return rgb(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT:
+        return rgb(255, 255, 255);
+    case COLOR_BTNFACE:
+        return rgb(240, 240, 240);
+    case COLOR_BTNSHADOW:
+        return rgb(160, 160, 160);
+    case COLOR_GRAYTEXT:
+        return rgb(109, 109, 109);
+    case COLOR_BTNTEXT:
+        return rgb(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT:
+        return rgb(255, 255, 255);
+    case COLOR_3DDKSHADOW:
+        return rgb(105, 105, 105);
+    case COLOR_3DLIGHT:
+        return rgb(227, 227, 227);
+    default:
+        return rgb(0, 0, 0);
     }
 }
 
@@ -96,7 +110,7 @@ cairo_status_t writeBytes(void* closure, const unsigned char* data, unsigned int
     return CAIRO_STATUS_SUCCESS;
 }
 
-}  // namespace
+} // namespace
 
 bool decodePng(const std::string& bytes, Pixels& out) {
     if (bytes.size() < 8 || bytes.compare(1, 3, "PNG") != 0) return false;
@@ -293,7 +307,9 @@ Bitmap& stockBitmap() {
     return b;
 }
 
-std::wstring pt(int x, int y) { return std::to_wstring(x) + L"," + std::to_wstring(y); }
+std::wstring pt(int x, int y) {
+    return std::to_wstring(x) + L"," + std::to_wstring(y);
+}
 std::wstring rc(const Rect& r) {
     return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
            std::to_wstring(r.bottom);
@@ -303,7 +319,7 @@ void setColor(cairo_t* cr, Color c) {
     cairo_set_source_rgb(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
 }
 
-}  // namespace
+} // namespace
 
 DC::DC() {
     pen_ = stockPen();
@@ -423,8 +439,8 @@ Rect DC::getClipBox() const {
 }
 
 int DC::saveDC() {
-    auto s = std::make_shared<State>(State{pen_, brush_, font_, selPen_, selBrush_, selFont_, textColor_, bkColor_,
-                                           bkMode_, stretchMode_, arcDirection_, windowOrg_, pos_});
+    auto s = std::make_shared<State>(State{pen_, brush_, font_, selPen_, selBrush_, selFont_, textColor_,
+                                           bkColor_, bkMode_, stretchMode_, arcDirection_, windowOrg_, pos_});
     saved_.push_back(s);
     return static_cast<int>(saved_.size());
 }
@@ -466,7 +482,7 @@ void releaseFontCachesAtExit() {
     });
 }
 
-}  // namespace
+} // namespace
 
 void DC::paintSurface(const std::function<void(void*)>& paint) const {
     if (!surface_ || surface_->width <= 0 || surface_->height <= 0) return;
@@ -495,7 +511,8 @@ std::wstring DC::brushText() const {
 }
 std::wstring DC::fontText() const {
     const LogFont& lf = font_.logFont();
-    return L"font=\"" + lf.faceName + L"\"/" + std::to_wstring(font_.pixelHeight()) + L"/" + std::to_wstring(lf.weight);
+    return L"font=\"" + lf.faceName + L"\"/" + std::to_wstring(font_.pixelHeight()) + L"/" +
+           std::to_wstring(lf.weight);
 }
 
 namespace {
@@ -519,9 +536,11 @@ void strokeWithPen(cairo_t* cr, const Pen& pen) {
 }
 
 // Offset of a pen's centre line so that odd widths fall on whole pixels.
-double half(const Pen& pen) { return (pen.width() % 2) ? 0.5 : 0.0; }
+double half(const Pen& pen) {
+    return (pen.width() % 2) ? 0.5 : 0.0;
+}
 
-}  // namespace
+} // namespace
 
 void DC::fillRect(const Rect& r, const Brush* brush) {
     Brush b = brush ? *brush : brush_;
@@ -548,7 +567,7 @@ void DC::fillSolidRect(const Rect& r, Color color) {
         cairo_rectangle(cr, d.left, d.top, d.width(), d.height());
         cairo_fill(cr);
     });
-    bkColor_ = color;  // the system's solid fill leaves the background colour set
+    bkColor_ = color; // the system's solid fill leaves the background colour set
 }
 
 void DC::frameRect(const Rect& r, const Brush* brush) {
@@ -778,8 +797,9 @@ void DC::drawTextLine(const std::wstring& shown, int underline, int x, int y) {
 }
 
 bool DC::textOut(int x, int y, const std::wstring& text) {
-    record(L"textOut " + pt(x, y) + L" " + quoteText(text) + L" " + fontText() + L" color=" + colorText(textColor_) +
-           L" bk=" + (bkMode_ == TRANSPARENT ? std::wstring(L"transparent") : colorText(bkColor_)));
+    record(L"textOut " + pt(x, y) + L" " + quoteText(text) + L" " + fontText() + L" color=" +
+           colorText(textColor_) + L" bk=" +
+           (bkMode_ == TRANSPARENT ? std::wstring(L"transparent") : colorText(bkColor_)));
     drawTextLine(text, -1, x, y);
     return true;
 }
@@ -801,7 +821,7 @@ std::wstring stripPrefix(const std::wstring& text, int& underline) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::wstring> DC::splitLines(const std::wstring& text, int maxWidth, bool wordBreak) const {
     std::vector<std::wstring> lines;
@@ -867,8 +887,8 @@ int DC::drawText(const std::wstring& text, Rect& rect, unsigned format) {
         rect.bottom = rect.top + total;
         return total;
     }
-    record(L"drawText " + rc(rect) + L" " + quoteText(text) + L" flags=" + std::to_wstring(format) + L" " + fontText() +
-           L" color=" + colorText(textColor_) + L" bk=" +
+    record(L"drawText " + rc(rect) + L" " + quoteText(text) + L" flags=" + std::to_wstring(format) + L" " +
+           fontText() + L" color=" + colorText(textColor_) + L" bk=" +
            (bkMode_ == TRANSPARENT ? std::wstring(L"transparent") : colorText(bkColor_)));
     int y = rect.top;
     if (single && (format & DT_VCENTER))
@@ -927,7 +947,8 @@ bool DC::drawPixels(const Pixels& pixels, const Rect& dest, const std::wstring& 
         cairo_surface_t* src = premultipliedCopy(pixels);
         cairo_save(cr);
         cairo_translate(cr, d.left, d.top);
-        cairo_scale(cr, static_cast<double>(d.width()) / pixels.width, static_cast<double>(d.height()) / pixels.height);
+        cairo_scale(cr, static_cast<double>(d.width()) / pixels.width,
+                    static_cast<double>(d.height()) / pixels.height);
         cairo_set_source_surface(cr, src, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
@@ -945,13 +966,13 @@ Pixels greyed(const Pixels& in) {
         std::uint32_t a = v >> 24;
         std::uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
         std::uint32_t y = (r * 30 + g * 59 + b * 11) / 100;
-        y = 128 + y / 2;  // lighter grey
+        y = 128 + y / 2; // lighter grey
         v = (a << 24) | (y << 16) | (y << 8) | y;
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool DC::drawIcon(Point p, const Icon& icon) {
     if (!icon) return false;
@@ -962,8 +983,9 @@ bool DC::drawIcon(Point p, const Icon& icon) {
 bool DC::drawState(Point p, Size size, const Icon& icon, unsigned flags) {
     if (!icon) return false;
     if (size.cx <= 0 || size.cy <= 0) size = icon.size();
-    record(L"drawIcon " + pt(p.x, p.y) + L" id=" + std::to_wstring(icon.resourceId) + L" " + std::to_wstring(size.cx) +
-           L"x" + std::to_wstring(size.cy) + ((flags & DSS_DISABLED) ? L" disabled" : L""));
+    record(L"drawIcon " + pt(p.x, p.y) + L" id=" + std::to_wstring(icon.resourceId) + L" " +
+           std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy) +
+           ((flags & DSS_DISABLED) ? L" disabled" : L""));
     auto saved = recorder_;
     recorder_.reset();
     if (flags & DSS_DISABLED)
@@ -1003,8 +1025,9 @@ bool DC::stretchBlt(int x, int y, int width, int height, DC* src, int sx, int sy
         cairo_translate(cr, d.left, d.top);
         cairo_scale(cr, static_cast<double>(d.width()) / sw, static_cast<double>(d.height()) / sh);
         cairo_set_source_surface(cr, s, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr),
-                                 stretch && stretchMode_ == HALFTONE ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(cairo_get_source(cr), stretch && stretchMode_ == HALFTONE
+                                                           ? CAIRO_FILTER_BILINEAR
+                                                           : CAIRO_FILTER_NEAREST);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_restore(cr);
@@ -1015,7 +1038,9 @@ bool DC::stretchBlt(int x, int y, int width, int height, DC* src, int sx, int sy
 
 // ---- recording and raster DCs ------------------------------------------------------------------
 
-RecordingDC::RecordingDC(std::shared_ptr<Recorder> rec) { setTargets(std::move(rec), nullptr); }
+RecordingDC::RecordingDC(std::shared_ptr<Recorder> rec) {
+    setTargets(std::move(rec), nullptr);
+}
 
 RasterDC::RasterDC(int width, int height, Color background, std::shared_ptr<Recorder> rec) {
     auto px = std::make_shared<Pixels>(std::max(1, width), std::max(1, height),
@@ -1069,4 +1094,4 @@ bool Image::draw(DC& dc, const Rect& dest) const {
                          std::to_wstring(pixels_->width) + L"x" + std::to_wstring(pixels_->height));
 }
 
-}  // namespace ui
+} // namespace ui

@@ -48,7 +48,7 @@ struct ComboState : ControlState {
     std::vector<Item> items;
     int cur = -1;
     bool dropped = false;
-    int dropHeight = 0;  // height of the window with its list dropped
+    int dropHeight = 0; // height of the window with its list dropped
 };
 
 struct ListBoxState : ControlState {
@@ -56,7 +56,7 @@ struct ListBoxState : ControlState {
     int cur = -1;
     int anchor = -1;
     int top = 0;
-    int itemHeight = 0;  // 0 = from the font
+    int itemHeight = 0; // 0 = from the font
 };
 
 struct ListRow {
@@ -140,12 +140,12 @@ public:
     unsigned style = 0;
     unsigned exStyle = 0;
     std::wstring text;
-    Rect rect;  // parent's client coordinates, or screen for top-level windows
+    Rect rect; // parent's client coordinates, or screen for top-level windows
     WindowObj* parent = nullptr;
     WindowObj* owner = nullptr;
     std::vector<WindowObj*> children;
-    Wnd* attached = nullptr;          // subclassing object (gets messages first)
-    std::unique_ptr<Wnd> generic;     // permanent wrapper for wndFromHandle
+    Wnd* attached = nullptr;      // subclassing object (gets messages first)
+    std::unique_ptr<Wnd> generic; // permanent wrapper for wndFromHandle
     Font font;
     bool hasFont = false;
     Icon bigIcon;
@@ -155,26 +155,20 @@ public:
     bool destroyed = false;
     bool trackLeave = false;
     int templateId = 0;
-    bool announced = false;  // "dialog shown" written to the transcript
+    bool announced = false; // "dialog shown" written to the transcript
     std::unique_ptr<ControlState> state;
     SpecialProc special;
 
-    template <class T>
-    T& as() {
-        return *static_cast<T*>(state.get());
-    }
-    template <class T>
-    const T& as() const {
-        return *static_cast<const T*>(state.get());
-    }
+    template <class T> T& as() { return *static_cast<T*>(state.get()); }
+    template <class T> const T& as() const { return *static_cast<const T*>(state.get()); }
     bool isTopLevel() const { return parent == nullptr; }
     bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
     bool enabledFlag() const { return (style & WS_DISABLED) == 0; }
 };
 
 // Registry and messages (window.cpp).
-Hwnd createWindowObj(WindowKind kind, const std::wstring& text, unsigned style, const Rect& rect,
-                     Hwnd parent, int id, unsigned exStyle);
+Hwnd createWindowObj(WindowKind kind, const std::wstring& text, unsigned style, const Rect& rect, Hwnd parent,
+                     int id, unsigned exStyle);
 void destroyWindowObj(Hwnd h);
 bool alive(Hwnd h);
 LResult sendTo(Hwnd h, unsigned msg, WParam wp = 0, LParam lp = 0);
@@ -188,7 +182,7 @@ LResult notifyParent(Hwnd ctl, NotifyHeader* hdr);
 std::vector<Hwnd> topLevelWindows();
 
 // Geometry helpers.
-Rect nonClientInsets(const WindowObj& w);  // left, top, right, bottom widths
+Rect nonClientInsets(const WindowObj& w); // left, top, right, bottom widths
 Point clientOriginScreen(Hwnd h);
 Rect clientRectOf(Hwnd h);
 Rect windowRectScreen(Hwnd h);
@@ -236,7 +230,7 @@ int listHeaderHeight(Hwnd h);
 int listRowHeight(Hwnd h);
 int listBoxItemHeight(Hwnd h);
 int tabHeight(Hwnd h);
-Rect listCellRect(Hwnd h, int row, int col);  // label rectangle
+Rect listCellRect(Hwnd h, int row, int col); // label rectangle
 std::wstring dateText(const DateState& s, unsigned style);
 bool parseDate(const std::wstring& text, SystemTime& out);
 SystemTime localNow();
@@ -252,7 +246,7 @@ bool parseInt(const std::wstring& s, int& v);
 // Text helpers.
 std::wstring toWide(const std::string& utf8);
 std::string toUtf8(const std::wstring& wide);
-std::wstring colorText(Color c);  // "#RRGGBB"
+std::wstring colorText(Color c); // "#RRGGBB"
 std::wstring lowerAscii(std::wstring s);
 bool equalNoCase(const std::wstring& a, const std::wstring& b);
 
@@ -264,4 +258,4 @@ void noteShown(Hwnd dialog);
 void offerModelessDialog(Hwnd dialog);
 void resetResourceChain();
 
-}  // namespace ui
+} // namespace ui

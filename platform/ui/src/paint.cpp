@@ -15,7 +15,7 @@ struct RenderCtx {
     Hwnd root = nullptr;
     std::shared_ptr<Recorder> recorder;
     HBitmap surface;
-    Point rootDevice;  // device position of the root window's top-left corner
+    Point rootDevice; // device position of the root window's top-left corner
 };
 
 struct Screen {
@@ -74,7 +74,7 @@ void setupDC(Hwnd h, DC& dc, Point originScreen, Rect clipScreen) {
     Point dev = deviceOf(h, originScreen);
     Point cl = deviceOf(h, clipScreen.topLeft());
     Rect clip{cl.x, cl.y, cl.x + clipScreen.width(), cl.y + clipScreen.height()};
-    if (clip.isEmpty()) clip = Rect{-1, -1, 0, 0};  // nothing shows (not "unlimited")
+    if (clip.isEmpty()) clip = Rect{-1, -1, 0, 0}; // nothing shows (not "unlimited")
     if (ctx)
         dc.setTargets(ctx->recorder, ctx->surface, dev, clip);
     else
@@ -83,9 +83,11 @@ void setupDC(Hwnd h, DC& dc, Point originScreen, Rect clipScreen) {
     dc.selectObject(&f);
 }
 
-}  // namespace
+} // namespace
 
-void resetMonitorsToDefault() { screen().monitors = defaultMonitors(); }
+void resetMonitorsToDefault() {
+    screen().monitors = defaultMonitors();
+}
 void resetScreen() {
     screen().recorder.reset();
     screen().raster.reset();
@@ -94,13 +96,16 @@ void resetScreen() {
 
 void setMonitors(std::vector<Monitor> monitors) {
     if (monitors.empty()) monitors = defaultMonitors();
-    bool anyPrimary = std::any_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
+    bool anyPrimary =
+        std::any_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
     if (!anyPrimary) monitors[0].primary = true;
     for (auto& m : monitors)
         if (m.work.isEmpty()) m.work = m.rect;
     screen().monitors = std::move(monitors);
 }
-const std::vector<Monitor>& monitors() { return screen().monitors; }
+const std::vector<Monitor>& monitors() {
+    return screen().monitors;
+}
 Monitor primaryMonitor() {
     for (const auto& m : screen().monitors)
         if (m.primary) return m;
@@ -112,8 +117,10 @@ Monitor monitorFromPoint(Point p) {
     Monitor found = ms.front();
     for (const auto& m : ms) {
         if (m.rect.contains(p)) return m;
-        long long dx = p.x < m.rect.left ? m.rect.left - p.x : (p.x >= m.rect.right ? p.x - m.rect.right + 1 : 0);
-        long long dy = p.y < m.rect.top ? m.rect.top - p.y : (p.y >= m.rect.bottom ? p.y - m.rect.bottom + 1 : 0);
+        long long dx =
+            p.x < m.rect.left ? m.rect.left - p.x : (p.x >= m.rect.right ? p.x - m.rect.right + 1 : 0);
+        long long dy =
+            p.y < m.rect.top ? m.rect.top - p.y : (p.y >= m.rect.bottom ? p.y - m.rect.bottom + 1 : 0);
         long long d = dx * dx + dy * dy;
         if (best < 0 || d < best) {
             best = d;
@@ -127,9 +134,13 @@ void setScreenTargets(std::shared_ptr<Recorder> recorder, HBitmap raster) {
     screen().recorder = std::move(recorder);
     screen().raster = std::move(raster);
 }
-std::shared_ptr<Recorder> screenRecorder() { return screen().recorder; }
+std::shared_ptr<Recorder> screenRecorder() {
+    return screen().recorder;
+}
 
-void preparePaintDC(Hwnd h, DC& dc) { setupDC(h, dc, clientOriginScreen(h), visibleClientScreen(h)); }
+void preparePaintDC(Hwnd h, DC& dc) {
+    setupDC(h, dc, clientOriginScreen(h), visibleClientScreen(h));
+}
 
 PaintDC::PaintDC(Wnd* wnd) : wnd_(wnd) {
     if (wnd && alive(wnd->hwnd())) {
@@ -318,13 +329,17 @@ void paintEdit(Hwnd h, DC& dc) {
         wchar_t pc = s.passwordChar ? s.passwordChar : L'●';
         shown.assign(h->text.size(), pc);
     }
-    if (s.firstVisible > 0 && s.firstVisible <= static_cast<int>(shown.size())) shown.erase(0, static_cast<std::size_t>(s.firstVisible));
+    if (s.firstVisible > 0 && s.firstVisible <= static_cast<int>(shown.size()))
+        shown.erase(0, static_cast<std::size_t>(s.firstVisible));
     dc.setBkMode(TRANSPARENT);
     dc.setTextColor(enabled ? c.text : sysColor(COLOR_GRAYTEXT));
     Rect t = r;
     t.deflate(2, 1);
-    unsigned align = (h->style & 0x3) == ES_CENTER ? DT_CENTER : (h->style & 0x3) == ES_RIGHT ? DT_RIGHT : DT_LEFT;
-    unsigned fmt = DT_NOPREFIX | align | ((h->style & ES_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
+    unsigned align = (h->style & 0x3) == ES_CENTER  ? DT_CENTER
+                     : (h->style & 0x3) == ES_RIGHT ? DT_RIGHT
+                                                    : DT_LEFT;
+    unsigned fmt =
+        DT_NOPREFIX | align | ((h->style & ES_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
     dc.drawText(shown, t, fmt);
 }
 
@@ -334,14 +349,24 @@ void paintLabel(Hwnd h, DC& dc) {
     unsigned type = h->style & SS_TYPEMASK;
     bool enabled = enabledInTree(h);
     switch (type) {
-    case SS_OWNERDRAW: drawItemToParent(h, dc, ODT_STATIC, 0, enabled ? 0 : ODS_DISABLED, r, 0); return;
-    case SS_BLACKRECT: dc.fillSolidRect(r, rgb(0, 0, 0)); return;
-    case SS_GRAYRECT: dc.fillSolidRect(r, sysColor(COLOR_BTNSHADOW)); return;
-    case SS_WHITERECT: dc.fillSolidRect(r, rgb(255, 255, 255)); return;
+    case SS_OWNERDRAW:
+        drawItemToParent(h, dc, ODT_STATIC, 0, enabled ? 0 : ODS_DISABLED, r, 0);
+        return;
+    case SS_BLACKRECT:
+        dc.fillSolidRect(r, rgb(0, 0, 0));
+        return;
+    case SS_GRAYRECT:
+        dc.fillSolidRect(r, sysColor(COLOR_BTNSHADOW));
+        return;
+    case SS_WHITERECT:
+        dc.fillSolidRect(r, rgb(255, 255, 255));
+        return;
     case SS_BLACKFRAME:
     case SS_GRAYFRAME:
     case SS_WHITEFRAME: {
-        Brush b(type == SS_BLACKFRAME ? rgb(0, 0, 0) : type == SS_GRAYFRAME ? sysColor(COLOR_BTNSHADOW) : rgb(255, 255, 255));
+        Brush b(type == SS_BLACKFRAME  ? rgb(0, 0, 0)
+                : type == SS_GRAYFRAME ? sysColor(COLOR_BTNSHADOW)
+                                       : rgb(255, 255, 255));
         dc.frameRect(r, &b);
         return;
     }
@@ -359,8 +384,11 @@ void paintLabel(Hwnd h, DC& dc) {
         dc.selectObject(old);
         return;
     }
-    case SS_ETCHEDFRAME: edge(dc, r, true); return;
-    default: break;
+    case SS_ETCHEDFRAME:
+        edge(dc, r, true);
+        return;
+    default:
+        break;
     }
     CtlColors c = queryCtlColors(h, CTLCOLOR_STATIC, dc);
     Color back = backgroundOf(c, noColor);
@@ -368,8 +396,11 @@ void paintLabel(Hwnd h, DC& dc) {
     if (type == SS_BITMAP) {
         if (s.bitmap) {
             Rect d = rectOf(0, 0, s.bitmap->width, s.bitmap->height);
-            if (h->style & SS_CENTERIMAGE) d.offset((r.width() - d.width()) / 2, (r.height() - d.height()) / 2);
-            dc.drawPixels(*s.bitmap, d, L"bitmap " + std::to_wstring(s.bitmap->width) + L"x" + std::to_wstring(s.bitmap->height));
+            if (h->style & SS_CENTERIMAGE)
+                d.offset((r.width() - d.width()) / 2, (r.height() - d.height()) / 2);
+            dc.drawPixels(*s.bitmap, d,
+                          L"bitmap " + std::to_wstring(s.bitmap->width) + L"x" +
+                              std::to_wstring(s.bitmap->height));
         }
         return;
     }
@@ -447,7 +478,8 @@ void paintListBox(Hwnd h, DC& dc) {
         dc.setTextColor(sel ? sysColor(COLOR_HIGHLIGHTTEXT) : (enabled ? c.text : sysColor(COLOR_GRAYTEXT)));
         Rect t = ir;
         t.left += 2;
-        dc.drawText(s.items[static_cast<std::size_t>(i)].text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        dc.drawText(s.items[static_cast<std::size_t>(i)].text, t,
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 }
 
@@ -475,7 +507,8 @@ void paintListCtrl(Hwnd h, DC& dc) {
             dc.setTextColor(sysColor(COLOR_BTNTEXT));
             Rect t = cell;
             t.deflate(6, 0);
-            dc.drawText(col.text, t, alignOf(col.format) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            dc.drawText(col.text, t,
+                        alignOf(col.format) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             x += col.width;
         }
         if (x < r.right) dc.fillSolidRect(Rect{x, 0, r.right, hh}, sysColor(COLOR_BTNFACE));
@@ -507,7 +540,9 @@ void paintListCtrl(Hwnd h, DC& dc) {
             Rect t = cell;
             t.deflate(6, 0);
             std::wstring text = ci < row.texts.size() ? row.texts[ci] : std::wstring();
-            dc.drawText(text, t, alignOf(s.columns[ci].format) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            dc.drawText(text, t,
+                        alignOf(s.columns[ci].format) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX |
+                            DT_END_ELLIPSIS);
             x += s.columns[ci].width;
         }
         if (s.exStyle & LVS_EX_GRIDLINES) {
@@ -579,7 +614,8 @@ void paintProgress(Hwnd h, DC& dc) {
     int span = s.upper - s.lower;
     if (span > 0) {
         int w = static_cast<int>(static_cast<long long>(r.width()) * (s.pos - s.lower) / span);
-        dc.fillSolidRect(Rect{r.left, r.top, r.left + w, r.bottom}, s.bar == noColor ? sysColor(COLOR_HIGHLIGHT) : s.bar);
+        dc.fillSolidRect(Rect{r.left, r.top, r.left + w, r.bottom},
+                         s.bar == noColor ? sysColor(COLOR_HIGHLIGHT) : s.bar);
     }
     edge(dc, r, true);
 }
@@ -661,7 +697,7 @@ void paintTreeRecursive(Hwnd h) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void defaultErase(Hwnd h, DC& dc) {
     if (h->kind != WindowKind::dialog && h->kind != WindowKind::frame) return;
@@ -673,18 +709,41 @@ void defaultErase(Hwnd h, DC& dc) {
 
 void defaultPaint(Hwnd h, DC& dc) {
     switch (h->kind) {
-    case WindowKind::button: paintButton(h, dc); break;
-    case WindowKind::edit: paintEdit(h, dc); break;
-    case WindowKind::label: paintLabel(h, dc); break;
-    case WindowKind::comboBox: paintCombo(h, dc); break;
-    case WindowKind::listBox: paintListBox(h, dc); break;
-    case WindowKind::listCtrl: paintListCtrl(h, dc); break;
-    case WindowKind::tabCtrl: paintTab(h, dc); break;
-    case WindowKind::slider: paintSlider(h, dc); break;
-    case WindowKind::progress: paintProgress(h, dc); break;
-    case WindowKind::datePicker: paintDate(h, dc); break;
-    case WindowKind::tree: paintTree(h, dc); break;
-    default: break;
+    case WindowKind::button:
+        paintButton(h, dc);
+        break;
+    case WindowKind::edit:
+        paintEdit(h, dc);
+        break;
+    case WindowKind::label:
+        paintLabel(h, dc);
+        break;
+    case WindowKind::comboBox:
+        paintCombo(h, dc);
+        break;
+    case WindowKind::listBox:
+        paintListBox(h, dc);
+        break;
+    case WindowKind::listCtrl:
+        paintListCtrl(h, dc);
+        break;
+    case WindowKind::tabCtrl:
+        paintTab(h, dc);
+        break;
+    case WindowKind::slider:
+        paintSlider(h, dc);
+        break;
+    case WindowKind::progress:
+        paintProgress(h, dc);
+        break;
+    case WindowKind::datePicker:
+        paintDate(h, dc);
+        break;
+    case WindowKind::tree:
+        paintTree(h, dc);
+        break;
+    default:
+        break;
     }
 }
 
@@ -739,4 +798,4 @@ bool renderWindowToPngLinux(Wnd* window, const std::string& linuxPath) {
     return dc.savePngLinux(linuxPath);
 }
 
-}  // namespace ui
+} // namespace ui

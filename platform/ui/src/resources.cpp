@@ -17,8 +17,12 @@
 
 namespace ui {
 
-std::wstring toWide(const std::string& utf8) { return os::fromUtf8(utf8); }
-std::string toUtf8(const std::wstring& wide) { return os::toUtf8(wide); }
+std::wstring toWide(const std::string& utf8) {
+    return os::fromUtf8(utf8);
+}
+std::string toUtf8(const std::wstring& wide) {
+    return os::toUtf8(wide);
+}
 
 int templateFontPixelHeight(int pointSize) {
     if (pointSize <= 0) pointSize = 9;
@@ -47,9 +51,11 @@ bool tokenize(const std::wstring& line, Tokens& out, std::wstring& error) {
     return tokenizeLine(line, out.words, out.quoted, error, true);
 }
 
-bool toInt(const std::wstring& s, int& v) { return parseInt(s, v); }
+bool toInt(const std::wstring& s, int& v) {
+    return parseInt(s, v);
+}
 
-}  // namespace
+} // namespace
 
 bool tokenizeLine(const std::wstring& line, std::vector<std::wstring>& words, std::vector<bool>& quotedFlags,
                   std::wstring& error, bool controlEscapes) {
@@ -92,7 +98,8 @@ bool tokenizeLine(const std::wstring& line, std::vector<std::wstring>& words, st
             continue;
         }
         std::wstring w;
-        while (i < n && line[i] != L' ' && line[i] != L'\t' && line[i] != L'\r' && line[i] != L'"') w += line[i++];
+        while (i < n && line[i] != L' ' && line[i] != L'\t' && line[i] != L'\r' && line[i] != L'"')
+            w += line[i++];
         out.words.push_back(w);
         out.quoted.push_back(false);
     }
@@ -190,9 +197,19 @@ bool applyStyle(ControlTemplate& c, const std::wstring& w) {
         if (w == L"centerimage") return (s |= SS_CENTERIMAGE), true;
         if (w == L"sunken") return (s |= SS_SUNKEN), true;
         if (w == L"ownerdraw") return setType(SS_TYPEMASK, SS_OWNERDRAW), true;
-        if (w == L"black") return setType(SS_TYPEMASK, (s & SS_TYPEMASK) == SS_BLACKFRAME || (s & SS_TYPEMASK) == SS_GRAYFRAME || (s & SS_TYPEMASK) == SS_WHITEFRAME ? SS_BLACKFRAME : SS_BLACKRECT), true;
-        if (w == L"gray") return setType(SS_TYPEMASK, (s & SS_TYPEMASK) == SS_BLACKFRAME ? SS_GRAYFRAME : SS_GRAYRECT), true;
-        if (w == L"white") return setType(SS_TYPEMASK, (s & SS_TYPEMASK) == SS_BLACKFRAME ? SS_WHITEFRAME : SS_WHITERECT), true;
+        if (w == L"black")
+            return setType(SS_TYPEMASK, (s & SS_TYPEMASK) == SS_BLACKFRAME ||
+                                                (s & SS_TYPEMASK) == SS_GRAYFRAME ||
+                                                (s & SS_TYPEMASK) == SS_WHITEFRAME
+                                            ? SS_BLACKFRAME
+                                            : SS_BLACKRECT),
+                   true;
+        if (w == L"gray")
+            return setType(SS_TYPEMASK, (s & SS_TYPEMASK) == SS_BLACKFRAME ? SS_GRAYFRAME : SS_GRAYRECT),
+                   true;
+        if (w == L"white")
+            return setType(SS_TYPEMASK, (s & SS_TYPEMASK) == SS_BLACKFRAME ? SS_WHITEFRAME : SS_WHITERECT),
+                   true;
         if (w == L"etched") return setType(SS_TYPEMASK, SS_ETCHEDFRAME), true;
         if (w == L"vertical") return setType(SS_TYPEMASK, SS_ETCHEDVERT), true;
         return false;
@@ -233,7 +250,8 @@ bool applyStyle(ControlTemplate& c, const std::wstring& w) {
         if (w == L"longdate") return setType(DTS_LONGDATEFORMAT, DTS_LONGDATEFORMAT), true;
         if (w == L"shortdate") return setType(DTS_LONGDATEFORMAT, 0), true;
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -278,7 +296,8 @@ struct Parser {
         c.text = t.words[3];
         int v[4];
         for (int i = 0; i < 4; ++i)
-            if (!toInt(t.words[static_cast<std::size_t>(4 + i)], v[i])) return fail(L"bad number '" + t.words[static_cast<std::size_t>(4 + i)] + L"'");
+            if (!toInt(t.words[static_cast<std::size_t>(4 + i)], v[i]))
+                return fail(L"bad number '" + t.words[static_cast<std::size_t>(4 + i)] + L"'");
         c.rect = Rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};
         for (std::size_t i = 8; i < t.words.size(); ++i) {
             const std::wstring& w = t.words[i];
@@ -291,7 +310,8 @@ struct Parser {
                 break;
             }
             if (w == L"bitmap" || w == L"icon") {
-                if (c.kind != WindowKind::label || i + 1 >= t.words.size() || !toInt(t.words[i + 1], c.imageId))
+                if (c.kind != WindowKind::label || i + 1 >= t.words.size() ||
+                    !toInt(t.words[i + 1], c.imageId))
                     return fail(L"'" + w + L"' needs a picture control and a resource id");
                 c.style = (c.style & ~SS_TYPEMASK) | (w == L"bitmap" ? SS_BITMAP : SS_ICON);
                 ++i;
@@ -302,8 +322,9 @@ struct Parser {
         return true;
     }
 
-    bool parseMenuItems(const std::vector<std::wstring>& lines, std::size_t& i, std::vector<MenuItem>& items) {
-        int start = static_cast<int>(i);  // the line of the block's head (1-based: i)
+    bool parseMenuItems(const std::vector<std::wstring>& lines, std::size_t& i,
+                        std::vector<MenuItem>& items) {
+        int start = static_cast<int>(i); // the line of the block's head (1-based: i)
         for (; i < lines.size(); ++i) {
             lineNo = static_cast<int>(i) + 1;
             Tokens t;
@@ -339,7 +360,8 @@ struct Parser {
         return fail(L"missing end");
     }
 
-    bool parse(const std::wstring& text, std::vector<DialogTemplate>& dialogs, std::vector<MenuTemplate>& menus) {
+    bool parse(const std::wstring& text, std::vector<DialogTemplate>& dialogs,
+               std::vector<MenuTemplate>& menus) {
         std::vector<std::wstring> lines;
         std::wstring cur;
         for (wchar_t c : text) {
@@ -366,10 +388,12 @@ struct Parser {
                 menus.push_back(m);
                 continue;
             }
-            if (t.words[0] != L"dialog") return fail(L"expected 'dialog' or 'menu', found '" + t.words[0] + L"'");
+            if (t.words[0] != L"dialog")
+                return fail(L"expected 'dialog' or 'menu', found '" + t.words[0] + L"'");
             DialogTemplate d;
             d.source = source;
-            if (t.words.size() < 2 || !toInt(t.words[1], d.id)) return fail(L"dialog needs: dialog ID \"CAPTION\"");
+            if (t.words.size() < 2 || !toInt(t.words[1], d.id))
+                return fail(L"dialog needs: dialog ID \"CAPTION\"");
             if (t.words.size() >= 3) {
                 if (!t.quoted[2]) return fail(L"dialog caption must be quoted");
                 d.caption = t.words[2];
@@ -394,7 +418,8 @@ struct Parser {
                     d.fontFace = s.words[2];
                 } else if (k == L"size") {
                     int w = 0, h = 0;
-                    if (s.words.size() != 3 || !toInt(s.words[1], w) || !toInt(s.words[2], h) || w < 0 || h < 0)
+                    if (s.words.size() != 3 || !toInt(s.words[1], w) || !toInt(s.words[2], h) || w < 0 ||
+                        h < 0)
                         return fail(L"size needs: size WIDTH HEIGHT");
                     d.rect.right = d.rect.left + w;
                     d.rect.bottom = d.rect.top + h;
@@ -426,7 +451,7 @@ struct Parser {
     }
 };
 
-}  // namespace
+} // namespace
 
 bool ResourceModule::parse(const std::wstring& text, const std::wstring& sourceName, std::wstring* error) {
     Parser p;
@@ -442,11 +467,21 @@ bool ResourceModule::parse(const std::wstring& text, const std::wstring& sourceN
     return true;
 }
 
-void ResourceModule::addDialog(DialogTemplate t) { dialogs_[t.id] = std::move(t); }
-void ResourceModule::addMenu(MenuTemplate t) { menus_[t.id] = std::move(t); }
-void ResourceModule::addIcon(int id, HBitmap picture) { icons_[id].push_back(std::move(picture)); }
-void ResourceModule::addBitmap(int id, HBitmap picture) { bitmaps_[id] = std::move(picture); }
-void ResourceModule::addCursor(int id, HBitmap picture) { cursors_[id] = std::move(picture); }
+void ResourceModule::addDialog(DialogTemplate t) {
+    dialogs_[t.id] = std::move(t);
+}
+void ResourceModule::addMenu(MenuTemplate t) {
+    menus_[t.id] = std::move(t);
+}
+void ResourceModule::addIcon(int id, HBitmap picture) {
+    icons_[id].push_back(std::move(picture));
+}
+void ResourceModule::addBitmap(int id, HBitmap picture) {
+    bitmaps_[id] = std::move(picture);
+}
+void ResourceModule::addCursor(int id, HBitmap picture) {
+    cursors_[id] = std::move(picture);
+}
 
 namespace {
 
@@ -481,7 +516,7 @@ std::map<int, std::vector<std::filesystem::path>> pictureFiles(const std::filesy
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool ResourceModule::loadFolder(const std::string& linuxFolder, std::wstring* error) {
     namespace fs = std::filesystem;
@@ -580,8 +615,7 @@ Chain& chain() {
     return c;
 }
 
-template <class F>
-auto lookup(F&& f) -> decltype(f(std::declval<const ResourceModule&>())) {
+template <class F> auto lookup(F&& f) -> decltype(f(std::declval<const ResourceModule&>())) {
     using R = decltype(f(std::declval<const ResourceModule&>()));
     if (chain().current)
         if (R r = f(*chain().current)) return r;
@@ -591,7 +625,7 @@ auto lookup(F&& f) -> decltype(f(std::declval<const ResourceModule&>())) {
     return R{};
 }
 
-}  // namespace
+} // namespace
 
 void addResourceModule(ResourceHandle module) {
     if (!module) return;
@@ -609,10 +643,14 @@ ResourceHandle setResourceModule(ResourceHandle module) {
     chain().current = std::move(module);
     return old;
 }
-ResourceHandle currentResourceModule() { return chain().current; }
+ResourceHandle currentResourceModule() {
+    return chain().current;
+}
 
 ResourceScope::ResourceScope(ResourceHandle module) : previous_(setResourceModule(std::move(module))) {}
-ResourceScope::~ResourceScope() { chain().current = previous_; }
+ResourceScope::~ResourceScope() {
+    chain().current = previous_;
+}
 
 void resetResourceChain() {
     chain().modules.clear();
@@ -642,7 +680,9 @@ Cursor loadCursor(int id) {
 HBitmap loadBitmapResource(int id) {
     return lookup([id](const ResourceModule& m) { return m.bitmap(id); });
 }
-Cursor arrowCursor() { return Cursor{}; }
+Cursor arrowCursor() {
+    return Cursor{};
+}
 
 // ---- menus ---------------------------------------------------------------------------------------
 
@@ -680,7 +720,8 @@ bool Menu::appendSeparator() {
 }
 
 Menu* Menu::getSubMenu(int pos) {
-    if (pos < 0 || pos >= static_cast<int>(root_.items.size()) || !root_.items[static_cast<std::size_t>(pos)].popup)
+    if (pos < 0 || pos >= static_cast<int>(root_.items.size()) ||
+        !root_.items[static_cast<std::size_t>(pos)].popup)
         return nullptr;
     auto sub = std::make_unique<Menu>();
     sub->root_ = root_.items[static_cast<std::size_t>(pos)];
@@ -689,7 +730,9 @@ Menu* Menu::getSubMenu(int pos) {
     return subs_.back().get();
 }
 
-int Menu::getMenuItemCount() const { return static_cast<int>(root_.items.size()); }
+int Menu::getMenuItemCount() const {
+    return static_cast<int>(root_.items.size());
+}
 int Menu::getMenuItemID(int pos) const {
     if (pos < 0 || pos >= static_cast<int>(root_.items.size())) return -1;
     const MenuItem& m = root_.items[static_cast<std::size_t>(pos)];
@@ -745,4 +788,4 @@ int Menu::trackPopupMenu(unsigned flags, int x, int y, Wnd* owner) {
     return chosen ? 1 : 0;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -17,7 +17,7 @@ int keyCode(const std::wstring& name) {
         const wchar_t* name;
         int vk;
     };
-    static const K keys[] = {{L"enter", VK_RETURN}, {L"return", VK_RETURN}, {L"esc", VK_ESCAPE},
+    static const K keys[] = {{L"enter", VK_RETURN},  {L"return", VK_RETURN}, {L"esc", VK_ESCAPE},
                              {L"escape", VK_ESCAPE}, {L"space", VK_SPACE},   {L"tab", VK_TAB},
                              {L"up", VK_UP},         {L"down", VK_DOWN},     {L"left", VK_LEFT},
                              {L"right", VK_RIGHT},   {L"pgup", VK_PRIOR},    {L"pgdn", VK_NEXT},
@@ -37,9 +37,10 @@ int keyCode(const std::wstring& name) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-ScriptUser::ScriptUser(LineSource source, bool interactive) : source_(std::move(source)), interactive_(interactive) {}
+ScriptUser::ScriptUser(LineSource source, bool interactive)
+    : source_(std::move(source)), interactive_(interactive) {}
 
 std::shared_ptr<ScriptUser> ScriptUser::fromText(const std::wstring& text) {
     auto lines = std::make_shared<std::vector<std::wstring>>();
@@ -121,7 +122,9 @@ bool ScriptUser::readEntry() {
                 Action act;
                 act.verb = verb;
                 act.line = lineNo_;
-                auto anum = [&](std::size_t i, int& v) { return i < a.size() && !aq[i] && parseInt(a[i], v); };
+                auto anum = [&](std::size_t i, int& v) {
+                    return i < a.size() && !aq[i] && parseInt(a[i], v);
+                };
                 bool ok = true;
                 if (verb == L"dump") {
                     ok = a.size() == 1;
@@ -171,8 +174,8 @@ bool ScriptUser::readEntry() {
             if (ok) e.text = q[1] ? w[1] : std::wstring();
         } else if (e.kind == L"color") {
             int r = 0, g = 0, b = 0;
-            ok = w.size() == 4 && num(1, r) && num(2, g) && num(3, b) && r >= 0 && r <= 255 && g >= 0 && g <= 255 &&
-                 b >= 0 && b <= 255;
+            ok = w.size() == 4 && num(1, r) && num(2, g) && num(3, b) && r >= 0 && r <= 255 && g >= 0 &&
+                 g <= 255 && b >= 0 && b <= 255;
             e.numbers = {r, g, b};
         } else if (e.kind == L"choose") {
             int n = 0;
@@ -299,8 +302,9 @@ std::optional<int> ScriptUser::choose(const ChooserRequest& request) {
         return n;
     }
     noteNotTold(std::wstring(request.menu ? L"menu " : L"chooser ") +
-                (request.menu ? std::to_wstring(request.resourceId) : quoteText(request.title)) + L" ended as Esc");
+                (request.menu ? std::to_wstring(request.resourceId) : quoteText(request.title)) +
+                L" ended as Esc");
     return std::nullopt;
 }
 
-}  // namespace ui
+} // namespace ui

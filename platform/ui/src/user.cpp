@@ -27,12 +27,18 @@ User& nobody() {
     return u;
 }
 
-}  // namespace
+} // namespace
 
-void setUser(std::shared_ptr<User> user) { us().user = std::move(user); }
-User& currentUser() { return us().user ? *us().user : nobody(); }
+void setUser(std::shared_ptr<User> user) {
+    us().user = std::move(user);
+}
+User& currentUser() {
+    return us().user ? *us().user : nobody();
+}
 
-void setTranscript(std::function<void(const std::wstring&)> sink) { us().sink = std::move(sink); }
+void setTranscript(std::function<void(const std::wstring&)> sink) {
+    us().sink = std::move(sink);
+}
 void transcript(const std::wstring& line) {
     if (us().sink) us().sink(line);
 }
@@ -48,17 +54,28 @@ std::wstring quoteText(const std::wstring& text) {
     std::wstring out = L"\"";
     for (wchar_t c : text) {
         switch (c) {
-        case L'"': out += L"\\\""; break;
-        case L'\n': out += L"\\n"; break;
-        case L'\t': out += L"\\t"; break;
-        case L'\r': out += L"\\r"; break;
-        default: out += c;
+        case L'"':
+            out += L"\\\"";
+            break;
+        case L'\n':
+            out += L"\\n";
+            break;
+        case L'\t':
+            out += L"\\t";
+            break;
+        case L'\r':
+            out += L"\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out + L"\"";
 }
 
-void noteNotTold(const std::wstring& what) { transcript(L"not told: " + what); }
+void noteNotTold(const std::wstring& what) {
+    transcript(L"not told: " + what);
+}
 
 void noteShown(Hwnd dialog) {
     if (!alive(dialog) || dialog->announced) return;
@@ -82,7 +99,7 @@ struct Offering {
     ~Offering() { us().offering = false; }
 };
 
-}  // namespace
+} // namespace
 
 void offerModelessDialog(Hwnd dialog) {
     if (us().offering) return;
@@ -103,9 +120,15 @@ bool offerModelessDialogs() {
 
 DialogAccess::DialogAccess(Dialog& dialog) : dialog_(dialog) {}
 
-int DialogAccess::templateId() const { return dialog_.templateId(); }
-std::wstring DialogAccess::caption() const { return dialog_.getWindowText(); }
-bool DialogAccess::ended() const { return dialog_.hasEnded() || !alive(dialog_.hwnd()); }
+int DialogAccess::templateId() const {
+    return dialog_.templateId();
+}
+std::wstring DialogAccess::caption() const {
+    return dialog_.getWindowText();
+}
+bool DialogAccess::ended() const {
+    return dialog_.hasEnded() || !alive(dialog_.hwnd());
+}
 
 Wnd* DialogAccess::usable(int id, const wchar_t* action) {
     std::wstring what = std::wstring(action) + L" " + std::to_wstring(id);
@@ -152,7 +175,7 @@ Point windowCentre(Wnd* w) {
     return r.center();
 }
 
-}  // namespace
+} // namespace
 
 bool DialogAccess::mouseClick(Point screen, bool right, bool twice) {
     if (right)
@@ -187,7 +210,8 @@ bool DialogAccess::check(int id, int state) {
     }
     if (radio && state == 0) {
         if (b->getCheck() == BST_UNCHECKED) return true;
-        transcript(L"cannot: check " + std::to_wstring(id) + L" 0 (a radio button is cleared by choosing another)");
+        transcript(L"cannot: check " + std::to_wstring(id) +
+                   L" 0 (a radio button is cleared by choosing another)");
         return false;
     }
     for (int i = 0; i < 3 && b->getCheck() != state; ++i) {
@@ -226,7 +250,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         mouseClick(windowCentre(w), false, false);
         if (!alive(h)) return false;
         h->text = text;
-        h->as<ComboState>().cur = -1;  // typed text is no list item
+        h->as<ComboState>().cur = -1; // typed text is no list item
         h->invalid = true;
         notifyCommand(h, CBN_EDITUPDATE);
         notifyCommand(h, CBN_EDITCHANGE);
@@ -237,7 +261,8 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         auto* d = static_cast<DateTimeCtrl*>(w);
         SystemTime old = d->getTime();
         if (!parseDate(text, t)) {
-            transcript(L"cannot: text " + std::to_wstring(id) + L" " + quoteText(text) + L" (no date yyyy-mm-dd)");
+            transcript(L"cannot: text " + std::to_wstring(id) + L" " + quoteText(text) +
+                       L" (no date yyyy-mm-dd)");
             return false;
         }
         t.hour = old.hour;
@@ -246,7 +271,8 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         mouseClick(windowCentre(w), false, false);
         if (!alive(h)) return false;
         if (!d->setTime(t)) {
-            transcript(L"cannot: text " + std::to_wstring(id) + L" " + quoteText(text) + L" (outside the picker's range)");
+            transcript(L"cannot: text " + std::to_wstring(id) + L" " + quoteText(text) +
+                       L" (outside the picker's range)");
             return false;
         }
         NmDateTimeChange nm;
@@ -256,7 +282,8 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         return true;
     }
     default:
-        transcript(L"cannot: text " + std::to_wstring(id) + L" (a " + toWide(kindName(h->kind)) + L" takes no typing)");
+        transcript(L"cannot: text " + std::to_wstring(id) + L" (a " + toWide(kindName(h->kind)) +
+                   L" takes no typing)");
         return false;
     }
 }
@@ -294,7 +321,8 @@ bool DialogAccess::select(int id, int n) {
         if (n < l->getTopIndex() || n >= l->getTopIndex() + per) l->setTopIndex(n);
         return mouseClick(centreOnScreen(w, l->getItemRect(n)), false, false);
     }
-    case WindowKind::listCtrl: return clickCell(id, n, 0);
+    case WindowKind::listCtrl:
+        return clickCell(id, n, 0);
     case WindowKind::tabCtrl: {
         auto* t = static_cast<TabCtrl*>(w);
         Rect r;
@@ -313,11 +341,14 @@ bool DialogAccess::select(int id, int n) {
         unsigned msg = (h->style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
         Hwnd parent = h->parent;
         sendTo(parent, msg, static_cast<WParam>(makeLong(TB_THUMBTRACK, pos)), reinterpret_cast<LParam>(h));
-        sendTo(parent, msg, static_cast<WParam>(makeLong(TB_THUMBPOSITION, pos)), reinterpret_cast<LParam>(h));
+        sendTo(parent, msg, static_cast<WParam>(makeLong(TB_THUMBPOSITION, pos)),
+               reinterpret_cast<LParam>(h));
         sendTo(parent, msg, static_cast<WParam>(makeLong(TB_ENDTRACK, 0)), reinterpret_cast<LParam>(h));
         return true;
     }
-    default: transcript(L"cannot: " + what + L" (a " + toWide(kindName(h->kind)) + L" has no items)"); return false;
+    default:
+        transcript(L"cannot: " + what + L" (a " + toWide(kindName(h->kind)) + L" has no items)");
+        return false;
     }
 }
 
@@ -335,7 +366,8 @@ bool cellPoint(Wnd* w, int row, int col, Point& out, std::wstring& why) {
         return false;
     }
     if (row < 0) {
-        int y = l->headerHeight() + (l->getItemCount() - l->getTopIndex()) * l->rowHeight() + l->rowHeight() / 2;
+        int y =
+            l->headerHeight() + (l->getItemCount() - l->getTopIndex()) * l->rowHeight() + l->rowHeight() / 2;
         if (y >= w->getClientRect().height()) {
             why = L"no empty area below the rows";
             return false;
@@ -354,7 +386,7 @@ bool cellPoint(Wnd* w, int row, int col, Point& out, std::wstring& why) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool DialogAccess::clickCell(int id, int row, int col) {
     Wnd* w = usable(id, L"cell");
@@ -362,8 +394,8 @@ bool DialogAccess::clickCell(int id, int row, int col) {
     Point p;
     std::wstring why;
     if (!cellPoint(w, row, col, p, why)) {
-        transcript(L"cannot: cell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " + std::to_wstring(col) +
-                   L" (" + why + L")");
+        transcript(L"cannot: cell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
+                   std::to_wstring(col) + L" (" + why + L")");
         return false;
     }
     w->clientToScreen(p);
@@ -390,8 +422,8 @@ bool DialogAccess::rightClickCell(int id, int row, int col) {
     Point p;
     std::wstring why;
     if (!cellPoint(w, row, col, p, why)) {
-        transcript(L"cannot: rcell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " + std::to_wstring(col) +
-                   L" (" + why + L")");
+        transcript(L"cannot: rcell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
+                   std::to_wstring(col) + L" (" + why + L")");
         return false;
     }
     w->clientToScreen(p);
@@ -403,7 +435,8 @@ bool DialogAccess::clickHeader(int id, int col) {
     if (!w) return false;
     auto* l = dynamic_cast<ListCtrl*>(w);
     if (!l || col < 0 || col >= l->getColumnCount() || l->headerHeight() == 0) {
-        transcript(L"cannot: header " + std::to_wstring(id) + L" " + std::to_wstring(col) + L" (no such header)");
+        transcript(L"cannot: header " + std::to_wstring(id) + L" " + std::to_wstring(col) +
+                   L" (no such header)");
         return false;
     }
     return mouseClick(centreOnScreen(w, l->getHeaderItemRect(col)), false, false);
@@ -436,7 +469,8 @@ bool DialogAccess::rightClickAt(Point client) {
 
 bool DialogAccess::pressKey(int vk) {
     if (ended()) {
-        transcript(L"cannot: key " + std::to_wstring(vk) + L" (dialog " + std::to_wstring(templateId()) + L" has ended)");
+        transcript(L"cannot: key " + std::to_wstring(vk) + L" (dialog " + std::to_wstring(templateId()) +
+                   L" has ended)");
         return false;
     }
     Hwnd f = focusHandle();
@@ -486,7 +520,9 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
     case WindowKind::button: {
         unsigned t = h->style & BS_TYPEMASK;
         int check = h->as<ButtonState>().check;
-        std::wstring state = check == BST_CHECKED ? L" checked" : check == BST_INDETERMINATE ? L" indeterminate" : L" unchecked";
+        std::wstring state = check == BST_CHECKED         ? L" checked"
+                             : check == BST_INDETERMINATE ? L" indeterminate"
+                                                          : L" unchecked";
         if (t == BS_GROUPBOX)
             line += L"group " + quoteText(h->text);
         else if (t == BS_AUTOCHECKBOX || t == BS_CHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE)
@@ -494,8 +530,8 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
         else if (t == BS_AUTORADIOBUTTON || t == BS_RADIOBUTTON)
             line += L"radio " + quoteText(h->text) + state;
         else
-            line += std::wstring(L"button ") + quoteText(h->text) + (t == BS_DEFPUSHBUTTON ? L" default" : L"") +
-                    (t == BS_OWNERDRAW ? L" ownerdraw" : L"");
+            line += std::wstring(L"button ") + quoteText(h->text) +
+                    (t == BS_DEFPUSHBUTTON ? L" default" : L"") + (t == BS_OWNERDRAW ? L" ownerdraw" : L"");
         break;
     }
     case WindowKind::edit:
@@ -512,8 +548,8 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
             line += L"picture " + pictureText(s.bitmap);
         else if (t == SS_ICON)
             line += L"picture icon " + (s.icon ? std::to_wstring(s.icon.resourceId) : std::wstring(L"empty"));
-        else if (t == SS_BLACKFRAME || t == SS_GRAYFRAME || t == SS_WHITEFRAME || t == SS_BLACKRECT || t == SS_GRAYRECT ||
-                 t == SS_WHITERECT || t == SS_ETCHEDFRAME)
+        else if (t == SS_BLACKFRAME || t == SS_GRAYFRAME || t == SS_WHITEFRAME || t == SS_BLACKRECT ||
+                 t == SS_GRAYRECT || t == SS_WHITERECT || t == SS_ETCHEDFRAME)
             line += L"frame";
         else if (t == SS_ETCHEDHORZ || t == SS_ETCHEDVERT)
             line += L"line";
@@ -525,7 +561,8 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
         auto& s = h->as<ComboState>();
         std::vector<std::wstring> items;
         for (const auto& i : s.items) items.push_back(i.text);
-        line += L"combo sel=" + std::to_wstring(s.cur) + L" " + quoteText(h->text) + L" items=" + joined(items);
+        line +=
+            L"combo sel=" + std::to_wstring(s.cur) + L" " + quoteText(h->text) + L" items=" + joined(items);
         break;
     }
     case WindowKind::listBox: {
@@ -533,7 +570,8 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
         auto* lb = static_cast<ListBox*>(wndFromHandle(h));
         line += L"listbox sel=" + std::to_wstring(s.cur) + L" items=" + std::to_wstring(s.items.size());
         for (int i = 0; i < static_cast<int>(s.items.size()); ++i) {
-            line += L"\n" + indent + L"  item " + std::to_wstring(i) + (lb->getSel(i) > 0 ? L" selected " : L" ") +
+            line += L"\n" + indent + L"  item " + std::to_wstring(i) +
+                    (lb->getSel(i) > 0 ? L" selected " : L" ") +
                     quoteText(s.items[static_cast<std::size_t>(i)].text);
         }
         break;
@@ -542,8 +580,8 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
         auto& s = h->as<ListCtrlState>();
         std::vector<std::wstring> heads;
         for (const auto& c : s.columns) heads.push_back(c.text);
-        line += L"list rows=" + std::to_wstring(s.rows.size()) + L" cols=" + std::to_wstring(s.columns.size()) + L" " +
-                joined(heads);
+        line += L"list rows=" + std::to_wstring(s.rows.size()) + L" cols=" +
+                std::to_wstring(s.columns.size()) + L" " + joined(heads);
         for (std::size_t i = 0; i < s.rows.size(); ++i) {
             std::vector<std::wstring> cells = s.rows[i].texts;
             cells.resize(std::max<std::size_t>(1, s.columns.size()));
@@ -559,17 +597,25 @@ void dumpControl(Hwnd h, const std::wstring& indent, std::wstring& out) {
     }
     case WindowKind::slider: {
         auto& s = h->as<SliderState>();
-        line += L"slider " + std::to_wstring(s.min) + L".." + std::to_wstring(s.max) + L" pos=" + std::to_wstring(s.pos);
+        line += L"slider " + std::to_wstring(s.min) + L".." + std::to_wstring(s.max) + L" pos=" +
+                std::to_wstring(s.pos);
         break;
     }
     case WindowKind::progress: {
         auto& s = h->as<ProgressState>();
-        line += L"progress " + std::to_wstring(s.lower) + L".." + std::to_wstring(s.upper) + L" pos=" + std::to_wstring(s.pos);
+        line += L"progress " + std::to_wstring(s.lower) + L".." + std::to_wstring(s.upper) + L" pos=" +
+                std::to_wstring(s.pos);
         break;
     }
-    case WindowKind::datePicker: line += L"date " + dateText(h->as<DateState>(), h->style); break;
-    case WindowKind::tree: line += L"tree " + quoteText(h->as<TreeState>().selected); break;
-    default: line += toWide(kindName(h->kind)) + L" " + quoteText(h->text); break;
+    case WindowKind::datePicker:
+        line += L"date " + dateText(h->as<DateState>(), h->style);
+        break;
+    case WindowKind::tree:
+        line += L"tree " + quoteText(h->as<TreeState>().selected);
+        break;
+    default:
+        line += toWide(kindName(h->kind)) + L" " + quoteText(h->text);
+        break;
     }
     // Flags belong on the control's own line (before any row lines).
     std::wstring flags;
@@ -597,12 +643,13 @@ void dumpChildren(Hwnd h, const std::wstring& indent, std::wstring& out) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::wstring dumpWindow(Wnd* window) {
     if (!window || !alive(window->hwnd())) return L"dump (no window)";
     Hwnd h = window->hwnd();
-    std::wstring out = L"dump " + toWide(kindName(h->kind)) + L" " + std::to_wstring(h->templateId) + L" " + quoteText(h->text);
+    std::wstring out = L"dump " + toWide(kindName(h->kind)) + L" " + std::to_wstring(h->templateId) + L" " +
+                       quoteText(h->text);
     if (h->kind != WindowKind::dialog && h->kind != WindowKind::frame) {
         out.clear();
         dumpControl(h, L"", out);
@@ -612,4 +659,4 @@ std::wstring dumpWindow(Wnd* window) {
     return out;
 }
 
-}  // namespace ui
+} // namespace ui

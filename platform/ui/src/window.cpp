@@ -17,13 +17,13 @@ namespace {
 
 struct Globals {
     std::set<WindowObj*> live;
-    std::vector<std::unique_ptr<WindowObj>> owned;  // every window not yet freed
-    std::vector<WindowObj*> topLevel;               // in creation order
-    int depth = 0;                                  // messages being handled
+    std::vector<std::unique_ptr<WindowObj>> owned; // every window not yet freed
+    std::vector<WindowObj*> topLevel;              // in creation order
+    int depth = 0;                                 // messages being handled
     std::deque<Msg> queue;
     Hwnd focus = nullptr;
     Hwnd capture = nullptr;
-    Hwnd hover = nullptr;  // window under the mouse (for leave tracking)
+    Hwnd hover = nullptr; // window under the mouse (for leave tracking)
     Point cursor{960, 540};
     Cursor cursorShape;
     std::set<int> keysDown;
@@ -55,42 +55,66 @@ struct DepthGuard {
 
 std::unique_ptr<ControlState> stateFor(WindowKind kind) {
     switch (kind) {
-    case WindowKind::button: return std::make_unique<ButtonState>();
-    case WindowKind::edit: return std::make_unique<EditState>();
-    case WindowKind::label: return std::make_unique<LabelState>();
-    case WindowKind::comboBox: return std::make_unique<ComboState>();
-    case WindowKind::listBox: return std::make_unique<ListBoxState>();
-    case WindowKind::listCtrl: return std::make_unique<ListCtrlState>();
-    case WindowKind::tabCtrl: return std::make_unique<TabState>();
-    case WindowKind::slider: return std::make_unique<SliderState>();
-    case WindowKind::progress: return std::make_unique<ProgressState>();
+    case WindowKind::button:
+        return std::make_unique<ButtonState>();
+    case WindowKind::edit:
+        return std::make_unique<EditState>();
+    case WindowKind::label:
+        return std::make_unique<LabelState>();
+    case WindowKind::comboBox:
+        return std::make_unique<ComboState>();
+    case WindowKind::listBox:
+        return std::make_unique<ListBoxState>();
+    case WindowKind::listCtrl:
+        return std::make_unique<ListCtrlState>();
+    case WindowKind::tabCtrl:
+        return std::make_unique<TabState>();
+    case WindowKind::slider:
+        return std::make_unique<SliderState>();
+    case WindowKind::progress:
+        return std::make_unique<ProgressState>();
     case WindowKind::datePicker: {
         auto s = std::make_unique<DateState>();
         s->time = localNow();
         s->time.hour = s->time.minute = s->time.second = 0;
         return s;
     }
-    case WindowKind::tooltip: return std::make_unique<TooltipState>();
-    case WindowKind::tree: return std::make_unique<TreeState>();
-    default: return nullptr;
+    case WindowKind::tooltip:
+        return std::make_unique<TooltipState>();
+    case WindowKind::tree:
+        return std::make_unique<TreeState>();
+    default:
+        return nullptr;
     }
 }
 
 // The class of the permanent wrapper that wndFromHandle hands out for a kind.
 std::unique_ptr<Wnd> genericFor(WindowKind kind) {
     switch (kind) {
-    case WindowKind::button: return std::make_unique<Button>();
-    case WindowKind::edit: return std::make_unique<Edit>();
-    case WindowKind::label: return std::make_unique<Static>();
-    case WindowKind::comboBox: return std::make_unique<ComboBox>();
-    case WindowKind::listBox: return std::make_unique<ListBox>();
-    case WindowKind::listCtrl: return std::make_unique<ListCtrl>();
-    case WindowKind::tabCtrl: return std::make_unique<TabCtrl>();
-    case WindowKind::slider: return std::make_unique<SliderCtrl>();
-    case WindowKind::progress: return std::make_unique<ProgressCtrl>();
-    case WindowKind::datePicker: return std::make_unique<DateTimeCtrl>();
-    case WindowKind::tooltip: return std::make_unique<ToolTipCtrl>();
-    default: return std::make_unique<Wnd>();
+    case WindowKind::button:
+        return std::make_unique<Button>();
+    case WindowKind::edit:
+        return std::make_unique<Edit>();
+    case WindowKind::label:
+        return std::make_unique<Static>();
+    case WindowKind::comboBox:
+        return std::make_unique<ComboBox>();
+    case WindowKind::listBox:
+        return std::make_unique<ListBox>();
+    case WindowKind::listCtrl:
+        return std::make_unique<ListCtrl>();
+    case WindowKind::tabCtrl:
+        return std::make_unique<TabCtrl>();
+    case WindowKind::slider:
+        return std::make_unique<SliderCtrl>();
+    case WindowKind::progress:
+        return std::make_unique<ProgressCtrl>();
+    case WindowKind::datePicker:
+        return std::make_unique<DateTimeCtrl>();
+    case WindowKind::tooltip:
+        return std::make_unique<ToolTipCtrl>();
+    default:
+        return std::make_unique<Wnd>();
     }
 }
 
@@ -103,32 +127,46 @@ unsigned mouseFlags() {
     return f;
 }
 
-}  // namespace
+} // namespace
 
 const char* kindName(WindowKind kind) {
     switch (kind) {
-    case WindowKind::frame: return "frame";
-    case WindowKind::dialog: return "dialog";
-    case WindowKind::button: return "button";
-    case WindowKind::edit: return "edit";
-    case WindowKind::label: return "static";
-    case WindowKind::comboBox: return "combo";
-    case WindowKind::listBox: return "listbox";
-    case WindowKind::listCtrl: return "list";
-    case WindowKind::tabCtrl: return "tab";
-    case WindowKind::slider: return "slider";
-    case WindowKind::progress: return "progress";
-    case WindowKind::datePicker: return "date";
-    case WindowKind::tree: return "tree";
-    case WindowKind::tooltip: return "tooltip";
+    case WindowKind::frame:
+        return "frame";
+    case WindowKind::dialog:
+        return "dialog";
+    case WindowKind::button:
+        return "button";
+    case WindowKind::edit:
+        return "edit";
+    case WindowKind::label:
+        return "static";
+    case WindowKind::comboBox:
+        return "combo";
+    case WindowKind::listBox:
+        return "listbox";
+    case WindowKind::listCtrl:
+        return "list";
+    case WindowKind::tabCtrl:
+        return "tab";
+    case WindowKind::slider:
+        return "slider";
+    case WindowKind::progress:
+        return "progress";
+    case WindowKind::datePicker:
+        return "date";
+    case WindowKind::tree:
+        return "tree";
+    case WindowKind::tooltip:
+        return "tooltip";
     }
     return "window";
 }
 
 // ---- registry -------------------------------------------------------------------------
 
-Hwnd createWindowObj(WindowKind kind, const std::wstring& text, unsigned style, const Rect& rect,
-                     Hwnd parent, int id, unsigned exStyle) {
+Hwnd createWindowObj(WindowKind kind, const std::wstring& text, unsigned style, const Rect& rect, Hwnd parent,
+                     int id, unsigned exStyle) {
     if (parent && !alive(parent)) return nullptr;
     auto w = std::make_unique<WindowObj>();
     w->kind = kind;
@@ -157,8 +195,12 @@ Hwnd createWindowObj(WindowKind kind, const std::wstring& text, unsigned style, 
     return h;
 }
 
-bool alive(Hwnd h) { return h && g().live.count(h) && !h->destroyed; }
-bool isWindow(Hwnd h) { return alive(h); }
+bool alive(Hwnd h) {
+    return h && g().live.count(h) && !h->destroyed;
+}
+bool isWindow(Hwnd h) {
+    return alive(h);
+}
 
 std::vector<Hwnd> topLevelWindows() {
     std::vector<Hwnd> out;
@@ -273,7 +315,8 @@ LResult genericProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
         }
         destroyWindowObj(h);
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -332,7 +375,9 @@ const Font& fontOf(Hwnd h) {
     return defaultGuiFont();
 }
 
-int fontPixelHeight(Hwnd h) { return fontOf(h).pixelHeight(); }
+int fontPixelHeight(Hwnd h) {
+    return fontOf(h).pixelHeight();
+}
 
 Hwnd topLevelOf(Hwnd h) {
     Hwnd w = h;
@@ -405,7 +450,9 @@ Hwnd Wnd::unsubclassWindow() {
     return h;
 }
 
-void Wnd::attach(Hwnd h) { hwnd_ = alive(h) ? h : nullptr; }
+void Wnd::attach(Hwnd h) {
+    hwnd_ = alive(h) ? h : nullptr;
+}
 
 Hwnd Wnd::detach() {
     Hwnd h = hwnd_;
@@ -415,8 +462,12 @@ Hwnd Wnd::detach() {
     return h;
 }
 
-WindowKind Wnd::kind() const { return alive(hwnd_) ? hwnd_->kind : WindowKind::frame; }
-int Wnd::getDlgCtrlID() const { return alive(hwnd_) ? hwnd_->id : 0; }
+WindowKind Wnd::kind() const {
+    return alive(hwnd_) ? hwnd_->kind : WindowKind::frame;
+}
+int Wnd::getDlgCtrlID() const {
+    return alive(hwnd_) ? hwnd_->id : 0;
+}
 void Wnd::setDlgCtrlID(int id) {
     if (alive(hwnd_)) hwnd_->id = id;
 }
@@ -455,7 +506,9 @@ void Wnd::setWindowText(const std::wstring& text) {
     if (!alive(hwnd_)) return;
     sendTo(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LParam>(text.c_str()));
 }
-std::wstring Wnd::getWindowText() const { return alive(hwnd_) ? hwnd_->text : std::wstring(); }
+std::wstring Wnd::getWindowText() const {
+    return alive(hwnd_) ? hwnd_->text : std::wstring();
+}
 void Wnd::setDlgItemText(int id, const std::wstring& text) {
     if (Wnd* w = getDlgItem(id)) w->setWindowText(text);
 }
@@ -464,8 +517,12 @@ std::wstring Wnd::getDlgItemText(int id) const {
     return w ? w->getWindowText() : std::wstring();
 }
 
-unsigned Wnd::getStyle() const { return alive(hwnd_) ? hwnd_->style : 0; }
-unsigned Wnd::getExStyle() const { return alive(hwnd_) ? hwnd_->exStyle : 0; }
+unsigned Wnd::getStyle() const {
+    return alive(hwnd_) ? hwnd_->style : 0;
+}
+unsigned Wnd::getExStyle() const {
+    return alive(hwnd_) ? hwnd_->exStyle : 0;
+}
 bool Wnd::modifyStyle(unsigned remove, unsigned add) {
     if (!alive(hwnd_)) return false;
     unsigned old = hwnd_->style;
@@ -480,8 +537,12 @@ bool Wnd::modifyStyleEx(unsigned remove, unsigned add) {
     return hwnd_->exStyle != old;
 }
 
-Rect Wnd::getWindowRect() const { return windowRectScreen(hwnd_); }
-Rect Wnd::getClientRect() const { return clientRectOf(hwnd_); }
+Rect Wnd::getWindowRect() const {
+    return windowRectScreen(hwnd_);
+}
+Rect Wnd::getClientRect() const {
+    return clientRectOf(hwnd_);
+}
 
 void Wnd::moveWindow(const Rect& r, bool repaint) {
     if (!alive(hwnd_)) return;
@@ -569,7 +630,9 @@ bool Wnd::showWindow(int cmd) {
     return was;
 }
 
-bool Wnd::isWindowVisible() const { return visibleInTree(hwnd_); }
+bool Wnd::isWindowVisible() const {
+    return visibleInTree(hwnd_);
+}
 
 bool Wnd::enableWindow(bool enable) {
     if (!alive(hwnd_)) return false;
@@ -588,29 +651,39 @@ bool Wnd::enableWindow(bool enable) {
     return wasDisabled;
 }
 
-bool Wnd::isWindowEnabled() const { return alive(hwnd_) && hwnd_->enabledFlag(); }
+bool Wnd::isWindowEnabled() const {
+    return alive(hwnd_) && hwnd_->enabledFlag();
+}
 
 Wnd* Wnd::setFocus() {
     Hwnd old = setFocusHandle(hwnd_);
     return old ? wndFromHandle(old) : nullptr;
 }
-Wnd* Wnd::getFocus() { return g().focus ? wndFromHandle(g().focus) : nullptr; }
+Wnd* Wnd::getFocus() {
+    return g().focus ? wndFromHandle(g().focus) : nullptr;
+}
 Wnd* Wnd::setCapture() {
     Hwnd old = g().capture;
     setCaptureHandle(hwnd_);
     return old ? wndFromHandle(old) : nullptr;
 }
-Wnd* Wnd::getCapture() { return g().capture ? wndFromHandle(g().capture) : nullptr; }
+Wnd* Wnd::getCapture() {
+    return g().capture ? wndFromHandle(g().capture) : nullptr;
+}
 bool Wnd::releaseCapture() {
     setCaptureHandle(nullptr);
     return true;
 }
 
-void Wnd::invalidate(bool erase) { invalidateRect(nullptr, erase); }
+void Wnd::invalidate(bool erase) {
+    invalidateRect(nullptr, erase);
+}
 void Wnd::invalidateRect(const Rect*, bool) {
     if (alive(hwnd_)) hwnd_->invalid = true;
 }
-bool Wnd::needsPaint() const { return alive(hwnd_) && hwnd_->invalid; }
+bool Wnd::needsPaint() const {
+    return alive(hwnd_) && hwnd_->invalid;
+}
 void Wnd::updateWindow() {
     if (alive(hwnd_) && hwnd_->invalid) paintWindowNow(hwnd_);
 }
@@ -618,7 +691,9 @@ void Wnd::redrawWindow() {
     invalidate();
     updateWindow();
 }
-void Wnd::setRedraw(bool redraw) { sendMessage(WM_SETREDRAW, redraw ? 1 : 0, 0); }
+void Wnd::setRedraw(bool redraw) {
+    sendMessage(WM_SETREDRAW, redraw ? 1 : 0, 0);
+}
 
 void Wnd::setFont(const Font& font, bool redraw) {
     if (!alive(hwnd_)) return;
@@ -626,7 +701,9 @@ void Wnd::setFont(const Font& font, bool redraw) {
     hwnd_->hasFont = font.isValid();
     if (redraw) hwnd_->invalid = true;
 }
-const Font& Wnd::getFont() const { return alive(hwnd_) ? fontOf(hwnd_) : defaultGuiFont(); }
+const Font& Wnd::getFont() const {
+    return alive(hwnd_) ? fontOf(hwnd_) : defaultGuiFont();
+}
 
 Icon Wnd::setIcon(const Icon& icon, bool big) {
     if (!alive(hwnd_)) return {};
@@ -640,8 +717,12 @@ Icon Wnd::getIcon(bool big) const {
     return big ? hwnd_->bigIcon : hwnd_->smallIcon;
 }
 
-LResult Wnd::sendMessage(unsigned msg, WParam wp, LParam lp) { return sendTo(hwnd_, msg, wp, lp); }
-bool Wnd::postMessage(unsigned msg, WParam wp, LParam lp) { return postTo(hwnd_, msg, wp, lp); }
+LResult Wnd::sendMessage(unsigned msg, WParam wp, LParam lp) {
+    return sendTo(hwnd_, msg, wp, lp);
+}
+bool Wnd::postMessage(unsigned msg, WParam wp, LParam lp) {
+    return postTo(hwnd_, msg, wp, lp);
+}
 LResult Wnd::sendDlgItemMessage(int id, unsigned msg, WParam wp, LParam lp) {
     Wnd* w = getDlgItem(id);
     return w ? w->sendMessage(msg, wp, lp) : 0;
@@ -676,7 +757,9 @@ LResult Wnd::Default() {
     return DefWindowProc(c.msg, c.wp, c.lp);
 }
 
-bool Wnd::PreTranslateMessage(Msg*) { return false; }
+bool Wnd::PreTranslateMessage(Msg*) {
+    return false;
+}
 void Wnd::PreSubclassWindow() {}
 bool Wnd::OnCommand(WParam wp, LParam lp) {
     LResult r = 0;
@@ -710,7 +793,7 @@ bool Wnd::dispatchEntries(unsigned msg, WParam wp, LParam lp, LResult& result) {
             match = hdr && hdr->code == e.code && hdr->idFrom == e.first;
         }
         if (match) {
-            auto fn = e.fn;  // the handler may register or the object may change
+            auto fn = e.fn; // the handler may register or the object may change
             if (fn(wp, lp, result)) return true;
         }
     }
@@ -753,32 +836,58 @@ void Wnd::onNotify(int code, int id, std::function<void(NotifyHeader*, LResult*)
 }
 
 namespace {
-Point paramPoint(LParam lp) { return {xOfParam(lp), yOfParam(lp)}; }
-}  // namespace
+Point paramPoint(LParam lp) {
+    return {xOfParam(lp), yOfParam(lp)};
+}
+} // namespace
 
 void Wnd::onMouseMove(std::function<void(unsigned, Point)> h) {
-    onMessage(WM_MOUSEMOVE, [h](WParam wp, LParam lp) { h(static_cast<unsigned>(wp), paramPoint(lp)); return LResult(0); });
+    onMessage(WM_MOUSEMOVE, [h](WParam wp, LParam lp) {
+        h(static_cast<unsigned>(wp), paramPoint(lp));
+        return LResult(0);
+    });
 }
 void Wnd::onLButtonDown(std::function<void(unsigned, Point)> h) {
-    onMessage(WM_LBUTTONDOWN, [h](WParam wp, LParam lp) { h(static_cast<unsigned>(wp), paramPoint(lp)); return LResult(0); });
+    onMessage(WM_LBUTTONDOWN, [h](WParam wp, LParam lp) {
+        h(static_cast<unsigned>(wp), paramPoint(lp));
+        return LResult(0);
+    });
 }
 void Wnd::onLButtonUp(std::function<void(unsigned, Point)> h) {
-    onMessage(WM_LBUTTONUP, [h](WParam wp, LParam lp) { h(static_cast<unsigned>(wp), paramPoint(lp)); return LResult(0); });
+    onMessage(WM_LBUTTONUP, [h](WParam wp, LParam lp) {
+        h(static_cast<unsigned>(wp), paramPoint(lp));
+        return LResult(0);
+    });
 }
 void Wnd::onLButtonDblClk(std::function<void(unsigned, Point)> h) {
-    onMessage(WM_LBUTTONDBLCLK, [h](WParam wp, LParam lp) { h(static_cast<unsigned>(wp), paramPoint(lp)); return LResult(0); });
+    onMessage(WM_LBUTTONDBLCLK, [h](WParam wp, LParam lp) {
+        h(static_cast<unsigned>(wp), paramPoint(lp));
+        return LResult(0);
+    });
 }
 void Wnd::onRButtonDown(std::function<void(unsigned, Point)> h) {
-    onMessage(WM_RBUTTONDOWN, [h](WParam wp, LParam lp) { h(static_cast<unsigned>(wp), paramPoint(lp)); return LResult(0); });
+    onMessage(WM_RBUTTONDOWN, [h](WParam wp, LParam lp) {
+        h(static_cast<unsigned>(wp), paramPoint(lp));
+        return LResult(0);
+    });
 }
 void Wnd::onRButtonUp(std::function<void(unsigned, Point)> h) {
-    onMessage(WM_RBUTTONUP, [h](WParam wp, LParam lp) { h(static_cast<unsigned>(wp), paramPoint(lp)); return LResult(0); });
+    onMessage(WM_RBUTTONUP, [h](WParam wp, LParam lp) {
+        h(static_cast<unsigned>(wp), paramPoint(lp));
+        return LResult(0);
+    });
 }
 void Wnd::onMouseLeave(std::function<void()> h) {
-    onMessage(WM_MOUSELEAVE, [h](WParam, LParam) { h(); return LResult(0); });
+    onMessage(WM_MOUSELEAVE, [h](WParam, LParam) {
+        h();
+        return LResult(0);
+    });
 }
 void Wnd::onPaint(std::function<void()> h) {
-    onMessage(WM_PAINT, [h](WParam, LParam) { h(); return LResult(0); });
+    onMessage(WM_PAINT, [h](WParam, LParam) {
+        h();
+        return LResult(0);
+    });
 }
 void Wnd::onEraseBkgnd(std::function<bool(DC&)> h) {
     onMessage(WM_ERASEBKGND, [h](WParam wp, LParam) {
@@ -860,7 +969,9 @@ void Wnd::onDrawItem(std::function<void(int, DrawItemStruct*)> h) {
 
 // ---- focus and capture ------------------------------------------------------------------
 
-Hwnd focusHandle() { return alive(g().focus) ? g().focus : nullptr; }
+Hwnd focusHandle() {
+    return alive(g().focus) ? g().focus : nullptr;
+}
 
 Hwnd setFocusHandle(Hwnd h) {
     if (h && !alive(h)) return focusHandle();
@@ -872,7 +983,9 @@ Hwnd setFocusHandle(Hwnd h) {
     return old;
 }
 
-Hwnd captureHandle() { return alive(g().capture) ? g().capture : nullptr; }
+Hwnd captureHandle() {
+    return alive(g().capture) ? g().capture : nullptr;
+}
 
 void setCaptureHandle(Hwnd h) {
     Hwnd old = captureHandle();
@@ -884,7 +997,8 @@ void setCaptureHandle(Hwnd h) {
 bool takesFocus(Hwnd h) {
     if (!alive(h)) return false;
     switch (h->kind) {
-    case WindowKind::button: return (h->style & BS_TYPEMASK) != BS_GROUPBOX;
+    case WindowKind::button:
+        return (h->style & BS_TYPEMASK) != BS_GROUPBOX;
     case WindowKind::edit:
     case WindowKind::comboBox:
     case WindowKind::listBox:
@@ -892,8 +1006,10 @@ bool takesFocus(Hwnd h) {
     case WindowKind::tabCtrl:
     case WindowKind::slider:
     case WindowKind::datePicker:
-    case WindowKind::tree: return true;
-    default: return false;
+    case WindowKind::tree:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -908,7 +1024,9 @@ bool peekMessage(Msg& msg, bool remove) {
     return true;
 }
 
-bool translateMessage(const Msg&) { return false; }
+bool translateMessage(const Msg&) {
+    return false;
+}
 
 LResult dispatchMessage(const Msg& msg) {
     if (msg.message == WM_PAINT) {
@@ -934,7 +1052,9 @@ bool preTranslate(Msg& msg) {
     return false;
 }
 
-std::size_t pendingMessages() { return g().queue.size(); }
+std::size_t pendingMessages() {
+    return g().queue.size();
+}
 
 int pumpMessages() {
     int n = 0;
@@ -980,7 +1100,7 @@ Hwnd childFromPoint(Hwnd parent, Point screen) {
         if (!alive(c) || !c->visibleFlag()) continue;
         if (c->kind == WindowKind::dialog && !(c->style & WS_CHILD)) continue;
         if (!windowRectScreen(c).contains(screen)) continue;
-        if (!c->enabledFlag()) return nullptr;  // a disabled child: the parent gets the mouse
+        if (!c->enabledFlag()) return nullptr; // a disabled child: the parent gets the mouse
         if (transparentToMouse(c)) continue;
         Hwnd deeper = childFromPoint(c, screen);
         return deeper ? deeper : c;
@@ -988,7 +1108,7 @@ Hwnd childFromPoint(Hwnd parent, Point screen) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Wnd* windowFromPoint(Point screen) {
     auto tl = topLevelWindows();
@@ -1016,7 +1136,7 @@ LParam clientParam(Hwnd h, Point screen) {
     return pointParam(Point{screen.x - o.x, screen.y - o.y});
 }
 
-}  // namespace
+} // namespace
 
 void mouseMove(Point screen) {
     g().cursor = screen;
@@ -1080,14 +1200,20 @@ void keyPress(Hwnd target, int vk) {
         if (!preTranslate(posted)) dispatchMessage(posted);
 }
 
-Point getCursorPos() { return g().cursor; }
-void setCursorPos(Point p) { g().cursor = p; }
+Point getCursorPos() {
+    return g().cursor;
+}
+void setCursorPos(Point p) {
+    g().cursor = p;
+}
 Cursor setCursor(const Cursor& cursor) {
     Cursor old = g().cursorShape;
     g().cursorShape = cursor;
     return old;
 }
-Cursor getCursor() { return g().cursorShape; }
+Cursor getCursor() {
+    return g().cursorShape;
+}
 
 bool trackMouseEvent(unsigned flags, Wnd* wnd, int) {
     if (!wnd || !alive(wnd->hwnd())) return false;
@@ -1107,7 +1233,9 @@ bool trackMouseEvent(unsigned flags, Wnd* wnd, int) {
     return true;
 }
 
-bool isKeyDown(int vk) { return g().keysDown.count(vk) > 0; }
+bool isKeyDown(int vk) {
+    return g().keysDown.count(vk) > 0;
+}
 void setKeyDown(int vk, bool down) {
     if (down)
         g().keysDown.insert(vk);
@@ -1126,8 +1254,12 @@ Wnd* mainWindow() {
     return g().mainWnd.get();
 }
 
-void setAppName(const std::wstring& name) { g().appName = name; }
-const std::wstring& appName() { return g().appName; }
+void setAppName(const std::wstring& name) {
+    g().appName = name;
+}
+const std::wstring& appName() {
+    return g().appName;
+}
 
 // ---- reset ------------------------------------------------------------------------------------
 
@@ -1151,4 +1283,4 @@ void resetUi() {
     resetUserState();
 }
 
-}  // namespace ui
+} // namespace ui
