@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace ui {
 
@@ -360,29 +361,19 @@ void DC::record(const std::wstring& line) const {
 }
 
 Color DC::setTextColor(Color c) {
-    Color old = textColor_;
-    textColor_ = c;
-    return old;
+    return std::exchange(textColor_, c);
 }
 Color DC::setBkColor(Color c) {
-    Color old = bkColor_;
-    bkColor_ = c;
-    return old;
+    return std::exchange(bkColor_, c);
 }
 int DC::setBkMode(int mode) {
-    int old = bkMode_;
-    bkMode_ = mode;
-    return old;
+    return std::exchange(bkMode_, mode);
 }
 int DC::setStretchBltMode(int mode) {
-    int old = stretchMode_;
-    stretchMode_ = mode;
-    return old;
+    return std::exchange(stretchMode_, mode);
 }
 int DC::setArcDirection(int dir) {
-    int old = arcDirection_;
-    arcDirection_ = dir;
-    return old;
+    return std::exchange(arcDirection_, dir);
 }
 
 Pen* DC::selectObject(Pen* pen) {

@@ -388,46 +388,38 @@ bool cellPoint(Wnd* w, int row, int col, Point& out, std::wstring& why) {
 
 } // namespace
 
-bool DialogAccess::clickCell(int id, int row, int col) {
-    Wnd* w = usable(id, L"cell");
+namespace {
+
+// A click of the kind on a cell: the verb names it in the transcript.
+bool cellClick(Wnd* w, const wchar_t* verb, int id, int row, int col, bool right, bool twice,
+               const std::function<bool(Point, bool, bool)>& click) {
     if (!w) return false;
     Point p;
     std::wstring why;
     if (!cellPoint(w, row, col, p, why)) {
-        transcript(L"cannot: cell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
-                   std::to_wstring(col) + L" (" + why + L")");
+        transcript(L"cannot: " + std::wstring(verb) + L" " + std::to_wstring(id) + L" " +
+                   std::to_wstring(row) + L" " + std::to_wstring(col) + L" (" + why + L")");
         return false;
     }
     w->clientToScreen(p);
-    return mouseClick(p, false, false);
+    return click(p, right, twice);
+}
+
+} // namespace
+
+bool DialogAccess::clickCell(int id, int row, int col) {
+    return cellClick(usable(id, L"cell"), L"cell", id, row, col, false, false,
+                     [this](Point p, bool r, bool t) { return mouseClick(p, r, t); });
 }
 
 bool DialogAccess::doubleClickCell(int id, int row, int col) {
-    Wnd* w = usable(id, L"dblcell");
-    if (!w) return false;
-    Point p;
-    std::wstring why;
-    if (!cellPoint(w, row, col, p, why)) {
-        transcript(L"cannot: dblcell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
-                   std::to_wstring(col) + L" (" + why + L")");
-        return false;
-    }
-    w->clientToScreen(p);
-    return mouseClick(p, false, true);
+    return cellClick(usable(id, L"dblcell"), L"dblcell", id, row, col, false, true,
+                     [this](Point p, bool r, bool t) { return mouseClick(p, r, t); });
 }
 
 bool DialogAccess::rightClickCell(int id, int row, int col) {
-    Wnd* w = usable(id, L"rcell");
-    if (!w) return false;
-    Point p;
-    std::wstring why;
-    if (!cellPoint(w, row, col, p, why)) {
-        transcript(L"cannot: rcell " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
-                   std::to_wstring(col) + L" (" + why + L")");
-        return false;
-    }
-    w->clientToScreen(p);
-    return mouseClick(p, true, false);
+    return cellClick(usable(id, L"rcell"), L"rcell", id, row, col, true, false,
+                     [this](Point p, bool r, bool t) { return mouseClick(p, r, t); });
 }
 
 bool DialogAccess::clickHeader(int id, int col) {
