@@ -1,0 +1,113 @@
+// The next-box rule of the position plot orders: rows and columns grown by
+// overlap, the eight orders, ties, and the band filters on their own.
+
+#include "frames/frame_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cad::Point3d;
+
+struct Frame {
+    std::string name;
+    double x1, y1, x2, y2;
+};
+
+// Orders the frames as the callers do: pick, remove, ask again.
+std::string orderOf(std::vector<Frame> frames, int order) {
+    std::vector<Point3d> mins, maxs;
+    for (const auto& f : frames) {
+        mins.emplace_back(f.x1, f.y1, 0);
+        maxs.emplace_back(f.x2, f.y2, 0);
+    }
+    std::string result;
+    while (!frames.empty()) {
+        int p = Name_PickNextFrame(mins, maxs, order);
+        EXPECT_GE(p, 0);
+        if (p < 0) break;
+        result += frames[std::size_t(p)].name;
+        frames.erase(frames.begin() + p);
+        mins.erase(mins.begin() + p);
+        maxs.erase(maxs.begin() + p);
+    }
+    return result;
+}
+
+TEST(FrameOrder, ThreeFramesInARow) {
+    // Given out of order, at the same height.
+    std::vector<Frame> row = {{"2", 1000, 0, 1841, 594}, {"3", 2000, 0, 2841, 594}, {"1", 0, 0, 841, 594}};
+    EXPECT_EQ(orderOf(row, 1), "123");
+    EXPECT_EQ(orderOf(row, 2), "321");
+}
+
+TEST(FrameOrder, TheEightOrdersOnAGrid) {
+    // Two rows of two; corners given in either order.
+    std::vector<Frame> grid = {{"d", 200, 0, 300, 100},
+                               {"a", 100, 300, 0, 200},
+                               {"c", 0, 0, 100, 100},
+                               {"b", 200, 200, 300, 300}};
+    // a b
+    // c d
+    const char* expected[9] = {"", "abcd", "badc", "cdab", "dcba", "cadb", "dbca", "acbd", "bdac"};
+    for (int order = 1; order <= 8; ++order) EXPECT_EQ(orderOf(grid, order), expected[order]) << order;
+}
+
+TEST(FrameOrder, RowBandGrowsByAQuarterOfAFrame) {
+    // A tall frame A in the top row; S left of it, reaching into A's band from
+    // below; D right of A, low enough to be in the row only when S extends it;
+    // C in a row of its own further down.
+    struct Case {
+        double sBottom, sTop; // S is 40 high
+        const char* expected;
+    } cases[] = {
+        {-20, 20, "SADC"}, // half of S lies inside the band: S joins and lowers it to -20, taking D in
+        {-32, 8, "ASDC"},  // a fifth inside: S starts the next row, with D
+    };
+    for (const auto& c : cases) {
+        std::vector<Frame> frames = {{"A", 0, 0, 50, 100},
+                                     {"S", -60, c.sBottom, -40, c.sTop},
+                                     {"D", 200, -19, 250, 1},
+                                     {"C", 100, -100, 150, -20}};
+        EXPECT_EQ(orderOf(frames, 1), c.expected) << c.sBottom;
+    }
+}
+
+TEST(FrameOrder, TiesAndDegenerateRequests) {
+    std::vector<Point3d> mins = {{0, 0, 0}, {0, 0, 0}};
+    std::vector<Point3d> maxs = {{10, 10, 0}, {10, 10, 0}};
+    // The same box twice: the first in the list comes first, in every order.
+    for (int order = 1; order <= 8; ++order) EXPECT_EQ(Name_PickNextFrame(mins, maxs, order), 0) << order;
+    // Orders outside 1..8 and lists of one or no box give 0.
+    std::vector<Point3d> three = {{50, 0, 0}, {0, 0, 0}, {100, 0, 0}};
+    std::vector<Point3d> threeMax = {{60, 10, 0}, {10, 10, 0}, {110, 10, 0}};
+    EXPECT_EQ(Name_PickNextFrame(three, threeMax, 0), 0);
+    EXPECT_EQ(Name_PickNextFrame(three, threeMax, 9), 0);
+    EXPECT_EQ(Name_PickNextFrame(three, threeMax, 1), 1);
+    EXPECT_EQ(Name_PickNextFrame({}, {}, 1), 0);
+    EXPECT_EQ(Name_PickNextFrame({{5, 5, 0}}, {{9, 9, 0}}, 2), 0);
+}
+
+TEST(FrameOrder, BandFiltersKeepPositionsAndCorners) {
+    Name_Boxes boxes;
+    boxes.Mins = {{0, 40, 0}, {20, 90, 0}, {40, 5, 0}, {60, 50, 0}};
+    boxes.Maxs = {{10, 100, 0}, {30, 80, 0}, {50, 15, 0}, {70, 60, 0}};
+    boxes.Positions = {7, 8, 9, 10};
+    Name_Boxes top = Name_BandTop(boxes);
+    EXPECT_EQ(top.Positions, (std::vector<int>{7, 8, 10}));
+    EXPECT_EQ(top.Mins[1], Point3d(20, 90, 0)); // corners as given
+    Name_Boxes bottom = Name_BandBottom(boxes);
+    EXPECT_EQ(bottom.Positions, (std::vector<int>{9}));
+    EXPECT_EQ(Name_BandLeft(boxes).Positions, (std::vector<int>{7}));
+    EXPECT_EQ(Name_BandRight(boxes).Positions, (std::vector<int>{10}));
+    EXPECT_EQ(Name_ExtremeBox(boxes.Mins, boxes.Maxs, Name_DirTop), 0);
+    EXPECT_EQ(Name_ExtremeBox(boxes.Mins, boxes.Maxs, Name_DirBottom), 2);
+    EXPECT_EQ(Name_ExtremeBox(boxes.Mins, boxes.Maxs, Name_DirRight), 3);
+    EXPECT_EQ(Name_ExtremeBox(boxes.Mins, boxes.Maxs, Name_DirLeft), 0);
+    EXPECT_EQ(Name_ExtremeBox({}, {}, Name_DirLeft), -1);
+}
+
+} // namespace
