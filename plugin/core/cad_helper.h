@@ -250,6 +250,13 @@ public:
     // DWGNAME (at most 259 characters) without its extension: the text
     // before the last "." unless that dot is the first character.
     static std::wstring GetDrawingTitle();
+
+    // ---- the screen ----
+
+    // Makes pending graphics visible after entities were changed outside the
+    // host's commands: the graphics queued for display are flushed and the
+    // host updates its display.
+    static void UpdateScreen();
 };
 
 // The one CAD helper of the module.

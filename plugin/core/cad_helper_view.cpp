@@ -1,6 +1,6 @@
 // The CAD helper's view routines: widening the view to show found frames,
-// zooming to a window that keeps the rest of the view, and the view a drawing
-// shows when it is opened.
+// zooming to a window that keeps the rest of the view, the view a drawing
+// shows when it is opened, and the screen update.
 #include "core/cad_helper.h"
 
 #include "cad/document.h"
@@ -135,4 +135,10 @@ void Cad_SetDatabaseView(cad::Database* db, double width, double height, double 
         active->setHeight(height);
     }
     if (db == cad::workingDatabase()) cad::editor().updateViewportsFromTable();
+}
+
+void Cad_Helper::UpdateScreen() {
+    // The host's update flushes what its current document queued for display
+    // (when there is one) and then updates the display.
+    cad::editor().updateScreen();
 }

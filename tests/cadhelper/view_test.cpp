@@ -1,6 +1,6 @@
 // The view routines of the CAD helper: widening the view to show found frames,
-// zooming to a UCS window that keeps the rest of the view, and the view a
-// drawing shows when it is opened.
+// zooming to a UCS window that keeps the rest of the view, the view a drawing
+// shows when it is opened, and the screen update.
 #include "cadhelper_support.h"
 
 #include "cad/other_entities.h"
@@ -128,4 +128,14 @@ TEST_F(CadHelperTest, DatabaseViewGrowsToTheScreensAspect) {
     Cad_SetDatabaseView(db_, 400, 100, 50, 60, false);
     EXPECT_TRUE(pointVar(L"VIEWCTR").isEqualTo(Point3d(50, 60, 0)));
     EXPECT_DOUBLE_EQ(realVar(L"VIEWSIZE"), 225);
+}
+
+TEST_F(CadHelperTest, UpdateScreenAsksTheHostForOneDisplayUpdate) {
+    const int before = cad::editor().screenUpdateCount();
+    Cad_Helper::UpdateScreen();
+    EXPECT_EQ(cad::editor().screenUpdateCount(), before + 1);
+    // Without a drawing the display is updated all the same.
+    cad::docManager().closeAllSilently();
+    App_CadHelper.UpdateScreen();
+    EXPECT_EQ(cad::editor().screenUpdateCount(), before + 2);
 }
