@@ -201,3 +201,27 @@ TEST_F(HostTest, TilemodeCvportAndCtabFollowTheCurrentSpace) {
     getVar(L"CVPORT", v);
     EXPECT_EQ(v, 1);
 }
+
+TEST_F(HostTest, DistancesFromNumbersOrPointsAndTheTrackedCursor) {
+    newDrawing();
+    type({L"12.5", L"3,4", L"1,1", L"4,5", L"-2", L"2"});
+    const Point3d origin(0, 0, 0);
+    double d = 0;
+    ASSERT_EQ(editor().getDist(&origin, L"\nDistance: ", d), PromptStatus::normal);
+    EXPECT_DOUBLE_EQ(d, 12.5);
+    ASSERT_EQ(editor().getDist(&origin, L"\nDistance: ", d), PromptStatus::normal);
+    EXPECT_DOUBLE_EQ(d, 5);
+    // Without a base point the first point asks for the second.
+    ASSERT_EQ(editor().getDist(nullptr, L"\nDistance: ", d), PromptStatus::normal);
+    EXPECT_DOUBLE_EQ(d, 5);
+    editor().initGet(InitGet::noNegative);
+    ASSERT_EQ(editor().getDist(&origin, L"\nDistance: ", d), PromptStatus::normal);
+    EXPECT_DOUBLE_EQ(d, 2);
+    EXPECT_TRUE(saw(L"Specify second point: 4,5"));
+    EXPECT_TRUE(saw(L"Value must be positive."));
+    int type = 0;
+    Point3d at;
+    ASSERT_EQ(editor().grRead(true, type, at), PromptStatus::normal);
+    EXPECT_EQ(type, 5);
+    EXPECT_TRUE(at.isEqualTo(Point3d(4, 5, 0))); // where the last point was given
+}
