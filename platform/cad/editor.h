@@ -21,9 +21,10 @@
 // crossing windows of two UCS corners and "F" fences through UCS points work on the
 // current space and see only what the current view shows, like the host. A leading "_"
 // is allowed. The filter is a chain of (code, value) cells: 0 entity type (DXF name), 8
-// layer, 2 block name, each a comma-separated list with the wildcards * ? # @ and a
-// leading ~ for "not"; 62 colour index; -4 "<or" ... "or>", "<and" ... "and>", "<not" ...
-// "not>" group them. At a selection prompt the person gives points (a pick; a pick on
+// layer, 6 linetype, 2 block name, each a comma-separated list with the wildcards * ? # @
+// and a leading ~ for "not"; 62 colour index; 67 space (0 model, 1 paper); -4 "<or" ...
+// "or>", "<and" ... "and>", "<not" ... "not>", "<xor" ... "xor>" group them. A cell of
+// another code matches nothing. At a selection prompt the person gives points (a pick; a pick on
 // nothing starts a window: left to right a window, right to left a crossing), or W, C, F
 // (then the points, Enter ends a fence), ALL, R (remove), A (add), and Enter to finish.
 // Results: normal with a non-empty set; error when the set is empty; cancel on Esc.
@@ -92,7 +93,9 @@ public:
 };
 
 // Coordinate systems of trans: WCS, the current UCS, the display system of the current
-// view, and the display system of paper space.
+// view (origin at the view's target, z along the view direction, turned by the twist), and
+// the display system of paper space (paper space is drawn at 1:1 without a twist here, so
+// it is the world system).
 enum class CoordSys { wcs = 0, ucs = 1, dcs = 2, psdcs = 3 };
 
 class Editor {
