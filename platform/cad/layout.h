@@ -38,6 +38,7 @@ public:
     int shadePlotCustomDpi = 300;             // (78)
     double standardScale = 1.0;               // (147)
     Point2d paperImageOrigin;                 // (148, 149)
+    bool plotTransparency = false;            // plot transparency (not in the drawing file)
 
     // Copies every plot field of another settings object.
     void copyPlotSettingsFrom(const PlotSettings& o);

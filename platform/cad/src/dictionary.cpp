@@ -198,6 +198,7 @@ void PlotSettings::copyPlotSettingsFrom(const PlotSettings& o) {
     shadePlotCustomDpi = o.shadePlotCustomDpi;
     standardScale = o.standardScale;
     paperImageOrigin = o.paperImageOrigin;
+    plotTransparency = o.plotTransparency;
 }
 
 DbObject* PlotSettings::clone() const {

@@ -4,6 +4,7 @@
 
 #include "os/codepage.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +14,17 @@ namespace cad::dxf {
 
 namespace {
 
-std::string trim(const std::string& s) {
+std::string_view trimView(std::string_view s) {
     std::size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
     return s.substr(a, b - a);
 }
 
-bool isInteger(const std::string& s) {
-    std::string t = trim(s);
+std::string trim(const std::string& s) { return std::string(trimView(s)); }
+
+bool isInteger(std::string_view s) {
+    std::string_view t = trimView(s);
     if (t.empty()) return false;
     std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
     if (i == t.size()) return false;
@@ -30,16 +33,17 @@ bool isInteger(const std::string& s) {
     return true;
 }
 
-bool isReal(const std::string& s) {
-    std::string t = trim(s);
+bool isReal(std::string_view s) {
+    std::string_view t = trimView(s);
     if (t.empty()) return false;
-    char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end && *end == '\0';
+    if (t[0] == '+') t.remove_prefix(1);
+    double v;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
-bool isHex(const std::string& s) {
-    std::string t = trim(s);
+bool isHex(std::string_view s) {
+    std::string_view t = trimView(s);
     if (t.empty()) return false;
     for (char c : t)
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
@@ -75,22 +79,24 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
         pos = e + ((bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1);
     }
     if (lines.empty()) return fail(0, L"the file is empty");
+    pairs.reserve(lines.size() / 2 + 1);
     int depth = 0;
     int sectionLine = 0;
     bool expectSectionName = false;
     bool sawEof = false;
     for (std::size_t i = 0; i < lines.size(); i += 2) {
         int line = int(i) + 1;
-        std::string codeText(lines[i]);
-        if (trim(codeText).empty() && i + 1 >= lines.size()) break; // a final empty line
+        std::string_view codeText = trimView(lines[i]);
+        if (codeText.empty() && i + 1 >= lines.size()) break; // a final empty line
         if (!isInteger(codeText))
-            return fail(line, L"a group code was expected, found \"" + widen(trim(codeText)) + L"\"");
+            return fail(line, L"a group code was expected, found \"" + widen(std::string(codeText)) + L"\"");
         if (i + 1 >= lines.size()) return fail(line, L"the file is truncated: it ends after a group code without its value");
-        int code = int(std::strtol(trim(codeText).c_str(), nullptr, 10));
-        std::string value(lines[i + 1]);
-        if (!value.empty() && value.back() == '\r') value.pop_back();
+        int code = 0;
+        std::from_chars(codeText.data() + (codeText[0] == '+' ? 1 : 0), codeText.data() + codeText.size(), code);
+        std::string_view value = lines[i + 1];
+        if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
         RbKind k = kindOfGroupCode(code);
-        std::string t = trim(value);
+        std::string_view t = trimView(value);
         bool ok = true;
         switch (k) {
         case RbKind::real:
@@ -104,7 +110,7 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
         default: break;
         }
         if (!ok)
-            return fail(line + 1, L"group " + std::to_wstring(code) + L" needs a number, found \"" + widen(t) + L"\"");
+            return fail(line + 1, L"group " + std::to_wstring(code) + L" needs a number, found \"" + widen(std::string(t)) + L"\"");
         if (code == 0) {
             if (t == "SECTION") {
                 if (depth) return fail(line, L"a section begins before the section of line " +
@@ -117,7 +123,7 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
                 depth = 0;
             } else if (t == "EOF") {
                 if (depth) return fail(line, L"the section of line " + std::to_wstring(sectionLine) + L" is not closed");
-                pairs.push_back({code, t, line});
+                pairs.push_back({code, std::string(t), line});
                 sawEof = true;
                 break;
             } else if (expectSectionName) {
@@ -127,7 +133,7 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
             if (code != 2) return fail(line, L"a section name (group 2) was expected");
             expectSectionName = false;
         }
-        pairs.push_back({code, code == 0 || code == 2 || code == 9 ? t : value, line});
+        pairs.push_back({code, std::string(code == 0 || code == 2 || code == 9 ? t : value), line});
     }
     if (!sawEof) {
         int last = int(lines.size());
@@ -222,7 +228,13 @@ std::string formatReal(double v) {
     return s;
 }
 
-double parseReal(const std::string& s) { return std::strtod(trim(s).c_str(), nullptr); }
+double parseReal(const std::string& s) {
+    std::string_view t = trimView(s);
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    double v = 0.0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+}
 
 long long parseInt(const std::string& s) {
     std::string t = trim(s);

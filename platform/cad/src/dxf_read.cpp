@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <unordered_map>
 #include <variant>
@@ -34,32 +35,36 @@ namespace {
 
 using dxf::Pair;
 
-using Typed = std::variant<std::monostate, DL_LineData, DL_ArcData, DL_CircleData, DL_PointData, DL_EllipseData,
-                           DL_TraceData>;
-
 struct FileObject {
     std::string type;
-    std::vector<Pair> pairs;
+    std::span<const Pair> pairs; // the object's groups (in the file's list of pairs)
     int line = 0;
     std::string section;
-    Typed typed;
+    int typed = -1; // index of dxflib's geometry for this object (in the list of its kind)
 };
+
 
 // Splits the checked pairs into the file's objects (every group of every
 // object, which is what the builder reads), tagged with their section.
 std::vector<FileObject> gatherObjects(const std::vector<Pair>& pairs) {
     std::vector<FileObject> objs;
     std::string section;
-    for (const Pair& p : pairs) {
+    std::size_t begin = 0;
+    auto close = [&](std::size_t end) {
+        if (!objs.empty()) objs.back().pairs = std::span<const Pair>(pairs.data() + begin, end - begin);
+    };
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Pair& p = pairs[i];
         if (p.code == 0) {
+            close(i);
             if (p.value == "ENDSEC") section.clear();
-            objs.push_back({p.value, {}, p.line, section, {}});
+            objs.push_back({p.value, {}, p.line, section, -1});
+            begin = i + 1;
             continue;
         }
-        if (objs.empty()) continue;
-        if (objs.back().type == "SECTION" && p.code == 2 && objs.back().pairs.empty()) section = p.value;
-        objs.back().pairs.push_back(p);
+        if (!objs.empty() && objs.back().type == "SECTION" && p.code == 2 && i == begin) section = p.value;
     }
+    close(pairs.size());
     return objs;
 }
 
@@ -97,9 +102,9 @@ private:
         for (const auto& o : objs)
             if (o.type == type) ++count;
         if (count != data.size()) return;
-        std::size_t k = 0;
+        int k = 0;
         for (auto& o : objs)
-            if (o.type == type) o.typed = data[k++];
+            if (o.type == type) o.typed = k++;
     }
 };
 
@@ -111,7 +116,8 @@ struct ClassDef {
 
 class Builder {
 public:
-    Builder(std::vector<FileObject>& objs, DxfError* err) : objs_(objs), err_(err) {}
+    Builder(std::vector<FileObject>& objs, const TypedCollector& typed, DxfError* err)
+        : objs_(objs), typed_(typed), err_(err) {}
     Status build(std::unique_ptr<Database>& out);
 
 private:
@@ -173,6 +179,7 @@ private:
     DbObject* makeObject(const FileObject& o);
 
     std::vector<FileObject>& objs_;
+    const TypedCollector& typed_;
     DxfError* err_;
     dxf::TextCodec codec_;
     Database* db_ = nullptr;
@@ -584,7 +591,7 @@ Entity* Builder::makeEntity(FileObject& o) {
     if (n.isZeroLength()) n = Vector3d::zAxis();
     if (t == "LINE") {
         auto* l = new Line;
-        if (auto* d = std::get_if<DL_LineData>(&o.typed)) {
+        if (auto* d = (o.typed >= 0 ? &typed_.lines[std::size_t(o.typed)] : nullptr)) {
             l->setStartPoint({d->x1, d->y1, d->z1});
             l->setEndPoint({d->x2, d->y2, d->z2});
         } else {
@@ -598,7 +605,7 @@ Entity* Builder::makeEntity(FileObject& o) {
     if (t == "CIRCLE") {
         Point3d c = point(o, 10);
         double r = real(o, 40);
-        if (auto* d = std::get_if<DL_CircleData>(&o.typed)) {
+        if (auto* d = (o.typed >= 0 ? &typed_.circles[std::size_t(o.typed)] : nullptr)) {
             c = {d->cx, d->cy, d->cz};
             r = d->radius;
         }
@@ -609,7 +616,7 @@ Entity* Builder::makeEntity(FileObject& o) {
     if (t == "ARC") {
         Point3d c = point(o, 10);
         double r = real(o, 40), a0 = real(o, 50), a1 = real(o, 51);
-        if (auto* d = std::get_if<DL_ArcData>(&o.typed)) {
+        if (auto* d = (o.typed >= 0 ? &typed_.arcs[std::size_t(o.typed)] : nullptr)) {
             c = {d->cx, d->cy, d->cz};
             r = d->radius;
             a0 = d->angle1;
@@ -624,7 +631,7 @@ Entity* Builder::makeEntity(FileObject& o) {
         Point3d c = point(o, 10);
         Vector3d mj = point(o, 11, {1, 0, 0}).asVector();
         double ratio = real(o, 40, 1), p0 = real(o, 41), p1 = real(o, 42, 2 * kPi);
-        if (auto* d = std::get_if<DL_EllipseData>(&o.typed)) {
+        if (auto* d = (o.typed >= 0 ? &typed_.ellipses[std::size_t(o.typed)] : nullptr)) {
             c = {d->cx, d->cy, d->cz};
             mj = {d->mx, d->my, d->mz};
             ratio = d->ratio;
@@ -637,7 +644,7 @@ Entity* Builder::makeEntity(FileObject& o) {
     }
     if (t == "POINT") {
         Point3d p = point(o, 10);
-        if (auto* d = std::get_if<DL_PointData>(&o.typed)) p = {d->x, d->y, d->z};
+        if (auto* d = (o.typed >= 0 ? &typed_.points[std::size_t(o.typed)] : nullptr)) p = {d->x, d->y, d->z};
         auto* e = new Point(p);
         e->setNormal(n);
         e->thickness = real(o, 39);
@@ -647,7 +654,7 @@ Entity* Builder::makeEntity(FileObject& o) {
     if (t == "SOLID" || t == "TRACE") {
         if (t == "TRACE") return nullptr;
         Point3d p[4] = {point(o, 10), point(o, 11), point(o, 12), point(o, 13, point(o, 12))};
-        if (auto* d = std::get_if<DL_TraceData>(&o.typed))
+        if (auto* d = (o.typed >= 0 ? &typed_.solids[std::size_t(o.typed)] : nullptr))
             for (int i = 0; i < 4; ++i) p[i] = {d->x[i], d->y[i], d->z[i]};
         auto* e = new Solid(p[0], p[1], p[2], p[3]);
         e->setNormal(n);
@@ -1296,11 +1303,14 @@ DbObject* Builder::makeObject(const FileObject& o) {
         // Plot settings come before the layout's own subclass marker.
         FileObject ps;
         FileObject lay;
-        bool inLayout = false;
-        for (const auto& q : o.pairs) {
-            if (q.code == 100 && q.value == "AcDbLayout") inLayout = true;
-            (inLayout ? lay : ps).pairs.push_back(q);
-        }
+        std::size_t split = o.pairs.size();
+        for (std::size_t q = 0; q < o.pairs.size(); ++q)
+            if (o.pairs[q].code == 100 && o.pairs[q].value == "AcDbLayout") {
+                split = q;
+                break;
+            }
+        ps.pairs = o.pairs.subspan(0, split);
+        lay.pairs = o.pairs.subspan(split);
         p->plotSettingsName = str(ps, 1);
         p->plotConfigurationName = str(ps, 2);
         p->canonicalMediaName = str(ps, 4);
@@ -1636,16 +1646,18 @@ Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, Dxf
         normalized += p.value;
         normalized += '\n';
     }
-    std::vector<FileObject> objs = gatherObjects(pairs);
     TypedCollector typed;
-    DL_Dxf reader;
-    std::istringstream in(normalized);
-    if (!reader.in(in, &typed)) {
-        if (error) *error = {L"the file cannot be read", 0};
-        return Status::invalidDxf;
+    {
+        DL_Dxf reader;
+        std::istringstream in(std::move(normalized));
+        if (!reader.in(in, &typed)) {
+            if (error) *error = {L"the file cannot be read", 0};
+            return Status::invalidDxf;
+        }
     }
+    std::vector<FileObject> objs = gatherObjects(pairs);
     typed.attach(objs);
-    Builder builder(objs, error);
+    Builder builder(objs, typed, error);
     return builder.build(db);
 }
 

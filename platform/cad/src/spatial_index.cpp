@@ -98,8 +98,23 @@ struct SpatialIndex::Impl : DatabaseReactor {
         std::uint64_t order = 0;
         Box box{0, 0, 0, 0};
         bool hasBox = false;
-        bool large = false;
         bool live = true;
+    };
+
+    // Grids of growing cell size (each level's cells four times as wide as
+    // the level below): an entity sits in the finest level where it covers
+    // at most 4 x 4 cells, so every query looks at a bounded number of cells
+    // per level whatever the entities' sizes.
+    struct Level {
+        double cell = 1;
+        int nx = 1, ny = 1;
+        std::vector<std::vector<std::uint32_t>> cells;
+        int cx(double x, double ox) const { return std::clamp(int(std::floor((x - ox) / cell)), 0, nx - 1); }
+        int cy(double y, double oy) const { return std::clamp(int(std::floor((y - oy) / cell)), 0, ny - 1); }
+        std::vector<std::uint32_t>& at(int x, int y) { return cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)]; }
+        const std::vector<std::uint32_t>& at(int x, int y) const {
+            return cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)];
+        }
     };
 
     Database* db;
@@ -108,8 +123,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
     std::unordered_map<ObjectId, std::uint32_t> byId;
     double ox = 0, oy = 0, cell = 1;
     int nx = 1, ny = 1;
-    std::vector<std::vector<std::uint32_t>> cells;
-    std::vector<std::uint32_t> large;
+    std::vector<Level> levels;
     std::unordered_set<ObjectId> dirty;
     mutable std::vector<std::uint32_t> stamp;
     mutable std::uint32_t stampValue = 0;
@@ -139,21 +153,20 @@ struct SpatialIndex::Impl : DatabaseReactor {
         return true;
     }
 
-    int cx(double x) const { return std::clamp(int(std::floor((x - ox) / cell)), 0, nx - 1); }
-    int cy(double y) const { return std::clamp(int(std::floor((y - oy) / cell)), 0, ny - 1); }
+    int cx(double x) const { return levels[0].cx(x, ox); }
+    int cy(double y) const { return levels[0].cy(y, oy); }
 
     void place(std::uint32_t idx) {
         Item& it = items[idx];
         if (!it.hasBox) return;
-        int x0 = cx(it.box.x0), x1 = cx(it.box.x1), y0 = cy(it.box.y0), y1 = cy(it.box.y1);
-        // Entities spanning many cells are kept aside and looked at by every query.
-        if (long(x1 - x0 + 1) * long(y1 - y0 + 1) > 64) {
-            it.large = true;
-            large.push_back(idx);
+        for (std::size_t l = 0; l < levels.size(); ++l) {
+            Level& lv = levels[l];
+            int x0 = lv.cx(it.box.x0, ox), x1 = lv.cx(it.box.x1, ox), y0 = lv.cy(it.box.y0, oy), y1 = lv.cy(it.box.y1, oy);
+            if (l + 1 < levels.size() && (x1 - x0 >= 4 || y1 - y0 >= 4)) continue;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) lv.at(x, y).push_back(idx);
             return;
         }
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)].push_back(idx);
     }
 
     void build() {
@@ -182,9 +195,17 @@ struct SpatialIndex::Impl : DatabaseReactor {
         cell = std::max(std::sqrt(w * h / n) * 2.0, std::max(w, h) / 4096.0);
         ox = all.x0;
         oy = all.y0;
-        nx = std::clamp(int(std::ceil(w / cell)) + 1, 1, 4096);
-        ny = std::clamp(int(std::ceil(h / cell)) + 1, 1, 4096);
-        cells.assign(std::size_t(nx) * std::size_t(ny), {});
+        for (double c = cell;; c *= 4) {
+            Level lv;
+            lv.cell = c;
+            lv.nx = std::clamp(int(std::ceil(w / c)) + 1, 1, 4096);
+            lv.ny = std::clamp(int(std::ceil(h / c)) + 1, 1, 4096);
+            lv.cells.assign(std::size_t(lv.nx) * std::size_t(lv.ny), {});
+            levels.push_back(std::move(lv));
+            if (levels.back().nx <= 2 && levels.back().ny <= 2) break;
+        }
+        nx = levels[0].nx;
+        ny = levels[0].ny;
         for (std::uint32_t i = 0; i < items.size(); ++i) place(i);
         stamp.assign(items.size(), 0);
         if (db) db->addReactor(this);
@@ -237,10 +258,10 @@ struct SpatialIndex::Impl : DatabaseReactor {
             stamp[idx] = stampValue;
             f(idx);
         };
-        for (int y = cy(b.y0); y <= cy(b.y1); ++y)
-            for (int x = cx(b.x0); x <= cx(b.x1); ++x)
-                for (std::uint32_t idx : cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)]) visit(idx);
-        for (std::uint32_t idx : large) visit(idx);
+        for (const Level& lv : levels)
+            for (int y = lv.cy(b.y0, oy); y <= lv.cy(b.y1, oy); ++y)
+                for (int x = lv.cx(b.x0, ox); x <= lv.cx(b.x1, ox); ++x)
+                    for (std::uint32_t idx : lv.at(x, y)) visit(idx);
     }
 
     std::vector<ObjectId> sorted(std::vector<std::uint32_t>& hits) const {
@@ -316,27 +337,26 @@ std::vector<ObjectId> SpatialIndex::fence(const std::vector<Point2d>& pts) const
         impl_->stamp[idx] = mark;
         candidates.push_back(idx);
     };
-    // Cells along each fence segment: sampled at a quarter cell, with the
-    // neighbouring cell across each step, so no crossed cell is missed.
-    for (std::size_t s = 0; s + 1 < pts.size(); ++s) {
-        const Point2d& a = pts[s];
-        const Point2d& b = pts[s + 1];
-        double len = a.distanceTo(b);
-        int steps = std::max(1, int(std::ceil(len / (impl_->cell / 4))));
-        int lastX = -1, lastY = -1;
-        for (int k = 0; k <= steps; ++k) {
-            double t = double(k) / steps;
-            int x = impl_->cx(a.x + (b.x - a.x) * t), y = impl_->cy(a.y + (b.y - a.y) * t);
-            if (x == lastX && y == lastY) continue;
-            for (int yy = std::max(0, y - 1); yy <= std::min(impl_->ny - 1, y + 1); ++yy)
-                for (int xx = std::max(0, x - 1); xx <= std::min(impl_->nx - 1, x + 1); ++xx)
-                    for (std::uint32_t idx : impl_->cells[std::size_t(yy) * std::size_t(impl_->nx) + std::size_t(xx)])
-                        take(idx);
-            lastX = x;
-            lastY = y;
+    // Cells along each fence segment, level by level: sampled at a quarter
+    // cell, with the neighbouring cells of each sample, so no crossed cell is missed.
+    for (const auto& lv : impl_->levels)
+        for (std::size_t s = 0; s + 1 < pts.size(); ++s) {
+            const Point2d& a = pts[s];
+            const Point2d& b = pts[s + 1];
+            double len = a.distanceTo(b);
+            int steps = std::max(1, int(std::ceil(len / (lv.cell / 4))));
+            int lastX = -1, lastY = -1;
+            for (int k = 0; k <= steps; ++k) {
+                double t = double(k) / steps;
+                int x = lv.cx(a.x + (b.x - a.x) * t, impl_->ox), y = lv.cy(a.y + (b.y - a.y) * t, impl_->oy);
+                if (x == lastX && y == lastY) continue;
+                for (int yy = std::max(0, y - 1); yy <= std::min(lv.ny - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(lv.nx - 1, x + 1); ++xx)
+                        for (std::uint32_t idx : lv.at(xx, yy)) take(idx);
+                lastX = x;
+                lastY = y;
+            }
         }
-    }
-    for (std::uint32_t idx : impl_->large) take(idx);
     for (std::uint32_t idx : candidates) {
         const auto& it = impl_->items[idx];
         if (!it.live || !it.hasBox || !impl_->selectable(it)) continue;

@@ -1,0 +1,95 @@
+#include "cad/entities.h"
+#include "cad/spatial_index.h"
+#include "cad/symbol_tables.h"
+
+#include <gtest/gtest.h>
+
+using namespace cad;
+
+namespace {
+
+ObjectId append(Database& db, Entity* e, ObjectId space = {}) {
+    ObjectPtr<BlockTableRecord> b(space.isNull() ? db.modelSpaceId() : space, OpenMode::forWrite);
+    ObjectId id;
+    EXPECT_EQ(b->appendAcDbEntity(id, e), Status::ok);
+    e->close();
+    return id;
+}
+
+} // namespace
+
+TEST(SpatialIndex, WindowCrossingAndFenceInDrawingOrder) {
+    Database db;
+    ObjectId lineA = append(db, new Line({0, 0, 0}, {10, 0, 0}));
+    ObjectId circle = append(db, new Circle({50, 50, 0}, {0, 0, 1}, 10));
+    ObjectId lineB = append(db, new Line({0, 5, 0}, {10, 5, 0}));
+    ObjectId text = append(db, new Text({100, 100, 0}, L"TITLE", {}, 5));
+    SpatialIndex index(&db, db.modelSpaceId());
+    EXPECT_EQ(index.size(), 4u);
+
+    EXPECT_EQ(index.window({-1, -1}, {11, 6}), (std::vector<ObjectId>{lineA, lineB}));
+    EXPECT_EQ(index.window({-1, -1}, {9, 6}), std::vector<ObjectId>{}); // not wholly inside
+    EXPECT_EQ(index.crossing({9, -1}, {20, 1}), std::vector<ObjectId>{lineA});
+    // A box inside the circle's extents but away from its outline meets nothing.
+    EXPECT_EQ(index.crossing({48, 48}, {52, 52}), std::vector<ObjectId>{});
+    EXPECT_EQ(index.crossing({55, 35}, {65, 45}), std::vector<ObjectId>{circle});
+    // A fence crosses what it meets, in drawing order whatever the fence's order.
+    EXPECT_EQ(index.fence({{5, 10}, {5, -10}, {50, 50}, {70, 50}}), (std::vector<ObjectId>{lineA, circle, lineB}));
+    EXPECT_EQ(index.fence({{102, 90}, {102, 110}}), std::vector<ObjectId>{text}); // texts by their box
+    EXPECT_EQ(index.fence({{20, 20}, {30, 20}}), std::vector<ObjectId>{});
+}
+
+TEST(SpatialIndex, FollowsChangesAndHidesWhatIsNotShown) {
+    Database db;
+    ObjectId line = append(db, new Line({0, 0, 0}, {10, 0, 0}));
+    SpatialIndex index(&db, db.modelSpaceId());
+    EXPECT_EQ(index.fence({{5, -1}, {5, 1}}).size(), 1u);
+    {
+        ObjectPtr<Line> l(line, OpenMode::forWrite);
+        l->setStartPoint({1000, 1000, 0});
+        l->setEndPoint({1010, 1000, 0});
+    }
+    EXPECT_TRUE(index.fence({{5, -1}, {5, 1}}).empty());
+    EXPECT_EQ(index.fence({{1005, 999}, {1005, 1001}}), std::vector<ObjectId>{line});
+    ObjectId added = append(db, new Line({0, 10, 0}, {10, 10, 0}));
+    EXPECT_EQ(index.fence({{5, 0}, {5, 20}}), std::vector<ObjectId>{added});
+    {
+        ObjectPtr<Line> l(added, OpenMode::forWrite);
+        l->erase();
+    }
+    EXPECT_TRUE(index.fence({{5, 0}, {5, 20}}).empty());
+    // Entities of other spaces, invisible ones and those on frozen layers are not selected.
+    append(db, new Line({0, 10, 0}, {10, 10, 0}), db.paperSpaceId());
+    auto* hidden = new Line({0, 12, 0}, {10, 12, 0});
+    hidden->setVisibility(Visibility::invisible);
+    append(db, hidden);
+    ObjectId onFrozen = append(db, new Line({0, 14, 0}, {10, 14, 0}));
+    EXPECT_EQ(index.fence({{5, 0}, {5, 20}}), std::vector<ObjectId>{onFrozen});
+    {
+        ObjectPtr<LayerTableRecord> l(db.layerZero(), OpenMode::forWrite);
+        l->setIsFrozen(true);
+    }
+    EXPECT_TRUE(index.fence({{5, 0}, {5, 20}}).empty());
+}
+
+TEST(SpatialIndex, BlockReferencesBySpanningEntitiesAndTheirContents) {
+    Database db;
+    ObjectId block;
+    {
+        ObjectPtr<BlockTable> t(db.blockTableId(), OpenMode::forWrite);
+        auto* b = new BlockTableRecord;
+        b->setName(L"B");
+        t->add(block, b);
+        b->close();
+    }
+    append(db, new Line({0, 0, 0}, {100, 100, 0}), block);
+    ObjectId ref = append(db, new BlockReference({1000, 0, 0}, block));
+    // Many small entities make a fine grid; the big diagonal spans many cells.
+    for (int i = 0; i < 2000; ++i) append(db, new Point({double(i % 50) * 40, double(i / 50) * 40, 0}));
+    ObjectId big = append(db, new Line({-10, -10, 0}, {3000, 3000, 0}));
+    SpatialIndex index(&db, db.modelSpaceId());
+    EXPECT_EQ(index.fence({{1050, 0}, {1050, 100}}), std::vector<ObjectId>{ref});   // crosses the block's line
+    EXPECT_TRUE(index.fence({{1090, 0}, {1090, 20}}).empty());                       // inside its box, off its line
+    EXPECT_EQ(index.fence({{2500, 2400}, {2400, 2500}}), std::vector<ObjectId>{big});
+    EXPECT_EQ(index.window({-1, -1}, {41, 1}).size(), 2u); // two points on the first row
+}
