@@ -1,0 +1,480 @@
+// The host's plot devices, their papers, the plot-style tables and the default plotter
+// configurations of the sandbox.
+#include "cad/plot_devices.h"
+
+#include "../src/internal.h"
+#include "cad/host.h"
+#include "cad/sysvars.h"
+#include "plot_internal.h"
+#include "os/codepage.h"
+#include "os/file_stream.h"
+#include "os/file_system.h"
+#include "pia.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cwctype>
+#include <map>
+
+namespace cad {
+
+namespace plot {
+
+std::vector<std::wstring> splitFolders(const std::wstring& list) {
+    std::vector<std::wstring> out;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t at = list.find(L';', from);
+        if (at == std::wstring::npos) at = list.size();
+        std::wstring f = list.substr(from, at - from);
+        while (!f.empty() && (f.back() == L'\\' || f.back() == L' ')) f.pop_back();
+        while (!f.empty() && f.front() == L' ') f.erase(0, 1);
+        if (!f.empty()) out.push_back(f);
+        from = at + 1;
+    }
+    return out;
+}
+
+std::vector<std::wstring> hostFolderList(const wchar_t* envName) {
+    std::wstring value;
+    if (getEnv(envName, value) == Status::ok) {
+        std::vector<std::wstring> folders = splitFolders(value);
+        if (!folders.empty()) return folders;
+    }
+    HostFolders f = hostFolders();
+    std::wstring name(envName);
+    if (name == L"PrinterConfigDir") return {f.plotters};
+    if (name == L"PrinterDescDir") return {f.pmpFiles};
+    return {f.plotStyles};
+}
+
+std::wstring lower(const std::wstring& s) {
+    std::wstring r(s);
+    for (auto& c : r) c = wchar_t(std::towlower(c));
+    return r;
+}
+
+std::wstring baseName(const std::wstring& path) {
+    std::size_t at = path.find_last_of(L"\\/");
+    return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+
+namespace {
+
+bool lessNoCase(const std::wstring& a, const std::wstring& b) {
+    std::wstring la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+// The plotter configurations of the plotter folders: name -> path.
+std::vector<std::pair<std::wstring, std::wstring>> configurationFiles() {
+    std::vector<std::pair<std::wstring, std::wstring>> found;
+    auto add = [&](const os::FolderEntry& e) {
+        for (const auto& [n, p] : found)
+            if (equalNoCase(n, e.name)) return;
+        found.emplace_back(e.name, e.path);
+    };
+    for (const std::wstring& folder : hostFolderList(L"PrinterConfigDir")) {
+        std::vector<os::FolderEntry> top, all;
+        if (os::listFolder(folder, top, os::ListFilter::files, false, L"*.pc3") == os::Status::ok)
+            for (const auto& e : top) add(e);
+        if (os::listFolder(folder, all, os::ListFilter::files, true, L"*.pc3") == os::Status::ok)
+            for (const auto& e : all) add(e);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
+    return found;
+}
+
+std::wstring numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
+}
+
+MediaInfo standardMedia(const std::wstring& canonicalPrefix, const std::wstring& localPrefix, double w,
+                        double h, bool pixels) {
+    MediaInfo m;
+    std::wstring dims = numberText(w) + L"_x_" + numberText(h);
+    std::wstring localDims = numberText(w) + L" x " + numberText(h);
+    m.canonicalName = canonicalPrefix + L"_(" + dims + (pixels ? L"_Pixels)" : L"_MM)");
+    m.localName = localPrefix + L" (" + localDims + (pixels ? L" 像素)" : L" 毫米)");
+    m.width = w;
+    m.height = h;
+    m.printRight = w;
+    m.printTop = h;
+    m.pixels = pixels;
+    return m;
+}
+
+// The driver's own papers.
+std::vector<MediaInfo> driverMedia(DeviceKind kind) {
+    std::vector<MediaInfo> list;
+    switch (kind) {
+    case DeviceKind::png:
+    case DeviceKind::jpeg: {
+        const std::pair<const wchar_t*, std::pair<int, int>> sizes[] = {
+            {L"VGA", {640, 480}},    {L"SVGA", {800, 600}},   {L"XGA", {1024, 768}},
+            {L"SXGA", {1280, 1024}}, {L"UXGA", {1600, 1200}},
+        };
+        for (const auto& [name, wh] : sizes)
+            list.push_back(standardMedia(name, name, wh.first, wh.second, true));
+        break;
+    }
+    case DeviceKind::printer: {
+        const std::pair<const wchar_t*, std::pair<int, int>> sizes[] = {{L"A4", {210, 297}},
+                                                                        {L"A3", {297, 420}}};
+        for (const auto& [name, wh] : sizes) {
+            MediaInfo m;
+            m.canonicalName = m.localName = name;
+            m.width = wh.first;
+            m.height = wh.second;
+            // A printer cannot print to the edge of the sheet.
+            m.printLeft = m.printBottom = 5.0;
+            m.printRight = m.width - 5.0;
+            m.printTop = m.height - 5.0;
+            list.push_back(m);
+        }
+        break;
+    }
+    default: {
+        const std::pair<const wchar_t*, std::pair<int, int>> sizes[] = {
+            {L"A0", {1189, 841}}, {L"A1", {841, 594}}, {L"A2", {594, 420}},
+            {L"A3", {420, 297}},  {L"A4", {297, 210}},
+        };
+        for (const auto& [name, wh] : sizes) {
+            std::wstring canonical = std::wstring(L"ISO_full_bleed_") + name;
+            std::wstring local = std::wstring(L"ISO full bleed ") + name;
+            list.push_back(standardMedia(canonical, local, wh.first, wh.second, false));
+            list.push_back(standardMedia(canonical, local, wh.second, wh.first, false));
+        }
+        break;
+    }
+    }
+    return list;
+}
+
+DeviceKind kindOfDriver(const std::wstring& driverPath, const std::string& model, const std::string& family) {
+    std::wstring drv = lower(baseName(driverPath));
+    std::string m = model;
+    for (auto& c : m) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto starts = [&](const wchar_t* p) { return drv.rfind(p, 0) == 0; };
+    if (starts(L"pdfplot")) return DeviceKind::pdf;
+    if (starts(L"dwfplot")) return DeviceKind::dwf;
+    if (starts(L"raster"))
+        return m == "jfif" || m.find("jpeg") != std::string::npos || m.find("jpg") != std::string::npos
+                   ? DeviceKind::jpeg
+                   : DeviceKind::png;
+    if (starts(L"hpgl")) return DeviceKind::hpgl;
+    if (starts(L"ps")) return DeviceKind::postscript;
+    // A driver of another name: the family tells.
+    if (family == "Autodesk ePlot") return m == "pdf" ? DeviceKind::pdf : DeviceKind::dwf;
+    if (family == "Raster File Formats") return m == "jfif" ? DeviceKind::jpeg : DeviceKind::png;
+    if (family == "HP") return DeviceKind::hpgl;
+    if (family == "Adobe") return DeviceKind::postscript;
+    return DeviceKind::none;
+}
+
+Rgb colorOfValue(const std::string& text, const Rgb& fallback) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str()) return fallback;
+    return {std::uint8_t(v & 255), std::uint8_t((v >> 8) & 255), std::uint8_t((v >> 16) & 255)};
+}
+
+// The paper file a configuration names: the path itself, else a file of that name in the
+// paper-file folders.
+std::wstring findPaperFile(const std::wstring& named) {
+    if (named.empty()) return {};
+    if (os::pathKind(named) == os::PathKind::file) return named;
+    std::wstring name = baseName(named);
+    for (const std::wstring& folder : hostFolderList(L"PrinterDescDir")) {
+        std::wstring p = folder + L"\\" + name;
+        if (os::pathKind(p) == os::PathKind::file) return p;
+    }
+    return {};
+}
+
+// The custom papers of a paper file.
+void readPaperFile(const std::wstring& path, bool pixels, std::vector<MediaInfo>& out) {
+    std::string bytes;
+    if (os::readFile(path, bytes) != os::Status::ok) return;
+    plot::PiaNode root;
+    if (!plot::parsePia(bytes, root)) return;
+    const plot::PiaNode* udm = root.child("udm");
+    const plot::PiaNode* media = udm ? udm->child("media") : nullptr;
+    if (!media) return;
+    const plot::PiaNode* sizes = media->child("size");
+    const plot::PiaNode* descriptions = media->child("description");
+    if (!sizes) return;
+    std::map<std::string, const plot::PiaNode*> byName;
+    if (descriptions)
+        for (const auto& d : descriptions->children) byName[d->text("name")] = d.get();
+    for (const auto& s : sizes->children) {
+        MediaInfo m;
+        m.canonicalName = os::fromAnsi(s->text("name"));
+        m.localName = os::fromAnsi(s->text("localized_name"));
+        if (m.localName.empty()) m.localName = m.canonicalName;
+        auto it = byName.find(s->text("media_description_name"));
+        if (m.canonicalName.empty() || it == byName.end()) continue;
+        const plot::PiaNode& d = *it->second;
+        m.width = d.number("media_bounds_urx", 0.0);
+        m.height = d.number("media_bounds_ury", 0.0);
+        m.printLeft = d.number("printable_bounds_llx", 0.0);
+        m.printBottom = d.number("printable_bounds_lly", 0.0);
+        m.printRight = d.number("printable_bounds_urx", m.width);
+        m.printTop = d.number("printable_bounds_ury", m.height);
+        m.pixels = pixels;
+        if (m.width <= 0 || m.height <= 0) continue;
+        out.push_back(m);
+    }
+}
+
+Status readConfiguration(const std::wstring& name, const std::wstring& path, DeviceInfo& d) {
+    std::string bytes;
+    if (os::readFile(path, bytes) != os::Status::ok) return Status::fileError;
+    plot::PiaNode root;
+    if (!plot::parsePia(bytes, root)) return Status::fileError;
+    const plot::PiaNode* meta = root.child("meta");
+    if (!meta) return Status::fileError;
+    d = DeviceInfo();
+    d.name = name;
+    d.pc3Path = path;
+    d.driverPath = os::fromAnsi(meta->text("driver_pathname"));
+    d.kind =
+        kindOfDriver(d.driverPath, meta->text("canonical_model_name"), meta->text("canonical_family_name"));
+    d.fileOnly = meta->flag("file_only", false);
+    bool pixels = d.kind == DeviceKind::png || d.kind == DeviceKind::jpeg;
+    if (const plot::PiaNode* media = root.child("media"))
+        if (const plot::PiaNode* size = media->child("size"))
+            d.defaultMedia = os::fromAnsi(size->text("name"));
+    if (const plot::PiaNode* mem = root.child("res_color_mem"))
+        if (const plot::PiaNode* res = mem->child("resolution")) {
+            double r = res->number("effective_resolution_x", 0.0);
+            if (r > 0) d.resolution = r;
+        }
+    if (const std::string* c = plot::customValue(root, "RASTER_RGB_Back_Color"))
+        d.background = colorOfValue(*c, d.background);
+    else if (const std::string* c2 = plot::customValue(root, "Background_Color"))
+        d.background = colorOfValue(*c2, d.background);
+    if (const std::string* t = plot::customValue(root, "RASTER_Transparent_Background"))
+        d.transparentBackground = d.kind == DeviceKind::png && *t == "TRUE";
+    d.pmpPath = findPaperFile(os::fromAnsi(meta->text("user_defined_model_pathname")));
+    if (!d.pmpPath.empty()) readPaperFile(d.pmpPath, pixels, d.media);
+    for (MediaInfo& m : driverMedia(d.kind))
+        if (!d.findMedia(m.canonicalName)) d.media.push_back(m);
+    return Status::ok;
+}
+
+} // namespace
+
+} // namespace plot
+
+std::wstring DeviceInfo::extension() const {
+    switch (kind) {
+    case DeviceKind::pdf:
+        return L"pdf";
+    case DeviceKind::dwf:
+        return L"dwf";
+    case DeviceKind::png:
+        return L"png";
+    case DeviceKind::jpeg:
+        return L"jpg";
+    case DeviceKind::postscript:
+        return L"eps";
+    default:
+        return L"plt";
+    }
+}
+
+const MediaInfo* DeviceInfo::findMedia(const std::wstring& canonicalName) const {
+    for (const auto& m : media)
+        if (equalNoCase(m.canonicalName, canonicalName)) return &m;
+    return nullptr;
+}
+
+const MediaInfo* DeviceInfo::findMediaByAnyName(const std::wstring& name) const {
+    for (const auto& m : media)
+        if (equalNoCase(m.localName, name)) return &m;
+    return findMedia(name);
+}
+
+namespace plot {
+
+std::vector<std::wstring> deviceNames() {
+    std::vector<std::wstring> names{L"None", kSandboxPrinter};
+    for (const auto& [name, path] : configurationFiles()) names.push_back(name);
+    return names;
+}
+
+} // namespace plot
+
+Status findPlotDevice(const std::wstring& name, DeviceInfo& device) {
+    if (equalNoCase(name, L"None") || name == L"无") {
+        device = DeviceInfo();
+        device.name = L"None";
+        device.kind = DeviceKind::none;
+        device.media = plot::driverMedia(DeviceKind::none);
+        return Status::ok;
+    }
+    if (equalNoCase(name, kSandboxPrinter)) {
+        device = DeviceInfo();
+        device.name = kSandboxPrinter;
+        device.kind = DeviceKind::printer;
+        device.media = plot::driverMedia(DeviceKind::printer);
+        device.defaultMedia = L"A4";
+        return Status::ok;
+    }
+    for (const auto& [n, path] : plot::configurationFiles())
+        if (equalNoCase(n, name)) return plot::readConfiguration(n, path, device);
+    return Status::keyNotFound;
+}
+
+// ---- plot-style tables ----
+
+Rgb PlotStyleTable::plotColor(int colorIndex, const Rgb& objectColor) const {
+    if (colorIndex < 1 || colorIndex > int(styles.size())) return objectColor;
+    const PlotStyle& s = styles[std::size_t(colorIndex - 1)];
+    Rgb c = objectColor;
+    if (s.colorPolicy & 4) {
+        std::uint32_t kind = s.color >> 24;
+        if (kind == 0xC3)
+            c = {std::uint8_t(s.color >> 16), std::uint8_t(s.color >> 8), std::uint8_t(s.color)};
+        else if (kind == 0xC2)
+            c = paletteRgb(int(s.color & 255));
+    }
+    if (s.colorPolicy & 2) {
+        auto g = std::uint8_t(std::lround(0.299 * c.r + 0.587 * c.g + 0.114 * c.b));
+        c = {g, g, g};
+    }
+    return c;
+}
+
+double PlotStyleTable::plotLineweight(int colorIndex) const {
+    if (colorIndex < 1 || colorIndex > int(styles.size())) return -1.0;
+    int v = styles[std::size_t(colorIndex - 1)].lineweight;
+    if (v <= 0 || std::size_t(v - 1) >= lineweights.size()) return -1.0;
+    return lineweights[std::size_t(v - 1)];
+}
+
+Status readPlotStyleTable(const std::wstring& name, PlotStyleTable& table) {
+    std::wstring path;
+    for (const std::wstring& folder : plot::hostFolderList(L"PrinterStyleSheetDir")) {
+        std::wstring p = folder + L"\\" + name;
+        if (os::pathKind(p) == os::PathKind::file) {
+            path = p;
+            break;
+        }
+    }
+    if (path.empty()) return Status::keyNotFound;
+    std::string bytes;
+    if (os::readFile(path, bytes) != os::Status::ok) return Status::fileError;
+    plot::PiaNode root;
+    if (!plot::parsePia(bytes, root)) return Status::fileError;
+    table = PlotStyleTable();
+    table.path = path;
+    table.styles.assign(255, PlotStyle());
+    if (const plot::PiaNode* styles = root.child("plot_style"))
+        for (const auto& s : styles->children) {
+            char* end = nullptr;
+            long i = std::strtol(s->name.c_str(), &end, 10);
+            if (end == s->name.c_str() || i < 0 || i >= 255) continue;
+            PlotStyle& st = table.styles[std::size_t(i)];
+            st.color = std::uint32_t(std::strtoll(s->text("color", "-1").c_str(), nullptr, 10));
+            st.colorPolicy = int(s->number("color_policy", 1));
+            st.lineweight = int(s->number("lineweight", 0));
+        }
+    if (const plot::PiaNode* lw = root.child("custom_lineweight_table")) {
+        std::map<long, double> byIndex;
+        for (const auto& [k, v] : lw->values)
+            byIndex[std::strtol(k.c_str(), nullptr, 10)] = std::strtod(v.c_str(), nullptr);
+        for (const auto& [i, mm] : byIndex)
+            if (i == long(table.lineweights.size())) table.lineweights.push_back(mm);
+    }
+    return Status::ok;
+}
+
+// ---- the default plotter configurations ----
+
+namespace {
+
+struct DefaultPlotter {
+    const wchar_t* file;
+    const wchar_t* driver;
+    const char* tagLine;
+    const char* family;
+    const char* model;
+    const char* localizedFamily;
+    const char* localizedModel;
+    const char* defaultSize;
+};
+
+std::string defaultConfiguration(const DefaultPlotter& p, const std::wstring& driverPath) {
+    std::string t;
+    auto line = [&](const std::string& s) { t += s + "\n"; };
+    line("PIAFILEVERSION_2.0,PC3VER1");
+    line("meta{");
+    line("user_defined_model_pathname=\"");
+    line("user_defined_model_basename=\"");
+    line("driver_pathname=\"" + os::toAnsi(driverPath));
+    line("driver_version=\"1");
+    line(std::string("driver_tag_line=\"") + p.tagLine);
+    line("toolkit_version=1");
+    line("driver_type=3");
+    line(std::string("canonical_family_name=\"") + p.family);
+    line(std::string("canonical_model_name=\"") + p.model);
+    line(std::string("localized_family_name=\"") + p.localizedFamily);
+    line(std::string("localized_model_name=\"") + p.localizedModel);
+    line("file_only=TRUE");
+    line("config_description=\"");
+    line("config_autospool=FALSE");
+    line("}");
+    line("media{");
+    line("size{");
+    line(std::string("name=\"") + p.defaultSize);
+    line("}");
+    line("}");
+    line("io{");
+    line("type=2");
+    line("plot_to_file=TRUE");
+    line("}");
+    line("res_color_mem{");
+    line("resolution{");
+    line("effective_resolution_x=600.0");
+    line("effective_resolution_y=600.0");
+    line("}");
+    line("}");
+    return t;
+}
+
+} // namespace
+
+Status setUpDefaultPlotters() {
+    std::vector<std::wstring> folders = plot::hostFolderList(L"PrinterConfigDir");
+    std::wstring folder = folders.empty() ? hostFolders().plotters : folders.front();
+    if (os::createFolders(folder) != os::Status::ok) return Status::fileError;
+    std::wstring drivers = hostFolders().drivers;
+    const DefaultPlotter plotters[] = {
+        {L"DWG To PDF.pc3", L"pdfplot16.hdi", "PDF ePlot - by Autodesk", "Autodesk ePlot", "pdf",
+         "Autodesk ePlot (PDF)", "DWG To PDF", "ISO_full_bleed_A4_(297.00_x_210.00_MM)"},
+        {L"DWF6 ePlot.pc3", L"dwfplot16.hdi", "DWF ePlot - by Autodesk", "Autodesk ePlot",
+         "DWF6_ePlot_for_plotting", "Autodesk ePlot (DWF)", "DWF6 ePlot",
+         "ISO_full_bleed_A4_(297.00_x_210.00_MM)"},
+        {L"PublishToWeb JPG.pc3", L"raster16.hdi", "Raster File Formats - by Autodesk", "Raster File Formats",
+         "jfif", "Raster File Formats", "Independent JPEG Group JFIF (JPEG Compression)",
+         "SVGA_(800.00_x_600.00_Pixels)"},
+        {L"PublishToWeb PNG.pc3", L"raster16.hdi", "Raster File Formats - by Autodesk", "Raster File Formats",
+         "png", "Raster File Formats", "Portable Network Graphics PNG (LZH Compression)",
+         "SVGA_(800.00_x_600.00_Pixels)"},
+    };
+    for (const DefaultPlotter& p : plotters) {
+        std::wstring path = folder + L"\\" + p.file;
+        if (os::exists(path)) continue;
+        if (os::writeFile(path, defaultConfiguration(p, drivers + L"\\" + p.driver)) != os::Status::ok)
+            return Status::fileError;
+    }
+    return Status::ok;
+}
+
+} // namespace cad

@@ -1,0 +1,69 @@
+#pragma once
+// The plotted sheet: what a plot puts on the paper, in paper coordinates (millimetres, or
+// pixels for raster devices; y upwards, origin at the paper's lower-left corner), and the
+// writers that turn it into the device's file.
+
+#include "cad/color.h"
+#include "cad/geometry.h"
+#include "cad/layout.h"
+#include "cad/plot_devices.h"
+#include "cad/status.h"
+
+#include <string>
+#include <vector>
+
+namespace cad::plot {
+
+struct ClipBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+struct SheetItem {
+    enum class Kind { stroke, fill, text, image };
+    Kind kind = Kind::stroke;
+    // stroke: open or closed polylines; fill: rings filled by the even-odd rule
+    std::vector<std::vector<Point2d>> paths;
+    Rgb color;
+    double width = 0.0; // stroke width in paper units
+    // text: the baseline starts at pos; one em runs along dir and, upwards, along up
+    // (the slant of oblique text is in up)
+    std::wstring text;
+    Point2d pos;
+    Vector2d dir, up;
+    // image: the picture's lower-left corner and the vectors of its width and height
+    std::wstring file;
+    Point2d origin;
+    Vector2d u, v;
+    ClipBox clip;
+};
+
+struct Sheet {
+    double width = 0.0, height = 0.0; // paper units
+    bool pixels = false;
+    double dpi = 600.0;
+    Rgb background{255, 255, 255};
+    bool transparentBackground = false;
+    std::vector<SheetItem> items;
+};
+
+// Lays out one sheet: the settings' plot area of the layout on the paper of the device.
+// invalidInput with a message when the area is empty or the scale cannot be worked out.
+Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& device, const MediaInfo& media,
+                  Sheet& sheet, std::wstring& message);
+
+// The file of a device kind (pdf, png, jpeg, postscript, hpgl, dwf; printer: PostScript
+// pages). fileError when the writer fails.
+Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
+
+// The sheet as a PNG whose longer side has maxSide pixels, on a background colour.
+Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png);
+
+// Pictures of raster images, decoded into a cairo image surface (PNG or JPEG by content).
+// Null when the file cannot be read or decoded. The caller destroys the surface.
+void* loadPicture(const std::wstring& path);
+
+// The text face every plot uses.
+void* plotFontFace();
+
+} // namespace cad::plot

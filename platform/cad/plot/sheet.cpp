@@ -1,0 +1,411 @@
+// Laying out a plotted sheet: plot area, scale, placement, rotation, clipping, and the
+// drawing's primitives with their plotted colours and lineweights.
+#include "render.h"
+
+#include "../src/internal.h"
+#include "cad/document.h"
+#include "cad/draw_context.h"
+#include "cad/editor.h"
+#include "cad/entity.h"
+#include "cad/other_entities.h"
+#include "cad/plot_settings.h"
+#include "cad/symbol_tables.h"
+#include "cad/sysvars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+
+namespace cad::plot {
+
+namespace {
+
+// The thinnest line of a device, in millimetres (raster devices: one pixel).
+constexpr double kThinnestMm = 0.05;
+
+struct Placement {
+    Matrix3d toPaper;   // display coordinates of the plotted space -> paper
+    ClipBox clip;       // the plotted area on the paper, within the printable area
+    double scale = 1.0; // paper units per drawing unit
+};
+
+ClipBox intersect(const ClipBox& a, const ClipBox& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool entityExtents(Database* db, ObjectId spaceId, Extents3d& ext) {
+    auto* space = peekAs<BlockTableRecord>(spaceId);
+    if (!space) return false;
+    (void)db;
+    for (ObjectId id : space->allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased() || e->visibility() == Visibility::invisible) continue;
+        if (auto* vp = dynamic_cast<Viewport*>(e); vp && vp->number() == 1) continue;
+        Extents3d x;
+        if (e->getGeomExtents(x) == Status::ok && !x.isEmpty()) ext.addExt(x);
+    }
+    return !ext.isEmpty();
+}
+
+// The rotation of the plot in its box of a x b (before rotation) by quarter turns.
+Matrix3d quarterTurn(int r, double a, double b) {
+    Matrix3d m;
+    switch (r & 3) {
+    case 1: // (x, y) -> (b - y, x)
+        m = Matrix3d::translation({b, 0, 0}) * Matrix3d::rotation(M_PI / 2, Vector3d::zAxis());
+        break;
+    case 2: // (x, y) -> (a - x, b - y)
+        m = Matrix3d::translation({a, b, 0}) * Matrix3d::rotation(M_PI, Vector3d::zAxis());
+        break;
+    case 3: // (x, y) -> (y, a - x)
+        m = Matrix3d::translation({0, a, 0}) * Matrix3d::rotation(3 * M_PI / 2, Vector3d::zAxis());
+        break;
+    default:
+        break;
+    }
+    return m;
+}
+
+Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& media, bool isCurrent,
+             Placement& out, std::wstring& message) {
+    Database* db = layout.database();
+    ClipBox printable{media.printLeft, media.printBottom, media.printRight, media.printTop};
+    if (printable.isEmpty()) {
+        message = L"The paper has no printable area.";
+        return Status::invalidInput;
+    }
+    double pw = printable.x1 - printable.x0, ph = printable.y1 - printable.y0;
+    // Custom scales and offsets are given in the paper's units (inches are taken to millimetres).
+    double scaleUnit = ps.plotPaperUnits == int(PlotPaperUnits::inches) ? 25.4 : 1.0;
+
+    Vector3d target(0, 0, 0);
+    if (isCurrent) {
+        Point3d t;
+        if (getVar(L"TARGET", t) == Status::ok) {
+            Point3d w;
+            if (editor().trans(t, CoordSys::ucs, CoordSys::wcs, false, w)) t = w;
+            target = Vector3d(t.x, t.y, t.z);
+        }
+    }
+
+    // Paper-space layouts plotted as "layout": the paper at full size.
+    if (ps.plotType == int(PlotType::layout) && !layout.isModelLayout()) {
+        double k = scaleUnit;
+        out.scale = k;
+        out.toPaper = Matrix3d::translation({printable.x0 + ps.plotOrigin.x * scaleUnit,
+                                             printable.y0 + ps.plotOrigin.y * scaleUnit, 0}) *
+                      Matrix3d::scaling(k);
+        out.clip = printable;
+        return Status::ok;
+    }
+
+    Extents3d area;
+    switch (PlotType(ps.plotType)) {
+    case PlotType::window:
+        area = Extents3d(Point3d(ps.plotWindowMin.x, ps.plotWindowMin.y, 0),
+                         Point3d(ps.plotWindowMax.x, ps.plotWindowMax.y, 0));
+        break;
+    case PlotType::limits:
+        area = Extents3d(Point3d(layout.limMin.x, layout.limMin.y, 0),
+                         Point3d(layout.limMax.x, layout.limMax.y, 0));
+        break;
+    case PlotType::display:
+        if (isCurrent) {
+            area = editor().viewBoxDcs();
+            break;
+        }
+        [[fallthrough]];
+    default: {
+        Extents3d ext;
+        if (entityExtents(db, layout.getBlockTableRecordId(), ext)) {
+            Matrix3d toDcs = Matrix3d::translation(-target);
+            ext.transformBy(toDcs);
+        }
+        area = ext;
+        break;
+    }
+    }
+    if (area.isEmpty() || area.width() <= 0 || area.height() <= 0) {
+        message = L"The plot area is empty.";
+        return Status::invalidInput;
+    }
+    double aw = area.width(), ah = area.height();
+    int r = ps.plotRotation & 3;
+    double rw = (r & 1) ? ah : aw, rh = (r & 1) ? aw : ah;
+    double k = 0.0;
+    bool fit =
+        plotFlag(ps, PlotFlag::useStandardScale) && ps.standardScaleType == int(StdScaleType::scaleToFit);
+    if (fit)
+        k = std::min(pw / rw, ph / rh);
+    else if (plotFlag(ps, PlotFlag::useStandardScale))
+        k = (ps.standardScale > 0 ? ps.standardScale : 1.0) * scaleUnit;
+    else if (ps.customScaleDenominator > 0)
+        k = ps.customScaleNumerator / ps.customScaleDenominator * scaleUnit;
+    if (!(k > 0) || !std::isfinite(k)) {
+        message = L"The plot scale is not valid.";
+        return Status::invalidInput;
+    }
+    double bw = rw * k, bh = rh * k;
+    double ox, oy;
+    if (plotFlag(ps, PlotFlag::plotCentered)) {
+        ox = printable.x0 + (pw - bw) / 2;
+        oy = printable.y0 + (ph - bh) / 2;
+    } else {
+        ox = printable.x0 + ps.plotOrigin.x * scaleUnit;
+        oy = printable.y0 + ps.plotOrigin.y * scaleUnit;
+    }
+    out.scale = k;
+    out.toPaper = Matrix3d::translation({ox, oy, 0}) * quarterTurn(r, aw * k, ah * k) * Matrix3d::scaling(k) *
+                  Matrix3d::translation({-area.minPoint().x, -area.minPoint().y, 0}) *
+                  Matrix3d::translation(-target);
+    out.clip = intersect({ox, oy, ox + bw, oy + bh}, printable);
+    return Status::ok;
+}
+
+// The model seen through a viewport, as paper-space coordinates (plan views).
+Matrix3d viewportTransform(const Viewport& vp) {
+    double s = vp.customScale();
+    Point3d c = vp.centerPoint();
+    return Matrix3d::translation({c.x, c.y, 0}) * Matrix3d::scaling(s) *
+           Matrix3d::translation({-vp.viewCenter().x, -vp.viewCenter().y, 0}) *
+           Matrix3d::rotation(-vp.twistAngle(), Vector3d::zAxis()) *
+           Matrix3d::translation(-vp.viewTarget().asVector());
+}
+
+class SheetBuilder {
+public:
+    SheetBuilder(const PlotSettings& ps, const DeviceInfo& device, Sheet& sheet, Database* db)
+        : ps_(ps), sheet_(sheet), db_(db) {
+        styles_ = plotPlotStyles(ps) && !ps.currentStyleSheet.empty() &&
+                          readPlotStyleTable(ps.currentStyleSheet, table_) == Status::ok
+                      ? &table_
+                      : nullptr;
+        unitsPerMm_ = sheet.pixels ? device.resolution / 25.4 : 1.0;
+        if (const HeaderValue* h = db->headerVar(L"$LWDEFAULT")) defaultLw_ = int(h->integer);
+        int frame = 1;
+        if (getVar(L"IMAGEFRAME", frame) == Status::ok) imageFrames_ = frame == 1;
+    }
+
+    // Draws the entities of a space into the sheet (with a transform that comes before the
+    // placement, for viewports) clipped at the box.
+    void drawSpace(ObjectId spaceId, const Matrix3d& toPaper, const ClipBox& clip, double scale,
+                   const Viewport* through, const std::set<ObjectId>& skip) {
+        auto* space = peekAs<BlockTableRecord>(spaceId);
+        if (!space || clip.isEmpty()) return;
+        DrawContext ctx(db_);
+        ctx.plotting = true;
+        // Arcs fine enough for a twentieth of a millimetre on the paper.
+        ctx.maxDeviation = scale > 0 ? 0.02 / scale : 0.0;
+        if (sheet_.pixels) ctx.maxDeviation = scale > 0 ? 0.25 / scale : 0.0;
+        std::set<ObjectId> frozen;
+        if (through) frozen.insert(through->frozenLayers.begin(), through->frozenLayers.end());
+        for (ObjectId id : space->allEntityIds()) {
+            if (skip.count(id)) continue;
+            auto* e = peekAs<Entity>(id);
+            if (!e || e->isErased()) continue;
+            ctx.draw(*e);
+        }
+        for (const DrawPrimitive& p : ctx.primitives()) {
+            if (!frozen.empty() && frozen.count(p.traits.layer)) continue;
+            add(p, toPaper, clip);
+        }
+    }
+
+private:
+    Rgb objectColor(const Color& c, int& index) const {
+        index = c.colorIndex();
+        if (c.isByColor()) return c.rgb();
+        // Colour 7 is the foreground colour: black on paper.
+        if (index == 7 || index < 1 || index > 255) return Rgb{0, 0, 0};
+        return paletteRgb(index);
+    }
+
+    double widthOf(const DrawTraits& t, int index) const {
+        double mm = 0.0;
+        if (printLineweights(ps_)) {
+            int lw = t.lineWeight < 0 ? defaultLw_ : t.lineWeight;
+            mm = lw / 100.0;
+            if (styles_) {
+                double styled = styles_->plotLineweight(index);
+                if (styled >= 0) mm = styled;
+            }
+        }
+        double w = mm * unitsPerMm_;
+        double thinnest = sheet_.pixels ? 1.0 : kThinnestMm;
+        return std::max(w, thinnest);
+    }
+
+    static Point2d map(const Matrix3d& m, const Point3d& p) {
+        Point3d q = p.transformedBy(m);
+        return {q.x, q.y};
+    }
+    static Vector2d mapVector(const Matrix3d& m, const Vector3d& v) {
+        Vector3d q = v.transformedBy(m);
+        return {q.x, q.y};
+    }
+
+    static bool outside(const std::vector<std::vector<Point2d>>& paths, const ClipBox& c) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const auto& path : paths)
+            for (const auto& p : path) {
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
+                y1 = std::max(y1, p.y);
+            }
+        return x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1;
+    }
+
+    void add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox& clip) {
+        SheetItem item;
+        item.clip = clip;
+        int index = 7;
+        Rgb color = objectColor(p.traits.color, index);
+        item.color = styles_ ? styles_->plotColor(index, color) : color;
+        switch (p.kind) {
+        case DrawPrimitive::Kind::polyline: {
+            item.kind = SheetItem::Kind::stroke;
+            std::vector<Point2d> path;
+            for (const auto& q : p.points) path.push_back(map(m, q));
+            item.paths.push_back(std::move(path));
+            item.width = widthOf(p.traits, index);
+            break;
+        }
+        case DrawPrimitive::Kind::polygon: {
+            std::vector<Point2d> ring;
+            for (const auto& q : p.points) ring.push_back(map(m, q));
+            item.paths.push_back(std::move(ring));
+            for (const auto& hole : p.holes) {
+                std::vector<Point2d> h;
+                for (const auto& q : hole) h.push_back(map(m, q));
+                item.paths.push_back(std::move(h));
+            }
+            if (p.traits.filled) {
+                item.kind = SheetItem::Kind::fill;
+            } else {
+                item.kind = SheetItem::Kind::stroke;
+                for (auto& path : item.paths)
+                    if (!path.empty()) path.push_back(path.front());
+                item.width = widthOf(p.traits, index);
+            }
+            break;
+        }
+        case DrawPrimitive::Kind::text: {
+            if (p.text.empty() || p.height <= 0) return;
+            item.kind = SheetItem::Kind::text;
+            item.text = p.text;
+            item.pos = map(m, p.position);
+            item.dir = mapVector(m, p.direction);
+            Vector3d up = p.up;
+            if (p.oblique != 0.0 && p.direction.length() > 0)
+                up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
+            item.up = mapVector(m, up);
+            if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
+            Point2d a = item.pos, b = item.pos + item.dir, c = item.pos + item.up;
+            item.paths.push_back({a, b, c, Point2d(b.x + item.up.x, b.y + item.up.y)});
+            break;
+        }
+        case DrawPrimitive::Kind::image: {
+            if (p.points.size() < 4) return;
+            item.kind = SheetItem::Kind::image;
+            item.file = p.imageFile;
+            item.origin = map(m, p.points[0]);
+            Point2d a = map(m, p.points[1]), b = map(m, p.points[3]);
+            item.u = a - item.origin;
+            item.v = b - item.origin;
+            std::vector<Point2d> frame;
+            for (const auto& q : p.points) frame.push_back(map(m, q));
+            item.paths.push_back(frame);
+            if (imageFrames_) {
+                SheetItem border;
+                border.kind = SheetItem::Kind::stroke;
+                border.clip = clip;
+                border.color = item.color;
+                border.width = widthOf(p.traits, index);
+                frame.push_back(frame.front());
+                border.paths.push_back(std::move(frame));
+                if (!outside(item.paths, clip)) {
+                    sheet_.items.push_back(std::move(item));
+                    sheet_.items.push_back(std::move(border));
+                }
+                return;
+            }
+            break;
+        }
+        }
+        if (item.paths.empty() || outside(item.paths, clip)) return;
+        // A text's box served only the test above.
+        if (item.kind == SheetItem::Kind::text) item.paths.clear();
+        sheet_.items.push_back(std::move(item));
+    }
+
+    const PlotSettings& ps_;
+    Sheet& sheet_;
+    Database* db_;
+    PlotStyleTable table_;
+    const PlotStyleTable* styles_ = nullptr;
+    double unitsPerMm_ = 1.0;
+    int defaultLw_ = 25;
+    bool imageFrames_ = true;
+};
+
+} // namespace
+
+Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& device, const MediaInfo& media,
+                  Sheet& sheet, std::wstring& message) {
+    auto* layout = peekAs<Layout>(layoutId);
+    if (!layout || !layout->database()) {
+        message = L"The layout cannot be read.";
+        return Status::invalidInput;
+    }
+    Database* db = layout->database();
+    sheet = Sheet();
+    sheet.width = media.width;
+    sheet.height = media.height;
+    sheet.pixels = media.pixels;
+    sheet.dpi = device.resolution;
+    sheet.background = device.background;
+    sheet.transparentBackground = device.transparentBackground;
+
+    Document* doc = docManager().curDocument();
+    bool isCurrent = doc && doc->database() == db && db->currentLayoutId() == layoutId;
+    Placement at;
+    if (Status s = place(*layout, ps, media, isCurrent, at, message); s != Status::ok) return s;
+
+    SheetBuilder builder(ps, device, sheet, db);
+    ObjectId spaceId = layout->getBlockTableRecordId();
+    if (layout->isModelLayout()) {
+        builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {});
+        return Status::ok;
+    }
+    // A paper-space layout: its own entities, and the model through each viewport.
+    auto* space = peekAs<BlockTableRecord>(spaceId);
+    std::vector<const Viewport*> viewports;
+    std::set<ObjectId> overall;
+    if (space)
+        for (ObjectId id : space->allEntityIds()) {
+            auto* vp = peekAs<Viewport>(id);
+            if (!vp || vp->isErased()) continue;
+            if (vp->number() == 1) {
+                overall.insert(id);
+                continue;
+            }
+            if (vp->isOn() && vp->visibility() == Visibility::visible) viewports.push_back(vp);
+        }
+    auto drawViewports = [&] {
+        for (const Viewport* vp : viewports) {
+            Matrix3d toPaper = at.toPaper * viewportTransform(*vp);
+            Point3d c = vp->centerPoint();
+            Point3d a = Point3d(c.x - vp->width() / 2, c.y - vp->height() / 2, 0).transformedBy(at.toPaper);
+            Point3d b = Point3d(c.x + vp->width() / 2, c.y + vp->height() / 2, 0).transformedBy(at.toPaper);
+            ClipBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            builder.drawSpace(db->modelSpaceId(), toPaper, intersect(box, at.clip),
+                              at.scale * vp->customScale(), vp, {});
+        }
+    };
+    if (plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();
+    builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, overall);
+    if (!plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();
+    return Status::ok;
+}
+
+} // namespace cad::plot

@@ -1,0 +1,714 @@
+// The writers of plotted sheets: cairo for PDF, PostScript and pictures (PNG, JPEG through
+// libjpeg), and the text formats HPGL/2 and classic DWF.
+#include "render.h"
+
+#include "os/codepage.h"
+#include "os/file_stream.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace cad::plot {
+
+namespace {
+
+// ---- shared cairo resources ----
+
+cairo_font_face_t*& faceSlot() {
+    static cairo_font_face_t* face = nullptr;
+    return face;
+}
+
+// The font caches of cairo and fontconfig are emptied when the process ends, so that leak
+// checkers see nothing left behind.
+void releaseAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    std::atexit([] {
+        if (faceSlot()) cairo_font_face_destroy(faceSlot());
+        faceSlot() = nullptr;
+        cairo_debug_reset_static_data();
+        FcFini();
+    });
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct ReadCursor {
+    const std::string* bytes;
+    std::size_t at = 0;
+};
+
+cairo_status_t readFromString(void* closure, unsigned char* data, unsigned int length) {
+    auto* c = static_cast<ReadCursor*>(closure);
+    if (c->at + length > c->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, c->bytes->data() + c->at, length);
+    c->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// ---- libjpeg with errors that return instead of ending the process ----
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) {
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr, int) {}
+
+// Decodes a JPEG into RGB rows; false when it is not one.
+bool decodeJpeg(const std::string& bytes, std::vector<unsigned char>& rgb, int& width, int& height) {
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    width = int(info.output_width);
+    height = int(info.output_height);
+    rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgb.data() + std::size_t(info.output_scanline) * std::size_t(width) * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, double dpi, std::string& out) {
+    jpeg_compress_struct info;
+    JpegError err;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.density_unit = 1; // dots per inch
+    info.X_density = UINT16(std::lround(std::clamp(dpi, 1.0, 65535.0)));
+    info.Y_density = info.X_density;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<unsigned char*>(rgb.data()) + std::size_t(info.next_scanline) * std::size_t(width) * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out.assign(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return true;
+}
+
+// ---- PNG density ----
+
+std::uint32_t crc32(const unsigned char* data, std::size_t n) {
+    static std::uint32_t table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        ready = true;
+    }
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putBig(std::string& s, std::uint32_t v) {
+    s += char(v >> 24), s += char(v >> 16), s += char(v >> 8), s += char(v);
+}
+
+// Puts a pHYs chunk (pixels per metre) after the header chunk of a PNG.
+void addPngDensity(std::string& png, double dpi) {
+    const std::size_t afterHeader = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < afterHeader || png.compare(12, 4, "IHDR") != 0) return;
+    std::uint32_t ppm = std::uint32_t(std::lround(dpi / 0.0254));
+    std::string body = "pHYs";
+    putBig(body, ppm);
+    putBig(body, ppm);
+    body += char(1);
+    std::string chunk;
+    putBig(chunk, 9);
+    chunk += body;
+    putBig(chunk, crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
+    png.insert(afterHeader, chunk);
+}
+
+// ---- drawing with cairo ----
+
+struct Pictures {
+    std::map<std::wstring, cairo_surface_t*> loaded;
+    ~Pictures() {
+        for (auto& [path, s] : loaded)
+            if (s) cairo_surface_destroy(s);
+    }
+    cairo_surface_t* get(const std::wstring& path) {
+        auto it = loaded.find(path);
+        if (it != loaded.end()) return it->second;
+        auto* s = static_cast<cairo_surface_t*>(loadPicture(path));
+        loaded[path] = s;
+        return s;
+    }
+};
+
+void setTextFont(cairo_t* cr) {
+    cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(plotFontFace()));
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, o);
+    cairo_font_options_destroy(o);
+}
+
+// Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
+// minWidth device units wide.
+struct ToDevice {
+    double s;
+    double height;
+    double minWidth = 0.0;
+    double x(double px) const { return px * s; }
+    double y(double py) const { return (height - py) * s; }
+};
+
+void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
+    Pictures pictures;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const SheetItem& item : sheet.items) {
+        cairo_save(cr);
+        const ClipBox& c = item.clip;
+        cairo_rectangle(cr, d.x(c.x0), d.y(c.y1), (c.x1 - c.x0) * d.s, (c.y1 - c.y0) * d.s);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, item.color.r / 255.0, item.color.g / 255.0, item.color.b / 255.0);
+        switch (item.kind) {
+        case SheetItem::Kind::stroke:
+            for (const auto& path : item.paths) {
+                if (path.empty()) continue;
+                cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
+                for (std::size_t i = 1; i < path.size(); ++i)
+                    cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
+                if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
+            }
+            cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
+            cairo_stroke(cr);
+            break;
+        case SheetItem::Kind::fill:
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            for (const auto& ring : item.paths) {
+                if (ring.size() < 2) continue;
+                cairo_move_to(cr, d.x(ring[0].x), d.y(ring[0].y));
+                for (std::size_t i = 1; i < ring.size(); ++i)
+                    cairo_line_to(cr, d.x(ring[i].x), d.y(ring[i].y));
+                cairo_close_path(cr);
+            }
+            cairo_fill(cr);
+            break;
+        case SheetItem::Kind::text: {
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
+                              d.x(item.pos.x), d.y(item.pos.y));
+            setTextFont(cr);
+            cairo_set_matrix(cr, &m);
+            cairo_set_font_size(cr, 1.0);
+            cairo_move_to(cr, 0, 0);
+            std::string utf8 = os::toUtf8(item.text);
+            cairo_show_text(cr, utf8.c_str());
+            break;
+        }
+        case SheetItem::Kind::image: {
+            cairo_surface_t* pic = pictures.get(item.file);
+            if (!pic) break;
+            int pw = cairo_image_surface_get_width(pic), ph = cairo_image_surface_get_height(pic);
+            if (pw <= 0 || ph <= 0) break;
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, d.s * item.u.x / pw, -d.s * item.u.y / pw, -d.s * item.v.x / ph,
+                              d.s * item.v.y / ph, d.x(item.origin.x + item.v.x),
+                              d.y(item.origin.y + item.v.y));
+            cairo_matrix_t check = m;
+            if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) break;
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, pic, 0, 0);
+            cairo_rectangle(cr, 0, 0, pw, ph);
+            cairo_fill(cr);
+            break;
+        }
+        }
+        cairo_restore(cr);
+    }
+}
+
+Status finish(cairo_surface_t* surface, cairo_t* cr) {
+    cairo_status_t s = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (s == CAIRO_STATUS_SUCCESS) s = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    return s == CAIRO_STATUS_SUCCESS ? Status::ok : Status::fileError;
+}
+
+Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
+    const double s = 72.0 / 25.4; // points per millimetre
+    double w = sheet.width * s, h = sheet.height * s;
+    cairo_surface_t* surface = pdf ? cairo_pdf_surface_create_for_stream(appendToString, &bytes, w, h)
+                                   : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
+    if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
+    cairo_t* cr = cairo_create(surface);
+    drawItems(cr, sheet, {s, sheet.height});
+    cairo_show_page(cr);
+    return finish(surface, cr);
+}
+
+// A picture of the sheet; s scales paper units to pixels.
+cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool transparent, int& width,
+                       int& height) {
+    width = std::max(1, int(std::lround(sheet.width * s)));
+    height = std::max(1, int(std::lround(sheet.height * s)));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (background && !transparent) {
+        cairo_set_source_rgb(cr, background->r / 255.0, background->g / 255.0, background->b / 255.0);
+        cairo_paint(cr);
+    }
+    // A picture shows every line with at least one pixel.
+    drawItems(cr, sheet, {s, sheet.height, 1.0});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+Status pngOf(cairo_surface_t* surface, double dpi, std::string& bytes) {
+    bytes.clear();
+    if (cairo_surface_write_to_png_stream(surface, appendToString, &bytes) != CAIRO_STATUS_SUCCESS)
+        return Status::fileError;
+    if (dpi > 0) addPngDensity(bytes, dpi);
+    return Status::ok;
+}
+
+// Pictures larger than this are refused rather than exhausting memory.
+constexpr double kMaxPixels = 20000.0;
+
+Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
+    if (sheet.width > kMaxPixels || sheet.height > kMaxPixels) return Status::fileError;
+    bool transparent = !jpeg && sheet.transparentBackground;
+    int w = 0, h = 0;
+    cairo_surface_t* surface = paint(sheet, 1.0, &sheet.background, transparent, w, h);
+    if (!surface) return Status::fileError;
+    Status result = Status::ok;
+    if (!jpeg) {
+        result = pngOf(surface, sheet.dpi, bytes);
+    } else {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        std::vector<unsigned char> rgb(std::size_t(w) * std::size_t(h) * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t px;
+                std::memcpy(&px, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
+                unsigned char* o = rgb.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3;
+                o[0] = (px >> 16) & 255, o[1] = (px >> 8) & 255, o[2] = px & 255;
+            }
+        if (!encodeJpeg(rgb, w, h, sheet.dpi, bytes)) result = Status::fileError;
+    }
+    cairo_surface_destroy(surface);
+    return result;
+}
+
+// ---- flattened geometry for the text formats ----
+
+using Path = std::vector<Point2d>;
+
+// Pieces of a polyline inside the box.
+std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
+    std::vector<Path> out;
+    Path cur;
+    auto flush = [&] {
+        if (cur.size() >= 2) out.push_back(cur);
+        cur.clear();
+    };
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        Point2d p = path[i], q = path[i + 1];
+        double t0 = 0, t1 = 1, dx = q.x - p.x, dy = q.y - p.y;
+        bool keep = true;
+        auto edge = [&](double pp, double qq) {
+            if (pp == 0) {
+                if (qq < 0) keep = false;
+                return;
+            }
+            double t = qq / pp;
+            if (pp < 0) {
+                if (t > t1)
+                    keep = false;
+                else if (t > t0)
+                    t0 = t;
+            } else {
+                if (t < t0)
+                    keep = false;
+                else if (t < t1)
+                    t1 = t;
+            }
+        };
+        edge(-dx, p.x - b.x0);
+        edge(dx, b.x1 - p.x);
+        edge(-dy, p.y - b.y0);
+        edge(dy, b.y1 - p.y);
+        if (!keep) {
+            flush();
+            continue;
+        }
+        Point2d a{p.x + t0 * dx, p.y + t0 * dy}, e{p.x + t1 * dx, p.y + t1 * dy};
+        if (cur.empty() || t0 > 0) {
+            flush();
+            cur.push_back(a);
+        }
+        cur.push_back(e);
+        if (t1 < 1) flush();
+    }
+    flush();
+    return out;
+}
+
+// A ring cut to the box (Sutherland-Hodgman; the box is convex).
+Path clipRing(const Path& ring, const ClipBox& b) {
+    Path cur = ring;
+    auto pass = [&](auto inside, auto cross) {
+        Path out;
+        for (std::size_t i = 0; i < cur.size(); ++i) {
+            Point2d p = cur[i], q = cur[(i + 1) % cur.size()];
+            bool pi = inside(p), qi = inside(q);
+            if (pi) out.push_back(p);
+            if (pi != qi) out.push_back(cross(p, q));
+        }
+        cur = std::move(out);
+    };
+    auto atX = [](Point2d p, Point2d q, double x) {
+        double t = (x - p.x) / (q.x - p.x);
+        return Point2d(x, p.y + t * (q.y - p.y));
+    };
+    auto atY = [](Point2d p, Point2d q, double y) {
+        double t = (y - p.y) / (q.y - p.y);
+        return Point2d(p.x + t * (q.x - p.x), y);
+    };
+    pass([&](Point2d p) { return p.x >= b.x0; }, [&](Point2d p, Point2d q) { return atX(p, q, b.x0); });
+    pass([&](Point2d p) { return p.x <= b.x1; }, [&](Point2d p, Point2d q) { return atX(p, q, b.x1); });
+    pass([&](Point2d p) { return p.y >= b.y0; }, [&](Point2d p, Point2d q) { return atY(p, q, b.y0); });
+    pass([&](Point2d p) { return p.y <= b.y1; }, [&](Point2d p, Point2d q) { return atY(p, q, b.y1); });
+    return cur;
+}
+
+// The outlines of a text's glyphs as rings (paper coordinates).
+std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
+    std::vector<Path> rings;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_tolerance(cr, tolerance);
+    setTextFont(cr);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
+    cairo_set_matrix(cr, &m);
+    cairo_set_font_size(cr, 1.0);
+    cairo_move_to(cr, 0, 0);
+    std::string utf8 = os::toUtf8(item.text);
+    cairo_text_path(cr, utf8.c_str());
+    cairo_identity_matrix(cr);
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    Path cur;
+    for (int i = 0; path && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& h = path->data[i];
+        switch (h.header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            if (cur.size() > 2) rings.push_back(cur);
+            cur.assign(1, Point2d(path->data[i + 1].point.x, path->data[i + 1].point.y));
+            break;
+        case CAIRO_PATH_LINE_TO:
+            cur.emplace_back(path->data[i + 1].point.x, path->data[i + 1].point.y);
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            if (cur.size() > 2) rings.push_back(cur);
+            if (!cur.empty()) cur.assign(1, cur.front());
+            break;
+        default:
+            break;
+        }
+    }
+    if (cur.size() > 2) rings.push_back(cur);
+    if (path) cairo_path_destroy(path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return rings;
+}
+
+// What the text formats draw: clipped strokes and filled rings.
+struct FlatItem {
+    bool fill = false;
+    bool nonZero = false;
+    Rgb color;
+    double width = 0.0;
+    std::vector<Path> paths;
+};
+
+std::vector<FlatItem> flatten(const Sheet& sheet) {
+    std::vector<FlatItem> out;
+    for (const SheetItem& item : sheet.items) {
+        FlatItem f;
+        f.color = item.color;
+        f.width = item.width;
+        switch (item.kind) {
+        case SheetItem::Kind::stroke:
+            for (const auto& p : item.paths)
+                for (auto& piece : clipPolyline(p, item.clip)) f.paths.push_back(std::move(piece));
+            break;
+        case SheetItem::Kind::fill:
+            f.fill = true;
+            for (const auto& r : item.paths) {
+                Path c = clipRing(r, item.clip);
+                if (c.size() > 2) f.paths.push_back(std::move(c));
+            }
+            break;
+        case SheetItem::Kind::text:
+            f.fill = true;
+            f.nonZero = true;
+            for (const auto& r : textOutline(item, 0.02)) {
+                Path c = clipRing(r, item.clip);
+                if (c.size() > 2) f.paths.push_back(std::move(c));
+            }
+            break;
+        case SheetItem::Kind::image:
+            // Pictures are not carried by the text formats.
+            break;
+        }
+        if (!f.paths.empty()) out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string intText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld", std::lround(v));
+    return buf;
+}
+
+// HPGL/2: plotter units of 0.025 mm, one pen whose colour and width are set as needed.
+Status writeHpgl(const Sheet& sheet, std::string& out) {
+    const double u = 40.0;
+    out = "IN;PS" + intText(sheet.width * u) + "," + intText(sheet.height * u) +
+          ";NP2;CR0,255,0,255,0,255;SP1;\n";
+    Rgb color{0, 0, 0};
+    double width = -1;
+    bool first = true;
+    char buf[96];
+    for (const FlatItem& f : flatten(sheet)) {
+        if (first || !(f.color == color)) {
+            std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
+            out += buf;
+            color = f.color;
+            first = false;
+        }
+        if (!f.fill && f.width != width) {
+            std::snprintf(buf, sizeof buf, "PW%.3f,1;", f.width);
+            out += buf;
+            width = f.width;
+        }
+        auto coords = [&](const Path& p, std::size_t from) {
+            std::string s;
+            for (std::size_t i = from; i < p.size(); ++i) {
+                if (i > from) s += ",";
+                s += intText(p[i].x * u) + "," + intText(p[i].y * u);
+            }
+            return s;
+        };
+        if (f.fill) {
+            bool firstRing = true;
+            for (const Path& r : f.paths) {
+                out += "PU" + intText(r[0].x * u) + "," + intText(r[0].y * u) + ";";
+                out += firstRing ? "PM0;" : "PM1;";
+                out += "PD" + coords(r, 1) + ";";
+                firstRing = false;
+            }
+            out += f.nonZero ? "PM2;FP1;\n" : "PM2;FP0;\n";
+        } else {
+            for (const Path& p : f.paths)
+                out += "PU" + intText(p[0].x * u) + "," + intText(p[0].y * u) + ";PD" + coords(p, 1) + ";\n";
+        }
+    }
+    out += "PU;SP0;PG;\n";
+    return Status::ok;
+}
+
+// A classic DWF stream of ASCII opcodes, in logical units of 0.01 mm:
+//   (DWF V06.00)               header
+//   (View x0,y0 x1,y1)         the paper
+//   (Background r,g,b,255)
+//   C r,g,b,255                colour of what follows
+//   (LineWeight n)             line width in logical units
+//   L n x,y ...                polyline of n points
+//   P n x,y ...                filled polygon of n points (rings of one area follow each other,
+//                              between (Contours) and (EndContours))
+//   (EndOfDWF)
+Status writeDwf(const Sheet& sheet, std::string& out) {
+    const double u = 100.0;
+    char buf[96];
+    out = "(DWF V06.00)\n";
+    out += "(View 0,0 " + intText(sheet.width * u) + "," + intText(sheet.height * u) + ")\n";
+    std::snprintf(buf, sizeof buf, "(Background %d,%d,%d,255)\n", sheet.background.r, sheet.background.g,
+                  sheet.background.b);
+    out += buf;
+    auto points = [&](const Path& p) {
+        std::string s = std::to_string(p.size());
+        for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
+        return s;
+    };
+    for (const FlatItem& f : flatten(sheet)) {
+        std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
+        out += buf;
+        if (f.fill) {
+            bool several = f.paths.size() > 1;
+            if (several) out += "(Contours)\n";
+            for (const Path& r : f.paths) out += "P " + points(r) + "\n";
+            if (several) out += "(EndContours)\n";
+        } else {
+            out += "(LineWeight " + intText(f.width * u) + ")\n";
+            for (const Path& p : f.paths) out += "L " + points(p) + "\n";
+        }
+    }
+    out += "(EndOfDWF)\n";
+    return Status::ok;
+}
+
+} // namespace
+
+void* plotFontFace() {
+    releaseAtExit();
+    if (!faceSlot())
+        faceSlot() = cairo_toy_font_face_create("WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
+                                                CAIRO_FONT_WEIGHT_NORMAL);
+    return faceSlot();
+}
+
+void* loadPicture(const std::wstring& path) {
+    std::string bytes;
+    if (path.empty() || os::readFile(path, bytes) != os::Status::ok) return nullptr;
+    releaseAtExit();
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        ReadCursor cursor{&bytes};
+        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readFromString, &cursor);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+        return s;
+    }
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xD8) {
+        std::vector<unsigned char> rgb;
+        int w = 0, h = 0;
+        if (!decodeJpeg(bytes, rgb, w, h) || w <= 0 || h <= 0) return nullptr;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* i = rgb.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3;
+                std::uint32_t px =
+                    0xFF000000u | (std::uint32_t(i[0]) << 16) | (std::uint32_t(i[1]) << 8) | i[2];
+                std::memcpy(data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, &px, 4);
+            }
+        cairo_surface_mark_dirty(s);
+        return s;
+    }
+    return nullptr;
+}
+
+Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {
+    bytes.clear();
+    releaseAtExit();
+    switch (kind) {
+    case DeviceKind::pdf:
+        return writeVectorCairo(sheet, true, false, bytes);
+    case DeviceKind::postscript:
+        return writeVectorCairo(sheet, false, true, bytes);
+    case DeviceKind::printer:
+        return writeVectorCairo(sheet, false, false, bytes);
+    case DeviceKind::png:
+        return writePicture(sheet, false, bytes);
+    case DeviceKind::jpeg:
+        return writePicture(sheet, true, bytes);
+    case DeviceKind::hpgl:
+        return writeHpgl(sheet, bytes);
+    case DeviceKind::dwf:
+        return writeDwf(sheet, bytes);
+    case DeviceKind::none:
+        break;
+    }
+    return Status::invalidInput;
+}
+
+Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png) {
+    releaseAtExit();
+    double longer = std::max(sheet.width, sheet.height);
+    if (!(longer > 0)) return Status::invalidInput;
+    int w = 0, h = 0;
+    cairo_surface_t* surface = paint(sheet, maxSide / longer, &background, false, w, h);
+    if (!surface) return Status::fileError;
+    Status s = pngOf(surface, 0, png);
+    cairo_surface_destroy(surface);
+    return s;
+}
+
+} // namespace cad::plot

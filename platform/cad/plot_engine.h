@@ -1,0 +1,176 @@
+#pragma once
+// The plot engine and the preview engine, and the host command "-plot" in front of them.
+//
+// A plot renders the plot area of a layout (model space or a paper-space layout with the
+// model seen through its viewports) onto the chosen paper: the area is fitted into the
+// printable area or scaled as set, centred or put at its offset, turned by the plot
+// rotation, and cut off at the window and at the printable area. Entities draw through
+// worldDraw (custom classes included); layers that are off, frozen or not plottable are left
+// out. Colours and lineweights go through the plot-style table when plot styles are on;
+// without print lineweights every line is the thinnest. Colour 7 plots black.
+//
+// Output by device (cad/plot_devices.h): PDF pages of the paper's size; PNG and JPEG
+// pictures whose paper size is their pixel size, with the configuration's resolution as
+// their density and its background colour (PNG may be transparent); HPGL/2 text; EPS; a
+// classic DWF stream of ASCII opcodes; printers record the job in the transcript (and write
+// PostScript when their plot goes to a file). Texts use the CJK-capable "WenQuanYi Micro
+// Hei"; raster images (PNG, JPEG) are drawn by the cairo outputs. The file is written whole
+// or not at all, and every written file is recorded in the transcript.
+//
+// "-plot" asks, with "Detailed plot configuration? [Yes/No] <No>:" answered Yes:
+//   Enter a layout name or [?] <current>:
+//   Enter an output device name or [?] <device>:
+//   Enter paper size or [?] <local paper name>:
+//   Enter paper units [Inches/Millimeters/Pixels] <...>:
+//   Enter drawing orientation [Portrait/Landscape] <...>:
+//   Plot upside down? [Yes/No] <No>:
+//   Enter plot area [Display/Extents/Limits/Window] <...>:
+//   Enter lower left corner of window <x,y>:        (Window only)
+//   Enter upper right corner of window <x,y>:
+//   Enter plot scale (Plotted Millimeters=Drawing Units) or [Fit] <Fit>:
+//   Enter plot offset (x,y) or [Center] <Center>:
+//   Plot with plot styles? [Yes/No] <Yes>:
+//   Enter plot style table name or [?] (enter . for none) <table>:
+//   Plot with lineweights? [Yes/No] <Yes>:
+//   model space:  Enter shade plot setting [As displayed/legacy Wireframe/legacy Hidden/Visual
+//   styles/Rendered] <As displayed>: layouts:      Scale lineweights with plot scale? [Yes/No] <No>:
+//                 Plot paper space first? [Yes/No] <No>:
+//                 Hide paperspace objects? [Yes/No] <No>:
+//   Write the plot to a file [Yes/No] <N>:          (devices that are not file-only)
+//   Enter file name <drawing folder\title-layout.ext>:   (file-only devices, or Yes above)
+//   Save changes to page setup [Yes/No]? <N>
+//   Proceed with plot [Yes/No] <Y>:
+// Answered No, it asks the layout, "Enter a page setup name <>:", the device, the
+// write-to-file question and file name, save changes and proceed, and plots with the
+// layout's settings. Enter takes the value in <>, which comes from the layout's plot
+// settings; the answers change the settings for this plot only, unless the changes are
+// saved. A name that is not offered is reported ("No plot device named ...", ...) and asked
+// again. A file name without extension gets the device's, one without a folder goes to the
+// drawing's folder.
+//
+// Failures print the host's message and write no file:
+//   Plot device "NAME" not found; nothing was plotted.       (the layout's device is unknown)
+//   The device "None" cannot plot.
+//   Cannot write the plot file "PATH"; nothing was plotted.
+
+#include "cad/color.h"
+#include "cad/layout.h"
+#include "cad/object_id.h"
+#include "cad/status.h"
+
+#include <memory>
+#include <string>
+
+namespace cad {
+
+// What one sheet plots: a layout and, when set, settings that stand in for the layout's.
+class PlotInfo {
+public:
+    PlotInfo();
+    ~PlotInfo();
+    PlotInfo(const PlotInfo&) = delete;
+    PlotInfo& operator=(const PlotInfo&) = delete;
+
+    void setLayout(ObjectId layoutId) {
+        layout_ = layoutId;
+        validated_ = false;
+    }
+    ObjectId layout() const { return layout_; }
+    // Copies the settings to plot with in place of the layout's own.
+    void setOverrideSettings(const PlotSettings* settings);
+    const PlotSettings* overrideSettings() const { return override_.get(); }
+    bool isValidated() const { return validated_; }
+    // The settings that will be plotted (valid once validated).
+    const PlotSettings& validatedSettings() const { return *validatedSettings_; }
+
+private:
+    friend class PlotInfoValidator;
+    ObjectId layout_;
+    std::unique_ptr<PlotSettings> override_;
+    std::unique_ptr<PlotSettings> validatedSettings_;
+    bool validated_ = false;
+};
+
+class PlotInfoValidator {
+public:
+    // Media matching: 1 disabled, 2 enabled (a paper the device lacks is replaced by the
+    // device's paper of the same size, else its first), 3 and 4 as 2.
+    void setMediaMatchingPolicy(int policy) { policy_ = policy; }
+    int mediaMatchingPolicy() const { return policy_; }
+    // Checks the settings against the device: invalidInput for a layout that cannot be
+    // read, keyNotFound for an unknown device, invalidInput for a paper the device lacks
+    // (when matching does not find one).
+    Status validate(PlotInfo& info) const;
+
+private:
+    int policy_ = 1;
+};
+
+// The engine's protocol: begin plot, then per document begin document, per sheet begin page,
+// generate graphics (begin and end), end page; end document; end plot. A step out of order
+// fails with notApplicable.
+class PlotEngine {
+public:
+    virtual ~PlotEngine();
+    bool isPreview() const { return preview_; }
+
+    Status beginPlot();
+    // The document to plot: its name, copies, and with plotToFile the file's path.
+    Status beginDocument(PlotInfo& info, const std::wstring& documentName, int copies = 1,
+                         bool plotToFile = false, const std::wstring& fileName = L"");
+    Status beginPage(PlotInfo& info, bool lastPage);
+    // Renders the sheet. The preview shows it and waits until the person leaves it (see
+    // createPreviewEngine).
+    Status beginGenerateGraphics();
+    Status endGenerateGraphics();
+    Status endPage();
+    Status endDocument();
+    Status endPlot();
+
+    struct Impl;
+
+protected:
+    explicit PlotEngine(bool preview);
+
+private:
+    friend Status createPreviewEngine(std::unique_ptr<PlotEngine>& engine, int flags);
+    friend Status createPublishEngine(std::unique_ptr<PlotEngine>& engine);
+    bool preview_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A preview engine (flags as the host's: 1 normal preview). notApplicable while another
+// engine exists (one plot or preview at a time).
+//
+// The preview shows its sheet and prints "Press ESC or ENTER to exit, or right-click to
+// display shortcut menu."; it ends with the person's next answer: Enter, Esc, or a cancel
+// character queued for the current document (a key watcher sends one). Keys pressed
+// meanwhile reach the window-message watchers. The transcript records
+//   preview: layout "NAME", device "DEVICE", paper "LOCAL NAME" (W x H units)
+Status createPreviewEngine(std::unique_ptr<PlotEngine>& engine, int flags = 1);
+// A plot engine that writes the documents' files.
+Status createPublishEngine(std::unique_ptr<PlotEngine>& engine);
+// True while an engine exists.
+bool isPlotEngineBusy();
+
+// The sheet the last preview showed.
+struct PreviewRecord {
+    std::wstring layout;
+    std::wstring device;
+    std::wstring media;      // local name
+    double paperWidth = 0.0; // paper units
+    double paperHeight = 0.0;
+    Rgb background;  // the host's "Plot preview background"
+    std::string png; // the sheet as a picture (its longer side 800 pixels)
+    int count = 0;   // previews shown since the host started
+};
+const PreviewRecord& lastPreview();
+
+// Plots one sheet to a file with the given settings (the layout's own when null), as the
+// engine and "-plot" do: fileError with the host's message when the file cannot be written.
+Status plotSheet(ObjectId layoutId, const PlotSettings* settings, const std::wstring& fileName);
+
+// The host command "-plot" (registered with the host's own commands).
+void plotCommand();
+
+} // namespace cad

@@ -1,0 +1,431 @@
+// The host command "-plot" answered as the plug-in's plot runs answer it, and the files it
+// writes: page and picture sizes, placement, plot-style colours, layers, texts, images, the
+// other output formats, printers, and the failures that write nothing.
+
+#include "plot_test_support.h"
+
+#include "cad/hatch.h"
+#include "cad/other_entities.h"
+#include "cad/text.h"
+
+#include <cmath>
+#include <regex>
+
+using namespace cad;
+
+namespace {
+
+const std::wstring kA1 = L"P_(841.00_x_594.00_MM)";
+const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
+
+// The answers of the runs to files, model space (Enter: "").
+std::vector<std::wstring> modelToFile(const std::wstring& path, bool askWrite = false,
+                                      const std::wstring& orientation = L"") {
+    std::vector<std::wstring> a{L"-plot", L"y", L"",  L"",  L"",  L"M", orientation, L"N", L"W",
+                                L"",      L"",  L"F", L"C", L"Y", L"",  L"",         L"A"};
+    if (askWrite) a.push_back(L"Y");
+    a.insert(a.end(), {path, L"N", L"Y"});
+    return a;
+}
+
+class Plot : public plottest::PlotTest {
+protected:
+    PlotSettingsValidator& v = plotSettingsValidator();
+
+    // The layout set up as a plot run does: device, paper, style table, window fitted and
+    // centred, no rotation.
+    void prepare(const std::wstring& device, const std::wstring& media, double x0, double y0, double x1,
+                 double y1, const std::wstring& styleSheet = L"", ObjectId layoutId = {}) {
+        withLayout(
+            [&](Layout* layout) {
+                ASSERT_EQ(v.setPlotCfgName(layout, device), Status::ok);
+                ASSERT_EQ(v.setCanonicalMediaName(layout, media), Status::ok);
+                ASSERT_EQ(v.setCurrentStyleSheet(layout, styleSheet), Status::ok);
+                ASSERT_EQ(v.setPlotWindowArea(layout, x0, y0, x1, y1), Status::ok);
+                ASSERT_EQ(v.setPlotType(layout, PlotType::window), Status::ok);
+                ASSERT_EQ(v.setPlotCentered(layout, true), Status::ok);
+                ASSERT_EQ(v.setUseStandardScale(layout, true), Status::ok);
+                ASSERT_EQ(v.setStdScaleType(layout, StdScaleType::scaleToFit), Status::ok);
+                ASSERT_EQ(v.setPlotRotation(layout, PlotRotation::deg0), Status::ok);
+                ASSERT_EQ(setPlotPlotStyles(layout, true), Status::ok);
+            },
+            layoutId);
+    }
+    // A square raster image of a picture file, its definition under a key of the image dictionary.
+    void image(const std::wstring& key, const std::wstring& file, const Point3d& origin, double side) {
+        ObjectId defId;
+        runAsCommand([&] {
+            ObjectId dict;
+            ASSERT_EQ(RasterImageDef::createImageDictionary(db_, dict), Status::ok);
+            ObjectPtr<Dictionary> images(dict, OpenMode::forWrite);
+            auto* def = new RasterImageDef;
+            def->setSourceFileName(file);
+            def->load();
+            ASSERT_EQ(images->setAt(key, def, defId), Status::ok);
+            def->close();
+        });
+        auto* img = new RasterImage;
+        img->setImageDefId(defId);
+        img->setOrientation(origin, Vector3d(side, 0, 0), Vector3d(0, side, 0));
+        add(img);
+    }
+    void pngDevice() { installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp"); }
+    void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
+};
+
+TEST_F(Plot, ModelWindowToPdfHasThePageSizeOfThePaperAndItsTexts) {
+    pdfDevice();
+    line(0, 0, 8410, 5940, 1);
+    auto* t = new Text(Point3d(1000, 1000, 0), L"图纸目录 Sheet", ObjectId(), 300.0);
+    add(t);
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 8410, 5940);
+    const std::wstring out = L"C:\\Out\\sheet.pdf";
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(out));
+    ASSERT_TRUE(os::exists(out)) << os::toUtf8(commandLineText());
+    EXPECT_TRUE(saw(L"plotted \"C:\\Out\\sheet.pdf\""));
+    std::string info = run("pdfinfo '" + linuxPath(out) + "' 2>&1");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"))) << info;
+    EXPECT_NEAR(std::stod(m[1]), 841 / 25.4 * 72, 0.05);
+    EXPECT_NEAR(std::stod(m[2]), 594 / 25.4 * 72, 0.05);
+    EXPECT_NE(run("pdftotext '" + linuxPath(out) + "' - 2>&1").find("图纸目录"), std::string::npos);
+    EXPECT_NE(run("pdffonts '" + linuxPath(out) + "' 2>&1").find("WenQuanYi"), std::string::npos);
+}
+
+TEST_F(Plot, RasterPictureHasThePapersPixelsAndTheConfigurationsResolution) {
+    pngDevice();
+    line(0, 0, 841, 594, 3);
+    // The configuration as written, and with another resolution.
+    for (double dpi : {600.0, 150.0}) {
+        SCOPED_TRACE(dpi);
+        std::string pc3 = fixture("plotcfg/png_host24_3.pc3");
+        std::string from = "effective_resolution_x=600.0";
+        pc3.replace(pc3.find(from), from.size(), "effective_resolution_x=" + std::to_string(dpi));
+        ASSERT_EQ(os::writeFile(folders_.plotters + L"\\K_PNG.pc3", pc3), os::Status::ok);
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+        const std::wstring out = L"C:\\Out\\sheet.png";
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(out));
+        plottest::Picture pic(linuxPath(out));
+        ASSERT_TRUE(pic.ok());
+        EXPECT_EQ(pic.width(), 847);
+        EXPECT_EQ(pic.height(), 600);
+        EXPECT_NEAR(plottest::pngDpi(slurp(out)), dpi, 0.5);
+        // The background is transparent as the configuration asks; the line is drawn.
+        EXPECT_EQ(plottest::alpha(pic.pixel(1, 1)), 0);
+        EXPECT_GT(pic.count([](unsigned p) { return plottest::alpha(p) > 200; }), 500);
+    }
+}
+
+TEST_F(Plot, PlacementFitsCentresAndTurnsThePlot) {
+    pngDevice();
+    line(0, 100, 841, 100, 1);
+    struct Case {
+        const wchar_t* orientation;
+        bool horizontal;
+    };
+    for (const Case& c : {Case{L"", true}, Case{L"L", true}, Case{L"P", false}}) {
+        SCOPED_TRACE(std::string(c.orientation, c.orientation + std::wcslen(c.orientation)));
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+        const std::wstring out = L"C:\\Out\\turn.png";
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(out, false, c.orientation));
+        plottest::Picture pic(linuxPath(out));
+        ASSERT_TRUE(pic.ok());
+        if (c.horizontal) {
+            // Scale 1 into the printable area from (3, 3): y = 100 lies on row 600 - 103.
+            EXPECT_TRUE(plottest::isRed(pic.pixel(400, 497)));
+            EXPECT_TRUE(plottest::isRed(pic.pixel(10, 497)));
+            EXPECT_FALSE(plottest::isRed(pic.pixel(400, 450)));
+        } else {
+            // Turned a quarter: the line runs up the sheet.
+            int column = -1;
+            for (int x = 0; x < pic.width() && column < 0; ++x)
+                if (plottest::isRed(pic.pixel(x, 300))) column = x;
+            ASSERT_GE(column, 0);
+            EXPECT_TRUE(plottest::isRed(pic.pixel(column, 100)));
+            EXPECT_TRUE(plottest::isRed(pic.pixel(column, 500)));
+        }
+    }
+}
+
+TEST_F(Plot, MonochromeStyleTablePlotsRedLinesBlack) {
+    pngDevice();
+    install("plotcfg/blackwhite_fresh.ctb", folders_.plotStyles + L"\\黑白.ctb");
+    line(100, 100, 700, 500, 1);
+    struct Case {
+        std::wstring styleAnswer;
+        bool black;
+    };
+    for (const Case& c : {Case{L"黑白.ctb", true}, Case{L".", false}}) {
+        SCOPED_TRACE(os::toUtf8(c.styleAnswer));
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+        std::vector<std::wstring> answers = modelToFile(L"C:\\Out\\mono.png");
+        answers[14] = c.styleAnswer;
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(answers);
+        plottest::Picture pic(linuxPath(L"C:\\Out\\mono.png"));
+        ASSERT_TRUE(pic.ok());
+        int reds = pic.count(plottest::isRed), blacks = pic.count(plottest::isBlack);
+        EXPECT_EQ(reds > 0, !c.black);
+        EXPECT_EQ(blacks > 100, c.black);
+    }
+}
+
+TEST_F(Plot, LayersThatAreOffFrozenOrNotPlottableAreLeftOut) {
+    pngDevice();
+    layer(L"Off", true, false, true);
+    layer(L"Frozen", false, true, true);
+    layer(L"NoPlot", false, false, false);
+    line(0, 100, 841, 100, 1, L"Off");
+    line(0, 200, 841, 200, 1, L"Frozen");
+    line(0, 300, 841, 300, 1, L"NoPlot");
+    line(0, 400, 841, 400, 5, L"0");
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\layers.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\layers.png"));
+    ASSERT_TRUE(pic.ok());
+    EXPECT_EQ(pic.count(plottest::isRed), 0);
+    EXPECT_TRUE(plottest::isBlue(pic.pixel(400, 600 - 403)));
+}
+
+TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
+    pngDevice();
+    // A yellow solid square.
+    auto* h = new Hatch;
+    h->setPattern(Hatch::PatternType::predefined, L"SOLID");
+    h->appendLoop(1, {{50, 50}, {150, 50}, {150, 150}, {50, 150}}, {0, 0, 0, 0});
+    h->setColorIndex(2);
+    add(h);
+    // A block of a green circle with an attribute.
+    ObjectId blockId;
+    runAsCommand([&] {
+        BlockTable* table = nullptr;
+        ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
+        auto* rec = new BlockTableRecord;
+        rec->setName(L"B");
+        ASSERT_EQ(table->add(blockId, rec), Status::ok);
+        auto* c = new Circle(Point3d(0, 0, 0), Vector3d::zAxis(), 40);
+        c->setColorIndex(3);
+        rec->appendAcDbEntity(c);
+        c->close();
+        rec->close();
+        table->close();
+    });
+    ObjectId refId = add(new BlockReference(Point3d(300, 300, 0), blockId));
+    runAsCommand([&] {
+        ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
+        auto* att = new Attribute(Point3d(300, 250, 0), L"A-101", L"NO", ObjectId());
+        att->setHeight(20);
+        att->setColorIndex(3);
+        ASSERT_EQ(ref->appendAttribute(att), Status::ok);
+        att->close();
+    });
+    // The stamp picture, placed as a raster image.
+    install("plot/stamp.png", L"C:\\Pictures\\stamp");
+    image(L"Temp_Pic1", L"C:\\Pictures\\stamp", Point3d(500, 300, 0), 100);
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\things.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\things.png"));
+    ASSERT_TRUE(pic.ok());
+    auto at = [&](double x, double y) {
+        return pic.pixel(int(std::lround(x + 3)), int(std::lround(600 - 3 - y)));
+    };
+    unsigned yellow = at(100, 100);
+    EXPECT_TRUE(plottest::red(yellow) > 200 && plottest::green(yellow) > 200 && plottest::blue(yellow) < 60);
+    unsigned circle = at(340, 300);
+    EXPECT_TRUE(plottest::green(circle) > 200 && plottest::red(circle) < 60) << std::hex << circle;
+    EXPECT_TRUE(plottest::isBlue(at(550, 350)));
+    // The attribute's text is drawn in green below the circle.
+    int textPixels = 0;
+    for (int x = 300; x < 380; ++x)
+        for (int y = 250; y < 272; ++y) textPixels += plottest::green(at(x, y)) > 100 ? 1 : 0;
+    EXPECT_GT(textPixels, 20);
+}
+
+TEST_F(Plot, JpegPicturesComeOutAndGoIn) {
+    installDevice("jpg.pc3", L"K_JPG.pc3", "jpg_magnify10_margin-5.pmp", L"K_JPG.pmp");
+    pngDevice();
+    auto* h = new Hatch;
+    h->setPattern(Hatch::PatternType::predefined, L"SOLID");
+    h->appendLoop(1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {0, 0, 0, 0});
+    h->setColorIndex(5);
+    ObjectId hatch = add(h);
+    prepare(L"K_JPG.pc3", L"P_(1682.00_x_1188.00_MM)", 0, 0, 100, 100);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\blue.jpg"));
+    std::string jpg = slurp(L"C:\\Out\\blue.jpg");
+    ASSERT_GT(jpg.size(), 100u);
+    EXPECT_EQ(jpg.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(jpg.substr(6, 4), "JFIF");
+    // Size from the frame header: 1682 x 1188 as the paper.
+    std::size_t sof = jpg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    auto b = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(jpg[i])); };
+    EXPECT_EQ((b(sof + 5) << 8) | b(sof + 6), 1188u);
+    EXPECT_EQ((b(sof + 7) << 8) | b(sof + 8), 1682u);
+    // The JPEG as the picture of an image in another drawing area.
+    runAsCommand([&] {
+        ObjectPtr<Entity> e(hatch, OpenMode::forWrite);
+        e->erase();
+    });
+    image(L"Temp_Pic2", L"C:\\Out\\blue.jpg", Point3d(200, 200, 0), 200);
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\withjpg.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\withjpg.png"));
+    ASSERT_TRUE(pic.ok());
+    EXPECT_TRUE(plottest::isBlue(pic.pixel(303, 600 - 303)));
+}
+
+TEST_F(Plot, OtherFormatsWriteTheirOwnFiles) {
+    struct Case {
+        const char* pc3;
+        const wchar_t* device;
+        const char* pmp;
+        const wchar_t* pmpName;
+        bool askWrite;
+        const wchar_t* file;
+        std::string head;
+        std::string contains;
+    };
+    const Case cases[] = {
+        {"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true, L"C:\\Out\\a.plt", "IN;PS", "PD"},
+        {"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true, L"C:\\Out\\a.eps", "%!PS-Adobe-3.0 EPSF-3.0",
+         "%%BoundingBox"},
+        {"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false, L"C:\\Out\\a.dwf", "(DWF V06.00)",
+         "(EndOfDWF)"},
+    };
+    line(0, 0, 841, 594, 1);
+    add(new Text(Point3d(100, 100, 0), L"图", ObjectId(), 50.0));
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pc3);
+        installDevice(c.pc3, c.device, c.pmp, c.pmpName);
+        DeviceInfo d;
+        ASSERT_EQ(findPlotDevice(c.device, d), Status::ok);
+        prepare(c.device, d.findMediaByAnyName(L"KX_A1")->canonicalName, 0, 0, 841, 594);
+        plot(modelToFile(c.file, c.askWrite));
+        std::string bytes = slurp(c.file);
+        EXPECT_EQ(bytes.substr(0, c.head.size()), c.head);
+        EXPECT_NE(bytes.find(c.contains), std::string::npos);
+    }
+    // The text formats carry the colour of the line.
+    EXPECT_NE(slurp(L"C:\\Out\\a.plt").find("PC1,255,0,0;"), std::string::npos);
+    EXPECT_NE(slurp(L"C:\\Out\\a.dwf").find("C 255,0,0,255"), std::string::npos);
+}
+
+TEST_F(Plot, PaperSpaceLayoutPlotsTheModelThroughItsViewports) {
+    pngDevice();
+    line(0, 0, 1000, 1000, 1);
+    ObjectId layout1 = layoutManager().findLayoutNamed(L"Layout1");
+    ObjectId paper;
+    {
+        auto* l = static_cast<Layout*>(db_->peek(layout1));
+        paper = l->getBlockTableRecordId();
+    }
+    auto* vp = new Viewport;
+    vp->setCenterPoint(Point3d(400, 300, 0));
+    vp->setWidth(400);
+    vp->setHeight(400);
+    vp->setViewCenter(Point2d(500, 500));
+    vp->setViewHeight(1000);
+    add(vp, paper);
+    runAsCommand([&] { ASSERT_EQ(layoutManager().setCurrentLayout(L"Layout1"), Status::ok); });
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594, L"", layout1);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot({L"-plot", L"y", L"",  L"",  L"", L"M", L"",  L"N", L"W", L"",
+          L"",      L"F", L"C", L"Y", L"", L"",  L"N", L"N", L"N", L"C:\\Out\\layout.png",
+          L"N",     L"Y"});
+    plottest::Picture pic(linuxPath(L"C:\\Out\\layout.png"));
+    ASSERT_TRUE(pic.ok()) << os::toUtf8(commandLineText());
+    // The model's diagonal runs through the viewport's centre and stops at its edges.
+    EXPECT_TRUE(plottest::isRed(pic.pixel(403, 600 - 303)));
+    EXPECT_FALSE(plottest::isRed(pic.pixel(403 + 250, 600 - 303 - 250)));
+}
+
+TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
+    pdfDevice();
+    line(0, 0, 100, 100, 1);
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 100, 100);
+    // A folder that does not exist.
+    plot(modelToFile(L"C:\\Missing\\x.pdf"));
+    EXPECT_FALSE(os::exists(L"C:\\Missing\\x.pdf"));
+    EXPECT_TRUE(saw(L"Cannot write the plot file \"C:\\Missing\\x.pdf\"; nothing was plotted."));
+    // A device the host does not have.
+    withLayout([&](Layout* layout) { layout->plotConfigurationName = L"Gone.pc3"; });
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\x.pdf"));
+    EXPECT_FALSE(os::exists(L"C:\\Out\\x.pdf"));
+    EXPECT_TRUE(saw(L"Plot device \"Gone.pc3\" not found; nothing was plotted."));
+    // "None" cannot plot.
+    withLayout([&](Layout* layout) { ASSERT_EQ(v.setPlotCfgName(layout, L"None"), Status::ok); });
+    plot({L"-plot", L"y", L"",  L"",  L"", L"M", L"",  L"N", L"W", L"",
+          L"",      L"F", L"C", L"Y", L"", L"",  L"A", L"N", L"N", L"Y"});
+    EXPECT_TRUE(saw(L"The device \"None\" cannot plot."));
+}
+
+TEST_F(Plot, ThePrinterRecordsItsJobsOrWritesAFile) {
+    line(0, 0, 100, 50, 1);
+    prepare(kSandboxPrinter, L"A4", 0, 0, 100, 50);
+    // The paper run's answers: printer, model space, landscape.
+    plot({L"-plot", L"y", L"",  L"",  L"", L"", L"L", L"N", L"W", L"",
+          L"",      L"F", L"C", L"Y", L"", L"", L"A", L"N", L"N", L"Y"});
+    EXPECT_TRUE(
+        saw(L"printed on \"Sandbox Printer\": layout \"Model\", paper \"A4\" (210 x 297 mm), 1 copy"));
+    // The old job's answers to the device: 8 empty answers after the area.
+    clearCommandLineText();
+    plot({L"-plot", L"y", L"", L"", L"", L"", L"P", L"",  L"W", L"",
+          L"",      L"",  L"", L"", L"", L"", L"",  L"N", L"",  L"Y"});
+    EXPECT_TRUE(saw(L"printed on \"Sandbox Printer\""));
+    // To a file: PostScript.
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot({L"-plot",
+          L"y",
+          L"",
+          L"",
+          L"",
+          L"",
+          L"L",
+          L"N",
+          L"W",
+          L"",
+          L"",
+          L"F",
+          L"C",
+          L"Y",
+          L"",
+          L"",
+          L"A",
+          L"Y",
+          L"C:\\Out\\Drawing1_1.plt",
+          L"N",
+          L"Y"});
+    EXPECT_EQ(slurp(L"C:\\Out\\Drawing1_1.plt").substr(0, 10), "%!PS-Adobe");
+}
+
+TEST_F(Plot, SavedChangesStayInTheLayoutAndOthersDoNot) {
+    pdfDevice();
+    line(0, 0, 100, 100, 1);
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 100, 100);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    std::vector<std::wstring> a = modelToFile(L"C:\\Out\\s.pdf");
+    a[4] = L"KX_A1T";
+    plot(a);
+    EXPECT_EQ(static_cast<Layout*>(db_->peek(db_->currentLayoutId()))->canonicalMediaName, kA1);
+    a[a.size() - 2] = L"Y";
+    plot(a);
+    EXPECT_EQ(static_cast<Layout*>(db_->peek(db_->currentLayoutId()))->canonicalMediaName,
+              L"P_(594.00_x_841.00_MM)");
+    // Without extension and folder: the drawing's folder and the device's extension.
+    a[17] = L"bare";
+    plot(a);
+    std::wstring prefix;
+    getVar(L"DWGPREFIX", prefix);
+    if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
+    EXPECT_TRUE(os::exists(prefix + L"bare.pdf")) << os::toUtf8(prefix);
+}
+
+} // namespace

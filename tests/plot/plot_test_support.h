@@ -1,0 +1,246 @@
+#pragma once
+// Shared set-up of the plot tests: a fresh sandbox with the installed host (its drivers,
+// default plotters, plotter, paper-file and plot-style folders), a new drawing, the plotter
+// files of the plug-in's golden set copied in, and helpers that read plotted files back.
+
+#include "cad/block_reference.h"
+#include "cad/command_line.h"
+#include "cad/commands.h"
+#include "cad/curves.h"
+#include "cad/database.h"
+#include "cad/dictionary.h"
+#include "cad/document.h"
+#include "cad/editor.h"
+#include "cad/host.h"
+#include "cad/layout.h"
+#include "cad/plot_devices.h"
+#include "cad/plot_engine.h"
+#include "cad/plot_settings.h"
+#include "cad/plot_validator.h"
+#include "cad/symbol_tables.h"
+#include "cad/sysvars.h"
+#include "os/codepage.h"
+#include "os/file_stream.h"
+#include "os/file_system.h"
+#include "os/path.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plottest {
+
+// Where the plug-in's golden plotter files name their paper files.
+inline const std::wstring kGoldenPmpFolder = L"C:\\Plot\\绘图仪\\PMP Files";
+
+class PlotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/lumeta_plot_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
+        cad::resetHost();
+        ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
+        if (!cad::isHostCommand(L"-PLOT")) cad::registerHostCommand(L"-PLOT", cad::plotCommand);
+        ASSERT_EQ(cad::setUpDefaultPlotters(), cad::Status::ok);
+        folders_ = cad::hostFolders();
+        doc_ = cad::docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+    }
+    void TearDown() override {
+        cad::resetHost();
+        os::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static std::string fixture(const std::string& relative) {
+        std::ifstream in(std::string(LUMETA_FIXTURES) + "/" + relative, std::ios::binary);
+        EXPECT_TRUE(in) << relative;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Copies a fixture file to a Windows path of the sandbox (folders made as needed).
+    static void install(const std::string& relative, const std::wstring& winPath) {
+        ASSERT_EQ(os::createFolders(winPath.substr(0, winPath.rfind(L'\\'))), os::Status::ok);
+        ASSERT_EQ(os::writeFile(winPath, fixture(relative)), os::Status::ok);
+    }
+    // A golden plotter configuration as a device of the profile, with its paper file in the
+    // profile's paper-file folder.
+    void installDevice(const std::string& pc3, const std::wstring& name, const std::string& pmp,
+                       const std::wstring& pmpName) {
+        install("plotcfg/" + pc3, folders_.plotters + L"\\" + name);
+        install("plotcfg/" + pmp, folders_.pmpFiles + L"\\" + pmpName);
+    }
+    static std::string slurp(const std::wstring& winPath) {
+        std::string bytes;
+        os::readFile(winPath, bytes);
+        return bytes;
+    }
+    static std::string linuxPath(const std::wstring& winPath) {
+        std::string p;
+        os::toLinux(winPath, p);
+        return p;
+    }
+    static std::string run(const std::string& command) {
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        pclose(pipe);
+        return out;
+    }
+    // The person types these lines from now on.
+    static void type(std::vector<std::wstring> lines) {
+        cad::setUserInput(std::make_shared<cad::ScriptInput>(std::move(lines)));
+    }
+    static bool saw(const std::wstring& text) {
+        return cad::commandLineText().find(text) != std::wstring::npos;
+    }
+
+    // Runs a body as the handler of a command typed at "Command:".
+    static void runAsCommand(std::function<void()> body) {
+        static std::function<void()> current;
+        current = std::move(body);
+        cad::commandStack().removeGroup(L"PLOT_TEST_BODY");
+        cad::commandStack().addCommand(L"PLOT_TEST_BODY", L"PLOTTESTBODY", L"PLOTTESTBODY", 0,
+                                       [] { current(); });
+        cad::executeCommandText(L"PLOTTESTBODY\n");
+    }
+    // "-plot" with its answers, inside a command.
+    static void plot(const std::vector<std::wstring>& answers) {
+        runAsCommand([&] {
+            std::vector<cad::CommandArg> args;
+            for (const auto& a : answers) args.push_back(cad::CommandArg::str(a));
+            cad::command(args);
+        });
+    }
+    // The current layout's plot settings changed by a body, open for write.
+    void withLayout(const std::function<void(cad::Layout*)>& body, cad::ObjectId layoutId = {}) {
+        if (layoutId.isNull()) layoutId = db_->currentLayoutId();
+        runAsCommand([&] {
+            cad::ObjectPtr<cad::Layout> layout(layoutId, cad::OpenMode::forWrite);
+            ASSERT_TRUE(layout);
+            body(layout.get());
+        });
+    }
+
+    // Appends an entity to model space (or another space) and returns its id.
+    cad::ObjectId add(cad::Entity* e, cad::ObjectId space = {}) {
+        if (space.isNull()) space = db_->modelSpaceId();
+        cad::ObjectId id;
+        runAsCommand([&] {
+            cad::ObjectPtr<cad::BlockTableRecord> block(space, cad::OpenMode::forWrite);
+            EXPECT_TRUE(block);
+            EXPECT_EQ(block->appendAcDbEntity(id, e), cad::Status::ok);
+            e->close();
+        });
+        return id;
+    }
+    cad::ObjectId line(double x1, double y1, double x2, double y2, int color,
+                       const std::wstring& layer = L"0") {
+        auto* l = new cad::Line(cad::Point3d(x1, y1, 0), cad::Point3d(x2, y2, 0));
+        l->setColorIndex(color);
+        l->setLayer(layer);
+        return add(l);
+    }
+    // A layer with its states.
+    void layer(const std::wstring& name, bool off, bool frozen, bool plottable) {
+        runAsCommand([&] {
+            cad::LayerTable* table = nullptr;
+            ASSERT_EQ(db_->getLayerTable(table, cad::OpenMode::forWrite), cad::Status::ok);
+            auto* rec = new cad::LayerTableRecord;
+            rec->setName(name);
+            rec->setIsOff(off);
+            rec->setIsFrozen(frozen);
+            rec->setIsPlottable(plottable);
+            EXPECT_EQ(table->add(rec), cad::Status::ok);
+            rec->close();
+            table->close();
+        });
+    }
+
+    std::string dir_;
+    cad::HostFolders folders_;
+    cad::Document* doc_ = nullptr;
+    cad::Database* db_ = nullptr;
+};
+
+// A PNG read back with cairo.
+class Picture {
+public:
+    explicit Picture(const std::string& linuxPath)
+        : surface_(cairo_image_surface_create_from_png(linuxPath.c_str())) {}
+    ~Picture() { cairo_surface_destroy(surface_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+    // 0xAARRGGBB (premultiplied as cairo keeps it).
+    unsigned pixel(int x, int y) const {
+        cairo_surface_flush(surface_);
+        const unsigned char* data = cairo_image_surface_get_data(surface_);
+        int stride = cairo_image_surface_get_stride(surface_);
+        unsigned v;
+        std::memcpy(&v, data + y * stride + x * 4, 4);
+        if (cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24) v |= 0xFF000000u;
+        return v;
+    }
+    // How many pixels satisfy a test.
+    int count(const std::function<bool(unsigned)>& test) const {
+        int n = 0;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x) n += test(pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+
+private:
+    cairo_surface_t* surface_;
+};
+
+inline int red(unsigned p) {
+    return (p >> 16) & 255;
+}
+inline int green(unsigned p) {
+    return (p >> 8) & 255;
+}
+inline int blue(unsigned p) {
+    return p & 255;
+}
+inline int alpha(unsigned p) {
+    return (p >> 24) & 255;
+}
+inline bool isRed(unsigned p) {
+    return alpha(p) > 200 && red(p) > 200 && green(p) < 60 && blue(p) < 60;
+}
+inline bool isBlack(unsigned p) {
+    return alpha(p) > 200 && red(p) < 40 && green(p) < 40 && blue(p) < 40;
+}
+inline bool isBlue(unsigned p) {
+    return alpha(p) > 200 && blue(p) > 180 && red(p) < 70 && green(p) < 70;
+}
+
+// The density a PNG states in its pHYs chunk, in dots per inch (0 when none).
+inline double pngDpi(const std::string& png) {
+    std::size_t at = png.find("pHYs");
+    if (at == std::string::npos || at + 13 > png.size()) return 0;
+    auto b = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(png[i])); };
+    unsigned ppm = (b(at + 4) << 24) | (b(at + 5) << 16) | (b(at + 6) << 8) | b(at + 7);
+    return ppm * 0.0254;
+}
+
+} // namespace plottest

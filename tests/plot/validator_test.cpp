@@ -1,0 +1,183 @@
+// The plot-settings validator: devices, papers from the plug-in's plotter and paper files,
+// plot-style tables, and the checked changes of a layout's plot settings.
+
+#include "plot_test_support.h"
+
+using namespace cad;
+using plottest::kGoldenPmpFolder;
+
+namespace {
+
+class Validator : public plottest::PlotTest {
+protected:
+    PlotSettingsValidator& v = plotSettingsValidator();
+
+    std::vector<std::wstring> devices() {
+        std::vector<std::wstring> list;
+        EXPECT_EQ(v.plotDeviceList(list), Status::ok);
+        return list;
+    }
+};
+
+TEST_F(Validator, DevicesAreNonePrinterThenConfigurationsOfThePlotterFolders) {
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    // A copy in a subfolder is the same device; the top folder's file wins.
+    install("plotcfg/plt.pc3", folders_.plotters + L"\\Old\\K_PDF.pc3");
+    install("plotcfg/plt.pc3", folders_.plotters + L"\\Old\\K_PLT.pc3");
+    EXPECT_EQ(devices(), (std::vector<std::wstring>{L"None", L"Sandbox Printer", L"DWF6 ePlot.pc3",
+                                                    L"DWG To PDF.pc3", L"K_PDF.pc3", L"K_PLT.pc3",
+                                                    L"PublishToWeb JPG.pc3", L"PublishToWeb PNG.pc3"}));
+    DeviceInfo d;
+    ASSERT_EQ(findPlotDevice(L"k_pdf.PC3", d), Status::ok);
+    EXPECT_EQ(d.kind, DeviceKind::pdf);
+    EXPECT_EQ(d.pc3Path, folders_.plotters + L"\\K_PDF.pc3");
+    ASSERT_EQ(findPlotDevice(L"K_PLT.pc3", d), Status::ok);
+    EXPECT_EQ(d.kind, DeviceKind::hpgl);
+    EXPECT_FALSE(d.fileOnly);
+    EXPECT_EQ(findPlotDevice(L"Gone.pc3", d), Status::keyNotFound);
+    ASSERT_EQ(findPlotDevice(L"无", d), Status::ok);
+    EXPECT_EQ(d.name, L"None");
+}
+
+TEST_F(Validator, LayoutSetToAGeneratedConfigurationNamesItsPapersFromThePaperFile) {
+    // The paper file at the path the configuration names, or (moved) in the profile's folder.
+    for (bool atNamedPath : {true, false}) {
+        SCOPED_TRACE(atNamedPath);
+        install("plotcfg/pdf_pdfplot16.pc3", folders_.plotters + L"\\K_PDF.pc3");
+        std::wstring pmp = (atNamedPath ? kGoldenPmpFolder : folders_.pmpFiles) + L"\\K_PDF.pmp";
+        install("plotcfg/pdf_margin0.pmp", pmp);
+        withLayout([&](Layout* layout) {
+            ASSERT_EQ(v.refreshLists(layout), Status::ok);
+            ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
+            std::vector<std::wstring> canonical;
+            ASSERT_EQ(v.canonicalMediaNameList(layout, canonical), Status::ok);
+            ASSERT_GE(canonical.size(), 3u);
+            EXPECT_EQ(canonical[0], L"P_(841.00_x_594.00_MM)");
+            EXPECT_EQ(canonical[1], L"P_(594.00_x_841.00_MM)");
+            std::vector<std::wstring> local;
+            for (const auto& c : canonical) {
+                std::wstring name;
+                ASSERT_EQ(v.getLocaleMediaName(layout, c, name), Status::ok);
+                local.push_back(name);
+            }
+            EXPECT_EQ(std::vector<std::wstring>(local.begin(), local.begin() + 3),
+                      (std::vector<std::wstring>{L"KX_A1", L"KX_A1T", L"KX_B2_Plus_500"}));
+            // The driver's own papers follow the custom ones.
+            EXPECT_NE(
+                std::find(canonical.begin(), canonical.end(), L"ISO_full_bleed_A1_(841.00_x_594.00_MM)"),
+                canonical.end());
+            ASSERT_EQ(v.setCanonicalMediaName(layout, L"P_(594.00_x_841.00_MM)"), Status::ok);
+            EXPECT_EQ(layout->canonicalMediaName, L"P_(594.00_x_841.00_MM)");
+            double w, h;
+            getPlotPaperSize(*layout, w, h);
+            EXPECT_EQ(w, 594.0);
+            EXPECT_EQ(h, 841.0);
+        });
+        os::deleteFile(pmp);
+    }
+}
+
+TEST_F(Validator, FailedChangesReportAndLeaveTheSettingsAlone) {
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    withLayout([&](Layout* layout) {
+        ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3", L"P_(841.00_x_594.00_MM)"), Status::ok);
+        EXPECT_EQ(v.setPlotCfgName(layout, L"Gone.pc3"), Status::invalidInput);
+        EXPECT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3", L"P_(1.00_x_1.00_MM)"), Status::invalidInput);
+        EXPECT_EQ(v.setCanonicalMediaName(layout, L"ISO_A9"), Status::invalidInput);
+        EXPECT_EQ(v.setCurrentStyleSheet(layout, L"missing.ctb"), Status::invalidInput);
+        EXPECT_EQ(v.setPlotWindowArea(layout, 5, 5, 5, 10), Status::invalidInput);
+        EXPECT_EQ(v.setCustomPrintScale(layout, 1, 0), Status::invalidInput);
+        EXPECT_EQ(layout->plotConfigurationName, L"K_PDF.pc3");
+        EXPECT_EQ(layout->canonicalMediaName, L"P_(841.00_x_594.00_MM)");
+    });
+    runAsCommand([&] {
+        ObjectPtr<Layout> layout(db_->currentLayoutId(), OpenMode::forRead);
+        EXPECT_EQ(v.setPlotCfgName(layout.get(), L"DWG To PDF.pc3"), Status::notOpenForWrite);
+        EXPECT_EQ(setPrintLineweights(layout.get(), false), Status::notOpenForWrite);
+    });
+}
+
+TEST_F(Validator, ChangingTheDeviceKeepsAPaperItHasElseTakesItsOwn) {
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    withLayout([&](Layout* layout) {
+        ASSERT_EQ(v.setPlotCfgName(layout, L"DWG To PDF.pc3", L"ISO_full_bleed_A1_(841.00_x_594.00_MM)"),
+                  Status::ok);
+        // Both configurations have the driver's A1.
+        ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
+        EXPECT_EQ(layout->canonicalMediaName, L"ISO_full_bleed_A1_(841.00_x_594.00_MM)");
+        ASSERT_EQ(v.setCanonicalMediaName(layout, L"P_(500.00_x_500.00_MM)"), Status::ok);
+        // Back on the host's own configuration: its default paper.
+        ASSERT_EQ(v.setPlotCfgName(layout, L"DWG To PDF.pc3"), Status::ok);
+        EXPECT_EQ(layout->canonicalMediaName, L"ISO_full_bleed_A4_(297.00_x_210.00_MM)");
+        EXPECT_EQ(layout->paperWidth, 297.0);
+        EXPECT_EQ(layout->paperHeight, 210.0);
+        std::wstring local;
+        ASSERT_EQ(v.getLocaleMediaName(layout, layout->canonicalMediaName, local), Status::ok);
+        EXPECT_EQ(local, L"ISO full bleed A4 (297.00 x 210.00 毫米)");
+    });
+}
+
+TEST_F(Validator, RasterPapersAreCountedInPixelsWithTheirPrintableArea) {
+    installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp");
+    DeviceInfo d;
+    ASSERT_EQ(findPlotDevice(L"K_PNG.pc3", d), Status::ok);
+    EXPECT_EQ(d.kind, DeviceKind::png);
+    EXPECT_TRUE(d.fileOnly);
+    EXPECT_TRUE(d.transparentBackground);
+    const MediaInfo* m = d.findMediaByAnyName(L"kx_a1");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->pixels);
+    EXPECT_EQ(m->width, 847.0);
+    EXPECT_EQ(m->printLeft, 3.0);
+    EXPECT_EQ(m->printTop, 597.0);
+    withLayout([&](Layout* layout) {
+        ASSERT_EQ(v.setPlotCfgName(layout, L"K_PNG.pc3", m->canonicalName), Status::ok);
+        EXPECT_EQ(layout->plotPaperUnits, int(PlotPaperUnits::pixels));
+        EXPECT_EQ(layout->leftMargin, 3.0);
+        EXPECT_EQ(layout->topMargin, 3.0);
+    });
+}
+
+TEST_F(Validator, StyleSheetsOfTheDrawingsModeFromThePlotStyleFolders) {
+    install("plotcfg/blackwhite_fresh.ctb", folders_.plotStyles + L"\\黑白.ctb");
+    install("plotcfg/blackwhite_fresh.ctb", folders_.plotStyles + L"\\monochrome.ctb");
+    install("plotcfg/blackwhite_fresh.ctb", folders_.plotStyles + L"\\acad.stb");
+    std::vector<std::wstring> names;
+    ASSERT_EQ(v.plotStyleSheetList(names), Status::ok);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"monochrome.ctb", L"黑白.ctb"}));
+    HeaderValue named;
+    named.code = 70;
+    named.integer = 0;
+    db_->setHeaderVar(L"$PSTYLEMODE", named);
+    ASSERT_EQ(v.plotStyleSheetList(names), Status::ok);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"acad.stb"}));
+    withLayout([&](Layout* layout) {
+        EXPECT_EQ(v.setCurrentStyleSheet(layout, L"ACAD.STB"), Status::ok);
+        EXPECT_EQ(layout->currentStyleSheet, L"acad.stb");
+    });
+}
+
+TEST_F(Validator, TheBlackAndWhiteTablePlotsEveryColourBlackWithObjectLineweights) {
+    install("plotcfg/blackwhite_fresh.ctb", folders_.plotStyles + L"\\黑白.ctb");
+    PlotStyleTable t;
+    ASSERT_EQ(readPlotStyleTable(L"黑白.ctb", t), Status::ok);
+    ASSERT_EQ(t.styles.size(), 255u);
+    EXPECT_EQ(t.lineweights.size(), 11u);
+    for (int index : {1, 5, 7, 255}) {
+        EXPECT_EQ(t.plotColor(index, paletteRgb(index)), (Rgb{0, 0, 0})) << index;
+        EXPECT_LT(t.plotLineweight(index), 0.0);
+    }
+    EXPECT_EQ(readPlotStyleTable(L"彩色.ctb", t), Status::keyNotFound);
+}
+
+TEST_F(Validator, LayoutManagerFindsAndActivatesLayoutsWithoutCase) {
+    EXPECT_EQ(layoutManager().getActiveLayoutName(), L"Model");
+    ObjectId layout1 = layoutManager().findLayoutNamed(L"layout1");
+    ASSERT_FALSE(layout1.isNull());
+    runAsCommand([&] { EXPECT_EQ(layoutManager().setCurrentLayout(L"LAYOUT1"), Status::ok); });
+    EXPECT_EQ(layoutManager().getActiveLayoutName(), L"Layout1");
+    EXPECT_EQ(layoutManager().getActiveLayoutId(), layout1);
+    EXPECT_EQ(layoutManager().setCurrentLayout(L"Nowhere"), Status::keyNotFound);
+}
+
+} // namespace
