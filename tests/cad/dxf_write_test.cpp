@@ -277,3 +277,70 @@ TEST(DxfWrite, ClassRegistryKeepsTheFirst) {
     EXPECT_EQ(ClassRegistry::instance().find(L"LumetaDup"), nullptr);
     EXPECT_FALSE(ClassRegistry::instance().deleteClass(L"AcDbLine")); // host classes stay
 }
+
+// A stamp picture as the helper layer places it: a definition loaded from a
+// picture file under a key of the image dictionary, an image using it; the
+// definition taken out of the dictionary afterwards still goes with the image.
+TEST(DxfWrite, RasterImagesAndTheirDefinitions) {
+    std::string root = makeSandbox("write_images");
+    {
+        // The header of a 41 x 29 PNG is all the definition reads.
+        std::ofstream png(root + "/C/stamp.png", std::ios::binary);
+        const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0, 41, 0, 0, 0, 29, 8, 6, 0, 0, 0};
+        png.write(reinterpret_cast<const char*>(head), sizeof head);
+    }
+    Database db;
+    auto* def = new RasterImageDef;
+    def->setSourceFileName(L"C:\\stamp.png");
+    ASSERT_EQ(def->load(), Status::ok);
+    EXPECT_EQ(def->size(), Vector2d(41, 29));
+    RasterImageDef missing;
+    missing.setSourceFileName(L"C:\\none.png");
+    EXPECT_EQ(missing.load(), Status::fileError);
+    ObjectId dictId, defId, imgId;
+    ASSERT_TRUE(RasterImageDef::imageDictionary(&db).isNull());
+    ASSERT_EQ(RasterImageDef::createImageDictionary(&db, dictId), Status::ok);
+    {
+        ObjectPtr<Dictionary> dict(dictId, OpenMode::forWrite);
+        ASSERT_EQ(dict->setAt(L"KEY1", def, defId), Status::ok);
+        def->close();
+    }
+    {
+        auto* img = new RasterImage;
+        ASSERT_EQ(img->setImageDefId(defId), Status::ok);
+        ASSERT_EQ(img->setOrientation({80, 86, 0}, {41, 0, 0}, {0, 29, 0}), Status::ok);
+        img->setDisplayOpt(RasterImage::kShow, true);
+        img->setDisplayOpt(RasterImage::kTransparent, true);
+        ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::forWrite);
+        ms->appendAcDbEntity(imgId, img);
+        img->close();
+    }
+    ASSERT_EQ(db.saveAs(L"C:\\with_image.dxf"), Status::ok);
+    {
+        ObjectPtr<Dictionary> dict(dictId, OpenMode::forWrite);
+        ASSERT_EQ(dict->remove(L"KEY1"), Status::ok);
+    }
+    EXPECT_FALSE(defId.isErased());
+    ASSERT_EQ(db.saveAs(L"C:\\removed_def.dxf"), Status::ok);
+    std::unique_ptr<Database> back;
+    ASSERT_EQ(readDxfFile(L"C:\\with_image.dxf", back), Status::ok);
+    auto imgs = entitiesOf<RasterImage>(*back, back->modelSpaceId());
+    ASSERT_EQ(imgs.size(), 1u);
+    EXPECT_TRUE(imgs[0]->isSetDisplayOpt(RasterImage::kTransparent));
+    Extents3d ext;
+    imgs[0]->getGeomExtents(ext);
+    EXPECT_TRUE(ext.minPoint().isEqualTo({80, 86, 0}, Tolerance{1e-9, 1e-9}));
+    EXPECT_TRUE(ext.maxPoint().isEqualTo({121, 115, 0}, Tolerance{1e-9, 1e-9}));
+    auto* d2 = dynamic_cast<RasterImageDef*>(back->peek(imgs[0]->imageDefId()));
+    ASSERT_NE(d2, nullptr);
+    EXPECT_EQ(d2->sourceFileName(), L"C:\\stamp.png");
+    if (std::filesystem::exists("/usr/bin/python3")) {
+        for (const char* name : {"with_image.dxf", "removed_def.dxf"}) {
+            std::string report;
+            ASSERT_TRUE(ezdxfAudit(root + "/C/" + name, report)) << report;
+            EXPECT_NE(report.find("errors 0"), std::string::npos) << name << "\n" << report;
+        }
+    }
+    os::reset();
+}

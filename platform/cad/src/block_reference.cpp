@@ -196,8 +196,6 @@ Status BlockReference::subGetGeomExtents(Extents3d& ext) const {
 
 Status BlockReference::subTransformBy(const Matrix3d& m) {
     Matrix3d before = blockTransform();
-    bool w = isWriteEnabled();
-    (void)w;
     Status s = setBlockTransform(m * before);
     if (s != Status::ok) return s;
     for (ObjectId id : attributes_)

@@ -698,7 +698,6 @@ DbObject* Polyline::clone() const {
 Status Polyline2d::appendVertex(const PolylineVertex& v) {
     CAD_ASSERT_WRITE();
     verts_.push_back(v);
-    if (database() && verts_.back().handle == 0) verts_.back().handle = 0;
     return Status::ok;
 }
 

@@ -195,7 +195,6 @@ private:
                 if (ObjectId m = mapLayer(l); !m.isNull()) frozen.push_back(m);
             vp->frozenLayers = frozen;
             vp->setNonRectClipEntityId(ObjectId());
-            if (!sv->nonRectClipEntityId().isNull()) clipsToFix_.push_back(sv->nonRectClipEntityId());
         }
     }
 
@@ -279,7 +278,6 @@ private:
     std::unordered_map<ObjectId, ObjectId> map_;
     std::vector<std::pair<ObjectId, ObjectId>> pendingClips_;
     std::vector<std::pair<ObjectId, Handle>> pendingXdataHandles_;
-    std::vector<ObjectId> clipsToFix_;
 };
 
 } // namespace

@@ -314,8 +314,6 @@ void Builder::readXdata(DbObject* obj, const FileObject& o) {
             head = rb;
         last = rb;
     }
-    bool w = obj->isWriteEnabled();
-    (void)w;
     // Objects being read are closed: extended data goes in through a write open.
     DbObject* open = nullptr;
     if (openObject(open, obj->objectId(), OpenMode::forWrite, true) == Status::ok) {
@@ -367,8 +365,6 @@ Status Builder::readTableRecord(const FileObject& o) {
         l->setLineWeight(int(integer(o, 370, -3)));
         std::wstring lt = str(o, 6, L"Continuous");
         fixups_.push_back([this, l, lt] {
-            bool w = l->isWriteEnabled();
-            (void)w;
             ObjectId id = db_->linetypeId(lt);
             if (id.isNull()) id = db_->continuousLinetype();
             DbObject* open = nullptr;
@@ -993,8 +989,6 @@ Entity* Builder::makeEntity(FileObject& o) {
             }
             if (after) e->kindGroups.push_back({p.code, codec_.decode(p.value)});
         }
-        ObjectId style = db_->headerVar(L"$DIMSTYLE") ? ObjectId() : ObjectId();
-        (void)style;
         std::wstring styleName = str(o, 3, L"Standard");
         std::wstring blockName = str(o, 2);
         fixups_.push_back([this, e, styleName, blockName] {
@@ -1380,20 +1374,10 @@ DbObject* Builder::makeObject(const FileObject& o) {
         f->enabled = integer(o, 71, 1) != 0;
         f->frontClip = integer(o, 72) != 0;
         f->backClip = integer(o, 73) != 0;
-        // Two matrices of twelve reals (three rows of four) follow the clip distances.
-        std::vector<double> reals;
-        bool seenBack = false;
-        for (const auto& p : o.pairs) {
-            if (p.code == 73) seenBack = true;
-            if (p.code == 40 && seenBack) reals.push_back(dxf::parseReal(p.value));
-        }
-        if (f->frontClip && !reals.empty()) {
-            f->frontDistance = 0;
-        }
-        // Front and back distances (40, 41) come before the matrices when their flags are set.
-        std::size_t at = 0;
+        // The front distance (40) comes before the back flag; two matrices of
+        // twelve reals (three rows of four) follow the back clip.
         if (f->frontClip) f->frontDistance = real(o, 40);
-        (void)at;
+        if (f->backClip) f->backDistance = real(o, 41);
         std::vector<double> mats;
         bool afterFlags = false;
         for (const auto& p : o.pairs) {

@@ -835,6 +835,8 @@ void Writer::objects(MemoryWriter& w) {
     std::unordered_set<ObjectId> seen;
     collectObjects(db_->namedObjectsDictionaryId(), order, seen);
     for (std::size_t k = 0; k < extDicts_.size(); ++k) collectObjects(extDicts_[k], order, seen);
+    // Definitions of written images go along, also when taken out of the image dictionary.
+    for (auto& [def, rh] : imageReactors_) collectObjects(def, order, seen);
     for (std::size_t k = 0; k < order.size(); ++k) {
         DbObject* o = peekObject(order[k]);
         Groups g(codec_);

@@ -236,7 +236,6 @@ Status Hatch::evaluateHatch() {
         Vector2d u(std::cos(fam.angle), std::sin(fam.angle)), n(-u.y, u.x);
         double spacing = fam.offset.dotProduct(n);
         if (std::fabs(spacing) < 1e-12) continue;
-        double shift = fam.offset.dotProduct(u);
         double smin = 1e300, smax = -1e300;
         for (const auto& poly : polys)
             for (const auto& p : poly) {
@@ -272,9 +271,8 @@ Status Hatch::evaluateHatch() {
                 if (fam.dashes.empty() || period <= 0) {
                     segments_.push_back({origin + u * t0, origin + u * t1});
                 } else {
-                    // Dashes repeat from the line's origin (shifted per line by the offset's
-                    // component along the line, which the origin already carries).
-                    (void)shift;
+                    // Dashes repeat from the line's origin (each line's origin is
+                    // shifted along the line by the offset's component along it).
                     double start = std::floor(t0 / period) * period;
                     for (double pos = start; pos < t1; pos += period) {
                         double d0 = pos;

@@ -428,7 +428,7 @@ Status Wipeout::subGetGeomExtents(Extents3d& ext) const {
 }
 
 bool Wipeout::subWorldDraw(DrawContext& ctx) const {
-    // A wipeout covers with the background: drawn as a filled polygon of colour 0 ("background").
+    // A wipeout covers what lies below with the background: a filled white polygon.
     DrawTraits saved = ctx.traits();
     ctx.setTrueColor(Color::fromRgb(255, 255, 255));
     ctx.setFillType(true);

@@ -556,8 +556,6 @@ double MText::actualWidth() const {
 }
 
 double MText::actualHeight() const {
-    auto paras = parseMText(contents_, textHeight_);
-    (void)paras;
     auto runs = layoutLines();
     if (runs.empty()) return 0.0;
     double top = -1e300, bottom = 1e300;
