@@ -24,7 +24,7 @@
 //               made again from its attribute definitions, keeping the values of equal tags
 //   CLOSE       closes the current document (asks whether to save a changed drawing)
 //   MENU        reloads the host's menus (cad/menus.h): the menu bar gets its own popups back
-//   -PLOT       only when the plot side registered it (registerHostCommand)
+//   -PLOT       the plot (cad/plot_engine.h)
 
 #include "cad/geometry.h"
 #include "cad/status.h"

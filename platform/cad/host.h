@@ -44,8 +44,9 @@ struct HostFolders {
 HostFolders hostFolders();
 
 // Creates what an installed host has and the sandbox still lacks: the folders, acad.exe and
-// the driver files, the registry keys and the environment values of the profile. What is
-// there already is kept (values a user or an installer changed stay). Needs os::setRoot.
+// the driver files, the registry keys and the environment values of the profile, and the
+// default plotter configurations (cad/plot_devices.h). What is there already is kept
+// (values a user or an installer changed stay). Needs os::setRoot.
 Status setUpHostSandbox();
 
 // Takes the live side of the host back to a fresh start: documents closed (without

@@ -52,8 +52,6 @@ protected:
         ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
         cad::resetHost();
         ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
-        if (!cad::isHostCommand(L"-PLOT")) cad::registerHostCommand(L"-PLOT", cad::plotCommand);
-        ASSERT_EQ(cad::setUpDefaultPlotters(), cad::Status::ok);
         folders_ = cad::hostFolders();
         doc_ = cad::docManager().newDocument();
         ASSERT_NE(doc_, nullptr);

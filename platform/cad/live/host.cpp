@@ -4,6 +4,7 @@
 #include "cad/command_line.h"
 #include "cad/document.h"
 #include "cad/modules.h"
+#include "cad/plot_devices.h"
 #include "cad/sysvars.h"
 #include "live.h"
 #include "os/environment.h"
@@ -101,7 +102,8 @@ Status setUpHostSandbox() {
     };
     for (const auto& [name, value] : env)
         if (Status e = ensureString(cu, general, name, value, false); e != Status::ok) return e;
-    return Status::ok;
+    // The default plotter configurations of the plotter folder.
+    return setUpDefaultPlotters();
 }
 
 void resetHost() {

@@ -1,4 +1,5 @@
-// The host's own commands: -PLOTSTAMP, COPY, DRAWORDER, ATTSYNC, CLOSE, MENU.
+// The host's own commands: -PLOTSTAMP, COPY, DRAWORDER, ATTSYNC, CLOSE, MENU (and -PLOT of the
+// plot side, cad/plot_engine.h).
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -6,6 +7,7 @@
 #include "cad/editor.h"
 #include "cad/layout.h"
 #include "cad/menus.h"
+#include "cad/plot_engine.h"
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 #include "cad/text.h"
@@ -276,6 +278,7 @@ void registerBuiltInCommands() {
     registerHostCommand(L"ATTSYNC", attSyncCommand);
     registerHostCommand(L"CLOSE", closeCommand);
     registerHostCommand(L"MENU", reloadMenus);
+    registerHostCommand(L"-PLOT", plotCommand);
 }
 
 } // namespace live
