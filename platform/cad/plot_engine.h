@@ -24,10 +24,10 @@
 //   Enter paper units [Inches/Millimeters/Pixels] <...>:
 //   Enter drawing orientation [Portrait/Landscape] <...>:
 //   Plot upside down? [Yes/No] <No>:
-//   Enter plot area [Display/Extents/Limits/Window] <...>:
+//   Enter plot area [Display/Extents/Limits/Window] <...>:   (layouts: Layout for Limits)
 //   Enter lower left corner of window <x,y>:        (Window only)
 //   Enter upper right corner of window <x,y>:
-//   Enter plot scale (Plotted Millimeters=Drawing Units) or [Fit] <Fit>:
+//   Enter plot scale (Plotted Millimeters=Drawing Units) or [Fit] <Fit>:   ("F", "1=100", "1:100")
 //   Enter plot offset (x,y) or [Center] <Center>:
 //   Plot with plot styles? [Yes/No] <Yes>:
 //   Enter plot style table name or [?] (enter . for none) <table>:
@@ -51,7 +51,13 @@
 // Failures print the host's message and write no file:
 //   Plot device "NAME" not found; nothing was plotted.       (the layout's device is unknown)
 //   The device "None" cannot plot.
+//   Paper "NAME" is not offered by "DEVICE"; nothing was plotted.
+//   The plot area is empty. Nothing was plotted.
 //   Cannot write the plot file "PATH"; nothing was plotted.
+// A file that is written is recorded as
+//   plotted "PATH" with "DEVICE" on paper "LOCAL NAME" (W x H mm)
+// and a printer's job as
+//   printed on "Sandbox Printer": layout "NAME", paper "A4" (210 x 297 mm), 1 copy
 
 #include "cad/color.h"
 #include "cad/layout.h"
@@ -166,8 +172,11 @@ struct PreviewRecord {
 };
 const PreviewRecord& lastPreview();
 
-// Plots one sheet to a file with the given settings (the layout's own when null), as the
-// engine and "-plot" do: fileError with the host's message when the file cannot be written.
+// Plots one sheet with the given settings (the layout's own when null), as the engine and
+// "-plot" do. Without a file name a printer prints (the job goes to the transcript) and any
+// other device fails. Failures print the host's message: keyNotFound for an unknown device,
+// invalidInput for "None", a paper the device lacks or an empty plot area, fileError when
+// the file cannot be written.
 Status plotSheet(ObjectId layoutId, const PlotSettings* settings, const std::wstring& fileName);
 
 // The host command "-plot" (registered with the host's own commands).

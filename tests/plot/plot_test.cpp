@@ -4,6 +4,7 @@
 
 #include "plot_test_support.h"
 
+#include "cad/draw_context.h"
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
 #include "cad/text.h"
@@ -244,6 +245,65 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     for (int x = 300; x < 380; ++x)
         for (int y = 250; y < 272; ++y) textPixels += plottest::green(at(x, y)) > 100 ? 1 : 0;
     EXPECT_GT(textPixels, 20);
+}
+
+// An entity of a class of a module: it only draws.
+class Cross : public Entity {
+protected:
+    bool subWorldDraw(DrawContext& ctx) const override {
+        ctx.polyline(std::vector<Point3d>{{600, 100, 0}, {700, 200, 0}});
+        ctx.polyline(std::vector<Point3d>{{600, 200, 0}, {700, 100, 0}});
+        return true;
+    }
+};
+
+TEST_F(Plot, DrawOrderWidePolylinesAndCustomEntities) {
+    pngDevice();
+    auto square = [&](double x, int color) {
+        auto* h = new Hatch;
+        h->setPattern(Hatch::PatternType::predefined, L"SOLID");
+        h->appendLoop(1, {{x, 400}, {x + 100, 400}, {x + 100, 500}, {x, 500}}, {0, 0, 0, 0});
+        h->setColorIndex(color);
+        return add(h);
+    };
+    ObjectId redSquare = square(400, 1);
+    square(450, 5);
+    auto* pl = new Polyline;
+    pl->addVertexAt(0, Point2d(200, 50), 0, 20, 20);
+    pl->addVertexAt(1, Point2d(350, 50), 0, 20, 20);
+    pl->setColorIndex(3);
+    add(pl);
+    auto* cross = new Cross;
+    cross->setColorIndex(6);
+    add(cross);
+    auto plotted = [&](const wchar_t* name) {
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(std::wstring(L"C:\\Out\\") + name));
+    };
+    plotted(L"order1.png");
+    {
+        plottest::Picture pic(linuxPath(L"C:\\Out\\order1.png"));
+        ASSERT_TRUE(pic.ok());
+        auto at = [&](int x, int y) { return pic.pixel(x + 3, 600 - 3 - y); };
+        EXPECT_TRUE(plottest::isBlue(at(475, 450)));
+        EXPECT_TRUE(plottest::green(at(275, 58)) > 200 && plottest::red(at(275, 58)) < 60);
+        EXPECT_EQ(plottest::alpha(at(275, 66)), 0);
+        unsigned magenta = at(650, 150);
+        EXPECT_TRUE(plottest::red(magenta) > 200 && plottest::blue(magenta) > 200 &&
+                    plottest::green(magenta) < 60);
+    }
+    // The host's DRAWORDER brings the red square to the front.
+    runAsCommand([&] {
+        SelectionSet ss;
+        ss.add(redSquare);
+        command(
+            {CommandArg::str(L"_DRAWORDER"), CommandArg::ss(ss), CommandArg::enter(), CommandArg::str(L"F")});
+    });
+    plotted(L"order2.png");
+    plottest::Picture pic(linuxPath(L"C:\\Out\\order2.png"));
+    ASSERT_TRUE(pic.ok());
+    EXPECT_TRUE(plottest::isRed(pic.pixel(475 + 3, 600 - 3 - 450)));
 }
 
 TEST_F(Plot, JpegPicturesComeOutAndGoIn) {

@@ -200,10 +200,28 @@ public:
         if (sheet_.pixels) ctx.maxDeviation = scale > 0 ? 0.25 / scale : 0.0;
         std::set<ObjectId> frozen;
         if (through) frozen.insert(through->frozenLayers.begin(), through->frozenLayers.end());
+        // What the clip box sees of the space, with a margin: entities whose extents lie
+        // wholly outside it are not drawn at all, so that plotting one frame of a large
+        // drawing costs little more than reading the extents.
+        Extents3d seen;
+        bool singular = false;
+        Matrix3d back = toPaper.inverse(&singular);
+        if (!singular) {
+            for (const Point3d& c : {Point3d(clip.x0, clip.y0, 0), Point3d(clip.x1, clip.y0, 0),
+                                     Point3d(clip.x1, clip.y1, 0), Point3d(clip.x0, clip.y1, 0)})
+                seen.addPoint(c.transformedBy(back));
+            double margin = 0.05 * std::max(seen.width(), seen.height());
+            seen = Extents3d(Point3d(seen.minPoint().x - margin, seen.minPoint().y - margin, -1e300),
+                             Point3d(seen.maxPoint().x + margin, seen.maxPoint().y + margin, 1e300));
+        }
         for (ObjectId id : space->allEntityIds()) {
             if (skip.count(id)) continue;
             auto* e = peekAs<Entity>(id);
             if (!e || e->isErased()) continue;
+            Extents3d ext;
+            if (!seen.isEmpty() && e->getGeomExtents(ext) == Status::ok && !ext.isEmpty() &&
+                !ext.intersects(seen))
+                continue;
             ctx.draw(*e);
         }
         for (const DrawPrimitive& p : ctx.primitives()) {
