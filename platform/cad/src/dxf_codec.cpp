@@ -21,8 +21,6 @@ std::string_view trimView(std::string_view s) {
     return s.substr(a, b - a);
 }
 
-std::string trim(const std::string& s) { return std::string(trimView(s)); }
-
 bool isInteger(std::string_view s) {
     std::string_view t = trimView(s);
     if (t.empty()) return false;
@@ -67,34 +65,37 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
     std::string_view bytes(bytesIn);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (bytes.substr(0, 22) == "AutoCAD Binary DXF\r\n\x1a") return fail(1, L"binary DXF files are not read");
-    std::vector<std::string_view> lines;
+    // Lines are taken two at a time (group code, value) straight from the bytes.
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= bytes.size()) return false;
         std::size_t e = bytes.find_first_of("\r\n", pos);
         if (e == std::string_view::npos) {
-            lines.push_back(bytes.substr(pos));
-            break;
+            line = bytes.substr(pos);
+            pos = bytes.size();
+            return true;
         }
-        lines.push_back(bytes.substr(pos, e - pos));
+        line = bytes.substr(pos, e - pos);
         pos = e + ((bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1);
-    }
-    if (lines.empty()) return fail(0, L"the file is empty");
-    pairs.reserve(lines.size() / 2 + 1);
+        return true;
+    };
+    if (bytes.empty()) return fail(0, L"the file is empty");
+    pairs.reserve(bytes.size() / 24 + 1);
     int depth = 0;
     int sectionLine = 0;
     bool expectSectionName = false;
     bool sawEof = false;
-    for (std::size_t i = 0; i < lines.size(); i += 2) {
-        int line = int(i) + 1;
-        std::string_view codeText = trimView(lines[i]);
-        if (codeText.empty() && i + 1 >= lines.size()) break; // a final empty line
+    int line = -1;
+    std::string_view codeLine, value;
+    while (nextLine(codeLine)) {
+        line += 2;
+        std::string_view codeText = trimView(codeLine);
+        if (codeText.empty() && pos >= bytes.size()) break; // a final empty line
         if (!isInteger(codeText))
             return fail(line, L"a group code was expected, found \"" + widen(std::string(codeText)) + L"\"");
-        if (i + 1 >= lines.size()) return fail(line, L"the file is truncated: it ends after a group code without its value");
+        if (!nextLine(value)) return fail(line, L"the file is truncated: it ends after a group code without its value");
         int code = 0;
         std::from_chars(codeText.data() + (codeText[0] == '+' ? 1 : 0), codeText.data() + codeText.size(), code);
-        std::string_view value = lines[i + 1];
-        if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
         RbKind k = kindOfGroupCode(code);
         std::string_view t = trimView(value);
         bool ok = true;
@@ -123,7 +124,7 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
                 depth = 0;
             } else if (t == "EOF") {
                 if (depth) return fail(line, L"the section of line " + std::to_wstring(sectionLine) + L" is not closed");
-                pairs.push_back({code, std::string(t), line});
+                pairs.push_back({code, t, line});
                 sawEof = true;
                 break;
             } else if (expectSectionName) {
@@ -133,10 +134,10 @@ Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* 
             if (code != 2) return fail(line, L"a section name (group 2) was expected");
             expectSectionName = false;
         }
-        pairs.push_back({code, std::string(code == 0 || code == 2 || code == 9 ? t : value), line});
+        pairs.push_back({code, code == 0 || code == 2 || code == 9 ? t : value, line});
     }
     if (!sawEof) {
-        int last = int(lines.size());
+        int last = std::max(1, line + 1);
         return fail(last, depth ? L"the file is truncated: the section of line " + std::to_wstring(sectionLine) +
                                       L" never ends and there is no EOF"
                                 : L"the file is truncated: there is no EOF");
@@ -161,16 +162,19 @@ TextCodec::TextCodec(const std::string& acadver, const std::string& dwgcodepage)
     codePage_ = cp ? cp : 1252;
 }
 
-std::wstring TextCodec::decode(const std::string& bytes) const {
+std::wstring TextCodec::decode(std::string_view view) const {
     bool ascii = true;
-    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : view) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     std::wstring text;
     if (ascii) {
-        text.assign(bytes.begin(), bytes.end());
-    } else if (utf8_) {
-        text = os::fromUtf8(bytes);
-    } else if (os::fromCodePage(codePage_, bytes, text) != os::Status::ok) {
-        text = os::fromUtf8(bytes);
+        text.assign(view.begin(), view.end());
+    } else {
+        std::string bytes(view);
+        if (utf8_) {
+            text = os::fromUtf8(bytes);
+        } else if (os::fromCodePage(codePage_, bytes, text) != os::Status::ok) {
+            text = os::fromUtf8(bytes);
+        }
     }
     // \U+XXXX escapes (older versions write characters of other code pages so).
     std::size_t p = text.find(L"\\U+");
@@ -228,7 +232,7 @@ std::string formatReal(double v) {
     return s;
 }
 
-double parseReal(const std::string& s) {
+double parseReal(std::string_view s) {
     std::string_view t = trimView(s);
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
     double v = 0.0;
@@ -236,13 +240,21 @@ double parseReal(const std::string& s) {
     return v;
 }
 
-long long parseInt(const std::string& s) {
-    std::string t = trim(s);
-    if (isInteger(t)) return std::strtoll(t.c_str(), nullptr, 10);
-    return (long long)std::llround(std::strtod(t.c_str(), nullptr));
+long long parseInt(std::string_view s) {
+    std::string_view t = trimView(s);
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    long long v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
+    return (long long)std::llround(parseReal(t));
 }
 
-unsigned long long parseHex(const std::string& s) { return std::strtoull(trim(s).c_str(), nullptr, 16); }
+unsigned long long parseHex(std::string_view s) {
+    std::string_view t = trimView(s);
+    unsigned long long v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v, 16);
+    return v;
+}
 
 std::string formatHex(unsigned long long h) {
     char buf[32];

@@ -5,17 +5,19 @@
 #include "cad/dxf.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cad::dxf {
 
 struct Pair {
     int code = 0;
-    std::string value; // as in the file (trimmed of the line end)
-    int line = 0;      // 1-based line of the group code
+    std::string_view value; // as in the file (trimmed of the line end); views the file's bytes
+    int line = 0;           // 1-based line of the group code
 };
 
-// Splits a file into group pairs and checks them: every code is an integer,
+// Splits a file into group pairs (which view the bytes, so the bytes must
+// outlive them) and checks them: every code is an integer,
 // every number of a numeric group parses, the file ends with "0 EOF" and
 // its sections are closed. The error names the line.
 Status tokenize(const std::string& bytes, std::vector<Pair>& pairs, DxfError* err);
@@ -26,7 +28,7 @@ class TextCodec {
 public:
     TextCodec() = default;
     TextCodec(const std::string& acadver, const std::string& dwgcodepage);
-    std::wstring decode(const std::string& bytes) const;
+    std::wstring decode(std::string_view bytes) const;
     std::string encode(const std::wstring& text) const;
     bool utf8() const { return utf8_; }
     unsigned codePage() const { return codePage_; }
@@ -41,9 +43,9 @@ unsigned codePageOfName(const std::string& name);
 
 // Numbers as the file writes them: reals round-trip exactly, integers plainly.
 std::string formatReal(double v);
-double parseReal(const std::string& s);
-long long parseInt(const std::string& s);
-unsigned long long parseHex(const std::string& s);
+double parseReal(std::string_view s);
+long long parseInt(std::string_view s);
+unsigned long long parseHex(std::string_view s);
 std::string formatHex(unsigned long long h);
 
 } // namespace cad::dxf

@@ -58,11 +58,11 @@ std::vector<FileObject> gatherObjects(const std::vector<Pair>& pairs) {
         if (p.code == 0) {
             close(i);
             if (p.value == "ENDSEC") section.clear();
-            objs.push_back({p.value, {}, p.line, section, -1});
+            objs.push_back({std::string(p.value), {}, p.line, section, -1});
             begin = i + 1;
             continue;
         }
-        if (!objs.empty() && objs.back().type == "SECTION" && p.code == 2 && i == begin) section = p.value;
+        if (!objs.empty() && objs.back().type == "SECTION" && p.code == 2 && i == begin) section = std::string(p.value);
     }
     close(pairs.size());
     return objs;
@@ -1269,7 +1269,7 @@ DbObject* Builder::makeObject(const FileObject& o) {
             case RbKind::objectId: ids.push_back({rb, Handle(dxf::parseHex(p.value))}); break;
             case RbKind::binary: {
                 for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
-                    rb->bytes.push_back(std::uint8_t(std::strtoul(p.value.substr(k, 2).c_str(), nullptr, 16)));
+                    rb->bytes.push_back(std::uint8_t(dxf::parseHex(p.value.substr(k, 2))));
                 break;
             }
             default: rb->str = codec_.decode(p.value); break;
@@ -1433,7 +1433,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
         if (o.section == "CLASSES" && o.type == "CLASS") readClass(o);
         if (o.section != "TABLES") continue;
         if (o.type == "TABLE") {
-            std::string name = find(o, 2) ? find(o, 2)->value : "";
+            std::string name(find(o, 2) ? find(o, 2)->value : std::string_view());
             SymbolTable* t = nullptr;
             if (name == "BLOCK_RECORD") t = new BlockTable, haveBlockRecords = true;
             else if (name == "LAYER") t = new LayerTable;
