@@ -54,7 +54,9 @@ void MyAcEditorReactor::sysVarChanged(const std::wstring& varName, bool /*succes
 
 void MyDocReactor::documentCreated(cad::Document* doc) {
     if (App_DocReactors) App_DocReactors->AddDocument(doc);
-    App_AttachInputMonitor();
+    // The host tells of a new or activated document before it becomes the
+    // current one: the monitor goes to that document, which is current next.
+    App_AttachInputMonitor(doc);
 }
 
 void MyDocReactor::documentToBeActivated(cad::Document* doc) {
@@ -62,7 +64,7 @@ void MyDocReactor::documentToBeActivated(cad::Document* doc) {
         if (App_DocReactors) App_DocReactors->AddDocument(doc);
         m_LastActivated = doc;
     }
-    App_AttachInputMonitor();
+    App_AttachInputMonitor(doc);
 }
 
 void MyDocReactor::documentToBeDestroyed(cad::Document* doc) {
@@ -174,8 +176,8 @@ const std::vector<cad::Document*>& App_MonitoredDocuments() {
     return monitored;
 }
 
-void App_AttachInputMonitor() {
-    cad::Document* doc = cad::docManager().curDocument();
+void App_AttachInputMonitor(cad::Document* doc) {
+    if (!doc) doc = cad::docManager().curDocument();
     if (!doc || doc == App_MonitorDocument) return;
     if (doc->inputPointManager()) {
         doc->inputPointManager()->addPointMonitor(&App_InputFilter);

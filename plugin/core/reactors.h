@@ -96,8 +96,9 @@ extern MyInputPointFilter App_InputFilter;
 // The document the monitor was last added to.
 extern cad::Document* App_MonitorDocument;
 
-// Adds the monitor to the current document unless it was last added there.
-void App_AttachInputMonitor();
+// Adds the monitor to a document (the current one when none is given) unless
+// it was last added there.
+void App_AttachInputMonitor(cad::Document* doc = nullptr);
 // Removes the monitor from every open document it was added to.
 void App_DetachInputMonitor();
 // The documents the monitor is on now.
