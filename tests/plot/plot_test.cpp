@@ -149,6 +149,19 @@ TEST_F(Plot, PlacementFitsCentresAndTurnsThePlot) {
             EXPECT_TRUE(plottest::isRed(pic.pixel(column, 500)));
         }
     }
+    // Scale 1:2 put 100 by 50 from the printable area's corner: y = 100 lies on row
+    // 600 - (3 + 50 + 50), and the line begins at column 3 + 100.
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+    std::vector<std::wstring> answers = modelToFile(L"C:\\Out\\offset.png");
+    answers[11] = L"1=2";
+    answers[12] = L"100,50";
+    plot(answers);
+    plottest::Picture pic(linuxPath(L"C:\\Out\\offset.png"));
+    ASSERT_TRUE(pic.ok());
+    EXPECT_TRUE(plottest::isRed(pic.pixel(300, 497)));
+    EXPECT_FALSE(plottest::isRed(pic.pixel(90, 497)));
+    EXPECT_TRUE(plottest::isRed(pic.pixel(110, 497)));
+    EXPECT_FALSE(plottest::isRed(pic.pixel(530, 497)));
 }
 
 TEST_F(Plot, MonochromeStyleTablePlotsRedLinesBlack) {

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <numbers>
 #include <set>
 
 namespace cad::plot {
@@ -53,13 +53,14 @@ Matrix3d quarterTurn(int r, double a, double b) {
     Matrix3d m;
     switch (r & 3) {
     case 1: // (x, y) -> (b - y, x)
-        m = Matrix3d::translation({b, 0, 0}) * Matrix3d::rotation(M_PI / 2, Vector3d::zAxis());
+        m = Matrix3d::translation({b, 0, 0}) * Matrix3d::rotation(std::numbers::pi / 2, Vector3d::zAxis());
         break;
     case 2: // (x, y) -> (a - x, b - y)
-        m = Matrix3d::translation({a, b, 0}) * Matrix3d::rotation(M_PI, Vector3d::zAxis());
+        m = Matrix3d::translation({a, b, 0}) * Matrix3d::rotation(std::numbers::pi, Vector3d::zAxis());
         break;
     case 3: // (x, y) -> (y, a - x)
-        m = Matrix3d::translation({0, a, 0}) * Matrix3d::rotation(3 * M_PI / 2, Vector3d::zAxis());
+        m = Matrix3d::translation({0, a, 0}) *
+            Matrix3d::rotation(3 * std::numbers::pi / 2, Vector3d::zAxis());
         break;
     default:
         break;
