@@ -27,7 +27,6 @@
 
 namespace {
 
-
 bool isTemporaryClass(const cad::RxClass* cls) {
     if (!cls) return false;
     for (const auto& name : App_TemporaryClassNames())
@@ -58,7 +57,8 @@ int eraseTemporaryEntities(cad::Database* db) {
 } // namespace
 
 const std::vector<std::wstring>& App_TemporaryClassNames() {
-    static const std::vector<std::wstring> names = {L"Temp_PlotRec", L"Temp_PlotRec2", L"Temp_Sign", L"My_PLine"};
+    static const std::vector<std::wstring> names = {L"Temp_PlotRec", L"Temp_PlotRec2", L"Temp_Sign",
+                                                    L"My_PLine"};
     return names;
 }
 

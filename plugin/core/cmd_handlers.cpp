@@ -75,8 +75,8 @@ template <class D> void destroyDialog(D*& dlg) {
 
 // "-plotstamp" on or off as the configuration says, then Enter.
 void sendPlotStamp() {
-    cad::command({cad::CommandArg::str(L"-plotstamp"), cad::CommandArg::str(ZUzuz_Config.PlotStamp ? L"O" : L"OFF"),
-                  cad::CommandArg::enter()});
+    cad::command({cad::CommandArg::str(L"-plotstamp"),
+                  cad::CommandArg::str(ZUzuz_Config.PlotStamp ? L"O" : L"OFF"), cad::CommandArg::enter()});
 }
 
 // Builds the batch dialog of a command in its pointer (destroying the one
@@ -234,7 +234,8 @@ void App_CmdInsertSign() {
         names.push_back(signs->SignName(i));
     }
     if (enabled.empty()) {
-        ui::messageBox(ui::mainWindow(), L"无可用签名，所有签名均被禁用 !\n\n请到签名库进行查看 !", L"签名管理", box);
+        ui::messageBox(ui::mainWindow(), L"无可用签名，所有签名均被禁用 !\n\n请到签名库进行查看 !",
+                       L"签名管理", box);
         return;
     }
     int chosen;
@@ -269,7 +270,8 @@ void App_CmdAbout() {
 }
 
 void App_CmdRemovalNote() {
-    ui::messageBox(ui::mainWindow(), L"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\n\n" + App_PluginFolder,
+    ui::messageBox(ui::mainWindow(),
+                   L"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\n\n" + App_PluginFolder,
                    L"Korvix打印", ui::MB_OK | ui::MB_ICONQUESTION);
 }
 

@@ -54,7 +54,6 @@ const std::array<InternalCommand, 9> kInternal = {{
     {L"Plot_BaseFun2_Standby", &Plot_Services::CmdBaseFun2Standby},
 }};
 
-
 // A handler of a feature that lives elsewhere, when the feature is installed.
 App_CommandHandler linked(const std::function<void()>& f) {
     if (!f) return {};
@@ -128,10 +127,12 @@ App_CommandHandler App_GetCommandHandler(int number) {
     case 2:
         return plotPrep && l.SaveLayoutDevice ? App_CommandHandler(App_CmdBatchToFile) : App_CommandHandler();
     case 3:
-        return l.FrameLibraryCommand && l.UcsReset && l.UcsPreparePaperSpace ? App_CommandHandler(App_CmdFrameLibrary)
-                                                                             : App_CommandHandler();
+        return l.FrameLibraryCommand && l.UcsReset && l.UcsPreparePaperSpace
+                   ? App_CommandHandler(App_CmdFrameLibrary)
+                   : App_CommandHandler();
     case 4:
-        return plotPrep && l.SaveLayoutDevice ? App_CommandHandler(App_CmdBatchToFileByFrame) : App_CommandHandler();
+        return plotPrep && l.SaveLayoutDevice ? App_CommandHandler(App_CmdBatchToFileByFrame)
+                                              : App_CommandHandler();
     case 5:
         return plotPrep ? App_CommandHandler(App_CmdBatchToPaper) : App_CommandHandler();
     case 6:

@@ -6,9 +6,7 @@
 #include "cad/sysvars.h"
 #include "ui/wnd.h"
 
-
 namespace {
-
 
 struct MenuEntry {
     int Position;
@@ -16,15 +14,16 @@ struct MenuEntry {
     const wchar_t* Submenu;
 };
 
-const MenuEntry kAids[] = {{0, 7, nullptr}, {2, 8, nullptr}, {4, 15, nullptr}, {6, 20, nullptr},
-                           {8, 19, nullptr}, {10, 17, nullptr}};
+const MenuEntry kAids[] = {{0, 7, nullptr},  {2, 8, nullptr},  {4, 15, nullptr},
+                           {6, 20, nullptr}, {8, 19, nullptr}, {10, 17, nullptr}};
 const MenuEntry kSettings[] = {{0, 14, nullptr}, {2, 3, nullptr}, {4, 6, nullptr},
                                {6, 13, nullptr}, {8, 9, nullptr}, {10, 12, nullptr}};
-const MenuEntry kMain[] = {{0, 1, nullptr},         {2, 2, nullptr},      {4, 4, nullptr},
-                           {6, 5, nullptr},         {8, 16, nullptr},     {10, 0, L"辅助功能"},
-                           {12, 0, L"设置"},        {14, 10, nullptr},    {16, 11, nullptr}};
+const MenuEntry kMain[] = {{0, 1, nullptr},  {2, 2, nullptr},   {4, 4, nullptr},
+                           {6, 5, nullptr},  {8, 16, nullptr},  {10, 0, L"辅助功能"},
+                           {12, 0, L"设置"}, {14, 10, nullptr}, {16, 11, nullptr}};
 
-template <std::size_t N> void fill(cad::PopupMenu* popup, const MenuEntry (&entries)[N], bool separatorAfterLast) {
+template <std::size_t N>
+void fill(cad::PopupMenu* popup, const MenuEntry (&entries)[N], bool separatorAfterLast) {
     for (std::size_t i = 0; i < N; ++i) {
         const MenuEntry& e = entries[i];
         if (e.Command) {

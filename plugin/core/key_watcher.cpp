@@ -58,7 +58,8 @@ void App_WatchKeys(const cad::WindowMessage& message) {
         }
         ZUzuz_Config.App_SinglePlotByObjects = ZUzuz_Config.App_SinglePlotByObjects ? 0 : 1;
         sendToCurrent(L"\x03");
-        sendToCurrent(ZUzuz_Config.App_SinglePlotByObjects ? L"SinglePlot_SelectW\n" : L"SinglePlot_SelectP\n");
+        sendToCurrent(ZUzuz_Config.App_SinglePlotByObjects ? L"SinglePlot_SelectW\n"
+                                                           : L"SinglePlot_SelectP\n");
         return;
     }
     if (Sign_JigActive && key == kTab) {

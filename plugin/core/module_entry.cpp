@@ -4,7 +4,7 @@
 #include "cad/modules.h"
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsg msg,
-                                                                                   cad::AppId appId) {
+                                                                                 cad::AppId appId) {
     switch (msg) {
     case cad::AppMsg::initApp:
         App_AttachResources(appId);

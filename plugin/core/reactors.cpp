@@ -32,7 +32,6 @@ namespace {
 // Every document the monitor was added to and is still on.
 std::vector<cad::Document*> monitored;
 
-
 } // namespace
 
 // ---- editor reactor --------------------------------------------------------
@@ -47,7 +46,8 @@ void MyAcEditorReactor::commandEnded(const std::wstring& cmdName) {
 }
 
 void MyAcEditorReactor::sysVarChanged(const std::wstring& varName, bool /*success*/) {
-    if (App_EqualNoCase(varName, L"MENUBAR") || App_EqualNoCase(varName, L"WSCURRENT")) App_MenuRebuildPending = true;
+    if (App_EqualNoCase(varName, L"MENUBAR") || App_EqualNoCase(varName, L"WSCURRENT"))
+        App_MenuRebuildPending = true;
 }
 
 // ---- document reactor ------------------------------------------------------
@@ -241,12 +241,14 @@ void App_DrawCursorBadge(const cad::Point3d& cursor, cad::DrawContext& context) 
         double X1, Y1, X2, Y2, Width;
     };
     static const Stroke frame[] = {
-        {-16.25, -14, -16.25, 13, 1.5}, {-8.75, -14, -8.75, 13, 1.5},  {-15.5, -13.25, -9.5, -13.25, 1.5},
+        {-16.25, -14, -16.25, 13, 1.5},   {-8.75, -14, -8.75, 13, 1.5}, {-15.5, -13.25, -9.5, -13.25, 1.5},
         {-15.5, 12.25, -9.5, 12.25, 1.5}, {-12.5, 13, -12.5, 18, 1.5},  {-11.75, 17.25, -4.25, 17.25, 1.5},
         {-5, 16.25, -5, -0.75, 1.5},      {-4.25, 0, -1.5, 0, 1.5},     {-0.75, 3, -0.75, -3, 1.5},
         {0, 2.25, 15, 2.25, 1.5},         {0, -2.25, 15, -2.25, 1.5},   {14.25, 1.5, 14.25, -1.5, 1.5},
     };
-    auto draw = [&](const Stroke& s) { App_DrawBadgeStroke(origin, x, y, u, s.Width, s.X1, s.Y1, s.X2, s.Y2, context); };
+    auto draw = [&](const Stroke& s) {
+        App_DrawBadgeStroke(origin, x, y, u, s.Width, s.X1, s.Y1, s.X2, s.Y2, context);
+    };
     context.setTrueColor(cad::Color::fromRgb(255, 255, 0));
     for (const Stroke& s : frame) draw(s);
 

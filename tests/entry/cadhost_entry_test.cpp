@@ -34,10 +34,11 @@ protected:
     std::string run(const std::string& script, const std::string& ui) {
         write("script.txt", script);
         write("ui.txt", ui);
-        std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive B=" + binDir() + " --drive F=" +
-                          std::string(LUMETA_FIXTURES) + "/entry --load 'B:\\KX_RodozAzad2025.arx' --script " + dir_ +
-                          "/script.txt --ui " + dir_ + "/ui.txt --log " + dir_ + "/log.txt 'F:\\sample.dxf' > " +
-                          dir_ + "/stdout.txt 2>&1";
+        std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive B=" + binDir() +
+                          " --drive F=" + std::string(LUMETA_FIXTURES) +
+                          "/entry --load 'B:\\KX_RodozAzad2025.arx' --script " + dir_ + "/script.txt --ui " +
+                          dir_ + "/ui.txt --log " + dir_ + "/log.txt 'F:\\sample.dxf' > " + dir_ +
+                          "/stdout.txt 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << read("stdout.txt");
         return read("log.txt");
     }
@@ -55,15 +56,17 @@ protected:
         for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
         return n;
     }
-    static ::testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& lines) {
+    static ::testing::AssertionResult inOrder(const std::string& text,
+                                              const std::vector<std::string>& lines) {
         std::istringstream in(text);
         std::string line;
         std::size_t next = 0;
         while (next < lines.size() && std::getline(in, line))
             if (line == lines[next]) ++next;
         if (next == lines.size()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "missing or out of order: " << lines[next] << "\n--- transcript:\n"
-                                             << text;
+        return ::testing::AssertionFailure()
+               << "missing or out of order: " << lines[next] << "\n--- transcript:\n"
+               << text;
     }
     std::string dir_;
 };
@@ -71,28 +74,31 @@ protected:
 } // namespace
 
 TEST_F(CadHostEntry, FirstStartMenuCommandsAliasAndUnload) {
-    std::string log = run("KX_RodozAzad_12\nKX_RodozAzad_10\nCMDECHO\n\nKX_RodozAzad_2\nMENUBAR\n0\n", "msgbox ok\n");
-    EXPECT_TRUE(inOrder(log, {
-        "popup \"K_批打印\"",
-        "  0 \"单张打印到文件\" -> \"KX_RodozAzad_1 \"",
-        "  1 ---",
-        "  2 \"批打到文件(通用型)\" -> \"KX_RodozAzad_2 \"",
-        "  8 \"批打到纸张(旧版)\" -> \"KX_RodozAzad_16 \"",
-        "  10 submenu \"辅助功能\"",
-        "    10 \"生成外框\" -> \"KX_RodozAzad_17 \"",
-        "    11 ---",
-        "  12 submenu \"设置\"",
-        "    10 \"卸载\" -> \"KX_RodozAzad_12 \"",
-        "  16 \"关于...\" -> \"KX_RodozAzad_11 \"",
-        "Command: KX_RodozAzad_12",
-        "msgbox \"Korvix打印\" \"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\\n\\nB:\" -> ok",
-        "Command: KX_RodozAzad_10",
-        "shell open \"open\" \"B:\\BPHelp.pdf\" -> notFound",
-        "Enter new value for CMDECHO <1>: ",
-        // the batch command waits for its subsystem: not registered yet
-        "Unknown command \"KX_RODOZAZAD_2\".  Press F1 for help.",
-        "Enter new value for MENUBAR <1>: 0",
-    }));
+    std::string log =
+        run("KX_RodozAzad_12\nKX_RodozAzad_10\nCMDECHO\n\nKX_RodozAzad_2\nMENUBAR\n0\n", "msgbox ok\n");
+    EXPECT_TRUE(inOrder(
+        log,
+        {
+            "popup \"K_批打印\"",
+            "  0 \"单张打印到文件\" -> \"KX_RodozAzad_1 \"",
+            "  1 ---",
+            "  2 \"批打到文件(通用型)\" -> \"KX_RodozAzad_2 \"",
+            "  8 \"批打到纸张(旧版)\" -> \"KX_RodozAzad_16 \"",
+            "  10 submenu \"辅助功能\"",
+            "    10 \"生成外框\" -> \"KX_RodozAzad_17 \"",
+            "    11 ---",
+            "  12 submenu \"设置\"",
+            "    10 \"卸载\" -> \"KX_RodozAzad_12 \"",
+            "  16 \"关于...\" -> \"KX_RodozAzad_11 \"",
+            "Command: KX_RodozAzad_12",
+            "msgbox \"Korvix打印\" \"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\\n\\nB:\" -> ok",
+            "Command: KX_RodozAzad_10",
+            "shell open \"open\" \"B:\\BPHelp.pdf\" -> notFound",
+            "Enter new value for CMDECHO <1>: ",
+            // the batch command waits for its subsystem: not registered yet
+            "Unknown command \"KX_RODOZAZAD_2\".  Press F1 for help.",
+            "Enter new value for MENUBAR <1>: 0",
+        }));
     // the menu bar was shown at start-up and once more after MENUBAR changed
     EXPECT_EQ(count(log, "popup \"K_批打印\""), 2);
     EXPECT_EQ(count(log, "\"单张打印到文件\""), 2);
@@ -117,11 +123,11 @@ TEST_F(CadHostEntry, FirstStartMenuCommandsAliasAndUnload) {
 
     log = run("hh\n", "");
     EXPECT_TRUE(inOrder(log, {
-        "  2 \"批打到文件(通用型)--PP\" -> \"KX_RodozAzad_2 \"",
-        "  14 \"帮助...--HH\" -> \"KX_RodozAzad_10 \"",
-        "Command: hh",
-        "shell open \"open\" \"B:\\BPHelp.pdf\" -> notFound",
-    }));
+                                 "  2 \"批打到文件(通用型)--PP\" -> \"KX_RodozAzad_2 \"",
+                                 "  14 \"帮助...--HH\" -> \"KX_RodozAzad_10 \"",
+                                 "Command: hh",
+                                 "shell open \"open\" \"B:\\BPHelp.pdf\" -> notFound",
+                             }));
     withSandbox([] { EXPECT_EQ(::ZUzuz_Config.VectorDpiSlider, 20); });
     EXPECT_EQ(read("stdout.txt"), "");
 }

@@ -76,8 +76,8 @@ public:
     }
     void PrepareFound() override { calls.push_back(L"PrepareFound"); }
     void DeleteRows(int first, int eraseMarkers, const std::vector<int>& selected) override {
-        calls.push_back(L"DeleteRows " + std::to_wstring(first) + L" " + std::to_wstring(eraseMarkers) + L" " +
-                        std::to_wstring(selected.size()));
+        calls.push_back(L"DeleteRows " + std::to_wstring(first) + L" " + std::to_wstring(eraseMarkers) +
+                        L" " + std::to_wstring(selected.size()));
         deletedRows.push_back(first);
     }
     int RowCount() const override { return rows; }
@@ -93,7 +93,8 @@ public:
     void FilterBySize() override { calls.push_back(L"FilterBySize"); }
     void CheckDefaultScaleAll() override { calls.push_back(L"CheckDefaultScaleAll"); }
     void ShowChecks(int merge, int split, int sign) override {
-        calls.push_back(L"ShowChecks " + std::to_wstring(merge) + std::to_wstring(split) + std::to_wstring(sign));
+        calls.push_back(L"ShowChecks " + std::to_wstring(merge) + std::to_wstring(split) +
+                        std::to_wstring(sign));
     }
 };
 
@@ -102,8 +103,8 @@ public:
     bool anchors = false;
     Plot_List2* FrameList() override { return reinterpret_cast<Plot_List2*>(&settings); }
     void ShowChecks(int merge, int split, int sign, int stamps) override {
-        calls.push_back(L"ShowChecks " + std::to_wstring(merge) + std::to_wstring(split) + std::to_wstring(sign) +
-                        std::to_wstring(stamps));
+        calls.push_back(L"ShowChecks " + std::to_wstring(merge) + std::to_wstring(split) +
+                        std::to_wstring(sign) + std::to_wstring(stamps));
     }
     bool AnyStampAnchor() override { return anchors; }
     void SetStampAnchorUse(bool any) override { calls.push_back(any ? L"Anchors 1" : L"Anchors 0"); }
@@ -114,8 +115,8 @@ public:
     Plot_List1* FrameList() override { return reinterpret_cast<Plot_List1*>(&settings); }
     void FilterBySize() override { calls.push_back(L"FilterBySize"); }
     void ShowDeviceValues(const std::wstring& device, int sign, int toFile, int rotate) override {
-        calls.push_back(L"ShowDeviceValues " + device + L" " + std::to_wstring(sign) + std::to_wstring(toFile) +
-                        std::to_wstring(rotate));
+        calls.push_back(L"ShowDeviceValues " + device + L" " + std::to_wstring(sign) +
+                        std::to_wstring(toFile) + std::to_wstring(rotate));
     }
 };
 
@@ -164,7 +165,9 @@ public:
         calls.push_back(L"PlotAreas");
         return plotted;
     }
-    void OldJobSaveToDrawing(int kind) override { calls.push_back(L"SaveToDrawing " + std::to_wstring(kind)); }
+    void OldJobSaveToDrawing(int kind) override {
+        calls.push_back(L"SaveToDrawing " + std::to_wstring(kind));
+    }
 };
 
 class FakeSign : public Sign_Services {

@@ -25,7 +25,8 @@ namespace {
 
 std::vector<std::wstring> groupCommands() {
     std::vector<std::wstring> names;
-    for (const cad::CommandEntry* c : cad::commandStack().commandsOf(App_CommandGroup)) names.push_back(c->globalName);
+    for (const cad::CommandEntry* c : cad::commandStack().commandsOf(App_CommandGroup))
+        names.push_back(c->globalName);
     return names;
 }
 
@@ -88,10 +89,18 @@ TEST_F(EntryTest, StartUpRegistersTheGroupInTheTableOrderWithTheFirstAliasOfACom
     storeAliases({2, 2, 10}, {L"PP", L"QQ", L"HH"});
     load();
 
-    std::vector<std::wstring> expected = {L"singledwg_plot",        L"Plot_Temp1",           L"Plot_Temp2",
-                                          L"Plot_Temp3",            L"SinglePlot_SelectP",   L"SinglePlot_SelectW",
-                                          L"SinglePlot_Plot_Standby", L"Plot_BaseFun1_Standby", L"Plot_BaseFun2_Standby",
-                                          L"KX_RodozAzad_1",        L"KX_RodozAzad_2",       L"PP"};
+    std::vector<std::wstring> expected = {L"singledwg_plot",
+                                          L"Plot_Temp1",
+                                          L"Plot_Temp2",
+                                          L"Plot_Temp3",
+                                          L"SinglePlot_SelectP",
+                                          L"SinglePlot_SelectW",
+                                          L"SinglePlot_Plot_Standby",
+                                          L"Plot_BaseFun1_Standby",
+                                          L"Plot_BaseFun2_Standby",
+                                          L"KX_RodozAzad_1",
+                                          L"KX_RodozAzad_2",
+                                          L"PP"};
     for (int n = 3; n <= 20; ++n) {
         expected.push_back(App_FormatCommandName(n));
         if (n == 10) expected.push_back(L"HH");
@@ -131,7 +140,8 @@ TEST_F(EntryTest, WithoutTheirSubsystemsOnlyTheSelfContainedCommandsAreRegistere
     run(L"KX_RodozAzad_12");
     ASSERT_EQ(user->boxes.size(), 1u);
     EXPECT_EQ(user->boxes[0].caption, L"Korvix打印");
-    EXPECT_EQ(user->boxes[0].text, L"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\n\n" + App_PluginFolder);
+    EXPECT_EQ(user->boxes[0].text,
+              L"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\n\n" + App_PluginFolder);
     EXPECT_EQ(user->boxes[0].type, unsigned(ui::MB_OK | ui::MB_ICONQUESTION));
     unload();
 }
@@ -141,7 +151,8 @@ TEST_F(EntryTest, AliasesThatNameACommandOrVariableAlreadyOrDoNotFitAreRefused) 
     const std::wstring tooLong(300, L'A');
     const std::wstring longest(255, L'B');
     ::ZUzuz_Config.AliasNumbers = {2, 4, 5, 9, 11, 13, 14};
-    ::ZUzuz_Config.AliasNames = {L"kx_rodozazad_3", L"copy", L"MENUBAR", L"plot_temp1", tooLong, longest, L"ZZ"};
+    ::ZUzuz_Config.AliasNames = {L"kx_rodozazad_3", L"copy", L"MENUBAR", L"plot_temp1",
+                                 tooLong,           longest, L"ZZ"};
     App_RegisterCommands();
     EXPECT_EQ(App_RefusedAliases,
               (std::vector<std::wstring>{L"kx_rodozazad_3", L"copy", L"MENUBAR", L"plot_temp1", tooLong}));
@@ -219,7 +230,8 @@ TEST_F(EntryTest, MenuShowsEveryItemWithItsAliasAndIsRebuiltOnceAfterMenuCommand
         type(c.input);
         before = cad::menuChangeCount();
         cad::runCommandLine();
-        EXPECT_EQ(cad::menuChangeCount() - before, oneRebuild) << std::string(c.input[0].begin(), c.input[0].end());
+        EXPECT_EQ(cad::menuChangeCount() - before, oneRebuild)
+            << std::string(c.input[0].begin(), c.input[0].end());
         EXPECT_FALSE(App_MenuRebuildPending);
         EXPECT_EQ(cad::describeMenuBar(), first);
     }
@@ -257,7 +269,8 @@ TEST_F(EntryTest, UnloadTakesEveryListenerAndTemporaryEntityAwayAndKeepsTheMenu)
     cad::ObjectId line;
     {
         cad::docManager().lockDocument(second);
-        cad::ObjectPtr<cad::BlockTableRecord> space(second->database()->modelSpaceId(), cad::OpenMode::forWrite);
+        cad::ObjectPtr<cad::BlockTableRecord> space(second->database()->modelSpaceId(),
+                                                    cad::OpenMode::forWrite);
         auto* placed = new cad::Line(cad::Point3d(0, 0, 0), cad::Point3d(5, 5, 0));
         space->appendAcDbEntity(line, placed);
         placed->close();
@@ -278,7 +291,8 @@ TEST_F(EntryTest, UnloadTakesEveryListenerAndTemporaryEntityAwayAndKeepsTheMenu)
     EXPECT_EQ(cad::ClassRegistry::instance().find(L"Temp_PlotRec"), nullptr);
     std::vector<std::wstring> expected = {L"FrameLibrarySaveSelections", L"DeleteSignClasses"};
     EXPECT_EQ(calls, expected);
-    for (auto [d, id, gone] : {std::tuple{doc, m1, true}, std::tuple{second, m2, true}, std::tuple{second, line, false}}) {
+    for (auto [d, id, gone] :
+         {std::tuple{doc, m1, true}, std::tuple{second, m2, true}, std::tuple{second, line, false}}) {
         cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::forRead, true);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->isErased(), gone);

@@ -50,9 +50,9 @@ TEST_F(HandlerTest, BatchCommandPreparesTheHostThenBuildsSearchesAndShowsItsDial
     ::ZUzuz_Config.PlotStamp = 1;
     runChecked(2);
     const std::vector<std::wstring> expected = {
-        L"UcsPrepare align", L"SaveLayoutDevice", L"NewDialog1",   L"CreateModeless",
-        L"FindFrames echo 0", L"FilterBySize",    L"CheckDefaultScaleAll", L"ShowChecks 101",
-        L"PrepareFound",     L"EraseTempLayer"};
+        L"UcsPrepare align",  L"SaveLayoutDevice", L"NewDialog1",           L"CreateModeless",
+        L"FindFrames echo 0", L"FilterBySize",     L"CheckDefaultScaleAll", L"ShowChecks 101",
+        L"PrepareFound",      L"EraseTempLayer"};
     EXPECT_EQ(calls, expected);
     ASSERT_NE(App_DlgZUzuz1, nullptr);
     EXPECT_TRUE(App_DlgZUzuz1->isWindowVisible());
@@ -70,8 +70,8 @@ TEST_F(HandlerTest, BatchCommandPreparesTheHostThenBuildsSearchesAndShowsItsDial
     EXPECT_EQ(App_DlgZUzuz1, nullptr);
     ASSERT_NE(App_DlgZUzuz2, nullptr);
     const std::vector<std::wstring> expected4 = {
-        L"UcsPrepare align", L"SaveLayoutDevice", L"NewDialog2",  L"CreateModeless", L"FindFrames echo 0",
-        L"ShowChecks 1010",  L"Anchors 0",        L"ShowChecks 1010", L"PrepareFound", L"EraseTempLayer"};
+        L"UcsPrepare align", L"SaveLayoutDevice", L"NewDialog2",      L"CreateModeless", L"FindFrames echo 0",
+        L"ShowChecks 1010",  L"Anchors 0",        L"ShowChecks 1010", L"PrepareFound",   L"EraseTempLayer"};
     EXPECT_EQ(calls, expected4);
 
     // command 5 in a drawing without frames: the hidden dialog stays, nothing is shown
@@ -107,8 +107,8 @@ TEST_F(HandlerTest, OlderPaperBatchPlotsOnlyWhenConfirmedAndSavesOnlyWhatWasPlot
     ::ZUzuz_Config.PlotStamp = 1;
     calls.clear();
     runChecked(16);
-    EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"OldBatchDialog", L"Collect 2", L"PlotAreas",
-                                                L"SaveToDrawing 2", L"EraseTempLayer"}));
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"OldBatchDialog", L"Collect 2",
+                                                L"PlotAreas", L"SaveToDrawing 2", L"EraseTempLayer"}));
     EXPECT_TRUE(cad::plotStampOn());
     plot.plotted = false;
     calls.clear();
@@ -162,7 +162,8 @@ TEST_F(HandlerTest, SignatureCommandTellsAnEmptyOrDisabledLibraryAndSizesItsChoo
         int extraColumns;
         int width;
     };
-    for (const Case& c : {Case{24, 0, 120}, Case{30, 1, 240}, Case{174, 6, 840}, Case{175, 7, 960}, Case{200, 7, 960}}) {
+    for (const Case& c :
+         {Case{24, 0, 120}, Case{30, 1, 240}, Case{174, 6, 840}, Case{175, 7, 960}, Case{200, 7, 960}}) {
         sign.library.assign(std::size_t(c.entries) + 1, {L"签", 1});
         sign.library[0].enabled = 0; // a disabled entry is not offered
         int extra = -1, width = -1, proposed = -2;
