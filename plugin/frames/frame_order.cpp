@@ -1,7 +1,10 @@
 #include "frames/frame_order.h"
 
+#include "frames/frame_records.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
 
 namespace {
 
@@ -145,4 +148,39 @@ int Name_ExtremeBox(const std::vector<cad::Point3d>& mins, const std::vector<cad
     const std::vector<Name_Box> boxes = Name_Normalise(mins, maxs);
     if (boxes.empty()) return -1;
     return static_cast<int>(Name_Extreme(boxes, direction));
+}
+
+void Plot_List1::SortFrames(int order) {
+    if (order == 9) {
+        std::stable_sort(KeptFrames.begin(), KeptFrames.end(), [](const Plot_Drawing1* a, const Plot_Drawing1* b) {
+            return a->SelectionIndex < b->SelectionIndex;
+        });
+        for (std::size_t i = 0; i < KeptFrames.size(); ++i) KeptFrames[i]->SetMarkerState(static_cast<int>(i + 1), -1);
+        return;
+    }
+    // Group the frames by space, the spaces in the order of their first frame.
+    std::vector<std::vector<Plot_Drawing1*>> groups;
+    std::unordered_map<cad::ObjectId, std::size_t> groupOfSpace;
+    for (Plot_Drawing1* record : KeptFrames) {
+        auto [it, added] = groupOfSpace.try_emplace(record->SpaceId, groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].push_back(record);
+    }
+    KeptFrames.clear();
+    for (auto& group : groups) {
+        std::vector<cad::Point3d> mins, maxs;
+        for (const Plot_Drawing1* record : group) {
+            mins.emplace_back(record->MinPoint.x, record->MinPoint.y, 0.0);
+            maxs.emplace_back(record->MaxPoint.x, record->MaxPoint.y, 0.0);
+        }
+        while (!group.empty()) {
+            const int picked = Name_PickNextFrame(mins, maxs, order);
+            const std::size_t p = picked > 0 ? static_cast<std::size_t>(picked) : 0;
+            KeptFrames.push_back(group[p]);
+            group[p]->SetMarkerState(static_cast<int>(KeptFrames.size()), -1);
+            group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
+            mins.erase(mins.begin() + static_cast<std::ptrdiff_t>(p));
+            maxs.erase(maxs.begin() + static_cast<std::ptrdiff_t>(p));
+        }
+    }
 }

@@ -1,0 +1,103 @@
+// Frame records found by geometry.
+//
+// The geometric frame search turns each title-block frame it finds into one
+// `Plot_Drawing1`: the frame's window (two corners in the coordinates of the
+// search), where it came from, and the per-frame plot values that the batch
+// dialogs fill in. All records of one search live in one `Plot_List1`, which a
+// geometric batch dialog owns: every frame found, the frames kept by the size
+// filter in plot order, the paper list of the search and the block-outline
+// caches of the search.
+//
+// Every record owns one on-screen marker (`Temp_PlotRec`) that shows the
+// frame's number in the drawing; deleting the record erases the marker.
+#pragma once
+
+#include "paper/paper.h"
+
+#include "cad/geometry.h"
+#include "cad/object_id.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// How a frame was found (Plot_Drawing1::Kind).
+enum Frame_Kind {
+    Frame_KindPolyline = 0,  // a rectangular polyline
+    Frame_KindLines = 1,     // four loose lines
+    Frame_KindBlockRef = 2,  // a block reference
+};
+
+class Plot_Drawing1 {
+public:
+    Plot_Drawing1() = default;
+    // Erases the marker (its layer unlocked for the time) with the marker-erase
+    // watch switched off, and puts the watch back as it was.
+    virtual ~Plot_Drawing1();
+    Plot_Drawing1(const Plot_Drawing1&) = delete;
+    Plot_Drawing1& operator=(const Plot_Drawing1&) = delete;
+
+    // Writes the non-negative values of serial and state into the marker; -1
+    // leaves a value unchanged. The marker is modified only when a value changes.
+    void SetMarkerState(int serial, int state);
+    // Records a graphics modification of the marker and has it drawn again.
+    void RedrawMarker();
+
+    int Kind = Frame_KindPolyline;
+    // Kinds 0 and 2 use the first id only; kind 1 holds the bottom, top, left
+    // and right line in this order.
+    std::array<cad::ObjectId, 4> SourceIds{};
+    // The space that was searched; null for frames found in a picked selection.
+    cad::ObjectId SpaceId;
+    cad::ObjectId MarkerId;            // owned
+    std::int32_t SelectionIndex = 0;   // key of plot order 9; -1 when not in the collected selection
+    double BlockScale = 1.0;           // |X scale| of a block-reference frame, else 1
+    bool Portrait = false;             // Height > Width
+    cad::Point2d MinPoint{0, 0};       // lower-left corner of the window (coordinates of the search)
+    cad::Point2d MaxPoint{0, 0};       // upper-right corner
+    double Width = 1.0;
+    double Height = 1.0;
+    std::wstring OutputName = L"1.PDF";
+    std::wstring PaperName = L"KX_A1";
+    double PlotScale = 100.0;
+    std::int32_t Copies = 1;
+    // Scratch fields of the search; nothing after the search reads them.
+    double Tolerance = 0.0;            // 1 % of the smaller side (overlap removal)
+    bool HasContents = false;          // something was found inside the inner box
+    bool InnerBoxReady = false;
+    double InnerBox[4] = {0, 0, 0, 0}; // min x, max x, min y, max y: the window inset by 1/50
+    bool InsideAnother = false;        // lies inside or on another frame, to be dropped
+    std::int32_t CopiesLeft = 0;       // copies still to send in a collated paper run
+};
+
+class Plot_List1 {
+public:
+    Plot_List1() = default;
+    // Deletes the records from the front (erasing their markers) and the papers.
+    ~Plot_List1();
+    Plot_List1(const Plot_List1&) = delete;
+    Plot_List1& operator=(const Plot_List1&) = delete;
+
+    // Removes the record from AllFrames and deletes it (erasing its marker);
+    // nothing when it is not there. The caller has taken it out of KeptFrames.
+    void DeleteRecord(Plot_Drawing1* record);
+    // Refills KeptFrames with the frames whose area reaches the share of the
+    // largest frame that the size filter of the settings in use asks for; kept
+    // markers are shown, the others hidden. Returns the count kept.
+    int FilterBySize();
+    // Puts KeptFrames into plot order and numbers their markers 1 ... n.
+    void SortFrames(int order);
+
+    std::int32_t MaxFrameWidth = 0;  // the largest frame by area, truncated
+    std::int32_t MaxFrameHeight = 0;
+    std::vector<std::unique_ptr<Plot_Drawing1>> AllFrames; // owns the records
+    std::vector<Plot_Drawing1*> KeptFrames;                // records of AllFrames
+    Paper_List Papers;
+    cad::ObjectId CurrentSpaceId;                          // current when the search began
+    // The block-outline caches of the search.
+    std::unordered_set<cad::ObjectId> FrameBlockIds;
+    std::unordered_set<cad::ObjectId> NonFrameBlockIds;
+};
