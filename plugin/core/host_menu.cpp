@@ -61,17 +61,24 @@ private:
 
 } // namespace
 
-std::wstring App_MenuLabel(int command) {
-    std::wstring label = App_CommandCaption(command);
-    std::wstring alias = App_GetCommandAlias(command);
-    if (!alias.empty()) label += L"--" + alias;
+namespace {
+
+// "%s" or "%s--%s" into a buffer of App_MenuLabelCapacity characters.
+std::wstring menuLabel(const std::wstring& caption, const std::wstring& alias) {
+    std::wstring label = alias.empty() ? caption : caption + L"--" + alias;
     if (label.size() >= App_MenuLabelCapacity) label.resize(App_MenuLabelCapacity - 1);
     return label;
 }
 
-void App_AddMenuItem(cad::PopupMenu* popup, int position, int command, const std::wstring& /*caption*/,
+} // namespace
+
+std::wstring App_MenuLabel(int command) {
+    return menuLabel(App_CommandCaption(command), App_GetCommandAlias(command));
+}
+
+void App_AddMenuItem(cad::PopupMenu* popup, int position, int command, const std::wstring& caption,
                      const std::wstring& macro) {
-    popup->addMenuItem(position, App_MenuLabel(command), macro);
+    popup->addMenuItem(position, menuLabel(caption, App_GetCommandAlias(command)), macro);
 }
 
 void App_AddMenuSeparator(cad::PopupMenu* popup, int position) {
