@@ -163,9 +163,6 @@ struct App_Links {
     std::function<void()> UcsReset;
     std::function<void(bool align)> UcsPrepare;
     std::function<void()> UcsPreparePaperSpace;
-    // The temporary-entities holder's layer: erases "Temp_MLayer" when the
-    // holder has its id, and clears the id.
-    std::function<void()> EraseTempLayer;
     // Plotter_Backup::SaveLayoutDevice on the plug-in's one record.
     std::function<void()> SaveLayoutDevice;
 

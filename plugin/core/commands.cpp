@@ -118,9 +118,8 @@ App_CommandHandler App_GetCommandHandler(int number) {
     const App_Links& l = App_LinkedServices;
     const bool plot = App_PlotServices != nullptr;
     const bool sign = App_SignServices != nullptr;
-    // What the preparation of the plot commands needs: the coordinate
-    // context and the temporary layer.
-    const bool plotPrep = plot && l.UcsPrepare && l.EraseTempLayer;
+    // What the preparation of the plot commands needs: the coordinate context.
+    const bool plotPrep = plot && l.UcsPrepare;
     switch (number) {
     case 1:
         return plotPrep ? App_CommandHandler(App_CmdSinglePlot) : App_CommandHandler();

@@ -1,6 +1,6 @@
 #include "core/scope_guards.h"
 
-#include "core/app_services.h"
+#include "frames/temp_entities.h"
 
 #include "cad/document.h"
 #include "cad/sysvars.h"
@@ -23,5 +23,5 @@ Cad_UnlockDocument::~Cad_UnlockDocument() {
 }
 
 App_EraseTempLayer::~App_EraseTempLayer() {
-    if (App_LinkedServices.EraseTempLayer) App_LinkedServices.EraseTempLayer();
+    App_TempEntities.EraseLayer();
 }

@@ -251,7 +251,6 @@ protected:
         l.UcsReset = note(L"UcsReset");
         l.UcsPrepare = [](bool align) { calls.push_back(align ? L"UcsPrepare align" : L"UcsPrepare"); };
         l.UcsPreparePaperSpace = note(L"UcsPreparePaperSpace");
-        l.EraseTempLayer = note(L"EraseTempLayer");
         l.SaveLayoutDevice = note(L"SaveLayoutDevice");
         l.FrameLibraryLoad = note(L"FrameLibraryLoad");
         l.FrameLibraryFirstStart = note(L"FrameLibraryFirstStart");

@@ -50,9 +50,9 @@ TEST_F(HandlerTest, BatchCommandPreparesTheHostThenBuildsSearchesAndShowsItsDial
     ::ZUzuz_Config.PlotStamp = 1;
     runChecked(2);
     const std::vector<std::wstring> expected = {
-        L"UcsPrepare align",  L"SaveLayoutDevice", L"NewDialog1",           L"CreateModeless",
-        L"FindFrames echo 0", L"FilterBySize",     L"CheckDefaultScaleAll", L"ShowChecks 101",
-        L"PrepareFound",      L"EraseTempLayer"};
+        L"UcsPrepare align",     L"SaveLayoutDevice",  L"NewDialog1",
+        L"CreateModeless",       L"FindFrames echo 0", L"FilterBySize",
+        L"CheckDefaultScaleAll", L"ShowChecks 101",    L"PrepareFound"};
     EXPECT_EQ(calls, expected);
     ASSERT_NE(App_DlgZUzuz1, nullptr);
     EXPECT_TRUE(App_DlgZUzuz1->isWindowVisible());
@@ -71,7 +71,7 @@ TEST_F(HandlerTest, BatchCommandPreparesTheHostThenBuildsSearchesAndShowsItsDial
     ASSERT_NE(App_DlgZUzuz2, nullptr);
     const std::vector<std::wstring> expected4 = {
         L"UcsPrepare align", L"SaveLayoutDevice", L"NewDialog2",      L"CreateModeless", L"FindFrames echo 0",
-        L"ShowChecks 1010",  L"Anchors 0",        L"ShowChecks 1010", L"PrepareFound",   L"EraseTempLayer"};
+        L"ShowChecks 1010",  L"Anchors 0",        L"ShowChecks 1010", L"PrepareFound"};
     EXPECT_EQ(calls, expected4);
 
     // command 5 in a drawing without frames: the hidden dialog stays, nothing is shown
@@ -84,13 +84,13 @@ TEST_F(HandlerTest, BatchCommandPreparesTheHostThenBuildsSearchesAndShowsItsDial
     EXPECT_FALSE(App_DlgZUzuz3->isWindowVisible());
     EXPECT_TRUE(cad::plotStampOn()); // no "-plotstamp" without frames
     const std::vector<std::wstring> expected5 = {L"UcsPrepare align", L"NewDialog3", L"CreateModeless",
-                                                 L"FindFrames echo 0", L"EraseTempLayer"};
+                                                 L"FindFrames echo 0"};
     EXPECT_EQ(calls, expected5);
 }
 
 TEST_F(HandlerTest, SinglePlotPicksByWindowOrByObjectsInsideTheCommand) {
     runChecked(1);
-    EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"SelectP echo 0", L"EraseTempLayer"}));
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"SelectP echo 0"}));
     ::ZUzuz_Config.App_SinglePlotByObjects = 1;
     calls.clear();
     runChecked(1);
@@ -99,7 +99,7 @@ TEST_F(HandlerTest, SinglePlotPicksByWindowOrByObjectsInsideTheCommand) {
 
 TEST_F(HandlerTest, OlderPaperBatchPlotsOnlyWhenConfirmedAndSavesOnlyWhatWasPlotted) {
     runChecked(16); // cancelled
-    EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"OldBatchDialog", L"EraseTempLayer"}));
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"OldBatchDialog"}));
     EXPECT_EQ(App_CurPlotSetting, &App_SharedPlotSetting);
     EXPECT_FALSE(cad::plotStampOn());
 
@@ -108,12 +108,12 @@ TEST_F(HandlerTest, OlderPaperBatchPlotsOnlyWhenConfirmedAndSavesOnlyWhatWasPlot
     calls.clear();
     runChecked(16);
     EXPECT_EQ(calls, (std::vector<std::wstring>{L"UcsPrepare align", L"OldBatchDialog", L"Collect 2",
-                                                L"PlotAreas", L"SaveToDrawing 2", L"EraseTempLayer"}));
+                                                L"PlotAreas", L"SaveToDrawing 2"}));
     EXPECT_TRUE(cad::plotStampOn());
     plot.plotted = false;
     calls.clear();
     runChecked(16);
-    EXPECT_EQ(calls.at(calls.size() - 2), L"PlotAreas");
+    EXPECT_EQ(calls.back(), L"PlotAreas"); // nothing plotted: nothing stored
 }
 
 TEST_F(HandlerTest, LibraryAndDialogCommandsRunTheirFeature) {
