@@ -47,6 +47,7 @@ ResBuf* entGet(ObjectId id);
 // 70 int16, 90 int32, 40 real, 290 bool, 1 string, 10/20 2D point,
 // 11/21/31 3D point, 12/22/32 vector, 330 object id, 310 bytes.
 RawGroups filerToGroups(const DwgFiler& filer);
+// Appends the groups' values to a filer (a new one) and rewinds it for reading.
 Status groupsToFiler(const RawGroups& groups, DwgFiler& filer);
 
 } // namespace cad

@@ -19,8 +19,9 @@ enum class FilerType { copyFiler, fileFiler, undoFiler };
 
 class DwgFiler {
 public:
+    // Binary data is kept as a byte string.
     using Value = std::variant<std::int16_t, std::int32_t, double, bool, std::wstring, Point2d, Point3d, Vector3d,
-                               ObjectId, std::vector<std::uint8_t>>;
+                               ObjectId, std::string>;
 
     explicit DwgFiler(FilerType type = FilerType::copyFiler) : type_(type) {}
     explicit DwgFiler(std::vector<Value> values, FilerType type = FilerType::fileFiler)
@@ -39,7 +40,7 @@ public:
     Status writePoint3d(const Point3d& v) { return put(v); }
     Status writeVector3d(const Vector3d& v) { return put(v); }
     Status writeObjectId(ObjectId v) { return put(v); }
-    Status writeBytes(const std::vector<std::uint8_t>& v) { return put(v); }
+    Status writeBytes(const std::vector<std::uint8_t>& v) { return put(std::string(v.begin(), v.end())); }
 
     Status readInt16(std::int16_t* v) { return get(v); }
     Status readInt32(std::int32_t* v) { return get(v); }
@@ -50,7 +51,12 @@ public:
     Status readPoint3d(Point3d* v) { return get(v); }
     Status readVector3d(Vector3d* v) { return get(v); }
     Status readObjectId(ObjectId* v) { return get(v); }
-    Status readBytes(std::vector<std::uint8_t>* v) { return get(v); }
+    Status readBytes(std::vector<std::uint8_t>* v) {
+        std::string s;
+        Status st = get(&s);
+        if (st == Status::ok && v) v->assign(s.begin(), s.end());
+        return st;
+    }
 
     const std::vector<Value>& values() const { return values_; }
     std::size_t position() const { return pos_; }

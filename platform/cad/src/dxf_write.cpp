@@ -965,9 +965,9 @@ RawGroups filerToGroups(const DwgFiler& filer) {
         } else if (auto* id = std::get_if<ObjectId>(&v)) {
             std::string h = dxf::formatHex(id->isNull() ? 0 : id->handle());
             out.push_back({330, std::wstring(h.begin(), h.end())});
-        } else if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&v)) {
+        } else if (auto* bytes = std::get_if<std::string>(&v)) {
             std::wstring hex;
-            for (auto c : *bytes) {
+            for (unsigned char c : *bytes) {
                 wchar_t buf[3];
                 std::swprintf(buf, 3, L"%02X", c);
                 hex += buf;
@@ -980,7 +980,6 @@ RawGroups filerToGroups(const DwgFiler& filer) {
 
 Status groupsToFiler(const RawGroups& groups, DwgFiler& filer) {
     auto num = [](const std::wstring& s) { return std::wcstod(s.c_str(), nullptr); };
-    std::vector<DwgFiler::Value> values;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const RawGroup& g = groups[i];
         auto next = [&](int code) -> double {
@@ -988,38 +987,38 @@ Status groupsToFiler(const RawGroups& groups, DwgFiler& filer) {
             return 0.0;
         };
         switch (g.code) {
-        case 70: values.emplace_back(std::int16_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
-        case 90: values.emplace_back(std::int32_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
-        case 40: values.emplace_back(num(g.value)); break;
-        case 290: values.emplace_back(std::wcstol(g.value.c_str(), nullptr, 10) != 0); break;
-        case 1: values.emplace_back(g.value); break;
+        case 70: filer.writeInt16(std::int16_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
+        case 90: filer.writeInt32(std::int32_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
+        case 40: filer.writeDouble(num(g.value)); break;
+        case 290: filer.writeBool(std::wcstol(g.value.c_str(), nullptr, 10) != 0); break;
+        case 1: filer.writeString(g.value); break;
         case 10: {
             double x = num(g.value), y = next(20);
-            values.emplace_back(Point2d(x, y));
+            filer.writePoint2d({x, y});
             break;
         }
         case 11: {
             double x = num(g.value), y = next(21), z = next(31);
-            values.emplace_back(Point3d(x, y, z));
+            filer.writePoint3d({x, y, z});
             break;
         }
         case 12: {
             double x = num(g.value), y = next(22), z = next(32);
-            values.emplace_back(Vector3d(x, y, z));
+            filer.writeVector3d({x, y, z});
             break;
         }
-        case 330: values.emplace_back(ObjectId()); break;
+        case 330: filer.writeObjectId(ObjectId()); break;
         case 310: {
             std::vector<std::uint8_t> bytes;
             for (std::size_t k = 0; k + 1 < g.value.size(); k += 2)
                 bytes.push_back(std::uint8_t(std::wcstoul(g.value.substr(k, 2).c_str(), nullptr, 16)));
-            values.emplace_back(bytes);
+            filer.writeBytes(bytes);
             break;
         }
         default: return Status::invalidInput;
         }
     }
-    filer = DwgFiler(std::move(values), FilerType::fileFiler);
+    filer.rewind();
     return Status::ok;
 }
 
