@@ -251,6 +251,24 @@ public:
     // before the last "." unless that dot is the first character.
     static std::wstring GetDrawingTitle();
 
+    // ---- drawing export and stamp pictures ----
+
+    // Writes the entities (all of one space) into a new drawing file (2004
+    // format, no backup) whose model space holds them loose, moved so that
+    // the centre of their plotted extents lies at the origin, and whose view
+    // shows them. False when nothing could be written out or inserted.
+    static bool WriteBlockFile(std::vector<cad::ObjectId> ids, const std::wstring& path);
+    // Places a picture centred on the point on the layer "KX_Stamp", turned
+    // by the angle (radians) and ordered in front of or behind the drawing.
+    // The image definition is kept in the image dictionary under the key; a
+    // key keeps the first picture given. The image's id, or the null id
+    // (with a command-line message) on failure.
+    static cad::ObjectId InsertStampImage(const std::wstring& key, const std::wstring& picturePath,
+                                          const cad::Point3d& centre, int width, int height, double angle);
+    // Takes the definition under the key out of the image dictionary (it is
+    // not erased); nothing when there is none.
+    static void RemoveImageDef(const std::wstring& key);
+
     // ---- the screen ----
 
     // Makes pending graphics visible after entities were changed outside the
