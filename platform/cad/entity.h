@@ -37,11 +37,14 @@ public:
     std::wstring layer() const;
     Status setLayer(ObjectId layerId);
     Status setLayer(const std::wstring& name);
+    // With doSubents the sub-entities (a block reference's attributes) take it too.
+    Status setLayer(ObjectId layerId, bool doSubents);
 
     const Color& color() const { return color_; }
     int colorIndex() const { return color_.colorIndex(); }
     Status setColor(const Color& c);
     Status setColorIndex(int index);
+    Status setColorIndex(int index, bool doSubents);
 
     // Linetype record; null means ByLayer until the entity is appended.
     ObjectId linetypeId() const { return linetype_; }

@@ -191,9 +191,15 @@ TEST(Entities, BlockReferenceTransformExtentsAndExplode) {
     ref->setRotation(kPi / 2);
     ref->setScaleFactors({2, 2, 1});
     ref->appendAttribute(new Attribute({1000, 500, 0}, L"S-01", L"DWGNO"));
+    ref->setColorIndex(3, true); // with the sub-entities
     ObjectId rid = append(db, ref);
     ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
     ASSERT_EQ(r->attributeIds().size(), 1u); // waiting attributes joined with the reference
+    {
+        ObjectPtr<Attribute> a(r->attributeIds()[0], OpenMode::forRead);
+        EXPECT_EQ(a->colorIndex(), 3);
+        EXPECT_EQ(a->ownerId(), rid);
+    }
     Point3d p = Point3d(420, 297, 0).transformedBy(r->blockTransform());
     EXPECT_TRUE(p.isEqualTo({1000 - 594, 500 + 840, 0}, kTol));
     Extents3d ext;

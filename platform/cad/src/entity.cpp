@@ -1,5 +1,6 @@
 #include "cad/entity.h"
 
+#include "cad/block_reference.h"
 #include "cad/database.h"
 #include "cad/draw_context.h"
 #include "cad/symbol_tables.h"
@@ -52,6 +53,29 @@ Status Entity::setColor(const Color& c) {
 Status Entity::setColorIndex(int index) {
     if (index < 0 || index > 256) return Status::invalidInput;
     return setColor(Color::fromIndex(index));
+}
+
+namespace {
+// The attributes of a block reference, waiting or in the database.
+template <class F> void forSubents(Entity* e, F&& f) {
+    auto* ref = dynamic_cast<BlockReference*>(e);
+    if (!ref) return;
+    for (auto& a : ref->pendingAttributes()) f(a.get());
+    for (ObjectId id : ref->attributeIds())
+        if (auto* a = peekAs<Attribute>(id)) f(a);
+}
+} // namespace
+
+Status Entity::setLayer(ObjectId id, bool doSubents) {
+    Status s = setLayer(id);
+    if (s == Status::ok && doSubents) forSubents(this, [&](Attribute* a) { a->layer_ = id; a->pendingLayer_.clear(); });
+    return s;
+}
+
+Status Entity::setColorIndex(int index, bool doSubents) {
+    Status s = setColorIndex(index);
+    if (s == Status::ok && doSubents) forSubents(this, [&](Attribute* a) { a->color_ = Color::fromIndex(index); });
+    return s;
 }
 
 std::wstring Entity::linetype() const {
