@@ -1,6 +1,7 @@
 #include "paper/plotcfg_ctb_edit.h"
 
 #include "paper/plotcfg_ctb.h"
+#include "paper/layout_plot_settings.h"
 #include "paper/plotcfg_pc3.h"
 
 #include "core/app_folders.h"
@@ -35,8 +36,8 @@ int ownTableKind(const std::wstring& fileName) {
 
 } // namespace
 
-void PlotCfg_EditCtbLineweight(ui::Wnd* owner, const std::wstring& tableName, ui::ComboBox* /*combo*/,
-                               int& /*selected*/) {
+void PlotCfg_EditCtbLineweight(ui::Wnd* owner, const std::wstring& tableName, ui::ComboBox* combo,
+                               int& selected) {
     // The combo box shows every name after a blank.
     const std::size_t first = tableName.find_first_not_of(L' ');
     const std::wstring name = first == std::wstring::npos ? std::wstring() : tableName.substr(first);
@@ -73,6 +74,11 @@ void PlotCfg_EditCtbLineweight(ui::Wnd* owner, const std::wstring& tableName, ui
 
     // The host's own editor, waited for until the user closes it.
     os::startAndWait(App_HostFolder + L"\\styexe.exe", L"\"" + path + L"\"", App_HostFolder);
+
+    // A table added in the editor shows in the combo box.
+    Layout_DocumentLock lock;
+    Layout_PlotSettings settings;
+    if (combo != nullptr) PlotCfg_RefillStyleCombo(*combo, settings.StyleSheets, name, selected);
 }
 
 void PlotCfg_RefillStyleCombo(ui::ComboBox& combo, const std::vector<std::wstring>& styleSheets,

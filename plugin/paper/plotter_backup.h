@@ -6,12 +6,30 @@
 // configuration and paper file (written by PlotCfg_WritePc3AndPmp); they stay
 // until the next generation, so that the generated files can be removed after
 // the run.
+//
+// SaveLayoutDevice remembers the current layout's device and paper before a
+// run; Restore puts them back once, removes the plotter files this system
+// generated and puts the plug-in folder's stock copy of the configuration in
+// their place, so that no drawing points at a device that no longer exists.
 #pragma once
 
 #include <string>
 
 class Plotter_Backup {
 public:
+    // Empties device and media, then reads the active layout's plot
+    // configuration and canonical media name under a document lock.
+    void SaveLayoutDevice();
+    // Nothing when no plotter file was ever generated. Otherwise, under a
+    // document lock on the current layout: the saved device and paper come
+    // back (once: they are emptied afterwards, and a restore with nothing
+    // saved leaves the device alone); a saved device that cannot be set falls
+    // back to "None", then "无". The six generated paper files and the six
+    // generated configurations are deleted (no other file of the folders) and
+    // the stock configuration of the last format is copied from the plug-in
+    // folder without overwriting. Nothing is reported.
+    void Restore();
+
     std::wstring Device;
     std::wstring Media;
     std::wstring ConfigFolder; // folder of the last generated plotter configuration

@@ -1,0 +1,133 @@
+#pragma once
+// A fresh sandbox per test with the installed host (drivers, default plotters,
+// plotter, paper-file and plot-style folders), a new drawing as the current
+// document, the plug-in's folders pointed at the host's, the plug-in folder
+// holding the stock device files, and the current plot settings.
+
+#include "core/app_folders.h"
+#include "core/config.h"
+#include "paper/layout_plot_settings.h"
+#include "paper/plotter_backup.h"
+
+#include "cad/database.h"
+#include "cad/document.h"
+#include "cad/host.h"
+#include "cad/layout.h"
+#include "cad/plot_validator.h"
+
+#include "os/codepage.h"
+#include "os/file_stream.h"
+#include "os/file_system.h"
+#include "os/path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+class PlotSetSandbox : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* PluginFolder = L"C:\\KX";
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/lumeta_plotset_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
+        cad::resetHost();
+        ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
+        folders_ = cad::hostFolders();
+        doc_ = cad::docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+
+        ZUzuz_Config = {};
+        Plotter_Backup = {};
+        settings_ = Dwg_PlotSetting();
+        settings_.OutputFormat = 0;
+        settings_.Margin = 0;
+        App_CurPlotSetting = &settings_;
+        App_HostVersion = 25.0;
+        App_DriverFolders = folders_.drivers;
+        App_PrinterConfigFolders = folders_.plotters;
+        App_PrinterDescFolders = folders_.pmpFiles;
+        App_PrinterStyleFolders = folders_.plotStyles;
+        App_PluginFolder = PluginFolder;
+        ASSERT_EQ(os::createFolders(PluginFolder), os::Status::ok);
+        for (int i = 10; i <= 15; ++i) {
+            const std::string name = "Korvix.prt" + std::to_string(i);
+            ASSERT_EQ(os::writeFile(std::wstring(PluginFolder) + L"\\" + os::fromUtf8(name), resource(name)),
+                      os::Status::ok);
+        }
+    }
+    void TearDown() override {
+        App_CurPlotSetting = nullptr;
+        ZUzuz_Config = {};
+        Plotter_Backup = {};
+        cad::resetHost();
+        os::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static std::string resource(const std::string& name) {
+        std::ifstream in(std::string(LUMETA_RES_DIR) + "/" + name, std::ios::binary);
+        EXPECT_TRUE(in) << name;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string slurp(const std::wstring& winPath) {
+        std::string bytes;
+        os::readFile(winPath, bytes);
+        return bytes;
+    }
+    static void put(const std::wstring& winPath, const std::string& bytes = "") {
+        ASSERT_EQ(os::createFolders(winPath.substr(0, winPath.rfind(L'\\'))), os::Status::ok);
+        ASSERT_EQ(os::writeFile(winPath, bytes), os::Status::ok);
+    }
+    static std::string linuxPath(const std::wstring& winPath) {
+        std::string p;
+        os::toLinux(winPath, p);
+        return p;
+    }
+    static std::string run(const std::string& command) {
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        pclose(pipe);
+        return out;
+    }
+    // The current layout, read (closed again at once).
+    std::unique_ptr<cad::PlotSettings> layout() const {
+        auto copy = std::make_unique<cad::PlotSettings>();
+        cad::Layout* l = nullptr;
+        EXPECT_EQ(cad::openObject(l, db_->currentLayoutId(), cad::OpenMode::forRead), cad::Status::ok);
+        if (l != nullptr) {
+            copy->copyPlotSettingsFrom(*l);
+            l->close();
+        }
+        return copy;
+    }
+    // Works on the current layout's plot settings as the plug-in does outside
+    // command context: under a document lock.
+    static void withSettings(const std::function<void(Layout_PlotSettings&)>& body) {
+        Layout_DocumentLock lock;
+        Layout_PlotSettings settings;
+        ASSERT_TRUE(settings.IsOpen());
+        body(settings);
+    }
+
+    std::string dir_;
+    cad::HostFolders folders_;
+    cad::Document* doc_ = nullptr;
+    cad::Database* db_ = nullptr;
+    Dwg_PlotSetting settings_;
+};
