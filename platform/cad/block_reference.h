@@ -67,6 +67,10 @@ protected:
     // Explodes one instance placed by the transform.
     Status explodeWith(const Matrix3d& xform, EntityList& pieces) const;
     Status extentsWith(const Matrix3d& xform, Extents3d& ext) const;
+    // Draws the block's entities placed by the transform (definitions of
+    // attributes left out), and the reference's own attributes.
+    void drawContents(DrawContext& ctx, const Matrix3d& xform) const;
+    void drawAttributes(DrawContext& ctx) const;
 
 private:
     Point3d position_;

@@ -229,22 +229,29 @@ Status BlockReference::explodeWith(const Matrix3d& xform, EntityList& pieces) co
 
 Status BlockReference::subExplode(EntityList& pieces) const { return explodeWith(blockTransform(), pieces); }
 
+void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const {
+    auto* block = peekAs<BlockTableRecord>(block_);
+    if (!block) return;
+    ctx.pushModelTransform(xform);
+    for (ObjectId id : block->allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased()) continue;
+        if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
+        ctx.draw(*e);
+    }
+    ctx.popModelTransform();
+}
+
+void BlockReference::drawAttributes(DrawContext& ctx) const {
+    for (ObjectId id : attributes_)
+        if (auto* a = peekAs<Attribute>(id); a && !a->isErased()) ctx.draw(*a);
+}
+
 bool BlockReference::subWorldDraw(DrawContext& ctx) const {
     DepthGuard guard;
     if (!guard.ok) return true;
-    auto* block = peekAs<BlockTableRecord>(block_);
-    if (block) {
-        ctx.pushModelTransform(blockTransform());
-        for (ObjectId id : block->allEntityIds()) {
-            auto* e = peekAs<Entity>(id);
-            if (!e || e->isErased()) continue;
-            if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
-            ctx.draw(*e);
-        }
-        ctx.popModelTransform();
-    }
-    for (ObjectId id : attributes_)
-        if (auto* a = peekAs<Attribute>(id); a && !a->isErased()) ctx.draw(*a);
+    drawContents(ctx, blockTransform());
+    drawAttributes(ctx);
     return true;
 }
 
@@ -329,21 +336,9 @@ Status MInsertBlock::subExplode(EntityList& pieces) const {
 bool MInsertBlock::subWorldDraw(DrawContext& ctx) const {
     DepthGuard guard;
     if (!guard.ok) return true;
-    auto* block = peekAs<BlockTableRecord>(blockTableRecord());
-    if (!block) return true;
     for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c) {
-            ctx.pushModelTransform(instanceTransform(c, r));
-            for (ObjectId id : block->allEntityIds()) {
-                auto* e = peekAs<Entity>(id);
-                if (!e || e->isErased()) continue;
-                if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
-                ctx.draw(*e);
-            }
-            ctx.popModelTransform();
-        }
-    for (ObjectId id : attributeIds())
-        if (auto* a = peekAs<Attribute>(id); a && !a->isErased()) ctx.draw(*a);
+        for (int c = 0; c < columns_; ++c) drawContents(ctx, instanceTransform(c, r));
+    drawAttributes(ctx);
     return true;
 }
 

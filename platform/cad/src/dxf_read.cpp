@@ -156,6 +156,36 @@ private:
         return r;
     }
 
+    // One result-buffer cell from the group at i (a point takes its y and z
+    // groups along, i then stands on the last group used). Ids are left to
+    // the caller, who gets their handle.
+    ResBuf* cellAt(std::span<const Pair> pairs, std::size_t& i, Handle* idHandle = nullptr) const {
+        const Pair& p = pairs[i];
+        ResBuf* rb = newRb(p.code);
+        switch (kindOfGroupCode(p.code)) {
+        case RbKind::point:
+            rb->point.x = dxf::parseReal(p.value);
+            if (i + 1 < pairs.size() && pairs[i + 1].code == p.code + 10) rb->point.y = dxf::parseReal(pairs[++i].value);
+            if (i + 1 < pairs.size() && pairs[i + 1].code == p.code + 20) rb->point.z = dxf::parseReal(pairs[++i].value);
+            break;
+        case RbKind::real: rb->real = dxf::parseReal(p.value); break;
+        case RbKind::int16:
+        case RbKind::int32:
+        case RbKind::int64:
+        case RbKind::boolean: rb->integer = dxf::parseInt(p.value); break;
+        case RbKind::handle: rb->integer = (long long)dxf::parseHex(p.value); break;
+        case RbKind::objectId:
+            if (idHandle) *idHandle = Handle(dxf::parseHex(p.value));
+            break;
+        case RbKind::binary:
+            for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
+                rb->bytes.push_back(std::uint8_t(dxf::parseHex(p.value.substr(k, 2))));
+            break;
+        default: rb->str = codec_.decode(p.value); break;
+        }
+        return rb;
+    }
+
     Status fail(int line, const std::wstring& what) {
         if (err_) {
             err_->line = line;
@@ -293,21 +323,8 @@ void Builder::readXdata(DbObject* obj, const FileObject& o) {
     ResBuf* head = nullptr;
     ResBuf* last = nullptr;
     for (; i < o.pairs.size(); ++i) {
-        const Pair& p = o.pairs[i];
-        if (p.code < 1000) continue;
-        ResBuf* rb = newRb(p.code);
-        switch (kindOfGroupCode(p.code)) {
-        case RbKind::point:
-            rb->point.x = dxf::parseReal(p.value);
-            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 10) rb->point.y = dxf::parseReal(o.pairs[++i].value);
-            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 20) rb->point.z = dxf::parseReal(o.pairs[++i].value);
-            break;
-        case RbKind::real: rb->real = dxf::parseReal(p.value); break;
-        case RbKind::int16:
-        case RbKind::int32: rb->integer = dxf::parseInt(p.value); break;
-        case RbKind::handle: rb->integer = (long long)dxf::parseHex(p.value); break;
-        default: rb->str = codec_.decode(p.value); break;
-        }
+        if (o.pairs[i].code < 1000) continue;
+        ResBuf* rb = cellAt(o.pairs, i);
         if (last)
             last->next = rb;
         else
@@ -1253,27 +1270,9 @@ DbObject* Builder::makeObject(const FileObject& o) {
             if (!after) continue;
             if (p.code == 280 && !head) continue; // the merge style comes before the data
             if (p.code >= 1000) break;
-            ResBuf* rb = newRb(p.code);
-            switch (kindOfGroupCode(p.code)) {
-            case RbKind::point:
-                rb->point.x = dxf::parseReal(p.value);
-                if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 10) rb->point.y = dxf::parseReal(o.pairs[++i].value);
-                if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == p.code + 20) rb->point.z = dxf::parseReal(o.pairs[++i].value);
-                break;
-            case RbKind::real: rb->real = dxf::parseReal(p.value); break;
-            case RbKind::int16:
-            case RbKind::int32:
-            case RbKind::int64:
-            case RbKind::boolean: rb->integer = dxf::parseInt(p.value); break;
-            case RbKind::handle: rb->integer = (long long)dxf::parseHex(p.value); break;
-            case RbKind::objectId: ids.push_back({rb, Handle(dxf::parseHex(p.value))}); break;
-            case RbKind::binary: {
-                for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
-                    rb->bytes.push_back(std::uint8_t(dxf::parseHex(p.value.substr(k, 2))));
-                break;
-            }
-            default: rb->str = codec_.decode(p.value); break;
-            }
+            Handle h = 0;
+            ResBuf* rb = cellAt(o.pairs, i, &h);
+            if (kindOfGroupCode(rb->restype) == RbKind::objectId) ids.push_back({rb, h});
             if (last)
                 last->next = rb;
             else

@@ -66,6 +66,29 @@ public:
     Groups& p(int code, const Point3d& v) { return r(code, v.x).r(code + 10, v.y).r(code + 20, v.z); }
     Groups& p2(int code, const Point2d& v) { return r(code, v.x).r(code + 10, v.y); }
     Groups& v(int code, const Vector3d& v) { return r(code, v.x).r(code + 10, v.y).r(code + 20, v.z); }
+    // One result-buffer cell as its group(s).
+    Groups& cell(const ResBuf* rb) {
+        switch (kindOfGroupCode(rb->restype)) {
+        case RbKind::point: return p(rb->restype, rb->point);
+        case RbKind::real: return r(rb->restype, rb->real);
+        case RbKind::int16:
+        case RbKind::int32:
+        case RbKind::int64:
+        case RbKind::boolean: return i(rb->restype, rb->integer);
+        case RbKind::handle: return h(rb->restype, Handle(rb->integer));
+        case RbKind::objectId: return id(rb->restype, rb->id);
+        case RbKind::binary: {
+            std::string hex;
+            for (auto b : rb->bytes) {
+                char buf[3];
+                std::snprintf(buf, 3, "%02X", b);
+                hex += buf;
+            }
+            return a(rb->restype, hex);
+        }
+        default: return s(rb->restype, rb->str);
+        }
+    }
     Groups& raw(const RawGroups& groups) {
         for (const auto& x : groups) s(x.code, x.value);
         return *this;
@@ -154,28 +177,8 @@ void Writer::commonHead(Groups& g, const std::string& type, Handle h, const DbOb
 }
 
 void Writer::xdata(Groups& g, const DbObject* o) {
-    for (ResBuf* app : o->xdataChains()) {
-        for (ResBuf* rb = app; rb; rb = rb->next) {
-            switch (kindOfGroupCode(rb->restype)) {
-            case RbKind::point: g.p(rb->restype, rb->point); break;
-            case RbKind::real: g.r(rb->restype, rb->real); break;
-            case RbKind::int16:
-            case RbKind::int32: g.i(rb->restype, rb->integer); break;
-            case RbKind::handle: g.h(rb->restype, Handle(rb->integer)); break;
-            case RbKind::binary: {
-                std::string hex;
-                for (auto b : rb->bytes) {
-                    char buf[3];
-                    std::snprintf(buf, 3, "%02X", b);
-                    hex += buf;
-                }
-                g.a(rb->restype, hex);
-                break;
-            }
-            default: g.s(rb->restype, rb->str); break;
-            }
-        }
-    }
+    for (ResBuf* app : o->xdataChains())
+        for (ResBuf* rb = app; rb; rb = rb->next) g.cell(rb);
 }
 
 // ---- entities ----
@@ -760,29 +763,7 @@ void Writer::objectGroups(const DbObject* o, Groups& g) {
         commonHead(g, "XRECORD", x->handle(), x, x->ownerId());
         g.a(100, "AcDbXrecord").i(280, x->mergeStyle());
         ResBufChain chain = x->chain();
-        for (ResBuf* rb = chain.get(); rb; rb = rb->next) {
-            switch (kindOfGroupCode(rb->restype)) {
-            case RbKind::point: g.p(rb->restype, rb->point); break;
-            case RbKind::real: g.r(rb->restype, rb->real); break;
-            case RbKind::int16:
-            case RbKind::int32:
-            case RbKind::int64:
-            case RbKind::boolean: g.i(rb->restype, rb->integer); break;
-            case RbKind::handle: g.h(rb->restype, Handle(rb->integer)); break;
-            case RbKind::objectId: g.id(rb->restype, rb->id); break;
-            case RbKind::binary: {
-                std::string hex;
-                for (auto b : rb->bytes) {
-                    char buf[3];
-                    std::snprintf(buf, 3, "%02X", b);
-                    hex += buf;
-                }
-                g.a(rb->restype, hex);
-                break;
-            }
-            default: g.s(rb->restype, rb->str); break;
-            }
-        }
+        for (ResBuf* rb = chain.get(); rb; rb = rb->next) g.cell(rb);
     } else if (auto* p = dynamic_cast<const PlotSettings*>(o)) {
         auto* l = dynamic_cast<const Layout*>(o);
         commonHead(g, l ? "LAYOUT" : "PLOTSETTINGS", p->handle(), p, p->ownerId());
