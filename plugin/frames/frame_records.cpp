@@ -5,8 +5,13 @@
 #include "core/cad_helper.h"
 #include "core/config.h"
 #include "core/reactors.h"
+#include "core/ucs_context.h"
+
+#include "cad/entity.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 Plot_Drawing1::~Plot_Drawing1() {
     if (MarkerId.isNull()) return;
@@ -52,4 +57,45 @@ int Plot_List1::FilterBySize() {
         }
     }
     return static_cast<int>(KeptFrames.size());
+}
+
+bool Cad_IsExtentsNonEmpty(const cad::Extents3d& extents) {
+    return extents.width() > 1e-5 && extents.height() > 1e-5;
+}
+
+namespace {
+
+// The block record a frame's marker belongs in: the space that was searched;
+// for a frame of a picked selection, the space that holds its source entity.
+// Null (the current space) when neither is known.
+cad::ObjectId Frame_MarkerSpace(const Plot_Drawing1& record) {
+    if (!record.SpaceId.isNull()) return record.SpaceId;
+    cad::ObjectPtr<cad::Entity> source(record.SourceIds[0], cad::OpenMode::forRead);
+    return source ? source->blockId() : cad::ObjectId();
+}
+
+} // namespace
+
+bool Frame_SetWindow(Plot_Drawing1& record, cad::ObjectId layerId, const cad::Extents3d& window, double blockScale) {
+    if (record.SourceIds[0].isNull() || !Cad_IsExtentsNonEmpty(window)) return false;
+    const cad::Point3d& lo = window.minPoint();
+    const cad::Point3d& hi = window.maxPoint();
+    record.BlockScale = blockScale;
+    record.MinPoint = {lo.x, lo.y};
+    record.MaxPoint = {hi.x, hi.y};
+    record.Width = std::fabs(hi.x - lo.x);
+    record.Height = std::fabs(hi.y - lo.y);
+    if (record.Width <= 0 || record.Height <= 0) return false;
+    record.Portrait = record.Height > record.Width;
+
+    // A marker in the current space would land in model space while a
+    // layout's viewport is active; it goes to the frame's own space.
+    auto marker = std::unique_ptr<Temp_PlotRec>(
+        Frame_NewMarker(record.MinPoint, record.MaxPoint, 0, App_UcsContext.UcsActive));
+    const cad::ObjectId id = Cad_Helper::AppendEntity(marker.get(), -1, true, layerId, Frame_MarkerSpace(record));
+    if (id.isNull()) return true;
+    marker.release(); // the drawing owns it now
+    record.MarkerId = id;
+    Cad_Helper::SetUndoRecording(id, false);
+    return true;
 }

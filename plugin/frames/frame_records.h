@@ -101,3 +101,15 @@ public:
     std::unordered_set<cad::ObjectId> FrameBlockIds;
     std::unordered_set<cad::ObjectId> NonFrameBlockIds;
 };
+
+// A range counts as entered (non-empty) when its width and height both exceed 1e-5.
+bool Cad_IsExtentsNonEmpty(const cad::Extents3d& extents);
+
+// Sets the window of a record whose first source id is set, and gives it its
+// marker: unnumbered, shown, in the coordinates of the search (UCS while the
+// coordinate context is active), on the given layer, in the space that was
+// searched (the space of the frame's source entity for a picked selection),
+// with undo recording off. False, and no marker, when the first source id is
+// null or the window is empty. When the space cannot take the marker, the
+// record keeps no marker and the result is still true.
+bool Frame_SetWindow(Plot_Drawing1& record, cad::ObjectId layerId, const cad::Extents3d& window, double blockScale);
