@@ -11,6 +11,7 @@
 #include "core/reactors.h"
 #include "core/scope_guards.h"
 #include "core/settings_storage.h"
+#include "core/ucs_context.h"
 #include "core/ui_progress.h"
 
 #include "frames/frame_markers.h"
@@ -114,7 +115,18 @@ void App_DetachResources() {
     App_Resources.reset();
 }
 
+// The coordinate context lives in the core; handlers reach it through the
+// linked services so that tests can stand in for it.
+static void App_LinkCoordinateContext() {
+    auto& l = App_LinkedServices;
+    if (!l.UcsReset) l.UcsReset = [] { App_UcsContext.Reset(); };
+    if (!l.UcsPrepare) l.UcsPrepare = [](bool align) { App_UcsContext.Prepare(align); };
+    if (!l.UcsPreparePaperSpace) l.UcsPreparePaperSpace = [] { App_UcsContext.PreparePaperSpace(); };
+}
+
 void App_OnLoad(cad::AppId appId) {
+    App_LinkCoordinateContext();
+    App_UcsContext.Reset();
     App_InitPaths(appId);
     ZUzuz_Config.Load();
     if (App_LinkedServices.FrameLibraryLoad) App_LinkedServices.FrameLibraryLoad();
