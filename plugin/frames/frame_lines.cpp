@@ -1,0 +1,297 @@
+#include "frames/frame_lines.h"
+
+#include "core/ucs_context.h"
+
+#include "cad/curves.h"
+#include "cad/db_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr double kSamePoint = 1e-5;
+
+bool touches(const cad::Point2d& a, const cad::Point2d& b, double t) { return a.distanceTo(b) < t; }
+
+// Keeps the entries of the parallel lists whose flag is set.
+template <class T> void keepFlagged(std::vector<T>& v, const std::vector<char>& keep) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (keep[i]) v[out++] = v[i];
+    v.resize(out);
+}
+
+void keepHorz(Frame_Segments& s, const std::vector<char>& keep) {
+    keepFlagged(s.HorzIds, keep);
+    keepFlagged(s.HorzStarts, keep);
+    keepFlagged(s.HorzEnds, keep);
+}
+
+void keepVert(Frame_Segments& s, const std::vector<char>& keep) {
+    keepFlagged(s.VertIds, keep);
+    keepFlagged(s.VertStarts, keep);
+    keepFlagged(s.VertEnds, keep);
+}
+
+// Marks dead the segments whose two ends lie strictly inside a frame's inner
+// box: the horizontal ones from position `from` on (the search is still
+// walking those before it) and all vertical ones. The sorted starts limit
+// each frame to the segments of its band.
+void dropLinesInside(int from, Frame_List& frames, const Frame_Segments& s, std::vector<char>& horzAlive,
+                     std::vector<char>& vertAlive) {
+    auto inside = [](const double* box, const cad::Point2d& p) {
+        return box[0] < p.x && p.x < box[1] && box[2] < p.y && p.y < box[3];
+    };
+    for (auto& f : frames) {
+        Frame_EnsureInnerBox(*f);
+        const double* box = f->InnerBox;
+        for (int h = std::max(from, Frame_FirstIndexAtY(s.HorzStarts, box[2])); h < int(s.HorzStarts.size()); ++h) {
+            if (s.HorzStarts[h].y >= box[3]) break;
+            if (inside(box, s.HorzStarts[h]) && inside(box, s.HorzEnds[h])) horzAlive[h] = 0;
+        }
+        for (int v = Frame_FirstIndexAtX(s.VertStarts, box[0]); v < int(s.VertStarts.size()); ++v) {
+            if (s.VertStarts[v].x >= box[1]) break;
+            if (inside(box, s.VertStarts[v]) && inside(box, s.VertEnds[v])) vertAlive[v] = 0;
+        }
+    }
+}
+
+void prependAll(Frame_List& local, Frame_List& result) {
+    result.insert(result.begin(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
+    local.clear();
+}
+
+} // namespace
+
+bool Frame_PolylinePoints(const cad::Entity* entity, std::vector<cad::Point3d>& points) {
+    std::vector<cad::Point3d> raw;
+    bool closed = false;
+    if (auto* pl = cad::objectCast<cad::Polyline>(entity)) {
+        for (unsigned i = 0; i < pl->numVerts(); ++i) {
+            cad::Point3d p;
+            if (pl->getPointAt(i, p) == cad::Status::ok) raw.push_back(p);
+        }
+        closed = pl->isClosed();
+    } else if (auto* p2 = cad::objectCast<cad::Polyline2d>(entity)) {
+        for (std::size_t i = 0; i < p2->vertices().size(); ++i) raw.push_back(p2->vertexPosition(i));
+        closed = p2->isClosed();
+    } else if (auto* p3 = cad::objectCast<cad::Polyline3d>(entity)) {
+        for (const auto& v : p3->vertices()) raw.push_back(v.position);
+        closed = p3->isClosed();
+    } else {
+        return false;
+    }
+    if (closed && !raw.empty()) raw.push_back(raw.front());
+    points.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (i + 1 < raw.size() && std::hypot(raw[i + 1].x - raw[i].x, raw[i + 1].y - raw[i].y) < kSamePoint)
+            continue;
+        points.emplace_back(raw[i].x, raw[i].y, 0.0);
+    }
+    return points.size() >= 2;
+}
+
+Frame_BoxIndex Frame_IndexInnerBoxes(Frame_List& frames) {
+    Frame_BoxIndex index;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        Frame_EnsureInnerBox(*frames[i]);
+        const double* b = frames[i]->InnerBox;
+        if (b[0] < b[1] && b[2] < b[3]) index.add(int(i), b[0], b[2], b[1], b[3]);
+    }
+    return index;
+}
+
+void Frame_ClassifySegment(cad::ObjectId id, cad::Point3d end1, cad::Point3d end2, Frame_List& frames,
+                           const Frame_BoxIndex& frameIndex, Frame_Segments& segments) {
+    App_UcsContext.WcsToUcs(end1);
+    App_UcsContext.WcsToUcs(end2);
+    const cad::Point2d a(end1.x, end1.y), b(end2.x, end2.y);
+
+    // The first frame in list order whose inner box holds both ends.
+    for (int i : frameIndex.near(a.x, a.y)) {
+        Plot_Drawing1& f = *frames[i];
+        const double* box = f.InnerBox;
+        auto in = [box](const cad::Point2d& p) { return box[0] < p.x && p.x < box[1] && box[2] < p.y && p.y < box[3]; };
+        if (in(a) && in(b)) {
+            f.HasContents = true;
+            return;
+        }
+    }
+
+    const double dx = std::fabs(b.x - a.x), dy = std::fabs(b.y - a.y);
+    const double t = (dx + dy) / 1000.0;
+    if (dy < t) {
+        const bool firstIsEnd = a.x > b.x;
+        segments.HorzIds.push_back(id);
+        segments.HorzStarts.push_back(firstIsEnd ? b : b.x > a.x ? a : b);
+        segments.HorzEnds.push_back(firstIsEnd ? a : b.x > a.x ? b : a);
+    } else if (dx < t) {
+        const bool firstIsEnd = a.y > b.y;
+        segments.VertIds.push_back(id);
+        segments.VertStarts.push_back(firstIsEnd ? b : b.y > a.y ? a : b);
+        segments.VertEnds.push_back(firstIsEnd ? a : b.y > a.y ? b : a);
+    }
+}
+
+void Frame_CollectSegments(Frame_List& frames, const std::vector<cad::ObjectId>& candidates,
+                           Frame_Segments& segments) {
+    const Frame_BoxIndex index = Frame_IndexInnerBoxes(frames);
+    std::vector<cad::Point3d> points;
+    for (cad::ObjectId id : candidates) {
+        cad::ObjectPtr<cad::Entity> entity(id, cad::OpenMode::forRead);
+        if (!entity) continue;
+        if (auto* line = cad::objectCast<cad::Line>(entity.get())) {
+            if (line->startPoint().distanceTo(line->endPoint()) > kSamePoint)
+                Frame_ClassifySegment(id, line->startPoint(), line->endPoint(), frames, index, segments);
+        } else if (Frame_PolylinePoints(entity.get(), points)) {
+            for (std::size_t i = 0; i + 1 < points.size(); ++i)
+                Frame_ClassifySegment(id, points[i], points[i + 1], frames, index, segments);
+        }
+    }
+}
+
+void Frame_SortPointPairs(std::vector<cad::Point2d>& points, int first, int last, int key,
+                          std::vector<cad::Point2d>& parallel, std::vector<cad::ObjectId>& parallelIds) {
+    if (first < 0 || last >= int(points.size()) || first >= last) return;
+    std::vector<int> order(std::size_t(last - first + 1));
+    std::iota(order.begin(), order.end(), first);
+    std::stable_sort(order.begin(), order.end(), [&](int l, int r) {
+        return key == 0 ? points[l].x < points[r].x : points[l].y < points[r].y;
+    });
+    auto permute = [&](auto& v) {
+        auto copy = v;
+        for (std::size_t i = 0; i < order.size(); ++i) v[first + i] = copy[order[i]];
+    };
+    permute(points);
+    permute(parallel);
+    if (!parallelIds.empty()) permute(parallelIds);
+}
+
+int Frame_FirstIndexAtX(const std::vector<cad::Point2d>& points, double value) {
+    return int(std::partition_point(points.begin(), points.end(), [value](const cad::Point2d& p) { return p.x < value; }) -
+               points.begin());
+}
+
+int Frame_FirstIndexAtY(const std::vector<cad::Point2d>& points, double value) {
+    return int(std::partition_point(points.begin(), points.end(), [value](const cad::Point2d& p) { return p.y < value; }) -
+               points.begin());
+}
+
+void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::ObjectId layerId, Frame_List& result) {
+    const int nH0 = int(s.HorzStarts.size());
+    const int nV0 = int(s.VertStarts.size());
+    Frame_SortPointPairs(s.HorzStarts, 0, nH0 - 1, 1, s.HorzEnds, s.HorzIds);
+    Frame_SortPointPairs(s.VertStarts, 0, nV0 - 1, 0, s.VertEnds, s.VertIds);
+
+    // Horizontal segments joined to vertical ones at both ends.
+    std::vector<char> lowerTouched(nV0, 0), upperTouched(nV0, 0), keep(nH0, 0);
+    for (int h = 0; h < nH0; ++h) {
+        const cad::Point2d P = s.HorzStarts[h], Q = s.HorzEnds[h];
+        const double t = (Q.x - P.x) / 2000.0;
+        int lowerIdx = -1, upperIdx = -1, left = -1;
+        for (int k = Frame_FirstIndexAtX(s.VertStarts, P.x - t); k < nV0 - 1; ++k) {
+            if (s.VertStarts[k].x > P.x + t) break;
+            if (touches(P, s.VertStarts[k], t)) { left = k; lowerIdx = k; break; }
+            if (touches(P, s.VertEnds[k], t)) { left = k; upperIdx = k; break; }
+        }
+        if (left < 0) continue;
+        bool right = false;
+        for (int k = std::max(Frame_FirstIndexAtX(s.VertStarts, Q.x - t), left + 1); k < nV0; ++k) {
+            if (s.VertStarts[k].x > Q.x + t) break;
+            if (touches(Q, s.VertStarts[k], t)) { right = true; lowerIdx = k; break; }
+            if (touches(Q, s.VertEnds[k], t)) { right = true; upperIdx = k; break; }
+        }
+        if (lowerIdx >= 0) lowerTouched[lowerIdx] = 1;
+        if (upperIdx >= 0) upperTouched[upperIdx] = 1;
+        keep[h] = right;
+    }
+    keepHorz(s, keep);
+    const int nH1 = int(s.HorzStarts.size());
+
+    // Vertical segments joined to horizontal ones at both ends.
+    keep.assign(nV0, 0);
+    for (int v = 0; v < nV0; ++v) {
+        const cad::Point2d P = s.VertStarts[v], Q = s.VertEnds[v];
+        const double t = (Q.y - P.y) / 2000.0;
+        int m = -1;
+        if (!lowerTouched[v]) {
+            for (int i = Frame_FirstIndexAtY(s.HorzStarts, P.y - t); i < nH1 - 1; ++i) {
+                if (s.HorzStarts[i].y > P.y + t) break;
+                if (touches(P, s.HorzStarts[i], t) || touches(P, s.HorzEnds[i], t)) { m = i; break; }
+            }
+            if (m < 0) continue;
+        }
+        if (!upperTouched[v]) {
+            bool found = false;
+            for (int i = std::max(Frame_FirstIndexAtY(s.HorzStarts, Q.y - t), m + 1); i < nH1; ++i) {
+                if (s.HorzStarts[i].y > Q.y + t) break;
+                if (touches(Q, s.HorzStarts[i], t) || touches(Q, s.HorzEnds[i], t)) { found = true; break; }
+            }
+            if (!found) continue;
+        }
+        keep[v] = 1;
+    }
+    keepVert(s, keep);
+    const int nH = int(s.HorzStarts.size());
+    const int nV = int(s.VertStarts.size());
+
+    // Tops are looked up by their left end: the horizontal segments in order
+    // of the left end's x.
+    std::vector<int> byLeftX(nH);
+    std::iota(byLeftX.begin(), byLeftX.end(), 0);
+    std::stable_sort(byLeftX.begin(), byLeftX.end(),
+                     [&](int l, int r) { return s.HorzStarts[l].x < s.HorzStarts[r].x; });
+    std::vector<char> horzAlive(nH, 1), vertAlive(nV, 1);
+
+    Frame_List local;
+    std::vector<int> tops;
+    for (int j = 0; j < nH - 1; ++j) {
+        if (horzAlive[j]) {
+            const cad::Point2d P = s.HorzStarts[j], Q = s.HorzEnds[j];
+            const double t = (Q.x - P.x) / 2000.0;
+            const int kL = Frame_FirstIndexAtX(s.VertStarts, P.x - t);
+            const int kR = Frame_FirstIndexAtX(s.VertStarts, Q.x - t);
+            tops.clear();
+            auto it = std::partition_point(byLeftX.begin(), byLeftX.end(),
+                                           [&](int i) { return s.HorzStarts[i].x <= P.x - t; });
+            for (; it != byLeftX.end() && s.HorzStarts[*it].x < P.x + t; ++it) {
+                const int i = *it;
+                if (i > j && horzAlive[i] && std::fabs(s.HorzEnds[i].x - Q.x) < t &&
+                    std::fabs(s.HorzStarts[i].y - P.y) > t)
+                    tops.push_back(i);
+            }
+            std::sort(tops.begin(), tops.end());
+            for (int i : tops) {
+                const cad::Point2d P2 = s.HorzStarts[i], Q2 = s.HorzEnds[i];
+                int left = -1, right = -1;
+                for (int k = kL; k < nV - 1; ++k) {
+                    if (s.VertStarts[k].x > P.x + t) break;
+                    if (vertAlive[k] && touches(P, s.VertStarts[k], t) && touches(P2, s.VertEnds[k], t)) { left = k; break; }
+                }
+                if (left < 0) continue;
+                for (int k = std::max(kR, left + 1); k < nV; ++k) {
+                    if (s.VertStarts[k].x > Q.x + t) break;
+                    if (vertAlive[k] && touches(Q, s.VertStarts[k], t) && touches(Q2, s.VertEnds[k], t)) { right = k; break; }
+                }
+                if (right < 0) continue;
+                auto frame = std::make_unique<Plot_Drawing1>();
+                frame->Kind = Frame_KindLines;
+                frame->SourceIds = {s.HorzIds[j], s.HorzIds[i], s.VertIds[left], s.VertIds[right]};
+                frame->SpaceId = spaceId;
+                cad::Extents3d window;
+                for (const cad::Point2d& p : {P, Q, P2, Q2}) window.addPoint(cad::Point3d(p.x, p.y, 0.0));
+                if (Frame_SetWindow(*frame, layerId, window, 1.0)) local.push_back(std::move(frame));
+            }
+        }
+        if (local.size() >= 300) {
+            Frame_DropOverlaps(local);
+            dropLinesInside(j + 1, local, s, horzAlive, vertAlive);
+            prependAll(local, result);
+        }
+    }
+    prependAll(local, result);
+    keepHorz(s, horzAlive);
+    keepVert(s, vertAlive);
+}
