@@ -8,8 +8,9 @@
 // Text is UTF-8 from version 2007 (AC1021) on; older files use the code
 // page of $DWGCODEPAGE with \U+XXXX escapes for other characters.
 //
-// The writer writes the 2000 format (AC1015), the one dxflib writes, for
-// every version asked for, with $ACADVER set to it; text goes in the code
+// The writer writes the file layout dxflib writes (2000), which 2004 shares:
+// versions up to 2000 are written as AC1015, later ones as AC1018 (the newest
+// whose text is still in a code page), with $ACADVER set to it; text goes in the code
 // page of $DWGCODEPAGE (ANSI_936 unless the drawing names another), with
 // \U+XXXX for characters the code page cannot hold.
 
@@ -33,8 +34,8 @@ Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, Dxf
 Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error = nullptr);
 
 // Writes a drawing as DXF bytes; versionCode is the host's drawing version
-// (23 2000, 25 2004, 27 2007, 29 2010, 31 2013, 33 2018); every one is
-// written in the 2000 format.
+// (23 2000, 25 2004, 27 2007, 29 2010, 31 2013, 33 2018): 23 and below are
+// written as 2000 (AC1015), the others as 2004 (AC1018).
 Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode = 25);
 Status writeDxfFile(const Database& db, const std::wstring& path, int versionCode = 25);
 

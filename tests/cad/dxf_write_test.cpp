@@ -192,14 +192,21 @@ TEST(DxfWrite, EzdxfAuditsWhatIsWritten) {
         ASSERT_TRUE(ran) << report;
         EXPECT_NE(report.find("errors 0"), std::string::npos) << name << "\n" << report;
     }
-    // The text of a 2000 file is in code page 936, other characters escaped.
+    // The text of a 2004 file is in code page 936, other characters escaped.
     std::string bytes;
     {
         std::ifstream in(root + "/C/made.dxf", std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    EXPECT_NE(bytes.find("$ACADVER\r\n  1\r\nAC1015"), std::string::npos);
+    EXPECT_NE(bytes.find("$ACADVER\r\n  1\r\nAC1018"), std::string::npos);
     EXPECT_NE(bytes.find("\\U+0E01 \xCD\xBC"), std::string::npos);
+    // 2000 and older are written as 2000; 2004 and later as 2004, the newest
+    // whose text is in the code page.
+    for (auto [code, ver] : {std::pair{23, "AC1015"}, std::pair{25, "AC1018"}, std::pair{33, "AC1018"}}) {
+        std::string b;
+        ASSERT_EQ(cad::writeDxfBytes(Database(), b, code), cad::Status::ok);
+        EXPECT_NE(b.find(std::string("$ACADVER\r\n  1\r\n") + ver), std::string::npos) << code;
+    }
     os::reset();
 }
 

@@ -109,12 +109,12 @@ Point3d toOcs(const Point3d& p, const Vector3d& n) {
 
 class Writer {
 public:
-    Writer(const Database& db) : db_(const_cast<Database*>(&db)) {
+    Writer(const Database& db, const char* acadVer) : db_(const_cast<Database*>(&db)), acadVer_(acadVer) {
         std::string cp = "ANSI_936";
         if (auto* v = db.headerVar(L"$DWGCODEPAGE"); v && dxf::codePageOfName(std::string(v->str.begin(), v->str.end())))
             cp = std::string(v->str.begin(), v->str.end());
         codePageName_ = cp;
-        codec_ = dxf::TextCodec("AC1015", cp);
+        codec_ = dxf::TextCodec(acadVer_, cp);
         nextHandle_ = db.handseed();
     }
 
@@ -141,6 +141,7 @@ private:
     void collectObjects(ObjectId id, std::vector<ObjectId>& order, std::unordered_set<ObjectId>& seen);
 
     Database* db_;
+    const char* acadVer_;
     dxf::TextCodec codec_;
     std::string codePageName_;
     Handle nextHandle_ = 1;
@@ -517,7 +518,7 @@ void Writer::writeEntity(MemoryWriter& w, const Entity* e, ObjectId owner) {
 void Writer::header(MemoryWriter& w) {
     w.section("HEADER");
     Groups g(codec_);
-    g.a(9, "$ACADVER").a(1, "AC1015");
+    g.a(9, "$ACADVER").a(1, acadVer_);
     g.a(9, "$DWGCODEPAGE").a(3, codePageName_);
     for (const auto& [name, v] : db_->headerVars()) {
         if (name == L"$ACADVER" || name == L"$DWGCODEPAGE" || name == L"$HANDSEED" || name == L"$ACADMAINTVER")
@@ -867,8 +868,14 @@ std::string Writer::write() {
 
 } // namespace
 
-Status writeDxfBytes(const Database& db, std::string& bytes, int) {
-    Writer w(db);
+// The file layout is the one dxflib writes (2000). Version codes up to 23 are
+// written as 2000 (AC1015); later ones as 2004 (AC1018), whose file layout is
+// the same and whose text is still in the code page: the nearest to the asked
+// version that keeps the text form right (2007 and later need UTF-8).
+static const char* acadVerOf(int versionCode) { return versionCode <= 23 ? "AC1015" : "AC1018"; }
+
+Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode) {
+    Writer w(db, acadVerOf(versionCode));
     bytes = w.write();
     return Status::ok;
 }
@@ -883,7 +890,7 @@ Status writeDxfFile(const Database& db, const std::wstring& path, int versionCod
 ResBuf* entGet(ObjectId id) {
     DbObject* o = peekObject(id);
     if (!o) return nullptr;
-    Writer w(*o->database());
+    Writer w(*o->database(), "AC1015");
     dxf::TextCodec codec("AC1021", "");
     Groups g(codec);
     if (auto* e = dynamic_cast<Entity*>(o))
