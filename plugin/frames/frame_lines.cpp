@@ -1,5 +1,7 @@
 #include "frames/frame_lines.h"
 
+#include "frames/frame_rect.h"
+
 #include "core/ucs_context.h"
 
 #include "cad/curves.h"
@@ -68,21 +70,7 @@ void prependAll(Frame_List& local, Frame_List& result) {
 bool Frame_PolylinePoints(const cad::Entity* entity, std::vector<cad::Point3d>& points) {
     std::vector<cad::Point3d> raw;
     bool closed = false;
-    if (auto* pl = cad::objectCast<cad::Polyline>(entity)) {
-        for (unsigned i = 0; i < pl->numVerts(); ++i) {
-            cad::Point3d p;
-            if (pl->getPointAt(i, p) == cad::Status::ok) raw.push_back(p);
-        }
-        closed = pl->isClosed();
-    } else if (auto* p2 = cad::objectCast<cad::Polyline2d>(entity)) {
-        for (std::size_t i = 0; i < p2->vertices().size(); ++i) raw.push_back(p2->vertexPosition(i));
-        closed = p2->isClosed();
-    } else if (auto* p3 = cad::objectCast<cad::Polyline3d>(entity)) {
-        for (const auto& v : p3->vertices()) raw.push_back(v.position);
-        closed = p3->isClosed();
-    } else {
-        return false;
-    }
+    if (!entity || !Frame_PolylineVertices(entity, raw, closed)) return false;
     if (closed && !raw.empty()) raw.push_back(raw.front());
     points.clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -11,29 +11,31 @@ namespace {
 
 constexpr double kSamePoint = 1e-5;
 
-// The vertex points of a light, 2D or 3D polyline in order, in world
-// coordinates; false for any other entity.
-bool polylineVertices(const cad::Entity* entity, std::vector<cad::Point3d>& points) {
+} // namespace
+
+bool Frame_PolylineVertices(const cad::Entity* entity, std::vector<cad::Point3d>& points, bool& closed) {
     points.clear();
+    closed = false;
     if (auto* pl = cad::objectCast<cad::Polyline>(entity)) {
         for (unsigned i = 0; i < pl->numVerts(); ++i) {
             cad::Point3d p;
             if (pl->getPointAt(i, p) == cad::Status::ok) points.push_back(p);
         }
+        closed = pl->isClosed();
         return true;
     }
     if (auto* p2 = cad::objectCast<cad::Polyline2d>(entity)) {
         for (std::size_t i = 0; i < p2->vertices().size(); ++i) points.push_back(p2->vertexPosition(i));
+        closed = p2->isClosed();
         return true;
     }
     if (auto* p3 = cad::objectCast<cad::Polyline3d>(entity)) {
         for (const auto& v : p3->vertices()) points.push_back(v.position);
+        closed = p3->isClosed();
         return true;
     }
     return false;
 }
-
-} // namespace
 
 void Frame_TransformByStack(cad::Point3d& point, const Frame_TransformStack& stack) {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) point.transformBy(*it);
@@ -42,7 +44,8 @@ void Frame_TransformByStack(cad::Point3d& point, const Frame_TransformStack& sta
 bool Frame_RectFromPolyline(const cad::Entity* entity, bool transform, const Frame_TransformStack& stack,
                             cad::Point2d& minCorner, cad::Point2d& maxCorner) {
     std::vector<cad::Point3d> raw;
-    if (!entity || !polylineVertices(entity, raw)) return false;
+    bool closed = false;
+    if (!entity || !Frame_PolylineVertices(entity, raw, closed)) return false;
 
     // Of two consecutive points closer than the tolerance, the first goes.
     std::vector<cad::Point2d> pts;
@@ -64,7 +67,7 @@ bool Frame_RectFromPolyline(const cad::Entity* entity, bool transform, const Fra
     const double t = (dx + dy) / 1000.0;
 
     if (cad::objectCast<cad::Polyline>(entity)) {
-        if (pts.size() == 4 && !static_cast<const cad::Polyline*>(entity)->isClosed()) return false;
+        if (pts.size() == 4 && !closed) return false;
         if (pts.size() == 5 && pts[4].distanceTo(pts[0]) >= t) return false;
     }
     for (int i = 0; i < 4; ++i) {

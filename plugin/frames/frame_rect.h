@@ -12,6 +12,11 @@
 // Matrices of the nested block references being walked, outermost first.
 using Frame_TransformStack = std::vector<cad::Matrix3d>;
 
+// The vertex points of a light, 2D or 3D polyline in order, in world
+// coordinates (bulges ignored), and whether it is closed; false for any other
+// entity.
+bool Frame_PolylineVertices(const cad::Entity* entity, std::vector<cad::Point3d>& points, bool& closed);
+
 // Applies the stack's matrices to the point, from the last to the first.
 void Frame_TransformByStack(cad::Point3d& point, const Frame_TransformStack& stack);
 
