@@ -8,6 +8,7 @@
 #include "paper/plotcfg_ctb_edit.h"
 #include "paper/plotcfg_pc3.h"
 
+#include "cad/command_line.h"
 #include "cad/curves.h"
 #include "cad/plot_engine.h"
 #include "cad/symbol_tables.h"
@@ -246,6 +247,37 @@ TEST_F(LayoutSettings, TableAddedInTheHostsEditorIsOfferedInTheComboBox) {
     ASSERT_NE(at, after.end());
     EXPECT_EQ(selected, int(at - after.begin()));
     EXPECT_EQ(combo.getLBText(selected), L" mine.ctb");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayoutSettings, PreviewShowsTheLayoutsSheetAndLeavesBatchKindAndRowSet) {
+    Paper_List list;
+    list.push_back(std::make_unique<MyPaper>(841, 594, true));
+    ASSERT_TRUE(PlotCfg_WritePlotterFiles(list));
+    cad::setUserInput(std::make_shared<cad::ScriptInput>(std::vector<std::wstring>{L""}));
+    const int before = cad::lastPreview().count;
+    App_ActiveBatchKind = 7;
+    App_PreviewRow = 7;
+    {
+        Layout_DocumentLock lock;
+        Layout_PlotSettings s;
+        ASSERT_TRUE(s.SetDevice(L"K_PDF.pc3"));
+        ASSERT_TRUE(s.SetMedia(L"KX_A1", false));
+        s.SetWindow(cad::Point2d(0, 0), cad::Point2d(84100, 59400), 100);
+        s.ShowPreview(2, 5);
+        EXPECT_FALSE(s.IsOpen());
+    }
+    EXPECT_EQ(cad::lastPreview().count, before + 1);
+    EXPECT_EQ(cad::lastPreview().device, L"K_PDF.pc3");
+    EXPECT_EQ(cad::lastPreview().media, L"KX_A1");
+    EXPECT_EQ(App_ActiveBatchKind, 2);
+    EXPECT_EQ(App_PreviewRow, 5);
+    App_ActiveBatchKind = 0;
+    App_PreviewRow = -1;
+    cad::setUserInput(nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // holding the stock device files, and the current plot settings.
 
 #include "core/app_folders.h"
+#include "core/key_watcher.h"
 #include "core/config.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/plotter_backup.h"
