@@ -142,7 +142,9 @@ void Dlg_Setting::SetPicture(int pictureId, int bitmapId) {
     if (auto* picture = dlgItem<ui::Static>(pictureId)) picture->setBitmap(ui::loadBitmapResource(bitmapId));
 }
 
-void Dlg_Setting::UpdateLinePicture(int overlay) { SetPicture(215, overlay ? 722 : 723); }
+void Dlg_Setting::UpdateLinePicture(int overlay) {
+    SetPicture(215, overlay ? 722 : 723);
+}
 
 void Dlg_Setting::UpdateRotationChoice() {
     const int orientation = getCheckedRadioButton(960, 962) - 960;

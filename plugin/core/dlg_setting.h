@@ -20,28 +20,28 @@ public:
     explicit Dlg_Setting(ui::Wnd* parent = nullptr);
 
     // One value per check, radio group and slider, as the controls show them.
-    int m_PlotLineweights = 0;    // 927
-    int m_PlotTransparency = 0;   // 928
-    int m_PlotStamp = 0;          // 929
+    int m_PlotLineweights = 0;     // 927
+    int m_PlotTransparency = 0;    // 928
+    int m_PlotStamp = 0;           // 929
     int m_OpenFolderAfterPlot = 0; // 930
-    int m_TextAsGeometry = 0;     // 932
-    int m_LineOverlay = 0;        // 934
-    int m_PLineFrames = 1;        // 935, always on
-    int m_LooseLineFrames = 0;    // 936
-    int m_AllBlocksAreFrames = 0; // 937
-    int m_OutlinedBlocksOnly = 0; // 938
-    int m_LineMerge = 0;          // 939, the opposite of 934
-    int m_OpenMergedPdf = 0;      // 940
-    int m_OutermostNoMargin = 0;  // 941
-    int m_ExcludeBlankFrames = 0; // 942
-    int m_PdfOrientation = 0;     // 960..962
-    int m_PdfRotation = 0;        // 963..964
-    int m_VectorDpiSlider = 0;    // 931
-    int m_RasterDpiSlider = 0;    // 944
-    int m_ImageMagnifySlider = 0; // 945
-    std::wstring m_VectorLabel;   // 933
-    std::wstring m_RasterLabel;   // 943
-    std::wstring m_MagnifyLabel;  // 946
+    int m_TextAsGeometry = 0;      // 932
+    int m_LineOverlay = 0;         // 934
+    int m_PLineFrames = 1;         // 935, always on
+    int m_LooseLineFrames = 0;     // 936
+    int m_AllBlocksAreFrames = 0;  // 937
+    int m_OutlinedBlocksOnly = 0;  // 938
+    int m_LineMerge = 0;           // 939, the opposite of 934
+    int m_OpenMergedPdf = 0;       // 940
+    int m_OutermostNoMargin = 0;   // 941
+    int m_ExcludeBlankFrames = 0;  // 942
+    int m_PdfOrientation = 0;      // 960..962
+    int m_PdfRotation = 0;         // 963..964
+    int m_VectorDpiSlider = 0;     // 931
+    int m_RasterDpiSlider = 0;     // 944
+    int m_ImageMagnifySlider = 0;  // 945
+    std::wstring m_VectorLabel;    // 933
+    std::wstring m_RasterLabel;    // 943
+    std::wstring m_MagnifyLabel;   // 946
 
     Pic_Button m_OK;
     Pic_Button m_Cancel;

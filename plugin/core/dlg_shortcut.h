@@ -26,8 +26,8 @@ public:
     Pic_Button m_OK;
     Pic_Button m_Cancel;
     Pic_Button m_Clear;
-    std::vector<int> RowCommands;          // command number of each row; 0 for the blank rows
-    std::vector<std::wstring> RowAliases;  // alias of each row
+    std::vector<int> RowCommands;         // command number of each row; 0 for the blank rows
+    std::vector<std::wstring> RowAliases; // alias of each row
     ui::Edit m_Edit;
     ListCtrl_RodozAzad m_List;
     std::wstring m_EditText;

@@ -65,7 +65,8 @@ void ListCtrl_RodozAzad::RemoveHighlightRow(int row) {
     for (std::size_t k = 0; k < HighlightRows.size();) {
         if (HighlightRows[k] == row) {
             HighlightRows.erase(HighlightRows.begin() + std::ptrdiff_t(k));
-            if (k < HighlightColumns.size()) HighlightColumns.erase(HighlightColumns.begin() + std::ptrdiff_t(k));
+            if (k < HighlightColumns.size())
+                HighlightColumns.erase(HighlightColumns.begin() + std::ptrdiff_t(k));
             continue;
         }
         if (HighlightRows[k] > row) --HighlightRows[k];
@@ -87,7 +88,9 @@ std::vector<int> ListCtrl_RodozAzad::CollectHoverRows(int column, int row) const
     return rows;
 }
 
-void ListCtrl_RodozAzad::UpdateHoverRows() { HoverRows = CollectHoverRows(HoverColumn, HoverRow); }
+void ListCtrl_RodozAzad::UpdateHoverRows() {
+    HoverRows = CollectHoverRows(HoverColumn, HoverRow);
+}
 
 bool ListCtrl_RodozAzad::PassesModeFilter(int row, int column) const {
     return Mode != 1 || (column == 1 && row != EditRow);
@@ -107,7 +110,8 @@ void ListCtrl_RodozAzad::OnMouseMove(ui::Point p) {
     info.pt = p;
     subItemHitTest(&info);
     int row = info.iItem, column = info.iSubItem;
-    if (row < 0 || column < 0 || contains(ExcludedRows, row) || !contains(HoverColumns, column)) row = column = -1;
+    if (row < 0 || column < 0 || contains(ExcludedRows, row) || !contains(HoverColumns, column))
+        row = column = -1;
     if (row == HoverRow && column == HoverColumn) return;
 
     if (HoverColumn >= 0 && HoverRow >= 0 && !HoverRows.empty()) {
@@ -222,7 +226,8 @@ void ListCtrl_RodozAzad::DrawItem(ui::DrawItemStruct* dis) {
     ui::DC* dc = dis->dc;
     const int row = dis->itemID;
     const bool selected = (getItemState(row, ui::LVIS_SELECTED) & ui::LVIS_SELECTED) != 0;
-    const ui::Color rowText = selected ? ui::sysColor(ui::COLOR_HIGHLIGHTTEXT) : ui::sysColor(ui::COLOR_WINDOWTEXT);
+    const ui::Color rowText =
+        selected ? ui::sysColor(ui::COLOR_HIGHLIGHTTEXT) : ui::sysColor(ui::COLOR_WINDOWTEXT);
     const ui::Color rowBack = selected       ? ui::sysColor(ui::COLOR_HIGHLIGHT)
                               : row % 2 == 0 ? ui::rgb(230, 230, 230)
                                              : ui::sysColor(ui::COLOR_WINDOW);
@@ -261,8 +266,8 @@ void ListCtrl_RodozAzad::DrawItem(ui::DrawItemStruct* dis) {
         if (hovered) {
             text = ui::rgb(0, 200, 0);
             if (Mode == 1)
-                Gdi_Helper::DrawRectangle(dc, cell.left + 2, cell.right - 2, cell.top + 2, cell.bottom - 2, 1, 0, 200,
-                                          0);
+                Gdi_Helper::DrawRectangle(dc, cell.left + 2, cell.right - 2, cell.top + 2, cell.bottom - 2, 1,
+                                          0, 200, 0);
         }
         dc->setTextColor(text);
 
@@ -326,4 +331,6 @@ void Ui_AutoSizeListColumns(ui::ListCtrl& list, ui::Wnd* parent) {
     list.setRedraw(true);
 }
 
-int Ui_FirstSelectedItem(const ui::ListCtrl& list) { return list.getNextItem(-1, ui::LVNI_SELECTED); }
+int Ui_FirstSelectedItem(const ui::ListCtrl& list) {
+    return list.getNextItem(-1, ui::LVNI_SELECTED);
+}

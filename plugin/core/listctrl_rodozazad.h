@@ -29,18 +29,18 @@ public:
     int EditRow = -1; // row edited in place (mode 1); -1 none
     int HoverColumn = -1;
     int HoverRow = -1;
-    std::vector<int> HoverRows; // rows that go with the hovered cell
-    int Tracking = 0;           // leave notification requested
+    std::vector<int> HoverRows;       // rows that go with the hovered cell
+    int Tracking = 0;                 // leave notification requested
     Plot_List1* FrameList1 = nullptr; // row i is record i of KeptFrames; not owned
     Plot_List2* FrameList2 = nullptr; // row i is record i of Frames; not owned
-    std::vector<int> HighlightRows;    // with HighlightColumns: the red cells
+    std::vector<int> HighlightRows;   // with HighlightColumns: the red cells
     std::vector<int> HighlightColumns;
-    std::vector<int> HoverColumns;    // columns in which a cell can be hovered
-    std::vector<int> GroupColumns;    // hovering a selected row marks every selected row
+    std::vector<int> HoverColumns; // columns in which a cell can be hovered
+    std::vector<int> GroupColumns; // hovering a selected row marks every selected row
     std::vector<int> GreyTextColumns;
     std::vector<int> GreyTextRows;
-    std::vector<int> ExcludedRows;    // never hovered
-    std::vector<int> GreyRows;        // grey background
+    std::vector<int> ExcludedRows; // never hovered
+    std::vector<int> GreyRows;     // grey background
 
     void AddHighlight(int row, int column);
     void RemoveHighlight(int row, int column);

@@ -8,7 +8,8 @@ namespace {
 
 const wchar_t* const kMsgInvalid = L"The folder: %s /n/n is invalid. Please reenter.";
 const wchar_t* const kMsgCannotCreate = L"The folder: %s /n/n can not be created. Please double check.";
-const wchar_t* const kMsgAskCreate = L"The folder: %s /n/n does not exist. Do you want the folder to be created?";
+const wchar_t* const kMsgAskCreate =
+    L"The folder: %s /n/n does not exist. Do you want the folder to be created?";
 
 std::wstring withPath(const wchar_t* format, const std::wstring& path) {
     std::wstring text = format;
@@ -17,7 +18,9 @@ std::wstring withPath(const wchar_t* format, const std::wstring& path) {
     return text;
 }
 
-bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool isDriveLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 } // namespace
 
@@ -46,7 +49,8 @@ void CPathDialogSub::OnChangeEditPath() {
 
 // ---- the picker --------------------------------------------------------------
 
-CPathDialog::CPathDialog(const wchar_t* caption, const wchar_t* title, const wchar_t* initial, ui::Wnd* parent)
+CPathDialog::CPathDialog(const wchar_t* caption, const wchar_t* title, const wchar_t* initial,
+                         ui::Wnd* parent)
     : m_Caption(caption ? caption : L""), m_Title(title ? title : L""), m_Initial(initial ? initial : L""),
       m_Sub(this) {
     m_Owner = parent ? parent->getTopLevelParent() : nullptr;
@@ -98,8 +102,8 @@ void CPathDialog::OnInitialized(ui::Hwnd browser) {
         ui::Rect edit{r.left, r.top - 27, r.right, r.top - 4};
         if (m_Sub.m_Edit.hwnd()) m_Sub.m_Edit.destroyWindow();
         m_Sub.m_Edit.createWindow(ui::WindowKind::edit, L"",
-                                  ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::ES_AUTOHSCROLL, edit, window,
-                                  IDC_EDITPATH, ui::WS_EX_CLIENTEDGE);
+                                  ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::ES_AUTOHSCROLL, edit,
+                                  window, IDC_EDITPATH, ui::WS_EX_CLIENTEDGE);
         m_Sub.m_Edit.setFont(window->getFont());
     }
 

@@ -40,7 +40,8 @@ public:
 
     // Null texts are not given: no caption, no start folder. A null parent
     // makes the application's main window the owner.
-    CPathDialog(const wchar_t* caption, const wchar_t* title, const wchar_t* initial, ui::Wnd* parent = nullptr);
+    CPathDialog(const wchar_t* caption, const wchar_t* title, const wchar_t* initial,
+                ui::Wnd* parent = nullptr);
     virtual ~CPathDialog() = default;
     CPathDialog(const CPathDialog&) = delete;
     CPathDialog& operator=(const CPathDialog&) = delete;

@@ -49,22 +49,24 @@ protected:
 };
 
 TEST_F(CadHostDialogs, AliasTypedWithBlanksIsStoredMenuRebuiltAndAnswers) {
-    if (!std::filesystem::exists(bin_ + "/cadhost") || !std::filesystem::exists(bin_ + "/KX_RodozAzad2025.arx"))
+    if (!std::filesystem::exists(bin_ + "/cadhost") ||
+        !std::filesystem::exists(bin_ + "/KX_RodozAzad2025.arx"))
         GTEST_SKIP() << "host program or module not built";
     std::string log = run("KX_RodozAzad_9\nabc\nKX_RodozAzad_11\n",
                           "dialog 253\n  cell 1164 8 1\n  text 202 \"a b c\"\n  click 1\nend\n"
                           "dialog 825\n  click 2\nend\n"
                           "dialog 251\n  dump\n  click 2\nend\n");
-    EXPECT_TRUE(inOrder(log, {
-                                 "Command: KX_RodozAzad_9",
-                                 "dialog 253 \"快捷命令配置\"",
-                                 "\"打印设置--abc\" -> \"KX_RodozAzad_14 \"",
-                                 "Command: abc",
-                                 "dialog 825 \"打印设置\"",
-                                 "Command: KX_RodozAzad_11",
-                                 "dialog 251 \"关于Korvix...\"",
-                                 "V2024.04.26",
-                             }))
+    EXPECT_TRUE(inOrder(log,
+                        {
+                            "Command: KX_RodozAzad_9",
+                            "dialog 253 \"快捷命令配置\"",
+                            "\"打印设置--abc\" -> \"KX_RodozAzad_14 \"",
+                            "Command: abc",
+                            "dialog 825 \"打印设置\"",
+                            "Command: KX_RodozAzad_11",
+                            "dialog 251 \"关于Korvix...\"",
+                            "V2024.04.26",
+                        }))
         << log;
     // the alias is in the saved configuration without its blanks
     const std::string cfg = read("sandbox/C/Users/user/AppData/Roaming/Korvix/ZUzuz_Cfg.cfg");

@@ -24,8 +24,8 @@
 class DialogsUser : public ui::User {
 public:
     std::function<void(ui::DialogAccess&)> onDialog;
-    std::deque<std::wstring> folders;   // answers of folder browsers, in order
-    std::deque<int> answers;            // answers of message boxes, in order (else the default)
+    std::deque<std::wstring> folders; // answers of folder browsers, in order
+    std::deque<int> answers;          // answers of message boxes, in order (else the default)
     std::vector<ui::MessageBoxRequest> boxes;
 
     void dialog(ui::DialogAccess& dlg) override {

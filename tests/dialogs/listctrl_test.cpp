@@ -114,7 +114,9 @@ TEST_F(ListCtrlTest, ColoursOfRowsAndCells) {
 
 TEST_F(ListCtrlTest, IconCellsInAnyCase) {
     ListDialog dlg;
-    dlg.fill = [](ListCtrl_RodozAzad& l) { addRows(l, {{L"eye", L"Del", L"REDEFINE"}, {L"EYES", L"DELETE", L"x"}}); };
+    dlg.fill = [](ListCtrl_RodozAzad& l) {
+        addRows(l, {{L"eye", L"Del", L"REDEFINE"}, {L"EYES", L"DELETE", L"x"}});
+    };
     std::vector<std::wstring> icons, texts, hoveredEye;
     user->onDialog = [&](ui::DialogAccess&) {
         icons = drawRow(dlg.list, 0);
@@ -125,10 +127,10 @@ TEST_F(ListCtrlTest, IconCellsInAnyCase) {
         hoveredEye = drawRow(dlg.list, 0);
     };
     dlg.DoModal();
-    EXPECT_EQ(with(icons, L"ellipse").size(), 1u);     // eye outline
-    EXPECT_EQ(with(icons, L"arc ").size(), 2u);         // two lids
-    EXPECT_EQ(with(icons, L"\"√\"").size(), 1u);        // delete mark
-    EXPECT_EQ(with(icons, L"lineTo").size(), 4u);       // two L strokes
+    EXPECT_EQ(with(icons, L"ellipse").size(), 1u); // eye outline
+    EXPECT_EQ(with(icons, L"arc ").size(), 2u);    // two lids
+    EXPECT_EQ(with(icons, L"\"√\"").size(), 1u);   // delete mark
+    EXPECT_EQ(with(icons, L"lineTo").size(), 4u);  // two L strokes
     EXPECT_EQ(with(texts, L"\"EYES\"").size(), 1u);
     EXPECT_EQ(with(texts, L"\"DELETE\"").size(), 1u);
     EXPECT_EQ(with(hoveredEye, L"polygon").size(), 1u); // filled eye when hovered

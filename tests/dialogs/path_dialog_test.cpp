@@ -15,9 +15,9 @@ TEST_F(PathDialogTest, FolderChecksAndNames) {
         const wchar_t* path;
         int result;
     } cases[] = {
-        {L"C:", 1},         {L"C:\\a\\", 1},     {L"C:\\ok", 0},      {L"C:\\", 0},         {L"1:\\a", 1},
-        {L"C:/a", 1},       {L"C:\\a\\\\b", 1},  {L"C:\\.a", 1},      {L"C:\\a \\b", 1},    {L"C:\\a*b", 1},
-        {L"C:\\a\\b.c", 0}, {L"C:\\a\tb", 0},    {L"C:\\a<b", 1},     {L"C:\\a\"b", 1},     {L"c:\\x y", 0},
+        {L"C:", 1},         {L"C:\\a\\", 1},    {L"C:\\ok", 0},  {L"C:\\", 0},      {L"1:\\a", 1},
+        {L"C:/a", 1},       {L"C:\\a\\\\b", 1}, {L"C:\\.a", 1},  {L"C:\\a \\b", 1}, {L"C:\\a*b", 1},
+        {L"C:\\a\\b.c", 0}, {L"C:\\a\tb", 0},   {L"C:\\a<b", 1}, {L"C:\\a\"b", 1},  {L"c:\\x y", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CPathDialog::CheckOrCreateFolder(c.path, true), c.result) << std::wstring(c.path).size();
@@ -115,7 +115,8 @@ public:
             editRect = e->getWindowRect();
             // a network place or virtual folder selected: no path, OK disabled
             ui::ShellItem item{L"", false};
-            CPathDialog::BrowseCallbackProc(browser->hwnd(), ui::BFFM_SELCHANGED, reinterpret_cast<ui::LParam>(&item),
+            CPathDialog::BrowseCallbackProc(browser->hwnd(), ui::BFFM_SELCHANGED,
+                                            reinterpret_cast<ui::LParam>(&item),
                                             reinterpret_cast<ui::LParam>(dlg));
             editAfterVirtual = e->getWindowText();
             okAfterVirtual = browser->getDlgItem(ui::IDOK)->isWindowEnabled();

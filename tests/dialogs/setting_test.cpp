@@ -31,9 +31,9 @@ TEST_F(SettingTest, OpensWithTheConfigurationAndStoresOnOK) {
         magnifyLabel = d.getDlgItemText(946);
         check935 = d.isDlgButtonChecked(935) == 1;
         enabled935 = d.getDlgItem(935)->isWindowEnabled();
-        a.check(929, 1);  // plot stamp
-        a.check(927, 0);  // lineweights
-        a.check(938, 1);  // outlined blocks only clears all blocks
+        a.check(929, 1); // plot stamp
+        a.check(927, 0); // lineweights
+        a.check(938, 1); // outlined blocks only clears all blocks
         a.check(936, 0);
         a.select(945, 15);
         a.select(944, 20); // raster above vector? no: 20 < 43

@@ -78,9 +78,10 @@ TEST_F(ShortCutTest, AliasesUsedTwiceOrNamingACommandAreRefused) {
     ::ZUzuz_Config.AliasNames = {L"ss"};
     App_RegisterCommands();
     // typed into rows 0 and 1, and the alias refused
-    for (const auto& typed : {std::vector<std::wstring>{L"q", L"Q", L"Q"}, std::vector<std::wstring>{L"copy", L"", L"copy"},
-                              std::vector<std::wstring>{L"", L"KX_RodozAzad_3", L"KX_RodozAzad_3"},
-                              std::vector<std::wstring>{L"plot_temp1", L"", L"plot_temp1"}}) {
+    for (const auto& typed :
+         {std::vector<std::wstring>{L"q", L"Q", L"Q"}, std::vector<std::wstring>{L"copy", L"", L"copy"},
+          std::vector<std::wstring>{L"", L"KX_RodozAzad_3", L"KX_RodozAzad_3"},
+          std::vector<std::wstring>{L"plot_temp1", L"", L"plot_temp1"}}) {
         user->boxes.clear();
         Dlg_ShortCut dlg;
         bool stayed = false;
