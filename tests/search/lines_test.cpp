@@ -18,10 +18,6 @@ protected:
         Frame_LinesToRectangles(segments, db_->modelSpaceId(), markerLayer_, result);
         return result;
     }
-    std::vector<ObjectId> modelSpace() const {
-        ObjectPtr<cad::BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forRead);
-        return ms->entityIds();
-    }
     static void expectWindow(const Plot_Drawing1& f, double x1, double y1, double x2, double y2) {
         EXPECT_NEAR(f.MinPoint.x, x1, 1e-9);
         EXPECT_NEAR(f.MinPoint.y, y1, 1e-9);

@@ -73,9 +73,9 @@ protected:
         t->close();
         return id;
     }
-    // Appends a new entity to model space and closes it.
-    ObjectId add(cad::Entity* e) {
-        ObjectPtr<cad::BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
+    // Appends a new entity to a block record (model space by default) and closes it.
+    ObjectId add(cad::Entity* e, ObjectId owner = {}) {
+        ObjectPtr<cad::BlockTableRecord> space(owner.isNull() ? db_->modelSpaceId() : owner, OpenMode::forWrite);
         EXPECT_TRUE(space);
         ObjectId id;
         EXPECT_EQ(space->appendAcDbEntity(id, e), cad::Status::ok);
@@ -87,6 +87,28 @@ protected:
     }
     ObjectId rect(double x1, double y1, double x2, double y2) {
         return add(lwpoly({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, true));
+    }
+
+    // A new block definition of the name (origin at 0, 0).
+    ObjectId block(const std::wstring& name) {
+        cad::BlockTable* table = nullptr;
+        EXPECT_EQ(db_->getBlockTable(table, OpenMode::forWrite), cad::Status::ok);
+        auto* rec = new cad::BlockTableRecord;
+        rec->setName(name);
+        ObjectId id;
+        EXPECT_EQ(table->add(id, rec), cad::Status::ok);
+        rec->close();
+        table->close();
+        return id;
+    }
+    ObjectId reference(ObjectId blockId, Point3d at, double rotation = 0.0, ObjectId owner = {}) {
+        auto* ref = new cad::BlockReference(at, blockId);
+        ref->setRotation(rotation);
+        return add(ref, owner);
+    }
+    std::vector<ObjectId> modelSpace() const {
+        ObjectPtr<cad::BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forRead);
+        return ms->entityIds();
     }
 
     std::string dir_;

@@ -1,0 +1,68 @@
+// The detection pipeline of the geometric frame search over one space (or
+// one picked selection): candidates sorted by area, rectangular polylines,
+// block references (all, or those drawing an outline of their size), frames
+// of loose lines, and the pruning of overlapping and blank frames.
+#pragma once
+
+#include "frames/frame_detect.h"
+#include "frames/frame_rect.h"
+
+#include "cad/block_reference.h"
+#include "cad/geometry.h"
+#include "cad/object_id.h"
+
+#include <unordered_set>
+#include <vector>
+
+// One candidate entity.
+struct Temp_Id {
+    int Kind = 0;                // 0 line, 1 polyline, 2 block reference
+    cad::ObjectId EntityId;
+    cad::Extents3d Extents;      // as plotted, in the coordinates of the search
+    cad::Point3d MinPoint;       // (min x, min y, 0)
+    cad::Point3d MaxPoint;       // (max x, max y, 0)
+    double Area = 0.0;           // in square metres for a drawing in millimetres; 0 for lines
+};
+
+// Outline verdicts of block definitions referenced at a rotation that is not
+// a multiple of 90 degrees relative to the UCS; the frame list's caches hold
+// those of references at right angles. Lives as long as the search.
+struct Frame_SlantedOutlineCache {
+    std::unordered_set<cad::ObjectId> FrameBlockIds;
+    std::unordered_set<cad::ObjectId> NonFrameBlockIds;
+};
+
+// Sorts the candidates by area, largest first; equal areas keep their order.
+void Frame_SortByArea(std::vector<Temp_Id>& candidates);
+
+// Builds the candidate and appends it; a line slanted by more than about 0.1
+// degree is skipped.
+void Frame_MakeCandidate(int kind, cad::ObjectId id, std::vector<Temp_Id>& list);
+// Block references go to the candidates; visible polylines not on a
+// remembered frozen or off layer too; such lines go to the line list when
+// loose-line frames are on.
+void Frame_ClassifyCandidates(const std::vector<cad::ObjectId>& ids, std::vector<Temp_Id>& candidates,
+                              std::vector<Temp_Id>& lines);
+
+// True when the definition of the reference draws a rectangle whose corners
+// lie within 1/1500 of (width + height) of the box P-Q: one rectangular
+// polyline, four lines of one definition, or such a rectangle in a nested
+// block. The stack is put back as it was.
+bool Frame_BlockHasOutline(const cad::BlockReference* reference, cad::Point3d p, cad::Point3d q,
+                           Frame_TransformStack& stack);
+
+// Drops, from position `start` on, the candidates lying strictly inside the
+// inner box of one of the frames; that frame counts as having contents.
+void Frame_DropContainedCandidates(Frame_List& frames, std::vector<Temp_Id>& candidates, std::size_t start);
+
+// Drops the frames of kind 0 and 1 without contents inside which nothing is
+// drawn: no viewport whose centre lies inside, nothing crossed by zigzag
+// fences of 4, 16 and 91 lines over the window inset by 2.5 %. The frames'
+// own markers and the marker layer are not counted as something drawn.
+void Frame_DropBlank(Frame_List& frames);
+
+// One run over the ids of a space (a null space for a picked selection):
+// appends the frames found, with their unnumbered markers, to the list's
+// frames.
+void Frame_DetectPipeline(Plot_List1& list, std::vector<cad::ObjectId> ids, cad::ObjectId spaceId,
+                          Frame_SlantedOutlineCache& slantedCache);
