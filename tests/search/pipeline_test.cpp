@@ -108,6 +108,31 @@ TEST_F(PipelineTest, OutlineVerdictDependsOnRightAngles) {
     EXPECT_EQ(list_->FrameBlockIds.count(four), 1u);
 }
 
+TEST_F(PipelineTest, AllBlocksAreFramesOutsideOtherFrames) {
+    // Sixty frames flush the batch on the way; the blocks inside them are
+    // dropped as candidates or as frames inside frames, the lines inside the
+    // frames give them contents, the free block becomes a frame.
+    ZUzuz_Config.AllBlocksAreFrames = 1;
+    const ObjectId mark = block(L"MARK");
+    add(lwpoly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true), mark);
+    for (int i = 0; i < 60; ++i) {
+        const double x = i * 1000.0;
+        rect(x, 0, x + 420, 297);
+        reference(mark, {x + 100, 100, 0});
+        line(x + 50, 50, x + 50, 250);
+    }
+    reference(mark, {-500, 0, 0});
+    auto frames = run();
+    ASSERT_EQ(frames.size(), 61u);
+    int blocks = 0, withContents = 0;
+    for (const auto& f : list_->AllFrames) {
+        blocks += f->Kind == Frame_KindBlockRef;
+        withContents += f->HasContents;
+    }
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(withContents, 60);
+}
+
 TEST_F(PipelineTest, BlankFramesGoWithTheirMarkers) {
     ZUzuz_Config.ExcludeBlankFrames = 1;
     rect(0, 0, 420, 297);         // empty but for a diagonal on the marker layer
