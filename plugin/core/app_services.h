@@ -199,4 +199,8 @@ struct App_Links {
 // The installed services (null or empty when not there).
 extern Sign_Services* App_SignServices;
 extern Plot_Services* App_PlotServices;
-extern App_Links App_LinkedServices;
+// The linked services live in a function-local object, so that units filling
+// their entries from static initialisers reach it whatever the order in which
+// the units are initialised; App_LinkedServices refers to the same object.
+App_Links& App_LinkedServicesInstance();
+extern App_Links& App_LinkedServices;

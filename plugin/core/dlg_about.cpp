@@ -52,7 +52,7 @@ void App_RunAboutDialog(ui::Wnd* parent) {
 namespace {
 // The about command (11) runs this dialog once the module carries it.
 const bool kLinked = [] {
-    App_LinkedServices.RunAboutDialog = App_RunAboutDialog;
+    App_LinkedServicesInstance().RunAboutDialog = App_RunAboutDialog;
     return true;
 }();
 } // namespace

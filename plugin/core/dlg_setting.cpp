@@ -225,7 +225,7 @@ void App_RunSettingsDialog(ui::Wnd* parent) {
 namespace {
 // The settings command (14) runs this dialog once the module carries it.
 const bool kLinked = [] {
-    App_LinkedServices.RunSettingsDialog = App_RunSettingsDialog;
+    App_LinkedServicesInstance().RunSettingsDialog = App_RunSettingsDialog;
     return true;
 }();
 } // namespace

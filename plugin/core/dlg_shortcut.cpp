@@ -196,7 +196,7 @@ void App_RunShortcutDialog(ui::Wnd* parent) {
 namespace {
 // The quick-command command (9) runs this dialog once the module carries it.
 const bool kLinked = [] {
-    App_LinkedServices.RunShortcutDialog = App_RunShortcutDialog;
+    App_LinkedServicesInstance().RunShortcutDialog = App_RunShortcutDialog;
     return true;
 }();
 } // namespace
