@@ -47,7 +47,7 @@ private:
     Factory factory_;
 };
 
-struct ClassSpec {
+struct ClassInfo {
     std::wstring name;
     std::wstring parentName;   // must name a registered class
     int dwgVersion = 0;
@@ -66,10 +66,10 @@ public:
     // Registers a module's class. A name that is registered already keeps
     // its first class, which is returned; an unknown parent gives null. A
     // class known only from a drawing file gives way to the module's class.
-    const RxClass* newClass(const ClassSpec& spec);
+    const RxClass* newClass(const ClassInfo& info);
     // Makes known a class a drawing file declares (its objects keep their
     // data as read); an existing class of the name is returned.
-    const RxClass* declareFileClass(const ClassSpec& spec);
+    const RxClass* declareFileClass(const ClassInfo& info);
     // Removes a module's class from the registry; host classes stay. The
     // record itself lives on, so objects that still point at it stay sound.
     bool deleteClass(const std::wstring& name);

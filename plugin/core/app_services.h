@@ -1,5 +1,5 @@
-// What the core's start-up, commands and listeners call of the parts of the
-// plug-in that live elsewhere: the signatures and stamps subsystem, the batch
+// What the core's start-up, commands and listeners call of the plug-in's
+// code that lives elsewhere: the signatures and stamps subsystem, the batch
 // plotting subsystem, and the frame, coordinate and dialog services of the
 // other subsystems.
 //

@@ -34,16 +34,16 @@ void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name, c
             Frame_ClassMismatch();
         }
     }
-    cad::ClassSpec spec;
-    spec.name = name;
-    spec.parentName = L"AcDbEntity";
-    spec.dwgVersion = 33;
-    spec.maintenanceVersion = 327;
-    spec.proxyFlags = 0xBFF;
-    spec.factory = std::move(factory);
-    spec.dxfName = name;
-    spec.appName = kClassAppName;
-    remembered = registry.newClass(spec);
+    cad::ClassInfo info;
+    info.name = name;
+    info.parentName = L"AcDbEntity";
+    info.dwgVersion = 33;
+    info.maintenanceVersion = 327;
+    info.proxyFlags = 0xBFF;
+    info.factory = std::move(factory);
+    info.dxfName = name;
+    info.appName = kClassAppName;
+    remembered = registry.newClass(info);
 }
 
 const cad::RxClass*& Frame_MarkerClass() {

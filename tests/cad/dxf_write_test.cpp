@@ -57,7 +57,7 @@ class TestShape : public Entity {
 public:
     // Registers the class as a module does at load (again after an unload).
     static const RxClass* registerClass() {
-        ClassSpec s;
+        ClassInfo s;
         s.name = L"LumetaTestShape";
         s.parentName = L"AcDbEntity";
         s.dwgVersion = 33;
@@ -269,9 +269,9 @@ TEST(DxfWrite, CustomClassFilesItsFieldsAndOutlivesItsModule) {
 }
 
 TEST(DxfWrite, ClassRegistryKeepsTheFirst) {
-    ClassSpec a{L"LumetaDup", L"AcDbEntity", 33, 327, 0xBFF, {}, L"LUMETADUP", L"\"A\""};
-    ClassSpec b{L"lumetadup", L"AcDbEntity", 33, 327, 0, {}, L"OTHER", L"\"B\""};
-    ClassSpec orphan{L"NoParent", L"AcDbNothing", 0, 0, 0, {}, L"", L""};
+    ClassInfo a{L"LumetaDup", L"AcDbEntity", 33, 327, 0xBFF, {}, L"LUMETADUP", L"\"A\""};
+    ClassInfo b{L"lumetadup", L"AcDbEntity", 33, 327, 0, {}, L"OTHER", L"\"B\""};
+    ClassInfo orphan{L"NoParent", L"AcDbNothing", 0, 0, 0, {}, L"", L""};
     const RxClass* first = ClassRegistry::instance().newClass(a);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ClassRegistry::instance().newClass(b), first);

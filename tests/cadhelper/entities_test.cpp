@@ -258,11 +258,11 @@ TEST_F(CadHelperTest, RotationsAndTransformsSkipEntitiesOnLockedLayers) {
 
 TEST_F(CadHelperTest, TextOfTextLikeEntitiesByKind) {
     // A class that a drawing file declared: its entities are known only by their data list.
-    cad::ClassSpec spec;
-    spec.name = L"TDbMText";
-    spec.parentName = L"AcDbEntity";
-    spec.dxfName = L"TCH_MTEXT";
-    const cad::RxClass* tchClass = cad::ClassRegistry::instance().declareFileClass(spec);
+    cad::ClassInfo info;
+    info.name = L"TDbMText";
+    info.parentName = L"AcDbEntity";
+    info.dxfName = L"TCH_MTEXT";
+    const cad::RxClass* tchClass = cad::ClassRegistry::instance().declareFileClass(info);
     ASSERT_NE(tchClass, nullptr);
     auto* tch = new cad::ForeignEntity(tchClass);
     tch->groups = {{10, L"0"}, {20, L"0"}, {30, L"0"}, {1, L"设计\r\nDesign^C"}, {1, L"second"}};

@@ -17,11 +17,11 @@ constexpr double kDeg = cad::kPi / 180.0;
 
 // A class a drawing file declares, as "TCH_TEXT" entities come in.
 const cad::RxClass* tchTextClass() {
-    cad::ClassSpec spec;
-    spec.name = L"TDbText";
-    spec.parentName = L"AcDbEntity";
-    spec.dxfName = L"TCH_TEXT";
-    return cad::ClassRegistry::instance().declareFileClass(spec);
+    cad::ClassInfo info;
+    info.name = L"TDbText";
+    info.parentName = L"AcDbEntity";
+    info.dxfName = L"TCH_TEXT";
+    return cad::ClassRegistry::instance().declareFileClass(info);
 }
 
 } // namespace

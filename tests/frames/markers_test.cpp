@@ -253,7 +253,7 @@ TEST_F(MarkerTest, ClassesAreRegisteredOnceWithTheirNames) {
 
 TEST_F(MarkerTest, AnotherClassOfTheNameEndsTheHost) {
     ASSERT_TRUE(cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec2"));
-    cad::ClassSpec other{L"Temp_PlotRec2", L"AcDbEntity", 33, 327, 0, {}, L"Temp_PlotRec2", L"\"Other\""};
+    cad::ClassInfo other{L"Temp_PlotRec2", L"AcDbEntity", 33, 327, 0, {}, L"Temp_PlotRec2", L"\"Other\""};
     ASSERT_NE(cad::ClassRegistry::instance().newClass(other), nullptr);
     EXPECT_DEATH(Temp_PlotRec2::rxInit(), "Class mismatch");
     ASSERT_TRUE(cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec2"));

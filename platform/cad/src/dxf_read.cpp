@@ -1103,13 +1103,13 @@ Entity* Builder::makeEntity(FileObject& o) {
     auto cd = classes_.find(upperKey(wt));
     if (cd != classes_.end() && t != "ACAD_PROXY_ENTITY") {
         if (!cls) {
-            ClassSpec spec;
-            spec.name = cd->second.className.empty() ? wt : cd->second.className;
-            spec.parentName = L"AcDbEntity";
-            spec.dxfName = cd->second.dxfName;
-            spec.appName = cd->second.appName;
-            spec.proxyFlags = cd->second.proxyFlags;
-            cls = ClassRegistry::instance().declareFileClass(spec);
+            ClassInfo info;
+            info.name = cd->second.className.empty() ? wt : cd->second.className;
+            info.parentName = L"AcDbEntity";
+            info.dxfName = cd->second.dxfName;
+            info.appName = cd->second.appName;
+            info.proxyFlags = cd->second.proxyFlags;
+            cls = ClassRegistry::instance().declareFileClass(info);
         }
         auto* e = new ForeignEntity(cls);
         e->groups = groupsAfterCommon(o, codec_);

@@ -56,32 +56,32 @@ const RxClass* ClassRegistry::addHostClass(const std::wstring& name, const RxCla
     return c;
 }
 
-const RxClass* ClassRegistry::newClass(const ClassSpec& spec) {
+const RxClass* ClassRegistry::newClass(const ClassInfo& info) {
     ensureHostClasses();
-    if (const RxClass* existing = find(spec.name)) {
+    if (const RxClass* existing = find(info.name)) {
         if (!existing->fromFile_) return existing;
-        deleteClass(spec.name);
+        deleteClass(info.name);
     }
-    const RxClass* parent = find(spec.parentName);
+    const RxClass* parent = find(info.parentName);
     if (!parent) return nullptr;
     auto* c = new RxClass;
-    c->name_ = spec.name;
+    c->name_ = info.name;
     c->parent_ = parent;
-    c->dxfName_ = spec.dxfName;
-    c->appName_ = spec.appName;
-    c->proxyFlags_ = spec.proxyFlags;
-    c->dwgVersion_ = spec.dwgVersion;
-    c->maintVersion_ = spec.maintenanceVersion;
-    c->factory_ = spec.factory;
+    c->dxfName_ = info.dxfName;
+    c->appName_ = info.appName;
+    c->proxyFlags_ = info.proxyFlags;
+    c->dwgVersion_ = info.dwgVersion;
+    c->maintVersion_ = info.maintenanceVersion;
+    c->factory_ = info.factory;
     c->custom_ = true;
     live_.push_back(c);
     return c;
 }
 
-const RxClass* ClassRegistry::declareFileClass(const ClassSpec& spec) {
+const RxClass* ClassRegistry::declareFileClass(const ClassInfo& info) {
     ensureHostClasses();
-    if (const RxClass* existing = find(spec.name)) return existing;
-    const RxClass* c = newClass(spec);
+    if (const RxClass* existing = find(info.name)) return existing;
+    const RxClass* c = newClass(info);
     if (c) const_cast<RxClass*>(c)->fromFile_ = true;
     return c;
 }
