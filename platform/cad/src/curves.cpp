@@ -59,6 +59,34 @@ void drawPoints(DrawContext& ctx, const std::vector<Point3d>& pts) {
     if (pts.size() >= 2) ctx.polyline(pts);
 }
 
+// Indices of the vertices a 2D or 3D polyline draws (spline frame points,
+// flag 16, are left out).
+std::vector<std::size_t> drawnVertexIndices(const std::vector<PolylineVertex>& verts) {
+    std::vector<std::size_t> r;
+    for (std::size_t i = 0; i < verts.size(); ++i)
+        if (!(verts[i].flags & 16)) r.push_back(i);
+    return r;
+}
+
+// The end parameter of a 2D or 3D polyline of `drawn` vertices: one unit a segment.
+double polylineEndParam(std::size_t drawn, bool closed) {
+    return drawn < 2 ? 0.0 : double(closed ? drawn : drawn - 1);
+}
+
+// Checks a parameter against a 2D or 3D polyline of `drawn` vertices and
+// finds its segment and the fraction along it; a single vertex has segment 0.
+Status polylineSegmentAt(double param, std::size_t drawn, bool closed, std::size_t& seg, double& f) {
+    if (drawn == 0) return Status::degenerateGeometry;
+    const double end = polylineEndParam(drawn, closed);
+    if (param < -1e-12 || param > end + 1e-12) return Status::invalidInput;
+    seg = 0;
+    f = 0.0;
+    if (drawn == 1) return Status::ok;
+    seg = std::min(std::size_t(std::max(0.0, std::floor(param))), std::size_t(end) - 1);
+    f = param - double(seg);
+    return Status::ok;
+}
+
 } // namespace
 
 // ---- line ----
@@ -711,31 +739,22 @@ Point3d Polyline2d::vertexPosition(std::size_t i) const {
     return normal_ == Vector3d::zAxis() ? q : q.transformedBy(Matrix3d::planeToWorld(normal_));
 }
 
-std::vector<std::size_t> Polyline2d::drawnVertices() const {
-    std::vector<std::size_t> r;
-    for (std::size_t i = 0; i < verts_.size(); ++i)
-        if (!(verts_[i].flags & 16)) r.push_back(i);
-    return r;
-}
+std::vector<std::size_t> Polyline2d::drawnVertices() const { return drawnVertexIndices(verts_); }
 
 Status Polyline2d::getEndParam(double& p) const {
-    auto d = drawnVertices();
-    p = d.size() < 2 ? 0.0 : double(closed_ ? d.size() : d.size() - 1);
+    p = polylineEndParam(drawnVertices().size(), closed_);
     return Status::ok;
 }
 
 Status Polyline2d::getPointAtParam(double param, Point3d& p) const {
     auto d = drawnVertices();
-    if (d.empty()) return Status::degenerateGeometry;
-    double end;
-    getEndParam(end);
-    if (param < -1e-12 || param > end + 1e-12) return Status::invalidInput;
+    std::size_t i;
+    double f;
+    if (Status s = polylineSegmentAt(param, d.size(), closed_, i, f); s != Status::ok) return s;
     if (d.size() == 1) {
         p = vertexPosition(d[0]);
         return Status::ok;
     }
-    std::size_t i = std::min(std::size_t(std::max(0.0, std::floor(param))), std::size_t(end) - 1);
-    double f = param - double(i);
     std::size_t ia = d[i], ib = d[(i + 1) % d.size()];
     Point2d a{verts_[ia].position.x, verts_[ia].position.y}, b{verts_[ib].position.x, verts_[ib].position.y};
     Point2d q;
@@ -864,31 +883,22 @@ Status Polyline3d::appendVertex(const PolylineVertex& v) {
 
 Status Polyline3d::setClosed(bool c) { CAD_ASSERT_WRITE(); closed_ = c; return Status::ok; }
 
-std::vector<std::size_t> Polyline3d::drawnVertices() const {
-    std::vector<std::size_t> r;
-    for (std::size_t i = 0; i < verts_.size(); ++i)
-        if (!(verts_[i].flags & 16)) r.push_back(i);
-    return r;
-}
+std::vector<std::size_t> Polyline3d::drawnVertices() const { return drawnVertexIndices(verts_); }
 
 Status Polyline3d::getEndParam(double& p) const {
-    auto d = drawnVertices();
-    p = d.size() < 2 ? 0.0 : double(closed_ ? d.size() : d.size() - 1);
+    p = polylineEndParam(drawnVertices().size(), closed_);
     return Status::ok;
 }
 
 Status Polyline3d::getPointAtParam(double param, Point3d& p) const {
     auto d = drawnVertices();
-    if (d.empty()) return Status::degenerateGeometry;
-    double end;
-    getEndParam(end);
-    if (param < -1e-12 || param > end + 1e-12) return Status::invalidInput;
+    std::size_t i;
+    double f;
+    if (Status s = polylineSegmentAt(param, d.size(), closed_, i, f); s != Status::ok) return s;
     if (d.size() == 1) {
         p = verts_[d[0]].position;
         return Status::ok;
     }
-    std::size_t i = std::min(std::size_t(std::max(0.0, std::floor(param))), std::size_t(end) - 1);
-    double f = param - double(i);
     const Point3d& a = verts_[d[i]].position;
     const Point3d& b = verts_[d[(i + 1) % d.size()]].position;
     p = a + (b - a) * f;
