@@ -1,6 +1,7 @@
 // Writing drawings: a round trip keeps what was read, ezdxf audits what is
 // written, and custom classes file their own fields.
 
+#include "support/run_command.h"
 #include "cad/dictionary.h"
 #include "cad/draw_context.h"
 #include "cad/dxf.h"
@@ -45,11 +46,9 @@ bool ezdxfAudit(const std::string& path, std::string& report) {
     std::fputs(script, f);
     std::fclose(f);
     std::string cmd = "/usr/bin/python3 " + scriptPath + " " + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return false;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) report += buf;
-    return pclose(p) == 0;
+    int status = 0;
+    report += runCommand(cmd, &status);
+    return status == 0;
 }
 
 // A module's entity class: files its own fields and draws a filled square and a text.

@@ -1,3 +1,4 @@
+#include "support/run_command.h"
 #include "config_sandbox.h"
 
 #include "core/rb_helpers.h"
@@ -223,12 +224,7 @@ std::string outsideGroupCodes(const std::string& linuxPath) {
     std::FILE* f = std::fopen(scriptPath.c_str(), "w");
     std::fputs(script.c_str(), f);
     std::fclose(f);
-    std::FILE* p = popen(("/usr/bin/python3 " + scriptPath + " " + linuxPath + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    return out;
+    return runCommand("/usr/bin/python3 " + scriptPath + " " + linuxPath + " 2>&1");
 }
 
 TEST_F(SettingsXrecord, SettingsSurviveTheDrawingFile) {

@@ -3,6 +3,7 @@
 // UCS was current; the view; the format version), what it takes over from the
 // working drawing (line-type scales, the "Standard" text style), the failures;
 // and the box-cover test of the split.
+#include "support/run_command.h"
 #include "extents_support.h"
 
 #include "rodozazad/box_cover.h"
@@ -46,12 +47,10 @@ print('style', st.dxf.font, st.dxf.bigfont, st.dxf.width)
         out << script;
     }
     std::map<std::string, std::string> result;
-    FILE* p = popen(("/usr/bin/python3 " + scriptPath + " '" + linuxPath + "' 2>&1").c_str(), "r");
-    if (!p) return result;
-    char buf[1024];
-    std::string all;
-    while (std::fgets(buf, sizeof buf, p)) all += buf;
-    result["exit"] = std::to_string(pclose(p));
+    int status = 0;
+    const std::string all = runCommand("/usr/bin/python3 " + scriptPath + " '" + linuxPath + "' 2>&1", &status);
+    if (status == -1) return result;
+    result["exit"] = std::to_string(status);
     std::istringstream lines(all);
     std::string line;
     while (std::getline(lines, line)) {

@@ -3,6 +3,7 @@
 // default plotters, plotter, paper-file and plot-style folders), a new drawing, the plotter
 // files of the plug-in's golden set copied in, and helpers that read plotted files back.
 
+#include "support/run_command.h"
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -91,16 +92,7 @@ protected:
         os::toLinux(winPath, p);
         return p;
     }
-    static std::string run(const std::string& command) {
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        pclose(pipe);
-        return out;
-    }
+    static std::string run(const std::string& command) { return runCommand(command); }
     // The person types these lines from now on.
     static void type(std::vector<std::wstring> lines) {
         cad::setUserInput(std::make_shared<cad::ScriptInput>(std::move(lines)));

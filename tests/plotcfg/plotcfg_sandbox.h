@@ -4,6 +4,7 @@
 // of the current plot and a user that answers every message box with OK and
 // remembers it.
 
+#include "support/run_command.h"
 #include "core/app_folders.h"
 #include "core/config.h"
 #include "paper/paper.h"
@@ -113,16 +114,7 @@ protected:
         return list;
     }
     // Runs a command in the shell and returns its standard output.
-    static std::string run(const std::string& command) {
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        pclose(pipe);
-        return out;
-    }
+    static std::string run(const std::string& command) { return runCommand(command); }
     std::string linuxPath(const std::wstring& winPath) const {
         std::string path;
         os::toLinux(winPath, path);

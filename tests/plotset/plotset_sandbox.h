@@ -4,6 +4,7 @@
 // document, the plug-in's folders pointed at the host's, the plug-in folder
 // holding the stock device files, and the current plot settings.
 
+#include "support/run_command.h"
 #include "core/app_folders.h"
 #include "core/key_watcher.h"
 #include "core/config.h"
@@ -96,16 +97,7 @@ protected:
         os::toLinux(winPath, p);
         return p;
     }
-    static std::string run(const std::string& command) {
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        pclose(pipe);
-        return out;
-    }
+    static std::string run(const std::string& command) { return runCommand(command); }
     // The current layout, read (closed again at once).
     std::unique_ptr<cad::PlotSettings> layout() const {
         auto copy = std::make_unique<cad::PlotSettings>();
