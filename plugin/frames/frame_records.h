@@ -81,6 +81,11 @@ public:
     Plot_List1(const Plot_List1&) = delete;
     Plot_List1& operator=(const Plot_List1&) = delete;
 
+    // The frame search by geometry over a picked selection or a traversal of
+    // the drawing's spaces (frame_search.cpp); true when a frame was found.
+    // Runs in command context with the coordinate context prepared and the
+    // hidden layers remembered by the caller.
+    bool FindFrames();
     // Removes the record from AllFrames and deletes it (erasing its marker);
     // nothing when it is not there. The caller has taken it out of KeptFrames.
     void DeleteRecord(Plot_Drawing1* record);
