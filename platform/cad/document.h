@@ -123,7 +123,8 @@ public:
     void removeReactor(DocManagerReactor* r);
 
     // Saves the document's drawing (DXF, the drawing's own version unless given) to a path and
-    // takes the path as its file name; DBMOD becomes 0.
+    // takes the path as its file name; DBMOD becomes 0. Editor reactors hear beginSave before
+    // the file is written, then saveComplete, or abortSave when it could not be written.
     Status saveDocumentAs(Document* doc, const std::wstring& path, int versionCode = 25,
                           std::wstring* message = nullptr);
 

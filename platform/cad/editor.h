@@ -90,6 +90,11 @@ public:
     virtual void commandFailed(const std::wstring& cmdName);
     virtual void sysVarWillChange(const std::wstring& varName);
     virtual void sysVarChanged(const std::wstring& varName, bool success);
+    // A document's drawing is about to be written to a file; saveComplete follows
+    // when the file was written, abortSave when writing failed.
+    virtual void beginSave(Database* db, const std::wstring& intendedName);
+    virtual void saveComplete(Database* db, const std::wstring& actualName);
+    virtual void abortSave(Database* db);
 };
 
 // Coordinate systems of trans: WCS, the current UCS, the display system of the current

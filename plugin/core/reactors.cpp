@@ -8,6 +8,8 @@
 #include "frames/frame_markers.h"
 
 #include "cad/curves.h"
+#include "cad/document.h"
+#include "cad/symbol_tables.h"
 #include "cad/entity.h"
 #include "cad/sysvars.h"
 
@@ -48,6 +50,97 @@ void MyAcEditorReactor::commandEnded(const std::wstring& cmdName) {
 void MyAcEditorReactor::sysVarChanged(const std::wstring& varName, bool /*success*/) {
     if (App_EqualNoCase(varName, L"MENUBAR") || App_EqualNoCase(varName, L"WSCURRENT"))
         App_MenuRebuildPending = true;
+}
+
+namespace {
+
+bool isMarker(const cad::DbObject* obj) {
+    return obj && (obj->isKindOf(Temp_PlotRec::desc()) || obj->isKindOf(Temp_PlotRec2::desc()));
+}
+
+// The frame markers of the drawing's model and paper spaces, not erased.
+std::vector<cad::ObjectId> markersOf(cad::Database* db) {
+    std::vector<cad::ObjectId> markers;
+    cad::BlockTable* table = nullptr;
+    if (db->getBlockTable(table, cad::OpenMode::forRead) != cad::Status::ok) return markers;
+    std::vector<cad::ObjectId> records = table->recordIds();
+    table->close();
+    for (cad::ObjectId recordId : records) {
+        cad::ObjectPtr<cad::BlockTableRecord> record(recordId, cad::OpenMode::forRead);
+        if (!record || !record->isLayout()) continue;
+        for (cad::ObjectId id : record->entityIds(true))
+            if (isMarker(cad::ObjectPtr<cad::Entity>(id, cad::OpenMode::forRead).get())) markers.push_back(id);
+    }
+    return markers;
+}
+
+// Erases or unerases an entity with its layer unlocked for the time.
+void setErasedUnlocked(cad::ObjectId id, bool erasing) {
+    cad::ObjectId layerId;
+    {
+        cad::ObjectPtr<cad::Entity> entity(id, cad::OpenMode::forRead, true);
+        if (!entity) return;
+        layerId = entity->layerId();
+    }
+    bool wasLocked = false;
+    {
+        cad::ObjectPtr<cad::LayerTableRecord> layer(layerId, cad::OpenMode::forWrite);
+        if (layer && layer->isLocked()) {
+            wasLocked = true;
+            layer->setIsLocked(false);
+        }
+    }
+    {
+        cad::ObjectPtr<cad::Entity> entity(id, cad::OpenMode::forWrite, true);
+        if (entity) entity->erase(erasing);
+    }
+    if (wasLocked) {
+        cad::ObjectPtr<cad::LayerTableRecord> layer(layerId, cad::OpenMode::forWrite);
+        if (layer) layer->setIsLocked(true);
+    }
+}
+
+// Runs the marker edits of a save: the drawing's document locked for
+// writing (a save can come between commands), undo recording off, and the
+// marker-erase watch off so that no dialog row goes with its marker.
+template <class F> void editForSave(cad::Database* db, F&& edit) {
+    cad::Document* doc = cad::docManager().documentOf(db);
+    const bool locked = doc && cad::docManager().lockDocument(doc) == cad::Status::ok;
+    const bool undo = db->undoRecording();
+    db->disableUndoRecording(true);
+    const bool watch = App_WatchMarkerErase;
+    App_WatchMarkerErase = false;
+    edit();
+    App_WatchMarkerErase = watch;
+    db->disableUndoRecording(!undo);
+    if (locked) cad::docManager().unlockDocument(doc);
+}
+
+} // namespace
+
+void MyAcEditorReactor::beginSave(cad::Database* db, const std::wstring& /*intendedName*/) {
+    if (!db) return;
+    RestoreMarkers(db); // a save that never told its end
+    std::vector<cad::ObjectId> markers = markersOf(db);
+    if (markers.empty()) return;
+    editForSave(db, [&] {
+        for (cad::ObjectId id : markers) setErasedUnlocked(id, true);
+    });
+    m_SavedOutMarkers[db] = std::move(markers);
+}
+
+void MyAcEditorReactor::saveComplete(cad::Database* db, const std::wstring& /*actualName*/) { RestoreMarkers(db); }
+
+void MyAcEditorReactor::abortSave(cad::Database* db) { RestoreMarkers(db); }
+
+void MyAcEditorReactor::RestoreMarkers(cad::Database* db) {
+    auto it = m_SavedOutMarkers.find(db);
+    if (it == m_SavedOutMarkers.end()) return;
+    std::vector<cad::ObjectId> markers = std::move(it->second);
+    m_SavedOutMarkers.erase(it);
+    editForSave(db, [&] {
+        for (cad::ObjectId id : markers) setErasedUnlocked(id, false);
+    });
 }
 
 // ---- document reactor ------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "cad/editor.h"
 #include "cad/input_point.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ public:
     // or after any command once MENUBAR or WSCURRENT changed.
     void commandEnded(const std::wstring& cmdName) override;
     void sysVarChanged(const std::wstring& varName, bool success) override;
+    // Frame markers are temporary: they are taken out of a drawing while it
+    // is written to a file and put back when the save completes or fails.
+    void beginSave(cad::Database* db, const std::wstring& intendedName) override;
+    void saveComplete(cad::Database* db, const std::wstring& actualName) override;
+    void abortSave(cad::Database* db) override;
+
+private:
+    void RestoreMarkers(cad::Database* db);
+    // The markers erased for a save in progress, by drawing.
+    std::map<cad::Database*, std::vector<cad::ObjectId>> m_SavedOutMarkers;
 };
 
 class MyDocReactor : public cad::DocManagerReactor {

@@ -10,6 +10,7 @@
 #include "frames/frame_markers.h"
 
 #include "cad/curves.h"
+#include "cad/dxf.h"
 #include "cad/input_point.h"
 #include "cad/menus.h"
 #include "cad/rx_class.h"
@@ -340,6 +341,54 @@ TEST_F(EntryTest, AnErasedMarkerRemovesItsRowOnlyFromTheOpenDialogOfItsOwnDrawin
     addMarker(doc, 0);
     EXPECT_EQ(App_AppendedIds, std::vector<cad::ObjectId>{appended});
     App_AppendedIds.clear();
+    unload();
+}
+
+TEST_F(EntryTest, MarkersStayOutOfSavedDrawingsAndAreBackAfterTheSave) {
+    installDoubles();
+    load();
+    cad::ObjectId marker = addMarker(doc, 5);
+    cad::ObjectId line;
+    cad::ObjectId layer0;
+    {
+        cad::docManager().lockDocument(doc);
+        cad::ObjectPtr<cad::BlockTableRecord> space(doc->database()->modelSpaceId(), cad::OpenMode::forWrite);
+        auto* placed = new cad::Line(cad::Point3d(0, 0, 0), cad::Point3d(5, 5, 0));
+        space->appendAcDbEntity(line, placed);
+        layer0 = placed->layerId();
+        placed->close();
+        cad::ObjectPtr<cad::LayerTableRecord> layer(layer0, cad::OpenMode::forWrite);
+        layer->setIsLocked(true); // the marker's layer is locked by the user
+        cad::docManager().unlockDocument(doc);
+    }
+    run(L"KX_RodozAzad_2");
+    auto* dlg = static_cast<FakeDialog1*>(App_DlgZUzuz1);
+    ASSERT_NE(dlg, nullptr);
+
+    const std::wstring path = L"C:\\out.dxf";
+    ASSERT_EQ(cad::docManager().saveDocumentAs(doc, path), cad::Status::ok);
+    std::unique_ptr<cad::Database> saved;
+    ASSERT_EQ(cad::readDxfFile(path, saved), cad::Status::ok);
+    std::vector<std::wstring> kinds;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> space(saved->modelSpaceId(), cad::OpenMode::forRead);
+        for (cad::ObjectId id : space->entityIds(false))
+            kinds.push_back(cad::ObjectPtr<cad::Entity>(id, cad::OpenMode::forRead, true)->isA()->name());
+    }
+    EXPECT_EQ(kinds, std::vector<std::wstring>{L"AcDbLine"});
+
+    // in the open drawing the marker is back, its dialog row kept, and the
+    // user's layer lock, the erase watch and the saved state are as they were
+    EXPECT_FALSE(cad::ObjectPtr<cad::Entity>(marker, cad::OpenMode::forRead, true)->isErased());
+    EXPECT_TRUE(dlg->deletedRows.empty());
+    EXPECT_TRUE(App_WatchMarkerErase);
+    EXPECT_TRUE(cad::ObjectPtr<cad::LayerTableRecord>(layer0, cad::OpenMode::forRead)->isLocked());
+    EXPECT_EQ(doc->dbmod(), 0);
+
+    // a save that fails puts the marker back as well
+    EXPECT_NE(cad::docManager().saveDocumentAs(doc, L"C:\\no such folder\\out.dxf"), cad::Status::ok);
+    EXPECT_FALSE(cad::ObjectPtr<cad::Entity>(marker, cad::OpenMode::forRead, true)->isErased());
+    EXPECT_TRUE(dlg->deletedRows.empty());
     unload();
 }
 

@@ -4,6 +4,7 @@
 #include "cad/curves.h"
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
+#include "os/file_system.h"
 
 using namespace cad;
 using hosttest::HostTest;
@@ -117,4 +118,24 @@ TEST_F(HostTest, DbmodFollowsChangesAndCloseAsksToSave) {
     runUntilInputEnds();
     EXPECT_EQ(docManager().documentCount(), 0u);
     EXPECT_FALSE(saw(L"Save changes"));
+}
+
+TEST_F(HostTest, EditorReactorsHearASaveBeforeAndAfterTheFileIsWritten) {
+    // Each event notes whether the file it names exists at that moment.
+    struct SaveLog : EditorReactor {
+        std::vector<std::wstring> events;
+        void beginSave(Database*, const std::wstring& name) override { note(L"begin", name); }
+        void saveComplete(Database*, const std::wstring& name) override { note(L"complete", name); }
+        void abortSave(Database*) override { events.push_back(L"abort"); }
+        void note(const std::wstring& what, const std::wstring& name) {
+            events.push_back(what + L" " + name + (os::exists(name) ? L" (written)" : L""));
+        }
+    } log;
+    Document* doc = newDrawing();
+    editor().addReactor(&log);
+    EXPECT_EQ(docManager().saveDocumentAs(doc, L"C:\\d.dxf"), Status::ok);
+    EXPECT_NE(docManager().saveDocumentAs(doc, L"C:\\missing folder\\d.dxf"), Status::ok);
+    editor().removeReactor(&log);
+    EXPECT_EQ(log.events, (std::vector<std::wstring>{L"begin C:\\d.dxf", L"complete C:\\d.dxf (written)",
+                                                     L"begin C:\\missing folder\\d.dxf", L"abort"}));
 }

@@ -265,8 +265,15 @@ void DocumentManager::removeReactor(DocManagerReactor* r) {
 Status DocumentManager::saveDocumentAs(Document* doc, const std::wstring& path, int versionCode,
                                        std::wstring* message) {
     if (!contains(doc)) return Status::invalidInput;
+    // Editor reactors hear of the save before and after the file is written,
+    // so modules can keep their temporary entities out of the file.
+    live::notifyBeginSave(doc->database(), path);
     Status s = doc->database()->saveAs(path, versionCode, message);
-    if (s != Status::ok) return s;
+    if (s != Status::ok) {
+        live::notifyAbortSave(doc->database());
+        return s;
+    }
+    live::notifySaveComplete(doc->database(), path);
     doc->fileName_ = path;
     doc->title_ = fileNameOf(path);
     doc->setDbmod(0);

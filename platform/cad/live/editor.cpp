@@ -21,6 +21,9 @@ void EditorReactor::commandCancelled(const std::wstring&) {}
 void EditorReactor::commandFailed(const std::wstring&) {}
 void EditorReactor::sysVarWillChange(const std::wstring&) {}
 void EditorReactor::sysVarChanged(const std::wstring&, bool) {}
+void EditorReactor::beginSave(Database*, const std::wstring&) {}
+void EditorReactor::saveComplete(Database*, const std::wstring&) {}
+void EditorReactor::abortSave(Database*) {}
 
 bool SelectionSet::add(ObjectId id) {
     if (id.isNull() || member(id)) return false;
@@ -222,6 +225,15 @@ void notifySysVarWillChange(const std::wstring& name) {
 }
 void notifySysVarChanged(const std::wstring& name, bool success) {
     for (auto* r : std::vector<EditorReactor*>(edState().reactors)) r->sysVarChanged(name, success);
+}
+void notifyBeginSave(Database* db, const std::wstring& intendedName) {
+    for (auto* r : std::vector<EditorReactor*>(edState().reactors)) r->beginSave(db, intendedName);
+}
+void notifySaveComplete(Database* db, const std::wstring& actualName) {
+    for (auto* r : std::vector<EditorReactor*>(edState().reactors)) r->saveComplete(db, actualName);
+}
+void notifyAbortSave(Database* db) {
+    for (auto* r : std::vector<EditorReactor*>(edState().reactors)) r->abortSave(db);
 }
 
 } // namespace live

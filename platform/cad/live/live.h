@@ -160,6 +160,9 @@ void notifyCommandEnded(const std::wstring& name);
 void notifyCommandCancelled(const std::wstring& name);
 void notifySysVarWillChange(const std::wstring& name);
 void notifySysVarChanged(const std::wstring& name, bool success);
+void notifyBeginSave(Database* db, const std::wstring& intendedName);
+void notifySaveComplete(Database* db, const std::wstring& actualName);
+void notifyAbortSave(Database* db);
 
 // The view of the current document, and the view of a database (model "*ACTIVE" or the
 // paper viewport).
