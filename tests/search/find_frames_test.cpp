@@ -41,6 +41,20 @@ public:
     std::vector<ui::ChooserRequest> Requests;
 };
 
+// Notes the progress window while the search appends its markers.
+class ProgressWatch : public cad::DatabaseReactor {
+public:
+    void objectAppended(const cad::Database*, const cad::DbObject*) override {
+        if (!App_ProgressWnd) {
+            Seen.push_back(L"none");
+            return;
+        }
+        Seen.push_back(App_ProgressWnd->getWindowText() + L" " + std::to_wstring(App_ProgressWnd->m_Bar.Upper) +
+                       L" " + std::to_wstring(App_ProgressWnd->m_Bar.TextMode));
+    }
+    std::vector<std::wstring> Seen;
+};
+
 class FindFramesTest : public SearchTest {
 protected:
     void SetUp() override {
@@ -163,7 +177,11 @@ TEST_F(FindFramesTest, PickedFramesHaveNoSpaceAndFollowPickOrder) {
     rect(3000, 0, 3420, 297); // not picked
     // Picks on the edges: c, then a, then b.
     type({L"2100,0", L"0,100", L"1500,0", L""});
+    ProgressWatch watch;
+    db_->addReactor(&watch);
     EXPECT_TRUE(list_->FindFrames());
+    db_->removeReactor(&watch);
+    EXPECT_EQ(watch.Seen, std::vector<std::wstring>(3, L"计算图框............ 10 1"));
     EXPECT_EQ(user_->Requests.size(), 0u); // no chooser
     ASSERT_EQ(list_->AllFrames.size(), 3u);
     for (const auto& f : list_->AllFrames) {
@@ -210,7 +228,11 @@ TEST_F(FindFramesTest, ChooserOffersSpacesByCurrentSpace) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(cad::setVar(L"CTAB", c.paper ? L"Layout1" : L"Model"), cad::Status::ok);
         user_->Requests.clear();
+        ProgressWatch watch;
+        db_->addReactor(&watch);
         EXPECT_TRUE(traverse(c.entry));
+        db_->removeReactor(&watch);
+        EXPECT_EQ(watch.Seen, std::vector<std::wstring>(c.found.size(), L"计算图框............ 10 1"));
         ASSERT_EQ(user_->Requests.size(), 1u);
         const ui::ChooserRequest& rq = user_->Requests[0];
         EXPECT_EQ(rq.resourceId, Dlg_Options::IDD);
