@@ -13,6 +13,7 @@
 #include "cad/document.h"
 #include "cad/editor.h"
 #include "cad/layout.h"
+#include "cad/plot_settings.h"
 #include "cad/resbuf.h"
 #include "cad/symbol_tables.h"
 #include "ui/wnd.h"
@@ -144,6 +145,11 @@ bool Plot_List1::FindFrames() {
             CurrentSpaceId = cad::ObjectId();
         }
         const cad::ObjectId modelId = modelSpaceIdOf(db);
+        // The layout current now comes back after the traversal. It is the
+        // layout of CurrentSpaceId, except while a viewport of a layout is
+        // active: the current space is then model space, yet the user works
+        // in the layout and is not to be left on the model tab.
+        const cad::ObjectId layoutSpaceBefore = cad::layoutManager().getActiveLayoutBlockId();
 
         std::vector<cad::ObjectId> spaces;
         switch (traversal) {
@@ -173,7 +179,7 @@ bool Plot_List1::FindFrames() {
             Frame_DetectPipeline(*this, std::move(ids), space, slanted);
         }
         Ui_ProgressClose();
-        Cad_Helper::ActivateLayoutOf(CurrentSpaceId);
+        Cad_Helper::ActivateLayoutOf(layoutSpaceBefore.isNull() ? CurrentSpaceId : layoutSpaceBefore);
     }
 
     // Position of each id's first occurrence in the collected selection.

@@ -247,6 +247,21 @@ TEST_F(FindFramesTest, ChooserOffersSpacesByCurrentSpace) {
     }
 }
 
+TEST_F(FindFramesTest, ViewportOfALayoutCountsAsModelSpaceAndTheLayoutComesBack) {
+    const ObjectId layout1 = layoutBlock(L"Layout1");
+    const ObjectId modelFrame = rect(0, 0, 420, 297);
+    rectIn(layout1, 0, 0, 297, 210);
+    ASSERT_EQ(cad::setVar(L"CTAB", L"Layout1"), cad::Status::ok);
+    ASSERT_EQ(cad::setVar(L"CVPORT", 2), cad::Status::ok); // a viewport of the layout is active
+    ASSERT_TRUE(traverse(0));
+    ASSERT_EQ(user_->Requests.size(), 1u);
+    EXPECT_EQ(user_->Requests[0].items, (std::vector<std::wstring>{L"当前模型", L"所有布局", L"布局+模型"}));
+    EXPECT_EQ(sourcesFound(), std::vector<ObjectId>{modelFrame});
+    EXPECT_EQ(list_->CurrentSpaceId, db_->modelSpaceId());
+    // Searching model space went to the model tab; the layout is current again.
+    EXPECT_EQ(currentLayout(), L"Layout1");
+}
+
 TEST_F(FindFramesTest, LayoutsAreSearchedInTabOrderThenDictionaryOrder) {
     // Dictionary order: Model, Layout1, Zeta, Alpha; tab orders 0, 3, 1, 1.
     const ObjectId layout1 = layoutBlock(L"Layout1");
