@@ -1,41 +1,19 @@
 // The core dialogs in the host program: an alias typed with blanks in the
 // quick-command dialog, the menu rebuilt with it, and the alias answering.
+#include "support/host_run.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-class CadHostDialogs : public ::testing::Test {
+class CadHostDialogs : public testsupport::HostRunTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_dialogs_host_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        const char* bin = std::getenv("LUMETA_BIN_DIR");
-        bin_ = bin ? bin : LUMETA_BIN_DIR;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
-    std::string read(const std::string& rel) {
-        std::ifstream in(dir_ + "/" + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     std::string run(const std::string& script, const std::string& ui) {
-        write("script.txt", script);
-        write("ui.txt", ui);
-        std::string cmd = bin_ + "/cadhost --root " + dir_ + "/sandbox --drive B=" + bin_ +
-                          " --load 'B:\\KX_RodozAzad2025.arx' --script " + dir_ + "/script.txt --ui " + dir_ +
-                          "/ui.txt --log " + dir_ + "/log.txt > " + dir_ + "/stdout.txt 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << read("stdout.txt");
-        return read("log.txt");
+        return runScripts("--load 'B:\\KX_RodozAzad2025.arx'", script, ui);
     }
     static bool inOrder(const std::string& text, const std::vector<std::string>& lines) {
         std::istringstream in(text);
@@ -45,12 +23,11 @@ protected:
             if (line.find(lines[next]) != std::string::npos) ++next;
         return next == lines.size();
     }
-    std::string dir_, bin_;
 };
 
 TEST_F(CadHostDialogs, AliasTypedWithBlanksIsStoredMenuRebuiltAndAnswers) {
-    if (!std::filesystem::exists(bin_ + "/cadhost") ||
-        !std::filesystem::exists(bin_ + "/KX_RodozAzad2025.arx"))
+    if (!std::filesystem::exists(testsupport::binDir() + "/cadhost") ||
+        !std::filesystem::exists(testsupport::binDir() + "/KX_RodozAzad2025.arx"))
         GTEST_SKIP() << "host program or module not built";
     std::string log = run("KX_RodozAzad_9\nabc\nKX_RodozAzad_11\n",
                           "dialog 253\n  cell 1164 8 1\n  text 202 \"a b c\"\n  click 1\nend\n"

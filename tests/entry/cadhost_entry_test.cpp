@@ -14,33 +14,12 @@ using entrytest::binDir;
 
 namespace {
 
-class CadHostEntry : public ::testing::Test {
+class CadHostEntry : public testsupport::HostRunTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_entry_host_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
-    std::string read(const std::string& rel) {
-        std::ifstream in(dir_ + "/" + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // One run of the host with the module on the fixture drawing; the transcript.
     std::string run(const std::string& script, const std::string& ui) {
-        write("script.txt", script);
-        write("ui.txt", ui);
-        std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive B=" + binDir() +
-                          " --drive F=" + std::string(LUMETA_FIXTURES) +
-                          "/entry --load 'B:\\KX_RodozAzad2025.arx' --script " + dir_ + "/script.txt --ui " +
-                          dir_ + "/ui.txt --log " + dir_ + "/log.txt 'F:\\sample.dxf' > " + dir_ +
-                          "/stdout.txt 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << read("stdout.txt");
-        return read("log.txt");
+        return runScripts(testsupport::fixtureDrive("entry") + " --load 'B:\\KX_RodozAzad2025.arx'", script, ui,
+                          "'F:\\sample.dxf'");
     }
     // Works on the sandbox's configuration between two runs, as this process.
     template <class F> void withSandbox(F f) {
@@ -56,19 +35,6 @@ protected:
         for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
         return n;
     }
-    static ::testing::AssertionResult inOrder(const std::string& text,
-                                              const std::vector<std::string>& lines) {
-        std::istringstream in(text);
-        std::string line;
-        std::size_t next = 0;
-        while (next < lines.size() && std::getline(in, line))
-            if (line == lines[next]) ++next;
-        if (next == lines.size()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "missing or out of order: " << lines[next] << "\n--- transcript:\n"
-               << text;
-    }
-    std::string dir_;
 };
 
 } // namespace

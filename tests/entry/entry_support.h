@@ -20,6 +20,8 @@
 #include "ui/user.h"
 #include "ui/wnd.h"
 
+#include "support/host_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -201,10 +203,7 @@ public:
     void CmdSignAuthorise() override { calls.push_back(L"SignAuthorise"); }
 };
 
-inline std::string binDir() {
-    const char* env = std::getenv("LUMETA_BIN_DIR");
-    return env && *env ? std::string(env) : std::string(LUMETA_BIN_DIR);
-}
+using testsupport::binDir;
 
 class EntryTest : public ::testing::Test {
 protected:

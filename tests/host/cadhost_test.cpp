@@ -13,42 +13,9 @@ using hosttest::binDir;
 
 namespace {
 
-class CadHostRun : public ::testing::Test {
+class CadHostRun : public testsupport::HostRunTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_cadhost_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
-    std::string read(const std::string& rel) {
-        std::ifstream in(dir_ + "/" + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    int run(const std::string& args) {
-        std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive B=" + binDir() +
-                          " --drive F=" + std::string(LUMETA_FIXTURES) + "/host " + args + " > " + dir_ +
-                          "/stdout.txt 2>&1";
-        return std::system(cmd.c_str());
-    }
-    // True when the lines occur in the text in this order (each a whole line).
-    static ::testing::AssertionResult inOrder(const std::string& text,
-                                              const std::vector<std::string>& lines) {
-        std::istringstream in(text);
-        std::string line;
-        std::size_t next = 0;
-        while (next < lines.size() && std::getline(in, line))
-            if (line == lines[next]) ++next;
-        if (next == lines.size()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "missing or out of order: " << lines[next] << "\n--- transcript:\n"
-               << text;
-    }
-    std::string dir_;
+    int run(const std::string& args) { return runHost(testsupport::fixtureDrive("host") + " " + args); }
 };
 
 } // namespace

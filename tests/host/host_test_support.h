@@ -10,6 +10,8 @@
 #include "cad/host.h"
 #include "os/path.h"
 
+#include "support/host_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,10 +22,7 @@
 
 namespace hosttest {
 
-inline std::string binDir() {
-    const char* env = std::getenv("LUMETA_BIN_DIR");
-    return env && *env ? std::string(env) : std::string(LUMETA_BIN_DIR);
-}
+using testsupport::binDir;
 
 class HostTest : public ::testing::Test {
 protected:

@@ -2,53 +2,22 @@
 // the search on a drawing with two frames in model space and one in a
 // layout, and prints the frames it keeps with their markers' numbers.
 
-#include "support/run_command.h"
+#include "support/host_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string binDir() {
-    const char* env = std::getenv("LUMETA_BIN_DIR");
-    return env && *env ? std::string(env) : std::string(LUMETA_BIN_DIR);
-}
-
-class FindFramesHost : public ::testing::Test {
+class FindFramesHost : public testsupport::HostRunTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_search_host_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ + "/" + name) << text; }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir_ + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // One run of the host with the module on the fixture; the transcript.
     std::string run(const std::string& script, const std::string& ui) {
-        write("script.txt", script);
-        write("ui.txt", ui);
-        int status = 0;
-        const std::string out = runCommand(binDir() + "/cadhost --root " + dir_ + "/sandbox --drive B=" + binDir() +
-                                               " --drive F=" + std::string(LUMETA_FIXTURES) +
-                                               "/search --load 'B:\\KX_SearchTest.arx' --script " + dir_ +
-                                               "/script.txt --ui " + dir_ + "/ui.txt --log " + dir_ +
-                                               "/log.txt 'F:\\model_and_layout.dxf' 2>&1",
-                                           &status);
-        EXPECT_EQ(status, 0) << out;
-        return read("log.txt");
+        return runScripts(testsupport::fixtureDrive("search") + " --load 'B:\\KX_SearchTest.arx'", script, ui,
+                          "'F:\\model_and_layout.dxf'");
     }
     // The lines of the transcript after the first line equal to `from`, up to
     // the next command.
@@ -65,7 +34,6 @@ protected:
         }
         return out;
     }
-    std::string dir_;
 };
 
 const std::string kPrompt = "选择打印范围：( 回车自动进行模型/布局遍历 )";
