@@ -90,6 +90,49 @@ TEST(Entities, TextAlignmentModes) {
     EXPECT_NEAR(e.maxPoint().y, 3, 1e-9); // 4 / (2 x 2/3)
 }
 
+// Both planar polylines: a mirror turns bulges over and keeps the points, a
+// uniform scale scales widths and elevation, an uneven scale of a bulged
+// polyline is refused.
+TEST(Entities, PlanarPolylinesTransformTheirVertices) {
+    Polyline light;
+    light.addVertexAt(0, {1, 0}, 0.5, 1, 2);
+    light.addVertexAt(1, {3, 0}, 0, 0, 0);
+    light.setElevation(2);
+    Polyline2d heavy;
+    heavy.setElevation(2);
+    heavy.appendVertex({{1, 0, 2}, 0.5, 1, 2});
+    heavy.appendVertex({{3, 0, 2}, 0, 0, 0});
+    struct Seen {
+        Point3d first;
+        double bulge, startWidth, elevation;
+    };
+    auto seen = [](const Curve& c) {
+        if (auto* l = dynamic_cast<const Polyline*>(&c)) {
+            const auto& v = l->vertices().front();
+            Point3d w;
+            l->getPointAtParam(0, w);
+            return Seen{w, v.bulge, v.startWidth, l->elevation()};
+        }
+        auto* h = dynamic_cast<const Polyline2d*>(&c);
+        const auto& v = h->vertices().front();
+        return Seen{h->vertexPosition(0), v.bulge, v.startWidth, h->elevation()};
+    };
+    for (Curve* c : std::initializer_list<Curve*>{&light, &heavy}) {
+        SCOPED_TRACE(c->isA()->name());
+        EXPECT_EQ(c->transformBy(Matrix3d::scaling(2, 1, 1)), Status::cannotScaleNonUniformly);
+        ASSERT_EQ(c->transformBy(Matrix3d::scaling(2)), Status::ok);
+        Seen s = seen(*c);
+        EXPECT_TRUE(s.first.isEqualTo({2, 0, 4}, kTol));
+        EXPECT_DOUBLE_EQ(s.startWidth, 2);
+        EXPECT_DOUBLE_EQ(s.elevation, 4);
+        ASSERT_EQ(c->transformBy(Matrix3d::mirroring({0, 0, 0}, {1, 0, 0})), Status::ok);
+        s = seen(*c);
+        EXPECT_TRUE(s.first.isEqualTo({-2, 0, 4}, kTol));
+        EXPECT_DOUBLE_EQ(s.bulge, -0.5);
+        EXPECT_DOUBLE_EQ(s.startWidth, 2);
+    }
+}
+
 TEST(Entities, TransformsAndTransformedCopies) {
     Circle c({10, 0, 0}, {0, 0, 1}, 5);
     Entity* copy = nullptr;

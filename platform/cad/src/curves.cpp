@@ -37,6 +37,42 @@ bool keepsPlaneUniform(const Matrix3d& m, const Vector3d& n) {
     return std::fabs(lx - ly) <= 1e-9 * lx && std::fabs(x.dotProduct(y)) <= 1e-9 * lx * ly;
 }
 
+// Transforms a planar polyline's vertices (points in object coordinates at
+// the elevation, bulges, widths) with its normal and elevation. Bulged
+// segments need uniform scaling in the plane; a mirrored plane turns the
+// bulges over, and uniform scaling scales the widths. `scale` gets the
+// factor of lengths in the plane.
+template <class Vertex, class SetPoint, class PointOf>
+Status transformPlanarPolyline(const Matrix3d& m, std::vector<Vertex>& verts, Vector3d& normal, double& elevation,
+                               double& scale, SetPoint setPoint, PointOf pointOf) {
+    const bool uniform = keepsPlaneUniform(m, normal);
+    if (!uniform)
+        for (const auto& v : verts)
+            if (v.bulge != 0) return Status::cannotScaleNonUniformly;
+    const Matrix3d o = Matrix3d::planeToWorld(normal);
+    const Vector3d n = transformNormal(m, normal);
+    const bool mirrored = o.xAxis().transformedBy(m).crossProduct(o.yAxis().transformedBy(m)).dotProduct(n) < 0;
+    scale = o.xAxis().transformedBy(m).length();
+    const Matrix3d toOcs = Matrix3d::worldToPlane(n);
+    auto map = [&](const Point2d& p) {
+        return Point3d(p.x, p.y, elevation).transformedBy(o).transformedBy(m).transformedBy(toOcs);
+    };
+    double elev = map(Point2d(0, 0)).z;
+    for (auto& v : verts) {
+        const Point3d w = map(pointOf(v));
+        setPoint(v, w);
+        elev = w.z;
+        if (mirrored) v.bulge = -v.bulge;
+        if (uniform) {
+            v.startWidth *= scale;
+            v.endWidth *= scale;
+        }
+    }
+    elevation = elev;
+    normal = n;
+    return Status::ok;
+}
+
 void addArcExtents(Extents3d& ext, const Point3d& c, const Vector3d& xAxis, const Vector3d& yAxis, double r,
                    double start, double sweep) {
     // Axis extremes within the sweep and the two end points.
@@ -623,31 +659,12 @@ Status Polyline::subGetGeomExtents(Extents3d& ext) const {
 }
 
 Status Polyline::subTransformBy(const Matrix3d& m) {
-    bool uniform = keepsPlaneUniform(m, normal_);
-    if (!uniform)
-        for (const auto& v : verts_)
-            if (v.bulge != 0) return Status::cannotScaleNonUniformly;
-    Matrix3d o = Matrix3d::planeToWorld(normal_);
-    Vector3d n = transformNormal(m, normal_);
-    bool mirrored = o.xAxis().transformedBy(m).crossProduct(o.yAxis().transformedBy(m)).dotProduct(n) < 0;
-    double scale = o.xAxis().transformedBy(m).length();
-    Matrix3d toOcs = Matrix3d::worldToPlane(n);
-    double elev = 0;
-    for (auto& v : verts_) {
-        Point3d w = toWorld(v.point).transformedBy(m).transformedBy(toOcs);
+    double scale = 1.0;
+    Status s = transformPlanarPolyline(m, verts_, normal_, elevation_, scale, [](Vertex& v, const Point3d& w) {
         v.point = {w.x, w.y};
-        elev = w.z;
-        if (mirrored) v.bulge = -v.bulge;
-        if (uniform) {
-            v.startWidth *= scale;
-            v.endWidth *= scale;
-        }
-    }
-    if (verts_.empty()) elev = Point3d(0, 0, elevation_).transformedBy(o).transformedBy(m).transformedBy(toOcs).z;
-    elevation_ = elev;
-    normal_ = n;
-    thickness_ *= scale;
-    return Status::ok;
+    }, [](const Vertex& v) { return Point2d(v.point.x, v.point.y); });
+    if (s == Status::ok) thickness_ *= scale;
+    return s;
 }
 
 Status Polyline::subExplode(EntityList& pieces) const {
@@ -794,29 +811,10 @@ Status Polyline2d::subGetGeomExtents(Extents3d& ext) const {
 }
 
 Status Polyline2d::subTransformBy(const Matrix3d& m) {
-    bool uniform = keepsPlaneUniform(m, normal_);
-    if (!uniform)
-        for (const auto& v : verts_)
-            if (v.bulge != 0) return Status::cannotScaleNonUniformly;
-    Matrix3d o = Matrix3d::planeToWorld(normal_);
-    Vector3d n = transformNormal(m, normal_);
-    bool mirrored = o.xAxis().transformedBy(m).crossProduct(o.yAxis().transformedBy(m)).dotProduct(n) < 0;
-    double scale = o.xAxis().transformedBy(m).length();
-    Matrix3d toOcs = Matrix3d::worldToPlane(n);
-    double elev = Point3d(0, 0, elevation_).transformedBy(o).transformedBy(m).transformedBy(toOcs).z;
-    for (auto& v : verts_) {
-        Point3d w = Point3d(v.position.x, v.position.y, elevation_).transformedBy(o).transformedBy(m).transformedBy(toOcs);
-        v.position = {w.x, w.y, w.z};
-        elev = w.z;
-        if (mirrored) v.bulge = -v.bulge;
-        if (uniform) {
-            v.startWidth *= scale;
-            v.endWidth *= scale;
-        }
-    }
-    elevation_ = elev;
-    normal_ = n;
-    return Status::ok;
+    double scale = 1.0;
+    return transformPlanarPolyline(m, verts_, normal_, elevation_, scale, [](PolylineVertex& v, const Point3d& w) {
+        v.position = w;
+    }, [](const PolylineVertex& v) { return Point2d(v.position.x, v.position.y); });
 }
 
 Status Polyline2d::subExplode(EntityList& pieces) const {
