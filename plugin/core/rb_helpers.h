@@ -27,3 +27,16 @@ bool Cad_RbAppendString(cad::ResBuf*& cur, const std::wstring& value, std::size_
 bool Cad_RbReadInt(const cad::ResBuf*& cur, int& out);
 bool Cad_RbReadDouble(const cad::ResBuf*& cur, double& out);
 bool Cad_RbReadString(const cad::ResBuf*& cur, std::wstring& out);
+
+namespace cad {
+class Database;
+}
+
+// Each xrecord of the plug-in lives in the drawing's named-objects dictionary
+// as entry `name` of a dictionary that is itself named `name`.
+// Reads that xrecord's chain; false when the drawing has none.
+bool Cad_ReadNamedXrecord(cad::Database* db, const std::wstring& name, cad::ResBufChain& chain);
+// Writes the chain as that xrecord (creating the dictionary when needed). An
+// earlier record is taken out and erased, so that saving again and again
+// leaves no ownerless records in the drawing. False when nothing was written.
+bool Cad_WriteNamedXrecord(cad::Database* db, const std::wstring& name, const cad::ResBuf* chain);

@@ -558,58 +558,16 @@ cad::ResBufChain buildSettingItems(const Dwg_PlotSetting& s) {
 
 void Dwg_PlotSetting::LoadFromDatabase(cad::Database* db) {
     SetDefaults();
-    bool loaded = false;
-    if (db) {
-        cad::ObjectId entryId;
-        {
-            cad::ObjectPtr<cad::Dictionary> nod(db->namedObjectsDictionaryId(), cad::OpenMode::forRead);
-            if (nod) nod->getAt(kSettingKey, entryId);
-        }
-        cad::ObjectPtr<cad::Dictionary> entry;
-        if (!entryId.isNull() && entry.open(entryId, cad::OpenMode::forRead) == cad::Status::ok) {
-            cad::ObjectId recordId;
-            entry->getAt(kSettingKey, recordId);
-            cad::ResBufChain chain;
-            {
-                cad::ObjectPtr<cad::Xrecord> record;
-                if (!recordId.isNull() && record.open(recordId, cad::OpenMode::forRead) == cad::Status::ok) {
-                    chain = record->chain();
-                    loaded = true;
-                }
-            }
-            if (loaded) readSettingItems(*this, chain.get());
-        }
-    }
-    if (!loaded) AssignShared(ZUzuz_Config.Defaults);
+    cad::ResBufChain chain;
+    if (Cad_ReadNamedXrecord(db, kSettingKey, chain))
+        readSettingItems(*this, chain.get());
+    else
+        AssignShared(ZUzuz_Config.Defaults);
 }
 
 void Dwg_PlotSetting::SaveToDatabase(cad::Database* db) const {
     if (!db) return;
-    cad::ObjectId entryId;
-    {
-        cad::ObjectPtr<cad::Dictionary> nod(db->namedObjectsDictionaryId(), cad::OpenMode::forWrite);
-        if (!nod || cad::getOrCreateDictionary(nod.get(), kSettingKey, entryId) != cad::Status::ok) return;
-    }
     cad::ResBufChain chain = buildSettingItems(*this);
-    if (!chain) return;
-    cad::ObjectPtr<cad::Dictionary> entry(entryId, cad::OpenMode::forWrite);
-    if (!entry) return;
-    cad::ObjectId oldId;
-    if (entry->remove(kSettingKey, &oldId) == cad::Status::ok) {
-        // The replaced record is erased, so that saving again and again
-        // leaves no ownerless records in the drawing.
-        cad::ObjectPtr<cad::DbObject> old(oldId, cad::OpenMode::forWrite);
-        if (old) old->erase();
-    }
-    auto* record = new cad::Xrecord;
-    cad::ObjectId recordId;
-    if (entry->setAt(kSettingKey, record, recordId) != cad::Status::ok) {
-        delete record;
-        return;
-    }
-    cad::ObjectPtr<cad::Xrecord> written(record);
-    entry.close();
-    written->setFromRbChain(chain.get());
-    written.close();
+    if (!chain || !Cad_WriteNamedXrecord(db, kSettingKey, chain.get())) return;
     ZUzuz_Config.Defaults.AssignShared(*this);
 }

@@ -87,21 +87,8 @@ bool Paper_Memo::Read(bool paperInfo) {
     if (db == nullptr) return false;
     const wchar_t* name = entryName(paperInfo);
 
-    cad::ObjectId entryId, recordId;
-    {
-        cad::ObjectPtr<cad::Dictionary> nod(db->namedObjectsDictionaryId(), cad::OpenMode::forRead);
-        if (!nod || nod->getAt(name, entryId) != cad::Status::ok) return false;
-    }
-    {
-        cad::ObjectPtr<cad::Dictionary> entry(entryId, cad::OpenMode::forRead);
-        if (!entry || entry->getAt(name, recordId) != cad::Status::ok) return false;
-    }
     cad::ResBufChain chain;
-    {
-        cad::ObjectPtr<cad::Xrecord> record(recordId, cad::OpenMode::forRead);
-        if (!record) return false;
-        chain = record->chain();
-    }
+    if (!Cad_ReadNamedXrecord(db, name, chain)) return false;
 
     const cad::ResBuf* cur = chain.get();
     int count = 0, version = 0;
@@ -157,27 +144,5 @@ void Paper_Memo::Write(bool paperInfo) {
     }
     if (!built) return;
 
-    cad::ObjectId entryId;
-    {
-        cad::ObjectPtr<cad::Dictionary> nod(db->namedObjectsDictionaryId(), cad::OpenMode::forWrite);
-        if (!nod || cad::getOrCreateDictionary(nod.get(), name, entryId) != cad::Status::ok) return;
-    }
-    cad::ObjectPtr<cad::Dictionary> entry(entryId, cad::OpenMode::forWrite);
-    if (!entry) return;
-    cad::ObjectId oldId;
-    if (entry->remove(name, &oldId) == cad::Status::ok) {
-        // The replaced record is erased, so that no ownerless record stays.
-        cad::ObjectPtr<cad::DbObject> old(oldId, cad::OpenMode::forWrite);
-        if (old) old->erase();
-    }
-    auto* record = new cad::Xrecord;
-    cad::ObjectId recordId;
-    if (entry->setAt(name, record, recordId) != cad::Status::ok) {
-        delete record;
-        return;
-    }
-    cad::ObjectPtr<cad::Xrecord> written(record);
-    entry.close();
-    written->setFromRbChain(chain.get());
-    written.close();
+    Cad_WriteNamedXrecord(db, name, chain.get());
 }
