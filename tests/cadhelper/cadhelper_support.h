@@ -17,6 +17,8 @@
 #include "cad/text.h"
 #include "os/path.h"
 
+#include "support/host_sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,19 +34,11 @@ using cad::ObjectPtr;
 using cad::OpenMode;
 using cad::Point3d;
 
-class CadHelperTest : public ::testing::Test {
+class CadHelperTest : public testsupport::DrawingTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_cadhelper_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
-        cad::resetHost();
-        ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
-        doc_ = cad::docManager().newDocument();
-        ASSERT_NE(doc_, nullptr);
-        db_ = doc_->database();
-        ASSERT_EQ(cad::docManager().lockDocument(doc_), cad::Status::ok);
+        DrawingTest::SetUp();
+        if (HasFatalFailure()) return;
         cad::ViewData view;
         ASSERT_EQ(cad::editor().getCurrentView(view), cad::Status::ok);
         view.center = cad::Point2d(200, 100);
@@ -54,50 +48,9 @@ protected:
         App_CadHelper.FrozenLayers.clear();
         App_CadHelper.OffLayers.clear();
     }
-    void TearDown() override {
-        cad::setUserInput(nullptr);
-        cad::resetHost();
-        os::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    // The person types these lines from now on.
-    static void type(std::vector<std::wstring> lines) {
-        cad::setUserInput(std::make_shared<cad::ScriptInput>(std::move(lines)));
-    }
-    // Runs a body as the handler of a command typed at "Command:".
-    static void runAsCommand(std::function<void()> body) {
-        static std::function<void()> current;
-        current = std::move(body);
-        cad::commandStack().removeGroup(L"CADHELPER_TEST");
-        cad::commandStack().addCommand(L"CADHELPER_TEST", L"TESTBODY", L"TESTBODY", 0, [] { current(); });
-        cad::executeCommandText(L"TESTBODY\n");
-    }
-
-    // A closed entity appended to a block record of the drawing (model space by default).
-    ObjectId add(cad::Entity* e, ObjectId owner = {}) {
-        ObjectPtr<cad::BlockTableRecord> space(owner.isNull() ? db_->modelSpaceId() : owner,
-                                               OpenMode::forWrite);
-        EXPECT_TRUE(space);
-        ObjectId id;
-        EXPECT_EQ(space->appendAcDbEntity(id, e), cad::Status::ok);
-        e->close();
-        return id;
-    }
-    ObjectId addLine(Point3d a, Point3d b, ObjectId owner = {}) { return add(new cad::Line(a, b), owner); }
     // A layer of the drawing (made when missing), with its states.
     ObjectId layer(const std::wstring& name, bool locked = false, bool off = false, bool frozen = false) {
-        ObjectId id = db_->layerId(name);
-        if (id.isNull()) {
-            cad::LayerTable* t = nullptr;
-            EXPECT_EQ(db_->getLayerTable(t, OpenMode::forWrite), cad::Status::ok);
-            auto* rec = new cad::LayerTableRecord;
-            rec->setName(name);
-            EXPECT_EQ(t->add(id, rec), cad::Status::ok);
-            rec->close();
-            t->close();
-        }
+        ObjectId id = DrawingTest::layer(name);
         ObjectPtr<cad::LayerTableRecord> rec(id, OpenMode::forWrite);
         rec->setIsLocked(locked);
         rec->setIsOff(off);
@@ -105,14 +58,6 @@ protected:
         return id;
     }
     template <class T> static ObjectPtr<T> read(ObjectId id) { return ObjectPtr<T>(id, OpenMode::forRead); }
-    std::vector<ObjectId> modelSpace() const {
-        ObjectPtr<cad::BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forRead);
-        return ms->entityIds();
-    }
-
-    std::string dir_;
-    cad::Document* doc_ = nullptr;
-    cad::Database* db_ = nullptr;
 };
 
 } // namespace cadhelpertest

@@ -19,6 +19,8 @@
 #include "cad/sysvars.h"
 #include "os/path.h"
 
+#include "support/host_sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,20 +56,10 @@ inline cad::Tolerance tight() {
         EXPECT_NEAR(e_.maxPoint().y, (y1), 1e-6);                                                            \
     } while (0)
 
-class ExtentsTest : public ::testing::Test {
+class ExtentsTest : public testsupport::DrawingTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_extents_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
-        ASSERT_EQ(os::mapDrive(L'F', std::string(LUMETA_FIXTURES) + "/extents"), os::Status::ok);
-        cad::resetHost();
-        ASSERT_EQ(cad::setUpHostSandbox(), Status::ok);
-        doc_ = cad::docManager().newDocument();
-        ASSERT_NE(doc_, nullptr);
-        db_ = doc_->database();
-        ASSERT_EQ(cad::docManager().lockDocument(doc_), Status::ok);
+        DrawingTest::SetUp();
         App_CadHelper.FrozenLayers.clear();
         App_CadHelper.OffLayers.clear();
         App_UcsContext.Reset();
@@ -76,60 +68,14 @@ protected:
         App_UcsContext.Reset();
         App_CadHelper.FrozenLayers.clear();
         App_CadHelper.OffLayers.clear();
-        cad::setUserInput(nullptr);
-        cad::resetHost();
-        os::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        DrawingTest::TearDown();
+    }
+    void mapDrives() override {
+        ASSERT_EQ(os::mapDrive(L'F', std::string(LUMETA_FIXTURES) + "/extents"), os::Status::ok);
     }
 
-    // Runs a body as the handler of a command typed at "Command:".
-    static void runAsCommand(std::function<void()> body) {
-        static std::function<void()> current;
-        current = std::move(body);
-        cad::commandStack().removeGroup(L"EXTENTS_TEST");
-        cad::commandStack().addCommand(L"EXTENTS_TEST", L"TESTBODY", L"TESTBODY", 0, [] { current(); });
-        cad::executeCommandText(L"TESTBODY\n");
-    }
-
-    // A closed entity appended to a block record (model space by default).
-    ObjectId add(cad::Entity* e, ObjectId owner = {}, ObjectId layer = {}) {
-        ObjectPtr<cad::BlockTableRecord> space(owner.isNull() ? db_->modelSpaceId() : owner,
-                                               OpenMode::forWrite);
-        EXPECT_TRUE(space);
-        if (!layer.isNull()) e->setLayer(layer);
-        ObjectId id;
-        EXPECT_EQ(space->appendAcDbEntity(id, e), Status::ok);
-        e->close();
-        return id;
-    }
-    ObjectId addLine(Point3d a, Point3d b, ObjectId owner = {}, ObjectId layer = {}) {
-        return add(new cad::Line(a, b), owner, layer);
-    }
-    // A closed light polyline through the corners of a box.
-    ObjectId addRect(double x0, double y0, double x1, double y1, ObjectId owner = {}, ObjectId layer = {}) {
-        auto* p = new cad::Polyline;
-        p->addVertexAt(0, {x0, y0});
-        p->addVertexAt(1, {x1, y0});
-        p->addVertexAt(2, {x1, y1});
-        p->addVertexAt(3, {x0, y1});
-        p->setClosed(true);
-        return add(p, owner, layer);
-    }
     ObjectId addText(Point3d at, const std::wstring& s, ObjectId owner = {}, ObjectId layer = {}) {
         return add(new cad::Text(at, s, {}, 5.0), owner, layer);
-    }
-    // A new block definition of the name (origin at 0, 0).
-    ObjectId block(const std::wstring& name) {
-        cad::BlockTable* table = nullptr;
-        EXPECT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
-        auto* rec = new cad::BlockTableRecord;
-        rec->setName(name);
-        ObjectId id;
-        EXPECT_EQ(table->add(id, rec), Status::ok);
-        rec->close();
-        table->close();
-        return id;
     }
     ObjectId reference(ObjectId blockId, Point3d at, double rotation = 0.0, double scale = 1.0,
                        ObjectId owner = {}, ObjectId layer = {}) {
@@ -160,16 +106,7 @@ protected:
     }
     // A layer of the drawing (made when missing) with its states.
     ObjectId layer(const std::wstring& name, bool off = false, bool frozen = false, bool locked = false) {
-        ObjectId id = db_->layerId(name);
-        if (id.isNull()) {
-            cad::LayerTable* t = nullptr;
-            EXPECT_EQ(db_->getLayerTable(t, OpenMode::forWrite), Status::ok);
-            auto* rec = new cad::LayerTableRecord;
-            rec->setName(name);
-            EXPECT_EQ(t->add(id, rec), Status::ok);
-            rec->close();
-            t->close();
-        }
+        ObjectId id = DrawingTest::layer(name);
         ObjectPtr<cad::LayerTableRecord> rec(id, OpenMode::forWrite);
         rec->setIsOff(off);
         rec->setIsFrozen(frozen);
@@ -183,16 +120,8 @@ protected:
         if (e) e->getGeomExtents(ext);
         return ext;
     }
-    std::vector<ObjectId> modelSpace() const {
-        ObjectPtr<cad::BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forRead);
-        return ms->entityIds();
-    }
     // The Linux path of a file under drive C of the sandbox.
     std::string onDriveC(const std::string& name) const { return dir_ + "/root/C/" + name; }
-
-    std::string dir_;
-    cad::Document* doc_ = nullptr;
-    cad::Database* db_ = nullptr;
 };
 
 } // namespace extentstest

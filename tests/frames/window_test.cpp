@@ -26,17 +26,6 @@ protected:
         App_UcsContext.Reset();
         FramesTest::TearDown();
     }
-    ObjectId layer(const std::wstring& name) {
-        cad::LayerTable* t = nullptr;
-        EXPECT_EQ(db_->getLayerTable(t, OpenMode::forWrite), cad::Status::ok);
-        auto* rec = new cad::LayerTableRecord;
-        rec->setName(name);
-        ObjectId id;
-        EXPECT_EQ(t->add(id, rec), cad::Status::ok);
-        rec->close();
-        t->close();
-        return id;
-    }
     static cad::Extents3d box(double x1, double y1, double x2, double y2) {
         return cad::Extents3d(Point3d(x1, y1, 0), Point3d(x2, y2, 0));
     }

@@ -3,6 +3,7 @@
 // default plotters, plotter, paper-file and plot-style folders), a new drawing, the plotter
 // files of the plug-in's golden set copied in, and helpers that read plotted files back.
 
+#include "support/host_sandbox.h"
 #include "support/run_command.h"
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
@@ -44,25 +45,15 @@ namespace plottest {
 // Where the plug-in's golden plotter files name their paper files.
 inline const std::wstring kGoldenPmpFolder = L"C:\\Plot\\绘图仪\\PMP Files";
 
-class PlotTest : public ::testing::Test {
+class PlotTest : public testsupport::HostSandboxTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_plot_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
-        cad::resetHost();
-        ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
+        HostSandboxTest::SetUp();
+        if (HasFatalFailure()) return;
         folders_ = cad::hostFolders();
         doc_ = cad::docManager().newDocument();
         ASSERT_NE(doc_, nullptr);
         db_ = doc_->database();
-    }
-    void TearDown() override {
-        cad::resetHost();
-        os::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     static std::string fixture(const std::string& relative) {
@@ -93,23 +84,6 @@ protected:
         return p;
     }
     static std::string run(const std::string& command) { return runCommand(command); }
-    // The person types these lines from now on.
-    static void type(std::vector<std::wstring> lines) {
-        cad::setUserInput(std::make_shared<cad::ScriptInput>(std::move(lines)));
-    }
-    static bool saw(const std::wstring& text) {
-        return cad::commandLineText().find(text) != std::wstring::npos;
-    }
-
-    // Runs a body as the handler of a command typed at "Command:".
-    static void runAsCommand(std::function<void()> body) {
-        static std::function<void()> current;
-        current = std::move(body);
-        cad::commandStack().removeGroup(L"PLOT_TEST_BODY");
-        cad::commandStack().addCommand(L"PLOT_TEST_BODY", L"PLOTTESTBODY", L"PLOTTESTBODY", 0,
-                                       [] { current(); });
-        cad::executeCommandText(L"PLOTTESTBODY\n");
-    }
     // "-plot" with its answers, inside a command.
     static void plot(const std::vector<std::wstring>& answers) {
         runAsCommand([&] {
@@ -163,7 +137,6 @@ protected:
         });
     }
 
-    std::string dir_;
     cad::HostFolders folders_;
     cad::Document* doc_ = nullptr;
     cad::Database* db_ = nullptr;
