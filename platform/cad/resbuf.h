@@ -42,8 +42,9 @@ ResBuf* newRbPoint(int code, const Point3d& p);
 ResBuf* newRbId(int code, ObjectId id);
 // Frees the chain from this cell on.
 void releaseChain(ResBuf* head);
-// A deep copy of a whole chain.
-ResBuf* copyChain(const ResBuf* head);
+// A deep copy of the chain from head up to (not including) end; the whole
+// chain when end is null.
+ResBuf* copyChain(const ResBuf* head, const ResBuf* end = nullptr);
 std::size_t chainLength(const ResBuf* head);
 
 struct ChainDeleter {

@@ -244,20 +244,26 @@ void dropEmptyChunks(std::deque<QueuedText>& q) {
     while (!q.empty() && q.front().text.empty()) q.pop_front();
 }
 
+// A cancel character of queued text: echoed as the host shows it when the
+// text is echoed, else the prompt line just ends.
+Input queuedCancel(bool echo) {
+    if (echo)
+        echoAnswer(L"*Cancel*");
+    else
+        flushCommandLine();
+    return cancelInput();
+}
+
 bool readQueued(Document* doc, const ReadOptions& options, Input& out) {
     Document::Impl& impl = *doc->impl();
     dropEmptyChunks(impl.ready);
     dropEmptyChunks(impl.pending);
     if (impl.ready.empty()) {
         if (!impl.pending.empty() && impl.pending.front().text[0] == L'\x03') {
-            bool echo = impl.pending.front().echo;
+            const bool echo = impl.pending.front().echo;
             impl.pending.front().text.erase(0, 1);
             dropEmptyChunks(impl.pending);
-            if (echo)
-                echoAnswer(L"*Cancel*");
-            else
-                flushCommandLine();
-            out = cancelInput();
+            out = queuedCancel(echo);
             return true;
         }
         return false;
@@ -274,11 +280,7 @@ bool readQueued(Document* doc, const ReadOptions& options, Input& out) {
         chunk.text.erase(0, 1);
         if (c == L'\x03') {
             dropEmptyChunks(impl.ready);
-            if (echo)
-                echoAnswer(L"*Cancel*");
-            else
-                flushCommandLine();
-            out = cancelInput();
+            out = queuedCancel(echo);
             return true;
         }
         if (c == L'\n' || c == L'\r' || (c == L' ' && !options.allowSpaces)) break;

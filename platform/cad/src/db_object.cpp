@@ -126,18 +126,8 @@ Status DbObject::setXData(const ResBuf* chain) {
         if (rb->restype != 1001) return Status::invalidInput;
         const ResBuf* end = rb->next;
         while (end && end->restype != 1001) end = end->next;
-        // Copy [rb, end) as one application's chain.
-        ResBuf* first = nullptr;
-        ResBuf* last = nullptr;
-        for (const ResBuf* p = rb; p != end; p = p->next) {
-            auto* c = new ResBuf(*p);
-            c->next = nullptr;
-            if (last)
-                last->next = c;
-            else
-                first = c;
-            last = c;
-        }
+        // [rb, end) is one application's chain.
+        ResBuf* first = copyChain(rb, end);
         bool replaced = false;
         for (auto& app : xdataApps_) {
             if (equalNoCase(app->str, rb->str)) {

@@ -92,10 +92,10 @@ void releaseChain(ResBuf* head) {
     }
 }
 
-ResBuf* copyChain(const ResBuf* head) {
+ResBuf* copyChain(const ResBuf* head, const ResBuf* end) {
     ResBuf* first = nullptr;
     ResBuf* last = nullptr;
-    for (const ResBuf* rb = head; rb; rb = rb->next) {
+    for (const ResBuf* rb = head; rb != end; rb = rb->next) {
         auto* c = new ResBuf(*rb);
         c->next = nullptr;
         if (last)

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <limits>
 
 namespace ui {
 
@@ -471,33 +472,29 @@ void refuse(DataExchange* dx, const wchar_t* message) {
     dx->fail();
 }
 
+// A whole number of the type in an edit control: shown, or read back within
+// the type's range (a refusal with the message otherwise).
+template <class T>
+void ddxWhole(DataExchange* dx, int id, T& value, const wchar_t* refusal) {
+    if (dx->failed()) return;
+    Wnd* w = dx->prepareEditCtrl(id);
+    if (!w) return;
+    if (!dx->saveAndValidate()) {
+        w->setWindowText(std::to_wstring(value));
+        return;
+    }
+    long long v = 0;
+    if (!parseWhole(w->getWindowText(), std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                    std::numeric_limits<T>::is_signed, v))
+        return refuse(dx, refusal);
+    value = static_cast<T>(v);
+}
+
 } // namespace
 
-void ddxText(DataExchange* dx, int id, int& value) {
-    if (dx->failed()) return;
-    Wnd* w = dx->prepareEditCtrl(id);
-    if (!w) return;
-    if (!dx->saveAndValidate()) {
-        w->setWindowText(std::to_wstring(value));
-        return;
-    }
-    long long v = 0;
-    if (!parseWhole(w->getWindowText(), INT_MIN, INT_MAX, true, v)) return refuse(dx, msgParseInt);
-    value = static_cast<int>(v);
-}
+void ddxText(DataExchange* dx, int id, int& value) { ddxWhole(dx, id, value, msgParseInt); }
 
-void ddxText(DataExchange* dx, int id, unsigned& value) {
-    if (dx->failed()) return;
-    Wnd* w = dx->prepareEditCtrl(id);
-    if (!w) return;
-    if (!dx->saveAndValidate()) {
-        w->setWindowText(std::to_wstring(value));
-        return;
-    }
-    long long v = 0;
-    if (!parseWhole(w->getWindowText(), 0, UINT_MAX, false, v)) return refuse(dx, msgParseUInt);
-    value = static_cast<unsigned>(v);
-}
+void ddxText(DataExchange* dx, int id, unsigned& value) { ddxWhole(dx, id, value, msgParseUInt); }
 
 void ddxText(DataExchange* dx, int id, double& value) {
     if (dx->failed()) return;
