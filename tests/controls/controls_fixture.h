@@ -2,6 +2,7 @@
 // A clean headless screen per test, the plug-in's own resources, a test user
 // whose answers the test sets, and the transcript kept in memory.
 
+#include "support/plugin_resources.h"
 #include "core/app_resources.h"
 
 #include "ui/resources.h"
@@ -38,23 +39,14 @@ public:
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::resetUi();
-        auto module = std::make_shared<ui::ResourceModule>();
-        std::wstring error;
-        ASSERT_TRUE(module->loadFolder(LUMETA_RES_DIR, &error)) << std::string(error.begin(), error.end());
-        App_Resources = module;
-        ui::addResourceModule(module);
-        ui::setResourceModule(module);
+        ASSERT_TRUE(testsupport::attachPluginResources());
         user = std::make_shared<TestUser>();
         ui::setUser(user);
         ui::setTranscript([this](const std::wstring& line) { transcript.push_back(line); });
     }
     void TearDown() override {
         ui::setTranscript(nullptr);
-        ui::resetUi();
-        ui::removeResourceModule(App_Resources);
-        ui::setResourceModule(nullptr);
-        App_Resources.reset();
+        testsupport::detachPluginResources();
     }
 
     std::shared_ptr<TestUser> user;

@@ -2,6 +2,7 @@
 // A sandbox drive, a clean headless screen with the plug-in's resources, a
 // user whose answers the test sets, and the transcript kept in memory.
 
+#include "support/plugin_resources.h"
 #include "core/app_resources.h"
 #include "core/config.h"
 
@@ -55,13 +56,7 @@ protected:
                    .string();
         std::filesystem::remove_all(dir_);
         ASSERT_EQ(os::setRoot(dir_), os::Status::ok);
-        ui::resetUi();
-        auto module = std::make_shared<ui::ResourceModule>();
-        std::wstring error;
-        ASSERT_TRUE(module->loadFolder(LUMETA_RES_DIR, &error)) << std::string(error.begin(), error.end());
-        App_Resources = module;
-        ui::addResourceModule(module);
-        ui::setResourceModule(module);
+        ASSERT_TRUE(testsupport::attachPluginResources());
         user = std::make_shared<DialogsUser>();
         ui::setUser(user);
         ui::setTranscript([this](const std::wstring& line) { transcript.push_back(line); });
@@ -70,10 +65,7 @@ protected:
     void TearDown() override {
         ui::setTranscript(nullptr);
         ui::setUser(nullptr);
-        ui::resetUi();
-        ui::removeResourceModule(App_Resources);
-        ui::setResourceModule(nullptr);
-        App_Resources.reset();
+        testsupport::detachPluginResources();
         os::reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);

@@ -3,6 +3,7 @@
 // the data folder, a working drawing, and a test user that records message
 // boxes and answers them as the test says.
 
+#include "support/plugin_resources.h"
 #include "core/app_folders.h"
 #include "core/app_resources.h"
 #include "core/config.h"
@@ -69,13 +70,7 @@ protected:
         App_DataFolder = L"C:\\Users\\user\\AppData\\Roaming\\Korvix";
         ASSERT_EQ(os::createFolders(App_DataFolder), os::Status::ok);
 
-        ui::resetUi();
-        auto module = std::make_shared<ui::ResourceModule>();
-        std::wstring error;
-        ASSERT_TRUE(module->loadFolder(LUMETA_RES_DIR, &error)) << std::string(error.begin(), error.end());
-        App_Resources = module;
-        ui::addResourceModule(module);
-        ui::setResourceModule(module);
+        ASSERT_TRUE(testsupport::attachPluginResources());
         user = std::make_shared<PaperUser>();
         ui::setUser(user);
         ui::setTranscript([this](const std::wstring& line) { transcript.push_back(line); });
@@ -88,10 +83,7 @@ protected:
         db.reset();
         App_CurPlotSetting = nullptr;
         ui::setTranscript(nullptr);
-        ui::resetUi();
-        ui::removeResourceModule(App_Resources);
-        ui::setResourceModule(nullptr);
-        App_Resources.reset();
+        testsupport::detachPluginResources();
         ZUzuz_Config = {};
         os::reset();
         std::error_code ec;

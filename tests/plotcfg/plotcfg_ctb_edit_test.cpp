@@ -2,6 +2,7 @@
 // plug-in's own tables, the host's editor for every other table, and the
 // refill of the combo box after the editor.
 
+#include "support/plugin_resources.h"
 #include "plotcfg_sandbox.h"
 
 #include "paper/plotcfg_ctb.h"
@@ -32,12 +33,7 @@ class PlotCfgCtbEdit : public PlotCfgSandbox {
 protected:
     void SetUp() override {
         PlotCfgSandbox::SetUp();
-        ui::resetUi();
-        auto module = std::make_shared<ui::ResourceModule>();
-        std::wstring error;
-        ASSERT_TRUE(module->loadFolder(LUMETA_RES_DIR, &error));
-        App_Resources = module;
-        ui::addResourceModule(module);
+        ASSERT_TRUE(testsupport::attachPluginResources());
         chooser_ = std::make_shared<ChoosingUser>();
         ui::setUser(chooser_);
         App_HostFolder = L"C:\\HOST";
@@ -53,9 +49,7 @@ protected:
     }
     void TearDown() override {
         os::unregisterProgram(L"C:\\HOST\\styexe.exe");
-        ui::resetUi();
-        ui::removeResourceModule(App_Resources);
-        App_Resources.reset();
+        testsupport::detachPluginResources();
         PlotCfgSandbox::TearDown();
     }
     std::shared_ptr<ChoosingUser> chooser_;

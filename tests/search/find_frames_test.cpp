@@ -2,6 +2,7 @@
 // the traversal chooser in model and paper space, the traversal order of
 // layouts, the largest frame, cancelling, and the layout current afterwards.
 
+#include "support/plugin_resources.h"
 #include "frames/frame_search.h"
 
 #include "core/app_resources.h"
@@ -60,11 +61,7 @@ protected:
     void SetUp() override {
         SearchTest::SetUp();
         if (HasFatalFailure()) return;
-        ui::resetUi();
-        auto module = std::make_shared<ui::ResourceModule>();
-        ASSERT_TRUE(module->loadFolder(LUMETA_RES_DIR));
-        App_Resources = module;
-        ui::addResourceModule(module);
+        ASSERT_TRUE(testsupport::attachPluginResources());
         user_ = std::make_shared<ChoosingUser>();
         ui::setUser(user_);
         saved_ = ZUzuz_Config;
@@ -77,9 +74,7 @@ protected:
     void TearDown() override {
         list_.reset();
         ZUzuz_Config = saved_;
-        ui::resetUi();
-        ui::removeResourceModule(App_Resources);
-        App_Resources.reset();
+        testsupport::detachPluginResources();
         SearchTest::TearDown();
     }
 
