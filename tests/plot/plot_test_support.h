@@ -73,16 +73,6 @@ protected:
         install("plotcfg/" + pc3, folders_.plotters + L"\\" + name);
         install("plotcfg/" + pmp, folders_.pmpFiles + L"\\" + pmpName);
     }
-    static std::string slurp(const std::wstring& winPath) {
-        std::string bytes;
-        os::readFile(winPath, bytes);
-        return bytes;
-    }
-    static std::string linuxPath(const std::wstring& winPath) {
-        std::string p;
-        os::toLinux(winPath, p);
-        return p;
-    }
     static std::string run(const std::string& command) { return runCommand(command); }
     // "-plot" with its answers, inside a command.
     static void plot(const std::vector<std::wstring>& answers) {

@@ -4,6 +4,7 @@
 // document, the plug-in's folders pointed at the host's, the plug-in folder
 // holding the stock device files, and the current plot settings.
 
+#include "support/host_sandbox.h"
 #include "support/run_command.h"
 #include "core/app_folders.h"
 #include "core/key_watcher.h"
@@ -33,17 +34,13 @@
 #include <memory>
 #include <string>
 
-class PlotSetSandbox : public ::testing::Test {
+class PlotSetSandbox : public testsupport::HostSandboxTest {
 protected:
     static constexpr const wchar_t* PluginFolder = L"C:\\KX";
 
     void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_plotset_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
-        cad::resetHost();
-        ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
+        HostSandboxTest::SetUp();
+        if (HasFatalFailure()) return;
         folders_ = cad::hostFolders();
         doc_ = cad::docManager().newDocument();
         ASSERT_NE(doc_, nullptr);
@@ -72,10 +69,7 @@ protected:
         App_CurPlotSetting = nullptr;
         ZUzuz_Config = {};
         Plotter_Backup = {};
-        cad::resetHost();
-        os::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        HostSandboxTest::TearDown();
     }
 
     static std::string resource(const std::string& name) {
@@ -83,19 +77,9 @@ protected:
         EXPECT_TRUE(in) << name;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static std::string slurp(const std::wstring& winPath) {
-        std::string bytes;
-        os::readFile(winPath, bytes);
-        return bytes;
-    }
     static void put(const std::wstring& winPath, const std::string& bytes = "") {
         ASSERT_EQ(os::createFolders(winPath.substr(0, winPath.rfind(L'\\'))), os::Status::ok);
         ASSERT_EQ(os::writeFile(winPath, bytes), os::Status::ok);
-    }
-    static std::string linuxPath(const std::wstring& winPath) {
-        std::string p;
-        os::toLinux(winPath, p);
-        return p;
     }
     static std::string run(const std::string& command) { return runCommand(command); }
     // The current layout, read (closed again at once).
@@ -118,7 +102,6 @@ protected:
         body(settings);
     }
 
-    std::string dir_;
     cad::HostFolders folders_;
     cad::Document* doc_ = nullptr;
     cad::Database* db_ = nullptr;

@@ -11,6 +11,7 @@
 #include "cad/editor.h"
 #include "cad/host.h"
 #include "cad/symbol_tables.h"
+#include "os/file_stream.h"
 #include "os/path.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,18 @@ protected:
         cad::commandStack().removeGroup(L"TEST_BODY_GROUP");
         cad::commandStack().addCommand(L"TEST_BODY_GROUP", L"TESTBODY", L"TESTBODY", 0, [] { current(); });
         cad::executeCommandText(L"TESTBODY\n");
+    }
+    // The bytes of a file of the sandbox (empty when it cannot be read).
+    static std::string slurp(const std::wstring& winPath) {
+        std::string bytes;
+        os::readFile(winPath, bytes);
+        return bytes;
+    }
+    // The Linux path of a Windows path of the sandbox, for outside readers.
+    static std::string linuxPath(const std::wstring& winPath) {
+        std::string p;
+        os::toLinux(winPath, p);
+        return p;
     }
     // True when the command line shows the text.
     static bool saw(const std::wstring& text) { return cad::commandLineText().find(text) != std::wstring::npos; }
