@@ -1,6 +1,7 @@
 #include "frames/frame_search.h"
 
 #include "frames/frame_pipeline.h"
+#include "paper/paper.h"
 
 #include "core/app_resources.h"
 #include "core/cad_helper.h"
@@ -114,8 +115,7 @@ bool Plot_List1::FindFrames() {
     MaxFrameHeight = 0;
     KeptFrames.clear();
     // The records go from the front, each erasing its marker.
-    for (auto& record : AllFrames) record.reset();
-    AllFrames.clear();
+    Paper_DestroyList(AllFrames);
     FrameBlockIds.clear();
     NonFrameBlockIds.clear();
 
