@@ -49,9 +49,13 @@ int eraseTemporaryEntities(cad::Database* db) {
             if (entity && isTemporaryClass(entity->isA())) doomed.push_back(id);
         }
     }
+    // Taking the plug-in's own entities away is no change of the drawing: a
+    // drawing saved just before stays saved and there is nothing to undo.
     int erased = 0;
-    for (cad::ObjectId id : doomed)
-        if (Cad_Helper::EraseEntity(id)) ++erased;
+    App_EditOwnEntities(db, [&] {
+        for (cad::ObjectId id : doomed)
+            if (Cad_Helper::EraseEntity(id)) ++erased;
+    });
     return erased;
 }
 
@@ -69,9 +73,6 @@ int App_EraseTemporaryEntities() {
     for (std::size_t i = 0; i < docs.documentCount(); ++i) {
         cad::Document* doc = docs.document(i);
         if (!doc || !doc->database()) continue;
-        // Outside a command the drawing has to be locked for the erasures.
-        bool locked = docs.lockDocument(doc) == cad::Status::ok;
-        Cad_UnlockDocument unlock(locked ? doc : nullptr);
         erased += eraseTemporaryEntities(doc->database());
     }
     return erased;

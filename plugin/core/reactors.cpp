@@ -69,7 +69,8 @@ std::vector<cad::ObjectId> markersOf(cad::Database* db) {
         cad::ObjectPtr<cad::BlockTableRecord> record(recordId, cad::OpenMode::forRead);
         if (!record || !record->isLayout()) continue;
         for (cad::ObjectId id : record->entityIds(true))
-            if (isMarker(cad::ObjectPtr<cad::Entity>(id, cad::OpenMode::forRead).get())) markers.push_back(id);
+            if (isMarker(cad::ObjectPtr<cad::Entity>(id, cad::OpenMode::forRead).get()))
+                markers.push_back(id);
     }
     return markers;
 }
@@ -100,12 +101,13 @@ void setErasedUnlocked(cad::ObjectId id, bool erasing) {
     }
 }
 
-// Runs the marker edits of a save: the drawing's document locked for
-// writing (a save can come between commands), undo recording off, and the
-// marker-erase watch off so that no dialog row goes with its marker.
-template <class F> void editForSave(cad::Database* db, F&& edit) {
+} // namespace
+
+void App_EditOwnEntities(cad::Database* db, const std::function<void()>& edit) {
+    if (!db) return;
     cad::Document* doc = cad::docManager().documentOf(db);
     const bool locked = doc && cad::docManager().lockDocument(doc) == cad::Status::ok;
+    const int dbmod = doc ? doc->dbmod() : 0;
     const bool undo = db->undoRecording();
     db->disableUndoRecording(true);
     const bool watch = App_WatchMarkerErase;
@@ -113,32 +115,35 @@ template <class F> void editForSave(cad::Database* db, F&& edit) {
     edit();
     App_WatchMarkerErase = watch;
     db->disableUndoRecording(!undo);
+    if (doc) cad::setDbmod(db, dbmod);
     if (locked) cad::docManager().unlockDocument(doc);
 }
-
-} // namespace
 
 void MyAcEditorReactor::beginSave(cad::Database* db, const std::wstring& /*intendedName*/) {
     if (!db) return;
     RestoreMarkers(db); // a save that never told its end
     std::vector<cad::ObjectId> markers = markersOf(db);
     if (markers.empty()) return;
-    editForSave(db, [&] {
+    App_EditOwnEntities(db, [&] {
         for (cad::ObjectId id : markers) setErasedUnlocked(id, true);
     });
     m_SavedOutMarkers[db] = std::move(markers);
 }
 
-void MyAcEditorReactor::saveComplete(cad::Database* db, const std::wstring& /*actualName*/) { RestoreMarkers(db); }
+void MyAcEditorReactor::saveComplete(cad::Database* db, const std::wstring& /*actualName*/) {
+    RestoreMarkers(db);
+}
 
-void MyAcEditorReactor::abortSave(cad::Database* db) { RestoreMarkers(db); }
+void MyAcEditorReactor::abortSave(cad::Database* db) {
+    RestoreMarkers(db);
+}
 
 void MyAcEditorReactor::RestoreMarkers(cad::Database* db) {
     auto it = m_SavedOutMarkers.find(db);
     if (it == m_SavedOutMarkers.end()) return;
     std::vector<cad::ObjectId> markers = std::move(it->second);
     m_SavedOutMarkers.erase(it);
-    editForSave(db, [&] {
+    App_EditOwnEntities(db, [&] {
         for (cad::ObjectId id : markers) setErasedUnlocked(id, false);
     });
 }
@@ -153,7 +158,10 @@ void MyDocReactor::documentCreated(cad::Document* doc) {
 }
 
 void MyDocReactor::documentToBeActivated(cad::Document* doc) {
-    if (doc && doc != m_LastActivated) {
+    // The host announces "no document" when the last one goes: nothing to
+    // watch then, and the current document is not the one meant.
+    if (!doc) return;
+    if (doc != m_LastActivated) {
         if (App_DocReactors) App_DocReactors->AddDocument(doc);
         m_LastActivated = doc;
     }

@@ -9,6 +9,7 @@
 #include "cad/editor.h"
 #include "cad/input_point.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +107,13 @@ extern Doc_ReactorList* App_DocReactors;
 extern MyInputPointFilter App_InputFilter;
 // The document the monitor was last added to.
 extern cad::Document* App_MonitorDocument;
+
+// Runs edits of the plug-in's own entities (markers and other temporary
+// entities) that are no change of the user's drawing: the drawing's document
+// locked for writing (the edit can come between commands), undo recording
+// off, the marker-erase watch off so that no dialog row goes with a marker,
+// and the drawing's modified flag (DBMOD) left as it was.
+void App_EditOwnEntities(cad::Database* db, const std::function<void()>& edit);
 
 // Adds the monitor to a document (the current one when none is given) unless
 // it was last added there.

@@ -88,21 +88,11 @@ TEST_F(AppFolders, FreshStartWorksOutTheFoldersAndWritesTheFiles) {
     EXPECT_EQ(App_TempFolderKind, 0);
     EXPECT_EQ(os::pathKind(L"C:\\Users\\user\\Documents\\Korvix_Temp\\test.txt"), os::PathKind::file);
 
-    // the first start as the module's start-up runs it
+    // without a configuration file the defaults stand and are written in
+    // the file's layout (the first start itself: the entry tests)
     ZUzuz_Config.Load();
-    {
-        Ini_Flags flags;
-        flags.Load();
-        if (!flags.TestAndSetFirstRun()) {
-            ZUzuz_Config.PlotLineweights = 1;
-            ZUzuz_Config.VectorDpiSlider = std::max(ZUzuz_Config.VectorDpiSlider, 43);
-            ZUzuz_Config.Defaults.SizeFilterPercent = 0.0;
-            ZUzuz_Config.LineOverlay = 1;
-            ZUzuz_Config.Save(false);
-        }
-    }
+    ZUzuz_Config.Save(false);
     EXPECT_EQ(slurp(Cfg_ConfigPath()), fixture("fresh_start.cfg"));
-    EXPECT_EQ(slurp(Cfg_IniPath()), "20240426\r\n1\r\n0\r\n0\r\n");
     EXPECT_EQ(os::pathKind(L"C:\\Program Files\\Korvix\\Frame"), os::PathKind::folder);
 }
 

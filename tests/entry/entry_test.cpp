@@ -171,21 +171,34 @@ TEST_F(EntryTest, AliasesThatNameACommandOrVariableAlreadyOrDoNotFitAreRefused) 
     EXPECT_FALSE(App_IsCommandNameTaken(L"YY"));
 }
 
-TEST_F(EntryTest, FirstStartWritesTheFlagsAndTheAdjustedConfigurationOnlyOnce) {
+TEST_F(EntryTest, FirstStartAdjustsAnEarlierConfigurationOnceAndWritesTheFlags) {
+    // a configuration file left by an earlier installation, and no flags file
+    App_InitPaths(cad::AppId(nullptr));
+    ::ZUzuz_Config.PlotLineweights = 0;
+    ::ZUzuz_Config.VectorDpiSlider = 20;
+    ::ZUzuz_Config.Defaults.SizeFilterPercent = 12.5;
+    ::ZUzuz_Config.LineOverlay = 0;
+    ::ZUzuz_Config.Save(false);
+    ASSERT_FALSE(os::exists(Cfg_IniPath()));
+    ::ZUzuz_Config = decltype(::ZUzuz_Config)();
+
     load();
-    EXPECT_EQ(os::pathKind(Cfg_IniPath()), os::PathKind::file);
-    EXPECT_EQ(os::pathKind(Cfg_ConfigPath()), os::PathKind::file);
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "in the file" : "in memory");
+        if (fromFile) {
+            ::ZUzuz_Config = decltype(::ZUzuz_Config)();
+            ::ZUzuz_Config.Load();
+        }
+        EXPECT_EQ(::ZUzuz_Config.PlotLineweights, 1);
+        EXPECT_EQ(::ZUzuz_Config.VectorDpiSlider, 43);
+        EXPECT_EQ(::ZUzuz_Config.Defaults.SizeFilterPercent, 0.0);
+        EXPECT_EQ(::ZUzuz_Config.LineOverlay, 1);
+    }
     {
         Ini_Flags flags;
         flags.Load();
         EXPECT_EQ(flags.FirstStartDone, 1);
     }
-    ::ZUzuz_Config = decltype(::ZUzuz_Config)();
-    ::ZUzuz_Config.Load();
-    EXPECT_EQ(::ZUzuz_Config.PlotLineweights, 1);
-    EXPECT_EQ(::ZUzuz_Config.LineOverlay, 1);
-    EXPECT_GE(::ZUzuz_Config.VectorDpiSlider, 43);
-    EXPECT_EQ(::ZUzuz_Config.Defaults.SizeFilterPercent, 0.0);
     int fileDia = 0;
     cad::getVar(L"FILEDIA", fileDia);
     EXPECT_EQ(fileDia, 1);
@@ -385,10 +398,35 @@ TEST_F(EntryTest, MarkersStayOutOfSavedDrawingsAndAreBackAfterTheSave) {
     EXPECT_TRUE(cad::ObjectPtr<cad::LayerTableRecord>(layer0, cad::OpenMode::forRead)->isLocked());
     EXPECT_EQ(doc->dbmod(), 0);
 
-    // a save that fails puts the marker back as well
+    // a save that fails puts the marker back as well, and the drawing stays saved
     EXPECT_NE(cad::docManager().saveDocumentAs(doc, L"C:\\no such folder\\out.dxf"), cad::Status::ok);
     EXPECT_FALSE(cad::ObjectPtr<cad::Entity>(marker, cad::OpenMode::forRead, true)->isErased());
     EXPECT_TRUE(dlg->deletedRows.empty());
+    EXPECT_EQ(doc->dbmod(), 0);
+
+    // unload takes the marker away as the save does: nothing to undo, still saved
+    struct UndoWatch : cad::DatabaseReactor {
+        std::vector<bool> recording; // undo recording at each erasure
+        void objectErased(const cad::Database* db, const cad::DbObject*, bool) override {
+            recording.push_back(db->undoRecording());
+        }
+    } watch;
+    doc->database()->addReactor(&watch);
+    unload();
+    doc->database()->removeReactor(&watch);
+    EXPECT_EQ(watch.recording, std::vector<bool>{false});
+    EXPECT_TRUE(cad::ObjectPtr<cad::Entity>(marker, cad::OpenMode::forRead, true)->isErased());
+    EXPECT_EQ(doc->dbmod(), 0);
+    EXPECT_TRUE(doc->database()->undoRecording());
+}
+
+TEST_F(EntryTest, NoDocumentToActivateGetsNoMonitor) {
+    load();
+    App_DetachInputMonitor(); // the monitor is on no document now
+    App_DocReactors->DocReactor()->documentToBeActivated(nullptr);
+    EXPECT_TRUE(doc->inputPointManager()->monitors().empty());
+    EXPECT_EQ(App_MonitorDocument, nullptr);
+    EXPECT_EQ(App_DocReactors->Count(), 1);
     unload();
 }
 
