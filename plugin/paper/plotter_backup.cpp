@@ -15,10 +15,10 @@
 
 class Plotter_Backup Plotter_Backup;
 
-
 void Plotter_Backup::SaveLayoutDevice() {
     Device.clear();
     Media.clear();
+    Saved = true;
     Layout_DocumentLock lock;
     cad::LayoutManager& manager = cad::layoutManager();
     const cad::ObjectId id = manager.findLayoutNamed(manager.getActiveLayoutName());
@@ -37,14 +37,13 @@ void Plotter_Backup::Restore() {
 
     // The device and paper saved before the run, put back once. With nothing
     // saved since the last restore the layout's device is left as it is.
-    if (!Device.empty()) {
-        if (settings.SetDevice(Device)) {
-            if (!Media.empty()) settings.SetCanonicalMediaName(Media);
-        } else if (!settings.SetDevice(L"None")) {
-            settings.SetDevice(L"无");
-        }
+    if (Saved) {
+        const bool set = !Device.empty() && settings.SetDevice(Device);
+        if (set && !Media.empty()) settings.SetCanonicalMediaName(Media);
+        if (!set && !settings.SetDevice(L"None")) settings.SetDevice(L"无");
         Device.clear();
         Media.clear();
+        Saved = false;
     }
 
     // Only the files this system generates: the six paper files and the six
@@ -58,8 +57,9 @@ void Plotter_Backup::Restore() {
     std::wstring upperPath = ConfigPath;
     for (wchar_t& c : upperPath) c = static_cast<wchar_t>(std::towupper(c));
     static const wchar_t* const stock[][2] = {
-        {L"K_PDF.PC3", L"\\Korvix.prt10"}, {L"K_DWF.PC3", L"\\Korvix.prt11"}, {L"K_JPG.PC3", L"\\Korvix.prt12"},
-        {L"K_PNG.PC3", L"\\Korvix.prt13"}, {L"K_PLT.PC3", L"\\Korvix.prt14"}, {L"K_EPS.PC3", L"\\Korvix.prt15"},
+        {L"K_PDF.PC3", L"\\Korvix.prt10"}, {L"K_DWF.PC3", L"\\Korvix.prt11"},
+        {L"K_JPG.PC3", L"\\Korvix.prt12"}, {L"K_PNG.PC3", L"\\Korvix.prt13"},
+        {L"K_PLT.PC3", L"\\Korvix.prt14"}, {L"K_EPS.PC3", L"\\Korvix.prt15"},
     };
     for (const auto& [name, file] : stock) {
         const std::size_t at = upperPath.find(name);

@@ -22,9 +22,9 @@ public:
     void SaveLayoutDevice();
     // Nothing when no plotter file was ever generated. Otherwise, under a
     // document lock on the current layout: the saved device and paper come
-    // back (once: they are emptied afterwards, and a restore with nothing
-    // saved leaves the device alone); a saved device that cannot be set falls
-    // back to "None", then "无". The six generated paper files and the six
+    // back (once: a restore with nothing saved since leaves the device
+    // alone); a saved device that is empty or cannot be set gives "None",
+    // or "无" where the host knows only that. The six generated paper files and the six
     // generated configurations are deleted (no other file of the folders) and
     // the stock configuration of the last format is copied from the plug-in
     // folder without overwriting. Nothing is reported.
@@ -32,6 +32,7 @@ public:
 
     std::wstring Device;
     std::wstring Media;
+    bool Saved = false;        // a save since the last restore (the device may be empty)
     std::wstring ConfigFolder; // folder of the last generated plotter configuration
     std::wstring DescFolder;   // folder of the last generated paper file
     std::wstring ConfigPath;   // full path of the last generated plotter configuration

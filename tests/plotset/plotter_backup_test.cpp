@@ -69,15 +69,28 @@ TEST_F(Backup, BatchToPdfGivesTheLayoutsDeviceAndPaperBackOnce) {
     EXPECT_EQ(layout()->plotConfigurationName, L"DWF6 ePlot.pc3");
 }
 
-TEST_F(Backup, SavedDeviceThatIsGoneEndsAsNone) {
-    put(plotter(L"Gone.pc3"), resource("Korvix.prt10"));
-    pointLayoutAt(L"Gone.pc3");
-    Plotter_Backup.SaveLayoutDevice();
-    ASSERT_EQ(os::deleteFile(plotter(L"Gone.pc3")), os::Status::ok);
-    generate();
-    pointLayoutAt(L"K_PDF.pc3");
-    Plotter_Backup.Restore();
-    EXPECT_EQ(layout()->plotConfigurationName, L"None");
+TEST_F(Backup, SavedDeviceThatIsGoneOrEmptyEndsAsNone) {
+    for (bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "gone" : "empty");
+        if (gone) {
+            put(plotter(L"Gone.pc3"), resource("Korvix.prt10"));
+            pointLayoutAt(L"Gone.pc3");
+        } else {
+            Layout_DocumentLock lock;
+            cad::Layout* l = nullptr;
+            ASSERT_EQ(cad::openObject(l, db_->currentLayoutId(), cad::OpenMode::forWrite), cad::Status::ok);
+            l->plotConfigurationName.clear();
+            l->close();
+        }
+        Plotter_Backup.SaveLayoutDevice();
+        if (gone) {
+            ASSERT_EQ(os::deleteFile(plotter(L"Gone.pc3")), os::Status::ok);
+        }
+        generate();
+        pointLayoutAt(L"K_PDF.pc3");
+        Plotter_Backup.Restore();
+        EXPECT_EQ(layout()->plotConfigurationName, L"None");
+    }
 }
 
 TEST_F(Backup, NothingGeneratedNothingRestored) {
