@@ -45,6 +45,8 @@ public:
     void SetMarkerState(int serial, int state);
     // Records a graphics modification of the marker and has it drawn again.
     void RedrawMarker();
+    // The paper of the frame at a plot scale (paper/assign_papers.cpp).
+    bool ComputePaper(MyPaper& paper, double scale, bool matchStandard) const;
 
     int Kind = Frame_KindPolyline;
     // Kinds 0 and 2 use the first id only; kind 1 holds the bottom, top, left
@@ -95,6 +97,10 @@ public:
     int FilterBySize();
     // Puts KeptFrames into plot order and numbers their markers 1 ... n.
     void SortFrames(int order);
+    // Papers found or added in Papers (paper/assign_papers.cpp).
+    MyPaper* AddPaperEx(int longSide, int shortSide, bool rewriteFiles, bool* added = nullptr);
+    MyPaper* AddPaper(int longSide, int shortSide);
+    MyPaper* AddPaperForFrame(int type, const Plot_Drawing1* frame, bool rewriteFiles, bool* added = nullptr);
 
     std::int32_t MaxFrameWidth = 0;  // the largest frame by area, truncated
     std::int32_t MaxFrameHeight = 0;

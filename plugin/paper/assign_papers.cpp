@@ -1,5 +1,6 @@
 #include "paper/assign_papers.h"
 
+#include "paper/frame_paper.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/paper.h"
 #include "paper/plotcfg_pc3.h"
@@ -14,44 +15,71 @@
 
 namespace {
 
-bool isWhole(double g) { return g - std::floor(g) < 0.001; }
+// A non-standard paper becomes the standard size of the same aspect at which
+// the frame would fill the paper at a scale whose distance from `scale` is a
+// whole number, or else the least distance. The paper's unrounded sides are
+// longMm x shortMm; frameLong is the frame's longer side in block units.
+void matchStandard(MyPaper& paper, double longMm, double shortMm, double frameLong, double scale) {
+    Paper_List table;
+    Paper_FillStandardList(table);
+    const MyPaper* best = nullptr;
+    // The starting value counts as not whole, so a candidate must lie nearer.
+    // It is the truncated value of scale x 1000 plus 0.1, kept in floating
+    // point so that a very large scale does not overflow an int.
+    double bestDistance = std::trunc(scale * 1000) + 0.1;
+    bool bestWhole = false;
+    for (const auto& entry : table) {
+        if (std::fabs(double(entry->LongSide) / entry->ShortSide - longMm / shortMm) > 0.002) continue;
+        const double distance = std::fabs(scale - frameLong / entry->LongSide);
+        const bool whole = distance - std::floor(distance) < 0.001;
+        if ((whole && !bestWhole) || (whole == bestWhole && distance < bestDistance)) {
+            best = entry.get();
+            bestDistance = distance;
+            bestWhole = whole;
+        }
+    }
+    if (best == nullptr) return;
+    paper.LongSide = best->LongSide;
+    paper.ShortSide = best->ShortSide;
+    paper.Standard = true;
+}
 
 } // namespace
 
-bool Plot_ComputeFramePaper(const Plot_Drawing1& frame, MyPaper& paper, double scale, bool matchStandard) {
-    const double u = frame.BlockScale;
+bool Plot_Drawing1::ComputePaper(MyPaper& paper, double scale, bool matchStandardSize) const {
+    const double u = BlockScale;
     if (!(scale > 0) || !(u > 0)) return false;
-    const double w = frame.MaxPoint.x - frame.MinPoint.x;
-    const double h = frame.MaxPoint.y - frame.MinPoint.y;
+    const double w = MaxPoint.x - MinPoint.x;
+    const double h = MaxPoint.y - MinPoint.y;
     const double longer = std::max(w, h), shorter = std::min(w, h);
     const double L = std::max(longer / scale / u, 1.0);
     const double S = std::max(shorter / scale / u, 1.0);
     paper.LongSide = static_cast<int>(L + 0.5);
     paper.ShortSide = static_cast<int>(S + 0.5);
     Paper_Classify(paper);
-    if (paper.Standard || !matchStandard) return true;
-
-    Paper_List table;
-    Paper_FillStandardList(table);
-    const MyPaper* best = nullptr;
-    double bestG = static_cast<int>(scale * 1000) + 0.1;
-    bool bestWhole = false;
-    for (const auto& entry : table) {
-        if (std::fabs(double(entry->LongSide) / entry->ShortSide - L / S) > 0.002) continue;
-        const double g = std::fabs(scale - longer / u / entry->LongSide);
-        const bool whole = isWhole(g);
-        if ((whole && !bestWhole) || (whole == bestWhole && g < bestG)) {
-            best = entry.get();
-            bestG = g;
-            bestWhole = whole;
-        }
-    }
-    if (best != nullptr) {
-        paper.LongSide = best->LongSide;
-        paper.ShortSide = best->ShortSide;
-        paper.Standard = true;
-    }
+    if (!paper.Standard && matchStandardSize) matchStandard(paper, L, S, longer / u, scale);
     return true;
+}
+
+MyPaper* Plot_List1::AddPaperEx(int longSide, int shortSide, bool rewriteFiles, bool* added) {
+    bool isNew = false;
+    MyPaper* paper = Paper_FindOrInsert(Papers, longSide, shortSide, &isNew);
+    if (added) *added = isNew;
+    if (isNew && rewriteFiles) PlotCfg_WritePlotterFiles(Papers);
+    return paper;
+}
+
+MyPaper* Plot_List1::AddPaper(int longSide, int shortSide) {
+    return AddPaperEx(longSide, shortSide, true);
+}
+
+MyPaper* Plot_List1::AddPaperForFrame(int type, const Plot_Drawing1* frame, bool rewriteFiles, bool* added) {
+    if (added) *added = false;
+    if (frame == nullptr) return nullptr;
+    int longSide = 0, shortSide = 0;
+    Paper_SizeForType(type, frame->MaxPoint.x - frame->MinPoint.x, frame->MaxPoint.y - frame->MinPoint.y,
+                      longSide, shortSide);
+    return AddPaperEx(longSide, shortSide, rewriteFiles, added);
 }
 
 void Plot_AssignPapers(Plot_List1& list, double scale, bool rebuild, bool matchStandard) {
@@ -60,7 +88,7 @@ void Plot_AssignPapers(Plot_List1& list, double scale, bool rebuild, bool matchS
         Paper_FillStandardList(list.Papers);
         for (const auto& frame : list.AllFrames) {
             auto paper = std::make_unique<MyPaper>();
-            if (!Plot_ComputeFramePaper(*frame, *paper, scale, matchStandard)) continue;
+            if (!frame->ComputePaper(*paper, scale, matchStandard)) continue;
             if (MyPaper* added = Paper_AppendClassified(list.Papers, std::move(paper)))
                 frame->PaperName = added->GetName();
         }

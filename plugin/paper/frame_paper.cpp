@@ -23,58 +23,6 @@ void Paper_SizeForType(int type, double frameWidth, double frameHeight, int& lon
     shortSide = paper.ShortSide;
 }
 
-namespace {
-
-// Replaces a non-standard paper by the standard size of the same aspect at
-// which the frame would be plotted at a scale whose distance from `scale` is
-// a whole number, or else the least distance.
-void Paper_MatchStandard(MyPaper& paper, double longMm, double shortMm, double frameLong, double blockScale,
-                         double scale) {
-    Paper_List standard;
-    Paper_FillStandardList(standard);
-
-    const double aspect = longMm / shortMm;
-    const MyPaper* best = nullptr;
-    // The starting value counts as not whole, so a candidate must lie nearer.
-    // It is the truncated value of scale x 1000 plus 0.1, kept in floating
-    // point so that a very large scale does not overflow an int.
-    double bestDistance = std::trunc(scale * 1000) + 0.1;
-    bool bestWhole = false;
-    for (const auto& entry : standard) {
-        const double entryAspect = static_cast<double>(entry->LongSide) / entry->ShortSide;
-        if (std::fabs(entryAspect - aspect) > 0.002) continue;
-        const double distance = std::fabs(scale - frameLong / blockScale / entry->LongSide);
-        const bool whole = distance - std::floor(distance) < 0.001;
-        if ((whole && !bestWhole) || (whole == bestWhole && distance < bestDistance)) {
-            best = entry.get();
-            bestDistance = distance;
-            bestWhole = whole;
-        }
-    }
-    if (best) {
-        paper.LongSide = best->LongSide;
-        paper.ShortSide = best->ShortSide;
-        paper.Standard = true;
-    }
-}
-
-} // namespace
-
-bool Paper_ComputeFramePaper(MyPaper& paper, double width, double height, double blockScale, double scale,
-                             bool matchStandard) {
-    if (scale <= 0.0 || blockScale <= 0.0) return false;
-    const double frameLong = std::max(width, height);
-    const double frameShort = std::min(width, height);
-    const double longMm = std::max(frameLong / scale / blockScale, 1.0);
-    const double shortMm = std::max(frameShort / scale / blockScale, 1.0);
-    paper.LongSide = static_cast<int>(longMm + 0.5);
-    paper.ShortSide = static_cast<int>(shortMm + 0.5);
-    Paper_Classify(paper);
-    if (!paper.Standard && matchStandard)
-        Paper_MatchStandard(paper, longMm, shortMm, frameLong, blockScale, scale);
-    return true;
-}
-
 void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
                                  const Paper_Range& refExtents, double refXScale,
                                  double definitionBlockScale) {

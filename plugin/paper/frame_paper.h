@@ -23,17 +23,6 @@ enum Paper_Type {
 // first and classified. An unknown type gives 297 x 210.
 void Paper_SizeForType(int type, double frameWidth, double frameHeight, int& longSide, int& shortSide);
 
-// The paper of a frame of width w and height h (drawing units) at plot scale
-// `scale`, the frame's contents being drawn at `blockScale` (the absolute X
-// scale of a block frame, else 1): each side divided by scale and block scale,
-// at least 1 mm, rounded and classified. With `matchStandard`, a paper that is
-// not standard is replaced by the standard size of the same aspect at which
-// the frame's scale lies nearest to a whole-number distance from `scale`.
-// Returns false, leaving the paper untouched, when scale or block scale is 0
-// or less.
-bool Paper_ComputeFramePaper(MyPaper& paper, double width, double height, double blockScale, double scale,
-                             bool matchStandard);
-
 // An axis-aligned range: a frame definition's frame or plot range in block
 // units, or a block reference's extents as plotted.
 struct Paper_Range {

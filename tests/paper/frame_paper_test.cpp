@@ -1,5 +1,6 @@
-// Paper of a frame: at a plot scale, by paper type, stretched with a dynamic
-// block, and the scale that fits a frame to its paper.
+// Paper of a frame: by paper type, stretched with a dynamic block, and the
+// scale that fits a frame to its paper. (At a plot scale: through the paper
+// assignment, in the plot-settings tests.)
 #include "paper/frame_paper.h"
 #include "paper/paper.h"
 
@@ -7,58 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct FrameCase {
-    double Width, Height, BlockScale, Scale;
-    bool Match;
-    int Long, Short;
-    bool Standard;
-    const wchar_t* Name;
-};
-
-void PrintTo(const FrameCase& c, std::ostream* os) {
-    *os << c.Width << "x" << c.Height << " block " << c.BlockScale << " at " << c.Scale
-        << (c.Match ? " matched" : "");
-}
-
-class FramePaper : public testing::TestWithParam<FrameCase> {};
-
-TEST_P(FramePaper, AtScale) {
-    const FrameCase& c = GetParam();
-    MyPaper paper;
-    ASSERT_TRUE(Paper_ComputeFramePaper(paper, c.Width, c.Height, c.BlockScale, c.Scale, c.Match));
-    EXPECT_EQ(paper.LongSide, c.Long);
-    EXPECT_EQ(paper.ShortSide, c.Short);
-    EXPECT_EQ(paper.Standard, c.Standard);
-    EXPECT_EQ(paper.GetName(), c.Name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Frames, FramePaper,
-                         testing::Values(
-                             // A polyline frame, and the same frame as a block reference with X
-                             // scale -2 (the record keeps its absolute value) at scale 50.
-                             FrameCase{84100, 59400, 1, 100, true, 841, 594, true, L"KX_A1"},
-                             FrameCase{59400, 84100, std::fabs(-2.0), 50, true, 841, 594, true, L"KX_A1"},
-                             // Aspect of A4..A0; A1 lies nearest (g = 7.015) with matching on.
-                             FrameCase{90000, 63640, 1, 100, true, 841, 594, true, L"KX_A1"},
-                             FrameCase{90000, 63640, 1, 100, false, 900, 636, false, L"KX_900x636"},
-                             // A whole-number distance (A0: 100 - 80 = 20) beats the smaller
-                             // fractional one of A1 (13.1).
-                             FrameCase{95120, 95120 / std::sqrt(2.0), 1, 100, true, 1189, 841, true,
-                                       L"KX_A0"},
-                             // A side below 0.5 mm at the scale becomes 1 mm.
-                             FrameCase{40000, 30, 1, 100, false, 400, 1, false, L"KX_400x1"},
-                             // A frame found by definition at scale 50: its size / 50.
-                             FrameCase{45000, 30000, 1, 50, false, 900, 600, false, L"KX_900x600"}));
-
-TEST(FramePaper, NonPositiveScaleOrBlockScaleLeavesThePaper) {
-    for (auto [blockScale, scale] : {std::pair{1.0, 0.0}, {1.0, -10.0}, {0.0, 100.0}, {-1.0, 100.0}}) {
-        MyPaper paper(1000, 500);
-        EXPECT_FALSE(Paper_ComputeFramePaper(paper, 84100, 59400, blockScale, scale, true));
-        EXPECT_EQ(paper.LongSide, 1000);
-        EXPECT_EQ(paper.ShortSide, 500);
-    }
-}
 
 TEST(PaperSizeForType, FixedAndLengthened) {
     struct Case {

@@ -9,6 +9,8 @@
 
 #include "frames/frame_records.h"
 
+#include <cmath>
+
 namespace {
 
 class AssignPapers : public PlotSetSandbox {
@@ -25,32 +27,81 @@ protected:
     }
 };
 
-TEST_F(AssignPapers, FramePaperAtAScale) {
+TEST_F(AssignPapers, EachFrameGetsThePaperOfItsSizeAtTheScale) {
+    settings_.OutputFormat = 6; // the papers only
     struct Case {
         double w, h, blockScale, scale;
         bool match;
-        bool computed;
-        int longSide, shortSide;
-        bool standard;
+        const wchar_t* paper;
     } cases[] = {
-        {84100, 59400, 1, 100, true, true, 841, 594, true},
-        {84100, 59400, 2, 50, false, true, 841, 594, true}, // a block reference with X scale -2
-        {90000, 63640, 1, 100, true, true, 841, 594, true},   // matched: A1 lies closest (7.015)
-        {90000, 63640, 1, 100, false, true, 900, 636, false},
-        {30, 20, 1, 100, true, true, 1, 1, false},
-        {84100, 59400, 1, 0, true, false, 297, 210, false},
-        {84100, 59400, 0, 100, true, false, 297, 210, false},
+        {84100, 59400, 1, 100, true, L"KX_A1"},
+        {59400, 84100, 2, 50, true, L"KX_A1"},  // a block reference with X scale -2
+        {90000, 63640, 1, 100, true, L"KX_A1"}, // matched: A1 lies closest (7.015)
+        {90000, 63640, 1, 100, false, L"KX_900x636"},
+        // a whole-number distance (A0: 100 - 80 = 20) beats the smaller fractional one of A1
+        {95120, 95120 / std::sqrt(2.0), 1, 100, true, L"KX_A0"},
+        // a scale whose thousandfold lies beyond the range of int
+        {4.5e9, 3.18e9, 1, 5e6, true, L"KX_A1"},
+        {4.5e9, 3.18e9, 1, 5e6, false, L"KX_900x636"},
+        {40000, 30, 1, 100, false, L"KX_400x1"}, // a side below 0.5 mm becomes 1 mm
+        // no paper at a scale or block scale of 0 or less: the frame keeps its own
+        {84100, 59400, 1, 0, true, L"old"},
+        {84100, 59400, 1, -10, true, L"old"},
+        {84100, 59400, 0, 100, true, L"old"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " /" << c.blockScale << " at " << c.scale);
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " /" << c.blockScale << " at " << c.scale
+                                        << (c.match ? " matched" : ""));
         Plot_List1 list;
         Plot_Drawing1* f = frame(list, c.w, c.h, c.blockScale);
-        MyPaper paper;
-        EXPECT_EQ(Plot_ComputeFramePaper(*f, paper, c.scale, c.match), c.computed);
-        EXPECT_EQ(paper.LongSide, c.longSide);
-        EXPECT_EQ(paper.ShortSide, c.shortSide);
-        EXPECT_EQ(paper.Standard, c.standard);
+        Plot_AssignPapers(list, c.scale, true, c.match);
+        EXPECT_EQ(f->PaperName, c.paper);
+        EXPECT_NE(Paper_FindByName(list.Papers, L"KX_A1"), nullptr);
     }
+}
+
+TEST_F(AssignPapers, AddedPaperWritesThePlotterFilesAgainOnlyWhenNewAndAsked) {
+    Plot_List1 list;
+    Paper_FillStandardList(list.Papers);
+    const std::wstring pc3 = folders_.plotters + L"\\K_PDF.pc3";
+    const std::wstring pmp = folders_.pmpFiles + L"\\K_PDF.pmp";
+    auto offers = [&](const std::string& name) {
+        return slurp(pmp).find("localized_name=\"" + name + "\n") != std::string::npos;
+    };
+
+    bool added = true;
+    MyPaper* a1 = list.AddPaper(594, 841); // known: nothing written
+    ASSERT_NE(a1, nullptr);
+    EXPECT_EQ(a1->GetName(), L"KX_A1");
+    EXPECT_FALSE(os::exists(pc3));
+    EXPECT_FALSE(os::exists(pmp));
+
+    MyPaper* wide = list.AddPaper(1111, 666);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->GetName(), L"KX_1111x666");
+    EXPECT_EQ(list.Papers.size(), 22u);
+    EXPECT_TRUE(os::exists(pc3));
+    EXPECT_TRUE(offers("KX_1111x666"));
+
+    // added without rewriting, then found again: the files stay as they were
+    EXPECT_NE(list.AddPaperEx(1222, 666, false, &added), nullptr);
+    EXPECT_TRUE(added);
+    EXPECT_FALSE(offers("KX_1222x666"));
+    EXPECT_EQ(list.AddPaperEx(666, 1222, true, &added)->GetName(), L"KX_1222x666");
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(offers("KX_1222x666"));
+
+    // a picker's type for a frame: the lengthened A0 of its aspect
+    Plot_Drawing1* f = frame(list, 3000, 1000);
+    MyPaper* lengthened = list.AddPaperForFrame(9, f, true, &added);
+    ASSERT_NE(lengthened, nullptr);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(lengthened->LongSide, 2523);
+    EXPECT_EQ(lengthened->ShortSide, 841);
+    EXPECT_TRUE(offers("KX_1222x666")); // the whole list written again
+    EXPECT_EQ(list.AddPaperForFrame(9, nullptr, true, &added), nullptr);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(list.Papers.size(), 24u);
 }
 
 TEST_F(AssignPapers, LayoutPointsAtTheGeneratedConfigurationWithTheFramesPapers) {
