@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// True when directory listings tell links from plain folders.
-template <typename Entry> constexpr bool listingReportsLinks() {
-    return requires(Entry e) {
-        e.link;
-    };
-}
-
 class FileHelpers : public SandboxTest {
 protected:
     static bool readOnly(const std::wstring& path) {
@@ -156,9 +149,11 @@ TEST_F(FileHelpers, DeleteNamedFilesDoesNotFollowLinksOutOfTheFolder) {
     makeFile(L"C:\\w\\s\\plot.log");
     fs::create_directory_symlink(linuxPath(L"C:\\outside"), linuxPath(L"C:\\w\\s") + "/link");
     ASSERT_TRUE(os::exists(L"C:\\w\\s\\link\\plot.log"));
-    if (!listingReportsLinks<os::FolderEntry>()) {
-        GTEST_SKIP() << "the os listing does not report links yet (os::FolderEntry::link)";
-    }
+    // the walk is kept inside its tree by the listing's link flag
+    std::vector<os::FolderEntry> entries;
+    ASSERT_EQ(os::listFolder(L"C:\\w\\s", entries, os::ListFilter::folders), os::Status::ok);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].link);
 
     File_DeleteNamedFiles(L"C:\\w", L"plot.log", true);
     EXPECT_FALSE(os::exists(L"C:\\w\\s\\plot.log"));

@@ -240,7 +240,7 @@ TEST_F(ListMarkerTest, HoverLightsTheRowsFrameMarker) {
     EXPECT_EQ(afterMove, (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(hoverRows, (std::vector<int>{1, 2}));
     // selected rows stay lit; the unselected one is off again
-    EXPECT_EQ(afterLeave[0], 0);
+    EXPECT_EQ(afterLeave, (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(dlg.list.HoverRow, -1);
     EXPECT_EQ(dlg.list.Tracking, 0);
 }
