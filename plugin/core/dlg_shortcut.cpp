@@ -126,7 +126,8 @@ void Dlg_ShortCut::OnKillFocusEdit() {
     m_EditText = m_Edit.getWindowText();
     const int row = m_EditingRow;
     if (row >= 0 && row < m_RowCount && RowCommands[std::size_t(row)] >= 1) {
-        Txt_RemoveBlanks(m_EditText);
+        // An alias is typed at the command line: no blank or control character belongs to it.
+        Txt_RemoveBlanksAndControls(m_EditText);
         RowAliases[std::size_t(row)] = m_EditText;
         m_List.setItemText(row, 1, m_EditText);
     }

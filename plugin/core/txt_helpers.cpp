@@ -91,6 +91,13 @@ void Txt_RemoveBlanks(std::wstring& s) {
     std::erase(s, L' ');
 }
 
+void Txt_RemoveBlanksAndControls(std::wstring& s) {
+    std::erase_if(s, [](wchar_t c) {
+        return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
+               c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    });
+}
+
 void Txt_TrimLeft(std::wstring& s) {
     const size_t p = s.find_first_not_of(L' ');
     s.erase(0, p == std::wstring::npos ? s.size() : p);

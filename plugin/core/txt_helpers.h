@@ -33,6 +33,9 @@ void Txt_FormatNumber(double x, std::wstring& out);
 
 // Removes every space from the text.
 void Txt_RemoveBlanks(std::wstring& s);
+// Removes every blank (spaces of any width, tabs, line breaks) and every
+// control character: what is left is one token of the plug-in's text files.
+void Txt_RemoveBlanksAndControls(std::wstring& s);
 // Removes the leading spaces.
 void Txt_TrimLeft(std::wstring& s);
 // Removes the trailing spaces.

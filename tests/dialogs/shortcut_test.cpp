@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(ShortCutTest, AliasTypedWithBlanksIsStoredRegisteredAndShownInTheMenu) {
+TEST_F(ShortCutTest, AliasTypedWithBlanksAndTabsIsStoredRegisteredAndShownInTheMenu) {
     ::ZUzuz_Config.AliasNumbers = {10};
     ::ZUzuz_Config.AliasNames = {L"HH"};
     App_RegisterCommands();
@@ -52,7 +52,7 @@ TEST_F(ShortCutTest, AliasTypedWithBlanksIsStoredRegisteredAndShownInTheMenu) {
         editAfterBlank = dlg.m_Edit.isWindowVisible();
         a.clickCell(Dlg_ShortCut::IDC_LIST, 8, 1);
         editShown = dlg.m_Edit.isWindowVisible() && dlg.m_List.EditRow == 8;
-        a.setText(Dlg_ShortCut::IDC_EDIT, L"a b c");
+        a.setText(Dlg_ShortCut::IDC_EDIT, L"a b\tc\u3000"); // blanks of any kind
         a.click(ui::IDOK);
     };
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
