@@ -14,6 +14,7 @@
 namespace cad {
 class Database;
 }
+class Cfg_ValueReader;
 class Plot_List1;
 class Plot_List2;
 
@@ -57,9 +58,11 @@ struct Dwg_PlotSetting {
     void AssignShared(const Dwg_PlotSetting& source);
 
     // Stored forms, in settings_storage.cpp.
-    // The settings block of the configuration file (whitespace-separated
-    // tokens of an 8-bit text stream).
-    void ReadText(std::istream& in);
+    // The settings block of the configuration file: its version, then the
+    // fields its version holds. A value that cannot be read, or lies outside
+    // its field's range, leaves that field as it was; the block's version,
+    // when unreadable, is taken as fallbackVersion.
+    void ReadText(Cfg_ValueReader& in, int fallbackVersion = App_Version);
     void WriteText(std::ostream& out) const;
     // The working drawing's xrecord "DWG_PLOT_SETTING". A drawing without
     // it gets the configuration's defaults less the numbering rule; saving

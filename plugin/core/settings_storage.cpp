@@ -11,8 +11,12 @@
 #include "os/codepage.h"
 #include "os/file_system.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <locale>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -36,21 +40,6 @@ void replaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to
     text = std::move(out);
 }
 
-// Reads an integer or real into target only when one can be read, so that a
-// cut or damaged file leaves the fields it no longer holds as they were.
-template <class T> bool readValue(std::istream& in, T& target) {
-    T value{};
-    if (!(in >> value)) return false;
-    target = value;
-    return true;
-}
-
-// A string token, unescaped.
-void readText(std::istream& in, std::wstring& target) {
-    Cfg_ReadToken(in, target);
-    Cfg_UnescapeToken(target);
-}
-
 void writeInt(std::ostream& out, int value) {
     out << value << Cfg_Eol;
 }
@@ -62,11 +51,6 @@ void writeText(std::ostream& out, const std::wstring& value) {
     out << Cfg_Eol;
 }
 
-// A margin outside -100..100 is replaced by 0 when a record is read.
-int checkedMargin(int margin) {
-    return (margin < -100 || margin > 100) ? 0 : margin;
-}
-
 const char* const kFailureCaption = "Korvix";
 
 } // namespace
@@ -74,10 +58,12 @@ const char* const kFailureCaption = "Korvix";
 // ---- tokens -----------------------------------------------------------------
 
 std::wstring Cfg_EscapeToken(const std::wstring& text) {
-    if (text.empty()) return L"<><";
+    // The writer stops at a null character: what follows it is no part of the token.
+    const std::wstring kept = text.substr(0, text.find(L'\0'));
+    if (kept.empty()) return L"<><";
     std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
+    out.reserve(kept.size());
+    for (wchar_t c : kept) {
         if (isTokenBlank(c))
             out += L"*?*";
         else
@@ -91,22 +77,118 @@ void Cfg_UnescapeToken(std::wstring& text) {
     if (text == L"<><") text.clear();
 }
 
-void Cfg_ReadToken(std::istream& in, std::wstring& target) {
+void Cfg_TokenToText(const std::string& token, std::wstring& target) {
     constexpr std::size_t kMaxBytes = 511;
-    std::string token;
-    if (!(in >> token) || token.empty()) return;
-    if (token.size() > kMaxBytes) {
+    if (token.empty()) return;
+    std::size_t keep = token.size();
+    if (keep > kMaxBytes) {
         // Keep whole characters only: a double-byte character whose first
         // byte would be the last byte kept is dropped.
-        std::size_t keep = 0;
+        keep = 0;
         while (keep < kMaxBytes) {
             const std::size_t width = os::isLeadByte(static_cast<unsigned char>(token[keep])) ? 2 : 1;
             if (keep + width > kMaxBytes) break;
             keep += width;
         }
-        token.resize(keep);
     }
-    target = os::fromAnsi(token);
+    target = os::fromAnsi(token.substr(0, keep));
+}
+
+void Cfg_ReadToken(std::istream& in, std::wstring& target) {
+    std::string token;
+    if (in >> token) Cfg_TokenToText(token, target);
+}
+
+// ---- values of a text file ----------------------------------------------------
+
+namespace {
+
+bool isByteBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string readAtMost(std::istream& in, std::size_t limit) {
+    std::string text;
+    char buffer[1 << 14];
+    while (text.size() < limit && in) {
+        in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - text.size())));
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
+}
+
+} // namespace
+
+Cfg_ValueReader::Cfg_ValueReader(std::istream& in) : Cfg_ValueReader(readAtMost(in, Cfg_MaxFileBytes)) {}
+
+Cfg_ValueReader::Cfg_ValueReader(std::string text) : Text(std::move(text)) {
+    if (Text.size() > Cfg_MaxFileBytes) Text.resize(Cfg_MaxFileBytes);
+    // Tokens, each with the line it stands on.
+    std::vector<Span> tokens;
+    std::vector<std::size_t> lineOf;
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < Text.size();) {
+        if (Text[i] == '\n') {
+            ++line;
+            ++i;
+        } else if (isByteBlank(Text[i])) {
+            ++i;
+        } else {
+            const std::size_t begin = i;
+            while (i < Text.size() && !isByteBlank(Text[i])) ++i;
+            tokens.push_back({begin, i - begin});
+            lineOf.push_back(line);
+        }
+    }
+    if (tokens.empty()) return;
+    const std::size_t lines = lineOf.back() + 1; // up to the last line with a token
+    std::vector<std::size_t> perLine(lines, 0);
+    for (std::size_t l : lineOf) ++perLine[l];
+    std::size_t single = 0, several = 0;
+    for (std::size_t n : perLine) {
+        if (n == 1) ++single;
+        if (n > 1) ++several;
+    }
+    if (single <= several) {
+        Values = std::move(tokens);
+        return;
+    }
+    Values.assign(lines, Span{});
+    for (std::size_t t = 0; t < tokens.size(); ++t)
+        if (perLine[lineOf[t]] == 1) Values[lineOf[t]] = tokens[t];
+}
+
+bool Cfg_ValueReader::Next(std::string& token) {
+    token.clear();
+    if (NextValue >= Values.size()) return false;
+    const Span& v = Values[NextValue++];
+    token.assign(Text, v.Begin, v.Length);
+    return true;
+}
+
+std::string Cfg_ValueReader::Peek(std::size_t ahead) const {
+    if (ahead >= Remaining()) return {};
+    const Span& v = Values[NextValue + ahead];
+    return Text.substr(v.Begin, v.Length);
+}
+
+bool Cfg_ParseInt(const std::string& token, int& out, int lo, int hi) {
+    int value = 0;
+    const char* end = token.data() + token.size();
+    const auto [at, error] = std::from_chars(token.data(), end, value);
+    if (token.empty() || error != std::errc() || at != end || value < lo || value > hi) return false;
+    out = value;
+    return true;
+}
+
+bool Cfg_ParseReal(const std::string& token, double& out, bool positive) {
+    double value = 0.0;
+    const char* end = token.data() + token.size();
+    const auto [at, error] = std::from_chars(token.data(), end, value);
+    if (token.empty() || error != std::errc() || at != end || !std::isfinite(value)) return false;
+    if (positive && !(value > 0.0)) return false;
+    out = value;
+    return true;
 }
 
 void Cfg_WriteString(std::ostream& out, const std::wstring& text) {
@@ -183,94 +265,217 @@ std::wstring Cfg_IniPath() {
     return App_DataFolder + L"\\Korvix.Ini";
 }
 
+// ---- the fields of the stored forms ----------------------------------------------
+//
+// Each stored form lists its fields in one place: the visitors below read,
+// write, count or turn into xrecord items whatever the list holds. A field
+// carries the date after which it was added (it is read only from a form of a
+// later version), its type and the range of values a reader takes.
+
+namespace {
+
+// Versions are dates written as yyyymmdd; anything else is no version.
+constexpr int kFirstVersion = 20000101;
+constexpr int kLastVersion = 99991231;
+bool parseVersion(const std::string& token, int& version) {
+    return Cfg_ParseInt(token, version, kFirstVersion, kLastVersion);
+}
+
+// The folder items of the xrecord have buffers of 300 characters, the other
+// texts of 100.
+constexpr std::size_t kFolderChars = 299;
+
+template <class S, class V> void visitSettingFields(S& s, V& v) {
+    v.integer(0, s.OutputFormat, 0, 6);
+    v.integer(0, s.FolderMode, 0, 2);
+    v.text(0, s.CustomFolder, kFolderChars);
+    // A margin outside -100..100 is read as 0, its default.
+    v.integer(0, s.Margin, -100, 100);
+    v.integer(0, s.BackColorR, 0, 255);
+    v.integer(0, s.BackColorG, 0, 255);
+    v.integer(0, s.BackColorB, 0, 255);
+    v.real(0, s.DefaultScale, true);
+    v.text(0, s.NamePrefix);
+    v.integer(0, s.NameStart);
+    v.text(0, s.NameSuffix);
+    v.integer(0, s.NameDigits);
+    v.integer(0, s.SortType, 1, 9);
+    v.integer(20200710, s.SortByPositionOnly);
+    v.integer(20210124, s.AutoDetectScale); // the stored value is not used
+    v.real(20210128, s.SizeFilterPercent);
+    v.integer(20210212, s.PrintSignatures);
+    v.integer(20210212, s.StampSlotOn[0]);
+    v.integer(20210212, s.StampSlotOn[1]);
+    v.text(20210212, s.StampSlotName[0]);
+    v.text(20210212, s.StampSlotName[1]);
+    v.integer(20210400, s.ImageFrameDone);
+    v.integer(20220607, s.StampSlotOn[2]);
+    v.integer(20220607, s.StampSlotOn[3]);
+    v.text(20220607, s.StampSlotName[2]);
+    v.text(20220607, s.StampSlotName[3]);
+    v.integer(20220607, s.PrintStamps);
+    v.text(20230509, s.PlotDevice);
+    v.integer(20230509, s.PlotToFile);
+    v.integer(20230509, s.AutoRotate);
+    v.text(20230515, s.PlotFileFolder, kFolderChars);
+    v.integer(20230628, s.Collate);
+}
+
+// The fields of the configuration file between the aliases and the map.
+template <class C, class V> void visitConfigFields(C& c, V& v) {
+    v.integer(0, c.App_SinglePlotByObjects);
+    v.integer(0, c.MergePdf);
+    v.integer(20210124, c.AskSinglePlotName);
+    v.integer(20210124, c.SplitAsBlock);
+    v.text(20210212, c.SignLibraryPath);
+    v.text(20210212, c.StampLibraryPath);
+    v.integer(20210400, c.PlotLineweights);
+    v.integer(20210400, c.PlotTransparency);
+    v.integer(20210414, c.RandomStampTilt);
+    v.integer(20211225, c.OpenFolderAfterPlot);
+    v.integer(20211225, c.VectorDpiSlider, 0, 93);
+    v.integer(20220409, c.PlotStamp);
+    v.integer(20220409, c.TextAsGeometry);
+    v.integer(20220409, c.LineOverlay);
+    v.integer(20220409, c.LooseLineFrames);
+    v.integer(20220409, c.AllBlocksAreFrames);
+    v.integer(20220409, c.OutlinedBlocksOnly);
+    v.integer(20220606, c.CustomPaperLong);
+    v.integer(20220606, c.CustomPaperShort);
+    v.integer(20220606, c.OpenMergedPdf);
+    v.integer(20220614, c.OutermostNoMargin);
+    for (auto& value : c.FileListDefaults) v.integer(20220614, value);
+    v.integer(20220711, c.ExcludeBlankFrames);
+    v.integer(20220806, c.RasterDpiSlider, 0, 93);
+    v.integer(20221003, c.StyleLineweightChoice[Cfg_StyleBlackWhite]);
+    v.integer(20221003, c.StyleLineweightChoice[Cfg_StyleColour]);
+    v.integer(20221003, c.StampsBehind);
+    v.integer(20221026, c.StyleLineweightChoice[Cfg_StyleBlueWhite]);
+    v.integer(20221031, c.ImageMagnifySlider, 0, 20);
+    v.integer(20221126, c.PdfOrientation, 0, 2);
+    v.integer(20221126, c.PdfRotation);
+    v.text(20230509, c.StyleTableName);
+    v.integer(20230526, c.OuterFrameMode);
+    v.real(20230526, c.OuterFrameMargin);
+    v.real(20230526, c.OuterFramePercent);
+    v.integer(20230526, c.PutFramePlacement);
+    v.text(20230612, c.TemplateFolder);
+    v.integer(20230612, c.OuterFrameRatio);
+}
+
+// The map of the configuration file follows the fields above from this date on.
+constexpr int kMapAdded = 20231215;
+
+// Writes every field, one a line.
+struct TextWriter {
+    std::ostream& Out;
+    void integer(int, int value, int = 0, int = 0) { writeInt(Out, value); }
+    void real(int, double value, bool = false) { writeReal(Out, value); }
+    void text(int, const std::wstring& value, std::size_t = 0) { writeText(Out, value); }
+};
+
+// Reads the fields a version holds, one value each: a value that cannot be
+// read, or lies outside the field's range, leaves the field as it was.
+struct TextReader {
+    Cfg_ValueReader& In;
+    int Version;
+    std::string Token;
+
+    bool next(int added) { return Version > added && In.Next(Token); }
+    void integer(int added, int& field, int lo = INT_MIN, int hi = INT_MAX) {
+        if (next(added)) Cfg_ParseInt(Token, field, lo, hi);
+    }
+    void real(int added, double& field, bool positive = false) {
+        if (next(added)) Cfg_ParseReal(Token, field, positive);
+    }
+    void text(int added, std::wstring& field, std::size_t = 0) {
+        if (!next(added)) return;
+        Cfg_TokenToText(Token, field);
+        Cfg_UnescapeToken(field);
+    }
+};
+
+// Counts the values a version holds.
+struct FieldCounter {
+    int Version;
+    std::size_t Count = 0;
+    void integer(int added, const int&, int = 0, int = 0) { Count += Version > added; }
+    void real(int added, const double&, bool = false) { Count += Version > added; }
+    void text(int added, const std::wstring&, std::size_t = 0) { Count += Version > added; }
+};
+
+// The file's version, or the fallback when it cannot be read.
+int readVersion(Cfg_ValueReader& in, int fallback) {
+    std::string token;
+    int version = fallback;
+    if (in.Next(token) && !parseVersion(token, version)) version = fallback;
+    return version;
+}
+
+} // namespace
+
 // ---- settings block -----------------------------------------------------------
 
-void Dwg_PlotSetting::ReadText(std::istream& in) {
-    int version = 0;
-    readValue(in, version);
-    readValue(in, OutputFormat);
-    readValue(in, FolderMode);
-    readText(in, CustomFolder);
-    readValue(in, Margin);
-    Margin = checkedMargin(Margin);
-    readValue(in, BackColorR);
-    readValue(in, BackColorG);
-    readValue(in, BackColorB);
-    readValue(in, DefaultScale);
-    readText(in, NamePrefix);
-    readValue(in, NameStart);
-    readText(in, NameSuffix);
-    readValue(in, NameDigits);
-    readValue(in, SortType);
+void Dwg_PlotSetting::ReadText(Cfg_ValueReader& in, int fallbackVersion) {
+    TextReader reader{in, readVersion(in, fallbackVersion), {}};
+    visitSettingFields(*this, reader);
     AutoDetectScale = 0;
-    if (version <= 20200710) return;
-    readValue(in, SortByPositionOnly);
-    if (version <= 20210124) return;
-    int ignored = 0;
-    readValue(in, ignored); // AutoDetectScale: the stored value is not used
-    if (version <= 20210128) return;
-    readValue(in, SizeFilterPercent);
-    if (version <= 20210212) return;
-    readValue(in, PrintSignatures);
-    readValue(in, StampSlotOn[0]);
-    readValue(in, StampSlotOn[1]);
-    readText(in, StampSlotName[0]);
-    readText(in, StampSlotName[1]);
-    if (version <= 20210400) return;
-    readValue(in, ImageFrameDone);
-    if (version <= 20220607) return;
-    readValue(in, StampSlotOn[2]);
-    readValue(in, StampSlotOn[3]);
-    readText(in, StampSlotName[2]);
-    readText(in, StampSlotName[3]);
-    readValue(in, PrintStamps);
-    if (version <= 20230509) return;
-    readText(in, PlotDevice);
-    readValue(in, PlotToFile);
-    readValue(in, AutoRotate);
-    if (version <= 20230515) return;
-    readText(in, PlotFileFolder);
-    if (version <= 20230628) return;
-    readValue(in, Collate);
 }
 
 void Dwg_PlotSetting::WriteText(std::ostream& out) const {
     writeInt(out, App_Version);
-    writeInt(out, OutputFormat);
-    writeInt(out, FolderMode);
-    writeText(out, CustomFolder);
-    writeInt(out, Margin);
-    writeInt(out, BackColorR);
-    writeInt(out, BackColorG);
-    writeInt(out, BackColorB);
-    writeReal(out, DefaultScale);
-    writeText(out, NamePrefix);
-    writeInt(out, NameStart);
-    writeText(out, NameSuffix);
-    writeInt(out, NameDigits);
-    writeInt(out, SortType);
-    writeInt(out, SortByPositionOnly);
-    writeInt(out, AutoDetectScale);
-    writeReal(out, SizeFilterPercent);
-    writeInt(out, PrintSignatures);
-    writeInt(out, StampSlotOn[0]);
-    writeInt(out, StampSlotOn[1]);
-    writeText(out, StampSlotName[0]);
-    writeText(out, StampSlotName[1]);
-    writeInt(out, ImageFrameDone);
-    writeInt(out, StampSlotOn[2]);
-    writeInt(out, StampSlotOn[3]);
-    writeText(out, StampSlotName[2]);
-    writeText(out, StampSlotName[3]);
-    writeInt(out, PrintStamps);
-    writeText(out, PlotDevice);
-    writeInt(out, PlotToFile);
-    writeInt(out, AutoRotate);
-    writeText(out, PlotFileFolder);
-    writeInt(out, Collate);
+    TextWriter writer{out};
+    visitSettingFields(*this, writer);
 }
 
 // ---- configuration file ---------------------------------------------------------
+
+namespace {
+
+// The number of alias pairs that follow the alias count. The stored count is
+// taken when the values after its pairs have the layout of the file's
+// version; a count that is damaged or does not fit the file is replaced by
+// the one that does, so that the values after the aliases stay in place. No
+// count exceeds what the file holds.
+std::size_t aliasPairs(const Cfg_ValueReader& in, const std::string& countToken, int version) {
+    FieldCounter counter{version};
+    visitConfigFields(ZUzuz_Config, counter);
+    const std::size_t fixed = counter.Count;
+    const std::size_t rest = in.Remaining();
+    const bool mapFollows = version > kMapAdded;
+    // With a map the file ends with its count and its pairs, which makes the
+    // layout exact; without one the file may hold values no reader takes.
+    auto fits = [&](std::size_t pairs) {
+        const std::size_t used = 2 * pairs + fixed;
+        if (used > rest) return false;
+        if (!mapFollows) return true;
+        int entries = 0;
+        return used < rest && Cfg_ParseInt(in.Peek(used), entries, 0) &&
+               used + 1 + 2 * std::size_t(entries) == rest;
+    };
+    int stored = 0;
+    const bool readable = Cfg_ParseInt(countToken, stored, 0);
+    if (readable && std::size_t(stored) <= rest / 2 && fits(std::size_t(stored))) return std::size_t(stored);
+    const std::size_t needed = fixed + (mapFollows ? 1 : 0);
+    // A file cut within the aliases: the pairs it still holds, the last one
+    // perhaps without its name.
+    if (rest < needed) return readable ? std::min(std::size_t(stored), (rest + 1) / 2) : 0;
+    const std::size_t most = (rest - needed) / 2;
+    if (!mapFollows) return most;
+    // The count nearest the stored one with which the file fits.
+    std::size_t best = most + 1;
+    for (std::size_t pairs = 0; pairs <= most; ++pairs) {
+        if (!fits(pairs)) continue;
+        const auto distance = [&](std::size_t n) {
+            return readable ? (n > std::size_t(stored) ? n - stored : stored - n) : n;
+        };
+        if (best > most || distance(pairs) < distance(best)) best = pairs;
+    }
+    if (best <= most) return best;
+    return readable ? std::min(std::size_t(stored), most) : most;
+}
+
+} // namespace
 
 void ZUzuz_Config::Load() {
     const std::wstring signDefault = App_DataFolder + L"\\Sign.kxlib1";
@@ -288,97 +493,46 @@ void ZUzuz_Config::Load() {
 
     os::InFile file;
     if (file.open(Cfg_ConfigPath()) != os::Status::ok) return;
-    std::istream& in = file.stream();
-    in.imbue(std::locale::classic());
+    Cfg_ValueReader in(file.stream());
+    file.close();
 
-    int version = 0;
-    readValue(in, version);
-    Defaults.ReadText(in);
+    const int version = readVersion(in, App_Version);
+    Defaults.ReadText(in, version);
 
-    int count = 0;
-    readValue(in, count);
-    for (int i = 0; i < count && in; ++i) {
+    std::string token;
+    in.Next(token);
+    const std::size_t pairs = aliasPairs(in, token, version);
+    for (std::size_t i = 0; i < pairs; ++i) {
         int number = 0;
         std::wstring name;
-        readValue(in, number);
-        Cfg_ReadToken(in, name); // aliases are stored without escaping
-        if (!name.empty()) {
+        in.Next(token);
+        const bool numbered = Cfg_ParseInt(token, number, 1, 20);
+        in.Next(token);
+        Cfg_TokenToText(token, name); // aliases are stored without escaping
+        if (numbered && !name.empty()) {
             AliasNumbers.push_back(number);
             AliasNames.push_back(name);
         }
     }
 
-    readValue(in, App_SinglePlotByObjects);
-    readValue(in, MergePdf);
-    // Each later group is read only when the file is newer than the date at
-    // which the group was added, and only while every earlier group was.
-    do {
-        if (version <= 20210124) break;
-        readValue(in, AskSinglePlotName);
-        readValue(in, SplitAsBlock);
-        if (version <= 20210212) break;
-        readText(in, SignLibraryPath);
-        readText(in, StampLibraryPath);
-        if (version <= 20210400) break;
-        readValue(in, PlotLineweights);
-        readValue(in, PlotTransparency);
-        if (version <= 20210414) break;
-        readValue(in, RandomStampTilt);
-        if (version <= 20211225) break;
-        readValue(in, OpenFolderAfterPlot);
-        readValue(in, VectorDpiSlider);
-        if (version <= 20220409) break;
-        readValue(in, PlotStamp);
-        readValue(in, TextAsGeometry);
-        readValue(in, LineOverlay);
-        readValue(in, LooseLineFrames);
-        readValue(in, AllBlocksAreFrames);
-        readValue(in, OutlinedBlocksOnly);
-        if (version <= 20220606) break;
-        readValue(in, CustomPaperLong);
-        readValue(in, CustomPaperShort);
-        readValue(in, OpenMergedPdf);
-        if (version <= 20220614) break;
-        readValue(in, OutermostNoMargin);
-        for (int& value : FileListDefaults) readValue(in, value);
-        if (version <= 20220711) break;
-        readValue(in, ExcludeBlankFrames);
-        if (version <= 20220806) break;
-        readValue(in, RasterDpiSlider);
-        if (version <= 20221003) break;
-        readValue(in, StyleLineweightChoice[Cfg_StyleBlackWhite]);
-        readValue(in, StyleLineweightChoice[Cfg_StyleColour]);
-        readValue(in, StampsBehind);
-        if (version <= 20221026) break;
-        readValue(in, StyleLineweightChoice[Cfg_StyleBlueWhite]);
-        if (version <= 20221031) break;
-        readValue(in, ImageMagnifySlider);
-        if (version <= 20221126) break;
-        readValue(in, PdfOrientation);
-        readValue(in, PdfRotation);
-        if (version <= 20230509) break;
-        readText(in, StyleTableName);
-        if (version <= 20230526) break;
-        readValue(in, OuterFrameMode);
-        readValue(in, OuterFrameMargin);
-        readValue(in, OuterFramePercent);
-        readValue(in, PutFramePlacement);
-        if (version <= 20230612) break;
-        readText(in, TemplateFolder);
-        readValue(in, OuterFrameRatio);
-        if (version <= 20231215) break;
-        int entries = 0;
-        readValue(in, entries);
-        for (int i = 0; i < entries && in; ++i) {
+    TextReader reader{in, version, {}};
+    visitConfigFields(*this, reader);
+    if (version > kMapAdded && in.Next(token)) {
+        // The map ends the file: a damaged count takes the pairs that are there.
+        int stored = 0;
+        const std::size_t held = in.Remaining() / 2;
+        const std::size_t entries =
+            Cfg_ParseInt(token, stored, 0) ? std::min(std::size_t(stored), held) : held;
+        for (std::size_t i = 0; i < entries; ++i) {
             std::wstring key, value;
-            readText(in, key);
-            readText(in, value);
+            reader.text(0, key);
+            reader.text(0, value);
             if (!key.empty() && !value.empty()) {
                 ValueMap.Keys.push_back(key);
                 ValueMap.Values.push_back(value);
             }
         }
-    } while (false);
+    }
 
     if (SignLibraryPath.empty()) SignLibraryPath = signDefault;
     if (StampLibraryPath.empty()) StampLibraryPath = stampDefault;
@@ -391,52 +545,24 @@ void ZUzuz_Config::Save(bool report) {
     writeInt(out, App_Version);
     Defaults.WriteText(out);
 
-    const std::size_t aliases = std::min(AliasNumbers.size(), AliasNames.size());
-    writeInt(out, static_cast<int>(aliases));
-    for (std::size_t i = 0; i < aliases; ++i) {
-        writeInt(out, AliasNumbers[i]);
-        Cfg_WriteString(out, AliasNames[i]);
+    // An alias is one raw token: blanks and control characters would split
+    // it and shift every later value, so they are left out, and an alias
+    // with nothing else is not written.
+    std::vector<std::pair<int, std::wstring>> aliases;
+    for (std::size_t i = 0; i < std::min(AliasNumbers.size(), AliasNames.size()); ++i) {
+        std::wstring name = AliasNames[i];
+        Txt_RemoveBlanksAndControls(name);
+        if (!name.empty()) aliases.emplace_back(AliasNumbers[i], std::move(name));
+    }
+    writeInt(out, static_cast<int>(aliases.size()));
+    for (const auto& [number, name] : aliases) {
+        writeInt(out, number);
+        Cfg_WriteString(out, name);
         out << Cfg_Eol;
     }
 
-    writeInt(out, App_SinglePlotByObjects);
-    writeInt(out, MergePdf);
-    writeInt(out, AskSinglePlotName);
-    writeInt(out, SplitAsBlock);
-    writeText(out, SignLibraryPath);
-    writeText(out, StampLibraryPath);
-    writeInt(out, PlotLineweights);
-    writeInt(out, PlotTransparency);
-    writeInt(out, RandomStampTilt);
-    writeInt(out, OpenFolderAfterPlot);
-    writeInt(out, VectorDpiSlider);
-    writeInt(out, PlotStamp);
-    writeInt(out, TextAsGeometry);
-    writeInt(out, LineOverlay);
-    writeInt(out, LooseLineFrames);
-    writeInt(out, AllBlocksAreFrames);
-    writeInt(out, OutlinedBlocksOnly);
-    writeInt(out, CustomPaperLong);
-    writeInt(out, CustomPaperShort);
-    writeInt(out, OpenMergedPdf);
-    writeInt(out, OutermostNoMargin);
-    for (int value : FileListDefaults) writeInt(out, value);
-    writeInt(out, ExcludeBlankFrames);
-    writeInt(out, RasterDpiSlider);
-    writeInt(out, StyleLineweightChoice[Cfg_StyleBlackWhite]);
-    writeInt(out, StyleLineweightChoice[Cfg_StyleColour]);
-    writeInt(out, StampsBehind);
-    writeInt(out, StyleLineweightChoice[Cfg_StyleBlueWhite]);
-    writeInt(out, ImageMagnifySlider);
-    writeInt(out, PdfOrientation);
-    writeInt(out, PdfRotation);
-    writeText(out, StyleTableName);
-    writeInt(out, OuterFrameMode);
-    writeReal(out, OuterFrameMargin);
-    writeReal(out, OuterFramePercent);
-    writeInt(out, PutFramePlacement);
-    writeText(out, TemplateFolder);
-    writeInt(out, OuterFrameRatio);
+    TextWriter writer{out};
+    visitConfigFields(*this, writer);
     const std::size_t entries = std::min(ValueMap.Keys.size(), ValueMap.Values.size());
     writeInt(out, static_cast<int>(entries));
     for (std::size_t i = 0; i < entries; ++i) {
@@ -451,13 +577,11 @@ void ZUzuz_Config::Save(bool report) {
 void Ini_Flags::Load() {
     os::InFile file;
     if (file.open(Cfg_IniPath()) != os::Status::ok) return;
-    std::istream& in = file.stream();
-    in.imbue(std::locale::classic());
-    int version = 0;
-    readValue(in, version); // not used
-    readValue(in, FirstStartDone);
-    readValue(in, ScaleAdjustedOne);
-    readValue(in, ScaleAdjustedMost);
+    Cfg_ValueReader in(file.stream());
+    std::string token;
+    in.Next(token); // the version, not used
+    for (int* flag : {&FirstStartDone, &ScaleAdjustedOne, &ScaleAdjustedMost})
+        if (in.Next(token)) Cfg_ParseInt(token, *flag);
 }
 
 void Ini_Flags::Save() const {
@@ -482,48 +606,111 @@ namespace {
 
 const wchar_t* const kSettingKey = L"DWG_PLOT_SETTING";
 
-// The folder items have buffers of 300 characters, the other texts of 100.
-constexpr std::size_t kFolderChars = 299;
+constexpr int kCodeInt = 90;
+constexpr int kCodeReal = 40;
+constexpr int kCodeText = 1;
 
-// Reads the items in writing order; stops at the first gate the version does
-// not pass or where the chain ends.
-void readSettingItems(Dwg_PlotSetting& s, const cad::ResBuf* cur) {
-    int version = 0;
-    auto text = [&cur](std::wstring& target) {
-        if (!Cad_RbReadString(cur, target)) return false;
-        Cfg_UnescapeToken(target);
-        return true;
-    };
+// Appends every field as an item of its group code.
+struct ItemWriter {
+    cad::ResBuf*& Cur;
+    bool Built = true;
+    void integer(int, int value, int = 0, int = 0) { Built = Built && Cad_RbAppendInt(Cur, value); }
+    void real(int, double value, bool = false) { Built = Built && Cad_RbAppendDouble(Cur, value); }
+    void text(int, const std::wstring& value, std::size_t chars = Cad_RbTextChars) {
+        Built = Built && Cad_RbAppendString(Cur, Cfg_EscapeToken(value), chars);
+    }
+};
+
+// The group codes of the fields a version holds.
+struct CodeCollector {
+    int Version;
+    std::vector<int> Codes;
+    void integer(int added, const int&, int = 0, int = 0) { add(added, kCodeInt); }
+    void real(int added, const double&, bool = false) { add(added, kCodeReal); }
+    void text(int added, const std::wstring&, std::size_t = 0) { add(added, kCodeText); }
+    void add(int added, int code) {
+        if (Version > added) Codes.push_back(code);
+    }
+};
+
+// Takes, for each field the version holds, the item the alignment gave it:
+// only an item of the field's group code and range; otherwise the field keeps
+// its value.
+struct ItemReader {
+    int Version;
+    const std::vector<const cad::ResBuf*>& ItemOf; // per field; null: none
+    std::size_t Field = 0;
+
+    const cad::ResBuf* item(int added, int code) {
+        if (Version <= added) return nullptr;
+        const cad::ResBuf* rb = Field < ItemOf.size() ? ItemOf[Field] : nullptr;
+        ++Field;
+        return rb && rb->restype == code ? rb : nullptr;
+    }
+    void integer(int added, int& field, int lo = INT_MIN, int hi = INT_MAX) {
+        if (const cad::ResBuf* rb = item(added, kCodeInt))
+            if (rb->integer >= lo && rb->integer <= hi) field = static_cast<int>(rb->integer);
+    }
+    void real(int added, double& field, bool positive = false) {
+        if (const cad::ResBuf* rb = item(added, kCodeReal))
+            if (std::isfinite(rb->real) && (!positive || rb->real > 0.0)) field = rb->real;
+    }
+    void text(int added, std::wstring& field, std::size_t = 0) {
+        if (const cad::ResBuf* rb = item(added, kCodeText)) {
+            field = rb->str;
+            Cfg_UnescapeToken(field);
+        }
+    }
+};
+
+// Lines the items up with the fields by their group codes: the fewest items
+// missing, extra or of the wrong code, an item going to the earliest field it
+// can. Items after the last field are free (a later version's). The result
+// holds, per field, its item or null.
+std::vector<const cad::ResBuf*> alignItems(const std::vector<int>& codes,
+                                           const std::vector<const cad::ResBuf*>& items) {
+    const std::size_t n = codes.size(), m = items.size();
+    // cost[i][j]: the least mismatches of fields i.. against items j..
+    std::vector<std::vector<std::size_t>> cost(n + 1, std::vector<std::size_t>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;) {
+        cost[i][m] = n - i;
+        for (std::size_t j = m; j-- > 0;) {
+            const std::size_t take = cost[i + 1][j + 1] + (codes[i] == items[j]->restype ? 0 : 1);
+            cost[i][j] = std::min({take, cost[i + 1][j] + 1, cost[i][j + 1] + 1});
+        }
+    }
+    std::vector<const cad::ResBuf*> itemOf(n, nullptr);
+    std::size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        const std::size_t take = cost[i + 1][j + 1] + (codes[i] == items[j]->restype ? 0 : 1);
+        if (cost[i][j] == take) {
+            itemOf[i++] = items[j++];
+        } else if (cost[i][j] == cost[i + 1][j] + 1) {
+            ++i; // the field's item is missing
+        } else {
+            ++j; // an item too many
+        }
+    }
+    return itemOf;
+}
+
+void readSettingItems(Dwg_PlotSetting& s, const cad::ResBuf* chain) {
+    if (!chain) return;
+    // The first item is the version; one that is not a version stands for
+    // the current one.
+    int version = App_Version;
+    if (chain->restype == kCodeInt && chain->integer >= kFirstVersion && chain->integer <= kLastVersion)
+        version = static_cast<int>(chain->integer);
+    CodeCollector codes{version, {}};
+    visitSettingFields(s, codes);
+    // Items far beyond the last field are never a field's.
+    const std::size_t limit = codes.Codes.size() + 64;
+    std::vector<const cad::ResBuf*> items;
+    for (const cad::ResBuf* rb = chain->next; rb && items.size() < limit; rb = rb->next) items.push_back(rb);
+    const std::vector<const cad::ResBuf*> itemOf = alignItems(codes.Codes, items);
+    ItemReader reader{version, itemOf};
+    visitSettingFields(s, reader);
     s.AutoDetectScale = 0;
-    if (!Cad_RbReadInt(cur, version) || !Cad_RbReadInt(cur, s.OutputFormat) ||
-        !Cad_RbReadInt(cur, s.FolderMode) || !text(s.CustomFolder))
-        return;
-    const bool marginRead = Cad_RbReadInt(cur, s.Margin);
-    s.Margin = checkedMargin(s.Margin);
-    if (!marginRead || !Cad_RbReadInt(cur, s.BackColorR) || !Cad_RbReadInt(cur, s.BackColorG) ||
-        !Cad_RbReadInt(cur, s.BackColorB) || !Cad_RbReadDouble(cur, s.DefaultScale) || !text(s.NamePrefix) ||
-        !Cad_RbReadInt(cur, s.NameStart) || !text(s.NameSuffix) || !Cad_RbReadInt(cur, s.NameDigits) ||
-        !Cad_RbReadInt(cur, s.SortType))
-        return;
-    if (version <= 20200710 || !Cad_RbReadInt(cur, s.SortByPositionOnly)) return;
-    int ignored = 0;
-    if (version <= 20210124 || !Cad_RbReadInt(cur, ignored)) return; // AutoDetectScale stays 0
-    if (version <= 20210128 || !Cad_RbReadDouble(cur, s.SizeFilterPercent)) return;
-    if (version <= 20210212 || !Cad_RbReadInt(cur, s.PrintSignatures) ||
-        !Cad_RbReadInt(cur, s.StampSlotOn[0]) || !Cad_RbReadInt(cur, s.StampSlotOn[1]) ||
-        !text(s.StampSlotName[0]) || !text(s.StampSlotName[1]))
-        return;
-    if (version <= 20210400 || !Cad_RbReadInt(cur, s.ImageFrameDone)) return;
-    if (version <= 20220607 || !Cad_RbReadInt(cur, s.StampSlotOn[2]) ||
-        !Cad_RbReadInt(cur, s.StampSlotOn[3]) || !text(s.StampSlotName[2]) || !text(s.StampSlotName[3]) ||
-        !Cad_RbReadInt(cur, s.PrintStamps))
-        return;
-    if (version <= 20230509 || !text(s.PlotDevice) || !Cad_RbReadInt(cur, s.PlotToFile) ||
-        !Cad_RbReadInt(cur, s.AutoRotate))
-        return;
-    if (version <= 20230515 || !text(s.PlotFileFolder)) return;
-    if (version <= 20230628) return;
-    Cad_RbReadInt(cur, s.Collate);
 }
 
 // The item chain of the xrecord, with the current version. Null when a cell
@@ -532,25 +719,9 @@ cad::ResBufChain buildSettingItems(const Dwg_PlotSetting& s) {
     cad::ResBuf* cur = nullptr;
     if (!Cad_RbAppendInt(cur, App_Version)) return nullptr;
     cad::ResBufChain chain(cur);
-    auto text = [&cur](const std::wstring& value, std::size_t chars = Cad_RbTextChars) {
-        return Cad_RbAppendString(cur, Cfg_EscapeToken(value), chars);
-    };
-    const bool built =
-        Cad_RbAppendInt(cur, s.OutputFormat) && Cad_RbAppendInt(cur, s.FolderMode) &&
-        text(s.CustomFolder, kFolderChars) && Cad_RbAppendInt(cur, s.Margin) &&
-        Cad_RbAppendInt(cur, s.BackColorR) && Cad_RbAppendInt(cur, s.BackColorG) &&
-        Cad_RbAppendInt(cur, s.BackColorB) && Cad_RbAppendDouble(cur, s.DefaultScale) && text(s.NamePrefix) &&
-        Cad_RbAppendInt(cur, s.NameStart) && text(s.NameSuffix) && Cad_RbAppendInt(cur, s.NameDigits) &&
-        Cad_RbAppendInt(cur, s.SortType) && Cad_RbAppendInt(cur, s.SortByPositionOnly) &&
-        Cad_RbAppendInt(cur, s.AutoDetectScale) && Cad_RbAppendDouble(cur, s.SizeFilterPercent) &&
-        Cad_RbAppendInt(cur, s.PrintSignatures) && Cad_RbAppendInt(cur, s.StampSlotOn[0]) &&
-        Cad_RbAppendInt(cur, s.StampSlotOn[1]) && text(s.StampSlotName[0]) && text(s.StampSlotName[1]) &&
-        Cad_RbAppendInt(cur, s.ImageFrameDone) && Cad_RbAppendInt(cur, s.StampSlotOn[2]) &&
-        Cad_RbAppendInt(cur, s.StampSlotOn[3]) && text(s.StampSlotName[2]) && text(s.StampSlotName[3]) &&
-        Cad_RbAppendInt(cur, s.PrintStamps) && text(s.PlotDevice) && Cad_RbAppendInt(cur, s.PlotToFile) &&
-        Cad_RbAppendInt(cur, s.AutoRotate) && text(s.PlotFileFolder, kFolderChars) &&
-        Cad_RbAppendInt(cur, s.Collate);
-    if (!built) return nullptr;
+    ItemWriter writer{cur};
+    visitSettingFields(s, writer);
+    if (!writer.Built) return nullptr;
     return chain;
 }
 

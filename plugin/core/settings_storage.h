@@ -4,14 +4,19 @@
 // LoadFromDrawing/SaveToDrawing are declared with the records (config.h).
 //
 // Text files are in the system's ANSI code page, one value a line, each line
-// ending in CR LF; readers read whitespace-separated tokens.
+// ending in CR LF; readers take their values with Cfg_ValueReader, and a
+// value that cannot be read, or lies outside its field's range, leaves that
+// field as it was while reading goes on with the next value.
 #pragma once
 
 #include "os/file_stream.h"
 
+#include <climits>
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Line end of the plug-in's 8-bit text files.
 inline constexpr const char* Cfg_Eol = "\r\n";
@@ -19,7 +24,7 @@ inline constexpr const char* Cfg_Eol = "\r\n";
 // One token without blanks: every space becomes "*?*" and the empty text
 // "<><". Tabs, line breaks and the other characters a token reader takes as
 // blanks are stored as spaces (and so escaped too), so that a stored text
-// never splits into two tokens.
+// never splits into two tokens. A null character ends the text.
 std::wstring Cfg_EscapeToken(const std::wstring& text);
 // Every "*?*" back to a space, then a text equal to "<><" becomes empty.
 void Cfg_UnescapeToken(std::wstring& text);
@@ -30,6 +35,47 @@ void Cfg_UnescapeToken(std::wstring& text);
 // token does not shift the values after it. At the end of the stream the
 // target keeps its value.
 void Cfg_ReadToken(std::istream& in, std::wstring& target);
+// The same for a token already read: nothing when it is empty.
+void Cfg_TokenToText(const std::string& token, std::wstring& target);
+
+// The values of one of the plug-in's 8-bit text files, in order. The writers
+// put one value on a line, so a file laid out that way (one token on most of
+// its lines) is read line by line: a line that holds no token or several is
+// one unreadable value, and a damaged line costs only its own value. A file
+// laid out otherwise is read token by token, as whitespace-separated tokens.
+// At most Cfg_MaxFileBytes of a file are read.
+class Cfg_ValueReader {
+public:
+    explicit Cfg_ValueReader(std::istream& in);
+    explicit Cfg_ValueReader(std::string text);
+
+    // The next value; an unreadable value gives an empty token. False, with
+    // an empty token, at the end.
+    bool Next(std::string& token);
+    // The value `ahead` places after the next one, without moving on ("" when
+    // unreadable or beyond the end).
+    std::string Peek(std::size_t ahead) const;
+    // Number of values not read yet.
+    std::size_t Remaining() const { return Values.size() - NextValue; }
+
+private:
+    struct Span {
+        std::size_t Begin = 0;
+        std::size_t Length = 0; // 0: an unreadable value
+    };
+    std::string Text;
+    std::vector<Span> Values;
+    std::size_t NextValue = 0;
+};
+
+inline constexpr std::size_t Cfg_MaxFileBytes = std::size_t(4) << 20;
+
+// Parsers of one value: true when the whole token is a number of the type
+// within the range (reals finite, and above 0 with positive), and then out
+// holds it; otherwise out is left as it was.
+bool Cfg_ParseInt(const std::string& token, int& out, int lo = INT_MIN, int hi = INT_MAX);
+bool Cfg_ParseReal(const std::string& token, double& out, bool positive = false);
+
 // Writes the text converted to the ANSI code page, without a line end.
 void Cfg_WriteString(std::ostream& out, const std::wstring& text);
 

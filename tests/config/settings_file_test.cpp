@@ -28,6 +28,9 @@ TEST(ConfigTokens, EscapeAndUnescape) {
         {L"a\tb", L"a*?*b", L"a b"},
         {L"x\r\ny", L"x*?**?*y", L"x  y"},
         {L"p\nq\vr\fs", L"p*?*q*?*r*?*s", L"p q r s"},
+        // a null character ends the text
+        {std::wstring(L"\0ab", 3), L"<><", L""},
+        {std::wstring(L"a\0b", 3), L"a", L"a"},
     };
     for (const Case& c : cases) {
         const std::wstring stored = Cfg_EscapeToken(c.text);
@@ -100,7 +103,7 @@ TEST(ConfigBlock, VersionGates) {
         const std::string text = blockText(c.version);
         Dwg_PlotSetting s;
         s.AutoDetectScale = 1;
-        std::istringstream in(text);
+        Cfg_ValueReader in(text);
         s.ReadText(in);
         EXPECT_EQ(s.OutputFormat, 4);
         EXPECT_EQ(s.CustomFolder, L"D:\\Out");
@@ -119,14 +122,14 @@ TEST(ConfigBlock, VersionGates) {
         if (c.version == 20210124) {
             // the AutoDetectScale item of a newer block is not consumed
             std::string next;
-            in >> next;
+            in.Next(next);
             EXPECT_EQ(next, "1");
         }
         if (c.version == 20240426) {
             EXPECT_EQ(s.StampSlotName[0], L"注册章");
             EXPECT_EQ(s.StampSlotName[3], L"竣工章");
             std::string next;
-            in >> next;
+            in.Next(next);
             EXPECT_EQ(next, "END");
         }
     }
@@ -135,7 +138,7 @@ TEST(ConfigBlock, VersionGates) {
 TEST(ConfigBlock, MarginOutsideItsRangeIsReadAsZero) {
     for (auto [stored, read] : {std::pair{150, 0}, {-101, 0}, {-100, -100}, {100, 100}, {-5, -5}}) {
         Dwg_PlotSetting s;
-        std::istringstream in(blockText(App_Version, stored));
+        Cfg_ValueReader in(blockText(App_Version, stored));
         s.ReadText(in);
         EXPECT_EQ(s.Margin, read) << stored;
     }
@@ -151,7 +154,7 @@ TEST(ConfigBlock, RealsKeepSixSignificantDigits) {
     EXPECT_NE(text.find("\r\n0.123457\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n1.23457e+06\r\n"), std::string::npos);
     Dwg_PlotSetting back;
-    std::istringstream in(text);
+    Cfg_ValueReader in(text);
     back.ReadText(in);
     EXPECT_EQ(back.DefaultScale, 0.123457);
     EXPECT_EQ(back.SizeFilterPercent, 1234570.0);
@@ -281,8 +284,13 @@ TEST_F(ConfigFile, CurrentFileReadsEveryFieldAndWritesTheSameBytes) {
     EXPECT_EQ(slurp(Cfg_ConfigPath()), fixture("cfg_current.cfg"));
 }
 
-TEST_F(ConfigFile, BlanksInsideTextsKeepLaterValuesInPlace) {
+TEST_F(ConfigFile, BlanksInsideTextsAndAliasesKeepLaterValuesInPlace) {
     ZUzuz_Config.Defaults.NamePrefix = L"A\tB\r\nC";
+    ZUzuz_Config.AliasNumbers = {2, 3, 5};
+    ZUzuz_Config.AliasNames = {L"p\tp", L" \r\n", L"q\u3000r\x01"}; // the second is nothing but blanks
+    ZUzuz_Config.VectorDpiSlider = 20;
+    ZUzuz_Config.PlotStamp = 1;
+    ZUzuz_Config.SignLibraryPath = L"D:\\sign.kxlib1";
     ZUzuz_Config.StyleTableName = L"x\ty";
     ZUzuz_Config.SetValue(L"empty", L"");
     ZUzuz_Config.SetValue(L"k", L"v");
@@ -291,11 +299,115 @@ TEST_F(ConfigFile, BlanksInsideTextsKeepLaterValuesInPlace) {
     ZUzuz_Config.Load();
     EXPECT_EQ(ZUzuz_Config.Defaults.NamePrefix, L"A B  C");
     EXPECT_EQ(ZUzuz_Config.Defaults.NameStart, 1);
+    EXPECT_EQ(ZUzuz_Config.AliasNumbers, (std::vector<int>{2, 5}));
+    EXPECT_EQ(ZUzuz_Config.AliasNames, (std::vector<std::wstring>{L"pp", L"qr"}));
+    EXPECT_EQ(ZUzuz_Config.VectorDpiSlider, 20);
+    EXPECT_EQ(ZUzuz_Config.PlotStamp, 1);
+    EXPECT_EQ(ZUzuz_Config.SignLibraryPath, L"D:\\sign.kxlib1");
     EXPECT_EQ(ZUzuz_Config.StyleTableName, L"x y");
     EXPECT_EQ(ZUzuz_Config.OuterFramePercent, 5.0);
     // the entry with an empty value is dropped when read
     EXPECT_EQ(ZUzuz_Config.ValueMap.Keys, (std::vector<std::wstring>{L"k"}));
     EXPECT_EQ(ZUzuz_Config.ValueMap.Values, (std::vector<std::wstring>{L"v"}));
+}
+
+// The values a loaded configuration stores, in the file's layout: the lines
+// the writer gives, with the aliases (count and pairs) and the map (count and
+// pairs) taken apart.
+struct StoredValues {
+    std::vector<std::string> Values;
+    std::vector<std::string> Aliases;
+    std::vector<std::string> Map;
+};
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(text.substr(from, at - from));
+    return lines;
+}
+
+// The version and the settings block come before the alias count, 44 values
+// between the aliases and the map count.
+constexpr std::size_t kAliasCountLine = 34;
+constexpr std::size_t kValuesBetween = 44;
+
+StoredValues storedValues() {
+    ZUzuz_Config.Save(false);
+    std::string bytes;
+    os::readFile(Cfg_ConfigPath(), bytes);
+    std::vector<std::string> lines = splitLines(bytes);
+    StoredValues v;
+    const std::size_t pairs = std::stoul(lines.at(kAliasCountLine));
+    const auto aliases = lines.begin() + kAliasCountLine + 1;
+    const auto map = aliases + 2 * pairs + kValuesBetween;
+    v.Aliases.assign(aliases, aliases + 2 * pairs);
+    v.Map.assign(map, lines.end());
+    v.Values.assign(lines.begin(), aliases - 1);
+    v.Values.insert(v.Values.end(), aliases + 2 * pairs, map);
+    return v;
+}
+
+TEST_F(ConfigFile, EachDamagedValueChangesOnlyItsOwnField) {
+    const std::vector<std::string> sound = splitLines(fixture("cfg_current.cfg"));
+    ASSERT_EQ(sound.size(), 86u);
+    putFixture("cfg_current.cfg", Cfg_ConfigPath());
+    ZUzuz_Config.Load();
+    const StoredValues reference = storedValues();
+    ASSERT_EQ(reference.Aliases.size(), 4u); // lines 36 to 39 of the file
+    ASSERT_EQ(reference.Map.size(), 3u);     // lines 84 to 86
+    const std::size_t mapCountLine = 83;
+
+    const std::string extra = "\x01";
+    const std::string damages[] = {
+        "abc",        "99999999999", "nan", "5x", std::string(100000, '7'),
+        "2000000000", // as a count: far more pairs than the file holds
+        "",           // the value is gone, its line stays
+        extra,        // the value with a second token after it
+    };
+    for (std::size_t line = 0; line < sound.size(); ++line) {
+        for (const std::string& damage : damages) {
+            std::vector<std::string> damaged = sound;
+            damaged[line] = damage == extra ? sound[line] + " 7" : damage;
+            SCOPED_TRACE(testing::Message() << "line " << line + 1 << ": " << damaged[line].substr(0, 20));
+            std::string bytes;
+            for (const std::string& l : damaged) bytes += l + "\r\n";
+            ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+            ZUzuz_Config = {};
+            ZUzuz_Config.Load();
+            const StoredValues got = storedValues();
+            const bool aliasPair = line > kAliasCountLine && line < kAliasCountLine + 5;
+            const bool mapPair = line > mapCountLine;
+            if (!aliasPair) {
+                EXPECT_EQ(got.Aliases, reference.Aliases);
+            }
+            if (!mapPair) {
+                EXPECT_EQ(got.Map, reference.Map);
+            }
+            ASSERT_EQ(got.Values.size(), reference.Values.size());
+            // the counts are no field of their own: nothing else may change
+            const bool ownValue =
+                line < kAliasCountLine || (line > kAliasCountLine + 4 && line < mapCountLine);
+            const std::size_t own = line < kAliasCountLine ? line : line - 5;
+            for (std::size_t i = 0; i < got.Values.size(); ++i) {
+                if (!ownValue || i != own) {
+                    EXPECT_EQ(got.Values[i], reference.Values[i]) << "value " << i + 1;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ConfigFile, FileWithSeveralValuesALineReadsTheSame) {
+    std::string bytes = fixture("cfg_current.cfg");
+    for (std::size_t at; (at = bytes.find("\r\n")) != std::string::npos;)
+        bytes.replace(at, 2, at % 3 ? " " : "\t");
+    ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+    ZUzuz_Config.Load();
+    ZUzuz_Config.Defaults.AutoDetectScale = 1; // the file held 1
+    ZUzuz_Config.Save(false);
+    EXPECT_EQ(slurp(Cfg_ConfigPath()), fixture("cfg_current.cfg"));
 }
 
 TEST_F(ConfigFile, AliasWithoutNameAtTheEndIsNotAppended) {
@@ -332,6 +444,25 @@ TEST_F(ConfigFile, IniFlagsLoadSaveAndFirstRun) {
     EXPECT_TRUE(again.TestAndSetFirstRun());
     EXPECT_EQ(again.ScaleAdjustedOne, 0);
     EXPECT_EQ(again.ScaleAdjustedMost, 1);
+
+    // a damaged value costs only its own flag
+    struct Case {
+        std::string bytes;
+        int first, one, most;
+    } cases[] = {
+        {"x\r\n1\r\n1\r\n1\r\n", 1, 1, 1},
+        {"20240426\r\nnan\r\n1\r\n1\r\n", 0, 1, 1},
+        {"20240426\r\n1 1\r\n\r\n1\r\n", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_EQ(os::writeFile(Cfg_IniPath(), c.bytes), os::Status::ok);
+        Ini_Flags flags;
+        flags.Load();
+        EXPECT_EQ(flags.FirstStartDone, c.first);
+        EXPECT_EQ(flags.ScaleAdjustedOne, c.one);
+        EXPECT_EQ(flags.ScaleAdjustedMost, c.most);
+    }
 }
 
 // ---- failed writes ------------------------------------------------------------------------

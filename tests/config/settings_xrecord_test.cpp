@@ -7,9 +7,11 @@
 #include "cad/database.h"
 #include "cad/dictionary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -206,6 +208,48 @@ TEST_F(SettingsXrecord, OlderAndShortRecordsKeepTheDefaultsOfWhatTheyLack) {
     EXPECT_EQ(t.FolderMode, 0);
     EXPECT_EQ(t.CustomFolder, L" ");
     EXPECT_EQ(t.Collate, 1);
+}
+
+TEST_F(SettingsXrecord, DamagedItemsCostOnlyTheirOwnFields) {
+    // every field away from its default
+    putFixture("cfg_current.cfg", Cfg_ConfigPath());
+    ZUzuz_Config.Load();
+    const Dwg_PlotSetting s = ZUzuz_Config.Defaults;
+    s.SaveToDatabase(db_.get());
+
+    // item 10 (NamePrefix) missing, a text for item 14 (SortType), item 7
+    // (BackColorG) beyond 32 bits and a NaN default scale (item 9)
+    const cad::ResBufChain saved = items();
+    ASSERT_TRUE(saved);
+    cad::ResBuf* head = nullptr;
+    cad::ResBuf* tail = nullptr;
+    int item = 1;
+    for (const cad::ResBuf* r = saved.get(); r; r = r->next, ++item) {
+        if (item == 10) continue;
+        cad::ResBuf* copy = cad::copyChain(r, r->next);
+        if (item == 14) {
+            cad::releaseChain(copy);
+            copy = cad::newRbString(1, L"x");
+        }
+        if (item == 7) copy->integer = 99999999999LL;
+        if (item == 9) copy->real = std::nan("");
+        (tail ? tail->next : head) = copy;
+        tail = copy;
+    }
+    cad::ResBufChain damaged(head);
+    setItems(damaged.get());
+
+    Dwg_PlotSetting expected = s;
+    expected.NamePrefix = L"???";
+    expected.SortType = 1;
+    expected.BackColorG = 255;
+    expected.DefaultScale = 100.0;
+    Dwg_PlotSetting back;
+    back.LoadFromDatabase(db_.get());
+    std::ostringstream got, want;
+    back.WriteText(got);
+    expected.WriteText(want);
+    EXPECT_EQ(got.str(), want.str());
 }
 
 } // namespace
