@@ -23,7 +23,7 @@ int currentFormat() {
     return App_CurPlotSetting ? App_CurPlotSetting->OutputFormat : kFormatPdf;
 }
 
-// The answers after the command's name; an empty one is Enter.
+// "-plot" and its answers for a plot to the path; an empty answer is Enter.
 cad::PromptStatus scriptToFile(bool layout, const std::wstring& path) {
     std::vector<std::wstring> answers = {L"-plot", L"y", L"", L"",  L"",  L"M", L"", L"N",
                                          L"W",     L"",  L"", L"F", L"C", L"Y", L"", L""};
