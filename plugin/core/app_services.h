@@ -6,8 +6,9 @@
 // Each provider installs its object (or its functions) when it is built into
 // the module, before the command group is registered. The core calls a
 // service only through these declarations; a numbered command whose services
-// are not all installed is not registered (App_GetCommandHandler gives none),
-// and a listener whose service is missing does nothing.
+// are not all installed, or whose provider does not carry it yet, is not
+// registered (App_GetCommandHandler gives none), and a listener whose
+// service is missing does nothing.
 #pragma once
 
 #include "ui/dialog.h"
@@ -28,6 +29,11 @@ class Plot_List2;
 class Sign_Services {
 public:
     virtual ~Sign_Services() = default;
+
+    // Whether the provider carries the numbered command of that global name
+    // ("KX_RodozAzad_6", "KX_RodozAzad_7", "KX_RodozAzad_8",
+    // "KX_RodozAzad_13"); only a carried command and its alias are registered.
+    virtual bool CarriesCommand(const std::wstring& name) const = 0;
 
     // Sign_Library::Load (path, 0): empties the global signature library and
     // reads the file; an unreadable file leaves it empty.
@@ -122,6 +128,11 @@ public:
 class Plot_Services {
 public:
     virtual ~Plot_Services() = default;
+
+    // Whether the provider carries the command of that global name: an
+    // internal one ("Plot_Temp1", ...) or a numbered one ("KX_RodozAzad_1",
+    // 2, 4, 5, 16); only a carried command (and its alias) is registered.
+    virtual bool CarriesCommand(const std::wstring& name) const = 0;
 
     // New, not yet created batch dialogs (built with a null parent).
     virtual std::unique_ptr<App_BatchDialog1> NewDialog1() = 0;

@@ -14,6 +14,7 @@
 #include "core/ui_options.h"
 
 #include "paper/plotcfg_ctb.h"
+#include "sign/sign_switches.h"
 
 #include "cad/commands.h"
 #include "cad/document.h"
@@ -31,7 +32,6 @@ App_BatchDialog2* App_DlgZUzuz2 = nullptr;
 App_BatchDialog3* App_DlgZUzuz3 = nullptr;
 cad::Document* App_BatchDocument = nullptr;
 int App_LastSignIndex = 0;
-int Sign_Generation = 0;
 
 namespace {
 

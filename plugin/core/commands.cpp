@@ -116,8 +116,10 @@ std::wstring App_GetCommandAlias(int number) {
 
 App_CommandHandler App_GetCommandHandler(int number) {
     const App_Links& l = App_LinkedServices;
-    const bool plot = App_PlotServices != nullptr;
-    const bool sign = App_SignServices != nullptr;
+    // A command of the plot or signature subsystem waits until its provider carries it.
+    const std::wstring name = App_FormatCommandName(number);
+    const bool plot = App_PlotServices && App_PlotServices->CarriesCommand(name);
+    const bool sign = App_SignServices && App_SignServices->CarriesCommand(name);
     // What the preparation of the plot commands needs: the coordinate context.
     const bool plotPrep = plot && l.UcsPrepare;
     switch (number) {
@@ -177,6 +179,7 @@ void App_RegisterCommands() {
     App_RefusedAliases.clear();
     if (App_PlotServices) {
         for (const auto& c : kInternal) {
+            if (!App_PlotServices->CarriesCommand(c.Name)) continue;
             auto member = c.Handler;
             App_AddCommand(App_CommandFlags, c.Name, [member] {
                 if (App_PlotServices) (App_PlotServices->*member)();

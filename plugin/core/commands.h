@@ -46,14 +46,15 @@ bool App_AddCommand(int flags, const std::wstring& name, const App_CommandHandle
 // The quick-command dialog asks it before it accepts an alias.
 bool App_IsCommandNameTaken(const std::wstring& name);
 
-// Removes the group and adds it again: the internal commands, then for each
-// number with a handler its numbered command and its alias (the first stored
-// for the number). Aliases that are refused are listed in App_RefusedAliases.
+// Removes the group and adds it again: the internal commands the plot
+// provider carries, then for each number with a handler its numbered command
+// and its alias (the first stored for the number). Aliases that are refused are listed in App_RefusedAliases.
 void App_RegisterCommands();
 extern std::vector<std::wstring> App_RefusedAliases;
 
 // The handler of a numbered command, or an empty one when the number has
-// none or when a service the handler calls is not installed.
+// none, when a service the handler calls is not installed, or when the
+// provider of a plot or signature command does not carry it.
 App_CommandHandler App_GetCommandHandler(int number);
 
 // The first index in AliasNumbers holding the number, or -1.
@@ -89,5 +90,3 @@ void App_DestroyBatchDialogs();
 
 // The index (among the enabled signatures) last chosen by command 7.
 extern int App_LastSignIndex;
-// Raised by 1 when the signature library dialog is confirmed.
-extern int Sign_Generation;

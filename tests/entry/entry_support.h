@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/key_watcher.h"
 #include "core/reactors.h"
+#include "sign/sign_switches.h"
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -129,6 +130,7 @@ public:
     int oldBatchKind = 2;
     bool plotted = true;
 
+    bool CarriesCommand(const std::wstring&) const override { return true; }
     std::unique_ptr<App_BatchDialog1> NewDialog1() override {
         calls.push_back(L"NewDialog1");
         auto d = std::make_unique<FakeDialog1>();
@@ -181,6 +183,7 @@ public:
     std::vector<Entry> library;
     int signDialogAnswer = ui::IDOK;
 
+    bool CarriesCommand(const std::wstring&) const override { return true; }
     void LoadSignLibrary(const std::wstring&) override { calls.push_back(L"LoadSignLibrary"); }
     void LoadStampLibrary(const std::wstring&) override { calls.push_back(L"LoadStampLibrary"); }
     void RegisterClasses() override { calls.push_back(L"SignClasses"); }

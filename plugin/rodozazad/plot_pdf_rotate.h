@@ -1,0 +1,21 @@
+// Turning the page of a plotted PDF file by editing the file.
+#pragma once
+
+#include <string>
+
+// Inserts "/Rotate 90" (angle 90) or "/Rotate 270" (any other angle)
+// directly in front of the first "/MediaBox" that begins at byte 20 or
+// later and at least 20 bytes before the end of the file, so that the page
+// dictionary holding it gets the rotation.
+//
+// The file stays valid: every offset of its classic cross-reference table
+// (and startxref) that lies behind the insertion grows by the inserted
+// length, and the edited content goes to a temporary file beside the
+// original that replaces it only once it is written whole. A file without
+// any cross-reference information is edited as it is. Nothing changes, and
+// nothing is reported, for a file that cannot be read, replaced or is
+// read-only, one shorter than 20 bytes, one without such a key, one whose
+// key lies inside a stream, or one whose cross-reference information is not
+// a single classic table (a cross-reference stream, an update chain, a
+// damaged table).
+void Plot_RotatePdf(const std::wstring& path, int angle);

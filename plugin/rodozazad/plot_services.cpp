@@ -1,0 +1,61 @@
+#include "rodozazad/plot_services.h"
+
+#include "core/commands.h"
+
+#include "ui/messages.h"
+
+#include <array>
+
+namespace {
+
+// Global names of the commands the subsystem carries.
+const std::array<const wchar_t*, 0> kCarried = {};
+
+} // namespace
+
+bool Plot_Provider::CarriesCommand(const std::wstring& name) const {
+    for (const wchar_t* carried : kCarried)
+        if (App_EqualNoCase(name, carried)) return true;
+    return false;
+}
+
+std::unique_ptr<App_BatchDialog1> Plot_Provider::NewDialog1() {
+    return nullptr;
+}
+std::unique_ptr<App_BatchDialog2> Plot_Provider::NewDialog2() {
+    return nullptr;
+}
+std::unique_ptr<App_BatchDialog3> Plot_Provider::NewDialog3() {
+    return nullptr;
+}
+void Plot_Provider::CmdSinglePlotSelectP() {}
+void Plot_Provider::CmdSinglePlotSelectW() {}
+void Plot_Provider::CmdSingleDwgPlot() {}
+void Plot_Provider::CmdPlotTemp1() {}
+void Plot_Provider::CmdPlotTemp2() {}
+void Plot_Provider::CmdPlotTemp3() {}
+void Plot_Provider::CmdSinglePlotStandby() {}
+void Plot_Provider::CmdBaseFun1Standby() {}
+void Plot_Provider::CmdBaseFun2Standby() {}
+void Plot_Provider::ShowSinglePlotSetting() {}
+int Plot_Provider::RunOldBatchDialog(ui::Wnd*, int&) {
+    return ui::IDCANCEL;
+}
+void Plot_Provider::OldJobCollect(int) {}
+bool Plot_Provider::OldJobPlotAreas() {
+    return false;
+}
+void Plot_Provider::OldJobSaveToDrawing(int) {}
+
+Plot_Provider& Plot_TheProvider() {
+    static Plot_Provider provider;
+    return provider;
+}
+
+namespace {
+// Installed before the module's start-up registers the command group.
+const bool kInstalled = [] {
+    App_PlotServices = &Plot_TheProvider();
+    return true;
+}();
+} // namespace

@@ -1,0 +1,31 @@
+// The signatures and stamps subsystem's side of the core's signature
+// services (core/app_services.h): installed as App_SignServices when the
+// subsystem is part of the module.
+//
+// It carries the numbered commands whose handlers the subsystem completes,
+// and no others; the core registers only those. Until the libraries are
+// there they stay empty: loading reads nothing, no entry can be placed, the
+// library dialogs end as cancelled, and no entity class is registered.
+#pragma once
+
+#include "core/app_services.h"
+
+class Sign_Provider : public Sign_Services {
+public:
+    bool CarriesCommand(const std::wstring& name) const override;
+
+    void LoadSignLibrary(const std::wstring& path) override;
+    void LoadStampLibrary(const std::wstring& path) override;
+    void RegisterClasses() override;
+    void DeleteClasses() override;
+    int SignCount() const override;
+    std::wstring SignName(int index) const override;
+    int SignEnabled(int index) const override;
+    bool PlaceSign(int index) override;
+    int RunSignLibraryDialog(ui::Wnd* parent) override;
+    int RunStampLibraryDialog(ui::Wnd* parent) override;
+    void CmdSignAuthorise() override;
+};
+
+// The subsystem's one provider (the object App_SignServices points at).
+Sign_Provider& Sign_TheProvider();

@@ -1,0 +1,73 @@
+// A tests-only module that shows the plot engine in the host program. Its
+// command asks the output format, the PDF page orientation of the
+// configuration, the two corners of a model-space window and a file name;
+// prepares the layout as a plot run does (the generated plotter files of the
+// format for the window's paper, that device, paper, style table and
+// window); plots the window with signatures printed into the per-format
+// subfolder of the drawing's folder (made when missing); and prints
+// "plot done N" with N 1 when the plot counts as done.
+//   TESTPLOTWINDOW
+#include "core/app_entry.h"
+#include "core/config.h"
+#include "core/host_access.h"
+#include "plotrun/plot_window.h"
+#include "rodozazad/plot_output.h"
+
+#include "cad/command_line.h"
+#include "cad/commands.h"
+#include "cad/editor.h"
+#include "cad/modules.h"
+#include "os/file_system.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const wchar_t* const kGroup = L"PLOTRUN_TEST_GROUP";
+
+Dwg_PlotSetting settings;
+
+void plotWindowCommand() {
+    cad::Editor& ed = cad::editor();
+    int format = 0, orientation = 0;
+    cad::Point3d a, b;
+    std::wstring name;
+    if (ed.getInt(L"\nOutput format: ", format) != cad::PromptStatus::normal ||
+        ed.getInt(L"\nPDF orientation: ", orientation) != cad::PromptStatus::normal ||
+        ed.getPoint(nullptr, L"\nFirst corner: ", a) != cad::PromptStatus::normal ||
+        ed.getPoint(&a, L"\nOther corner: ", b) != cad::PromptStatus::normal ||
+        ed.getString(false, L"\nFile name: ", name) != cad::PromptStatus::normal)
+        return;
+    settings.OutputFormat = format;
+    App_CurPlotSetting = &settings;
+    ZUzuz_Config.PdfOrientation = orientation;
+    const cad::Point2d lo(a.x, a.y), hi(b.x, b.y);
+    if (!PlotRun_PrepareWindow(lo, hi)) {
+        cad::printMessage(L"\nnot prepared");
+        return;
+    }
+    const std::wstring folder = Plot_OutputFolder(1, format, settings.CustomFolder);
+    os::createFolder(folder);
+    const bool portrait = std::abs(hi.y - lo.y) > std::abs(hi.x - lo.x);
+    const bool done = Plot_PlotFile(false, folder + L"\\" + name, 1, portrait);
+    cad::printMessage(L"\nplot done " + std::to_wstring(done ? 1 : 0));
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsg msg,
+                                                                                 cad::AppId appId) {
+    if (msg == cad::AppMsg::initApp) {
+        App_AttachResources(appId);
+        cad::dynamicLinker().unlockApplication(appId);
+        cad::dynamicLinker().registerAppMDIAware(appId);
+        App_InitPaths(appId);
+        cad::commandStack().addCommand(kGroup, L"TESTPLOTWINDOW", L"TESTPLOTWINDOW", 0, plotWindowCommand);
+    } else if (msg == cad::AppMsg::unloadApp) {
+        cad::commandStack().removeGroup(kGroup);
+        App_CurPlotSetting = nullptr;
+        App_DetachResources();
+    }
+    return cad::AppRetCode::ok;
+}

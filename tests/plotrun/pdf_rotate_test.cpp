@@ -1,0 +1,177 @@
+// Turning a plotted PDF page: which plots are turned and by how much, the
+// bytes of the edited file, a classic cross-reference table kept in step,
+// and the files that stay as plotted.
+
+#include "plotrun_support.h"
+
+#include "rodozazad/plot_pdf_rotate.h"
+
+#include <regex>
+
+namespace {
+
+using plotrun::PlotRunTest;
+
+class PdfRotate : public PlotRunTest {
+protected:
+    // n bytes of filler with "/MediaBox" at the offset.
+    static std::string withKeyAt(std::size_t n, std::size_t at) {
+        std::string bytes(n, '.');
+        bytes.replace(at, 9, "/MediaBox");
+        return bytes;
+    }
+
+    // A one-page PDF whose objects are given in file order (numbered from 1,
+    // the catalogue first), with a classic cross-reference table.
+    static std::string classicPdf(const std::vector<std::string>& objects,
+                                  const std::string& trailerExtra = "") {
+        std::string pdf = "%PDF-1.4\n";
+        std::vector<std::size_t> offsets;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const std::size_t table = pdf.size();
+        pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (std::size_t offset : offsets) {
+            const std::string digits = std::to_string(offset);
+            pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+        }
+        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerExtra +
+               " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+        return pdf;
+    }
+    static std::string page(const std::string& contents) {
+        return classicPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R >>",
+             "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "\nendstream"});
+    }
+    static const inline std::string kDrawing = "0 0 m 200 300 l S";
+
+    // qpdf's verdict on a file of the sandbox: its exit status.
+    int qpdfCheck(const std::wstring& path, std::string& output) {
+        int status = -1;
+        output = runCommand("qpdf --check '" + linuxPath(path) + "' 2>&1", &status);
+        return status;
+    }
+};
+
+TEST_F(PdfRotate, PlotsAreTurnedByOrientationShapeFormatAndDirection) {
+    recordPlots();
+    host.writes = true;
+    const std::wstring path = L"C:\\Out\\sheet.pdf";
+    struct Case {
+        int format;
+        int orientation;
+        int direction;
+        bool portrait;
+        std::size_t keyAt;
+        std::string inserted; // empty: the file stays as plotted
+    } cases[] = {
+        {0, 1, 0, true, 30, "/Rotate 90"},
+        {0, 1, 1, true, 30, "/Rotate 270"},
+        {0, 1, 7, true, 30, "/Rotate 270"},
+        {0, 2, 0, false, 30, "/Rotate 90"},
+        {0, 1, 0, false, 30, ""},
+        {0, 2, 0, true, 30, ""},
+        {0, 0, 0, true, 30, ""},
+        {1, 1, 0, true, 30, ""},
+        {3, 1, 0, true, 30, ""},
+        {0, 1, 0, true, 19, ""},
+        {0, 1, 0, true, 81, ""},
+        {0, 1, 0, true, 80, "/Rotate 90"},
+        {0, 1, 0, true, 20, "/Rotate 90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "format " << c.format << " orientation " << c.orientation << " direction "
+                     << c.direction << " portrait " << c.portrait << " key at " << c.keyAt);
+        settings_.OutputFormat = c.format;
+        ZUzuz_Config.PdfOrientation = c.orientation;
+        ZUzuz_Config.PdfRotation = c.direction;
+        host.content = withKeyAt(100, c.keyAt);
+        EXPECT_TRUE(plotFile(false, path, 1, c.portrait));
+        std::string expected = host.content;
+        expected.insert(c.keyAt, c.inserted);
+        EXPECT_EQ(slurp(path), expected);
+    }
+}
+
+TEST_F(PdfRotate, CrossReferenceTableFollowsTheInsertedKey) {
+    const std::wstring path = L"C:\\Out\\page.pdf";
+    for (int angle : {90, 270}) {
+        SCOPED_TRACE(angle);
+        const std::string plotted = page(kDrawing);
+        ASSERT_EQ(os::writeFile(path, plotted), os::Status::ok);
+        std::string output;
+        ASSERT_EQ(qpdfCheck(path, output), 0) << output;
+        Plot_RotatePdf(path, angle);
+        const std::string key = angle == 90 ? "/Rotate 90" : "/Rotate 270";
+        std::string inserted = plotted;
+        inserted.insert(plotted.find("/MediaBox"), key);
+        // Up to the table only the key was inserted.
+        const std::size_t body = plotted.find("\nxref\n") + key.size();
+        EXPECT_EQ(slurp(path).substr(0, body), inserted.substr(0, body));
+        EXPECT_EQ(qpdfCheck(path, output), 0) << output;
+        EXPECT_NE(output.find("No syntax or stream encoding errors"), std::string::npos) << output;
+        const std::string info = run("pdfinfo '" + linuxPath(path) + "' 2>&1");
+        EXPECT_TRUE(std::regex_search(info, std::regex("Page rot:\\s+" + std::to_string(angle) + "\\b")))
+            << info;
+        // The key alone, as it used to be written, leaves the table behind.
+        ASSERT_EQ(os::writeFile(path, inserted), os::Status::ok);
+        EXPECT_NE(qpdfCheck(path, output), 0) << output;
+    }
+}
+
+TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
+    const std::wstring path = L"C:\\Out\\page.pdf";
+    const std::string plotted = page(kDrawing);
+    auto withStartXref = [&](const std::string& offset) {
+        std::string s = plotted;
+        const std::size_t at = s.rfind("startxref\n") + 10;
+        s.replace(at, s.find('\n', at) - at, offset);
+        return s;
+    };
+    std::string hugeCount = plotted;
+    hugeCount.replace(hugeCount.find("xref\n0 5"), 8, "xref\n0 99999999999");
+    std::string badEntry = plotted;
+    badEntry.replace(badEntry.find(" 00000 n \n"), 10, " 00000 x \n");
+    const std::string streamFirst =
+        classicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                    "<< /Length 27 >>\nstream\n/MediaBox " + kDrawing + "\nendstream",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 3 0 R >>"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"key inside a stream", streamFirst, {}},
+        {"cross-reference stream", withStartXref(std::to_string(plotted.find("4 0 obj"))), {}},
+        {"startxref past the end", withStartXref("99999999"), {}},
+        {"update chain",
+         classicPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>", "<< >>"},
+                    " /Prev 9"),
+         {}},
+        {"huge entry count", hugeCount, {}},
+        {"damaged entry", badEntry, {}},
+        {"read-only file", plotted, [&] { ASSERT_EQ(os::setReadOnly(path, true), os::Status::ok); }},
+        {"temporary file cannot be written", plotted,
+         [&] { ASSERT_EQ(os::createFolder(path + L".kxrot"), os::Status::ok); }},
+        {"shorter than twenty bytes", "/MediaBox [0 0 1 1]", {}},
+        {"unreadable", "", [&] { ASSERT_EQ(os::deleteFile(path), os::Status::ok); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        os::setReadOnly(path, false);
+        os::deleteFolder(path + L".kxrot");
+        ASSERT_EQ(os::writeFile(path, c.bytes), os::Status::ok);
+        if (c.arrange) c.arrange();
+        Plot_RotatePdf(path, 90);
+        EXPECT_EQ(slurp(path), c.bytes);
+        EXPECT_FALSE(os::exists(path + L".kxold"));
+    }
+}
+
+} // namespace
