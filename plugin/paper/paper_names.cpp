@@ -2,6 +2,8 @@
 
 #include "paper/paper.h"
 
+#include "frames/tk_library.h"
+
 namespace {
 
 // Text of a lengthening token ("1-4" of "A1_Plus_1+1-4") in each naming style;
@@ -110,4 +112,12 @@ std::wstring Paper_DisplayText(const MyPaper& paper, bool withSizes, bool rotate
     const std::wstring sizes = std::to_wstring(first) + L"x" + std::to_wstring(second);
     if (text.find(L'A') == std::wstring::npos && text.find(L'B') == std::wstring::npos) return sizes;
     return text + L" (" + sizes + L")";
+}
+
+void Paper_ApplyNameStyle(std::wstring& name) {
+    Paper_StyleName(name, ::TK_Library.PaperNameStyle);
+}
+
+std::wstring Paper_DisplayText(const MyPaper& paper, bool withSizes, bool rotated) {
+    return Paper_DisplayText(paper, withSizes, rotated, ::TK_Library.PaperNameStyle);
 }

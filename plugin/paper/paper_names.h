@@ -15,7 +15,12 @@ class MyPaper;
 // style number is taken as 0.
 void Paper_StyleName(std::wstring& name, int style);
 
+// Paper_StyleName with the frame library's paper-naming style.
+void Paper_ApplyNameStyle(std::wstring& name);
+
 // The paper's internal name converted by the naming style. With sizes, a
 // plain size name becomes "<long>x<short>" and any other name gets
 // " (<long>x<short>)" appended; `rotated` gives the sides short side first.
 std::wstring Paper_DisplayText(const MyPaper& paper, bool withSizes, bool rotated, int style);
+// Paper_DisplayText with the frame library's paper-naming style.
+std::wstring Paper_DisplayText(const MyPaper& paper, bool withSizes, bool rotated);
