@@ -175,6 +175,10 @@ public:
     // nothing on this machine; the updates are counted so that callers can be checked.
     void updateScreen();
     int screenUpdateCount() const;
+    // Entities drawn by themselves (Entity::draw), counted like the screen
+    // updates, and the last one drawn.
+    int entityDrawCount() const;
+    ObjectId lastDrawnEntity() const;
 
     // ---- reactors ----
     void addReactor(EditorReactor* r);

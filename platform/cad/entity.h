@@ -81,6 +81,10 @@ public:
     Status explode(EntityList& pieces) const { return subExplode(pieces); }
     // Draws the entity's primitives into a draw context.
     bool worldDraw(DrawContext& ctx) const { return subWorldDraw(ctx); }
+    // Draws this entity on the display now, through its worldDraw, without
+    // updating the rest of the screen. An entity of a database must be open;
+    // notOpen otherwise. The display belongs to the editor (Editor::entityDrawCount).
+    Status draw() const;
 
     Status subErase(bool erasing) override;
 

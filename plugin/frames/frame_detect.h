@@ -18,6 +18,12 @@ using Frame_List = std::vector<std::unique_ptr<Plot_Drawing1>>;
 // Computes the frame's inner box (its window inset by 1/50 of the width and
 // of the height on each side) unless it has one.
 void Frame_EnsureInnerBox(Plot_Drawing1& frame);
+// Whether the point lies strictly inside the frame's inner box, which the
+// caller has made sure of.
+inline bool Frame_InsideInnerBox(const Plot_Drawing1& frame, double x, double y) {
+    const double* b = frame.InnerBox;
+    return b[0] < x && x < b[1] && b[2] < y && y < b[3];
+}
 
 // Boxes looked up by a point: each box is kept in the level of a loose grid
 // whose cells are at least as large as the box, so a box sits in at most four
@@ -34,7 +40,7 @@ private:
     static std::uint64_t key(int level, std::int64_t cx, std::int64_t cy);
     static int levelOf(double size);
     std::unordered_map<std::uint64_t, std::vector<int>> cells_;
-    std::vector<int> levels_;  // levels in use, ascending
+    std::vector<int> levels_; // levels in use, ascending
 };
 
 // Drops frames whose smaller side is below 0.001, sets each remaining frame's

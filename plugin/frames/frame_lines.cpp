@@ -3,6 +3,7 @@
 #include "frames/frame_rect.h"
 
 #include "core/ucs_context.h"
+#include "core/ui_progress.h"
 
 #include "cad/curves.h"
 #include "cad/db_object.h"
@@ -15,7 +16,9 @@ namespace {
 
 constexpr double kSamePoint = 1e-5;
 
-bool touches(const cad::Point2d& a, const cad::Point2d& b, double t) { return a.distanceTo(b) < t; }
+bool touches(const cad::Point2d& a, const cad::Point2d& b, double t) {
+    return a.distanceTo(b) < t;
+}
 
 // Keeps the entries of the parallel lists whose flag is set.
 template <class T> void keepFlagged(std::vector<T>& v, const std::vector<char>& keep) {
@@ -37,31 +40,9 @@ void keepVert(Frame_Segments& s, const std::vector<char>& keep) {
     keepFlagged(s.VertEnds, keep);
 }
 
-// Marks dead the segments whose two ends lie strictly inside a frame's inner
-// box: the horizontal ones from position `from` on (the search is still
-// walking those before it) and all vertical ones. The sorted starts limit
-// each frame to the segments of its band.
-void dropLinesInside(int from, Frame_List& frames, const Frame_Segments& s, std::vector<char>& horzAlive,
-                     std::vector<char>& vertAlive) {
-    auto inside = [](const double* box, const cad::Point2d& p) {
-        return box[0] < p.x && p.x < box[1] && box[2] < p.y && p.y < box[3];
-    };
-    for (auto& f : frames) {
-        Frame_EnsureInnerBox(*f);
-        const double* box = f->InnerBox;
-        for (int h = std::max(from, Frame_FirstIndexAtY(s.HorzStarts, box[2])); h < int(s.HorzStarts.size()); ++h) {
-            if (s.HorzStarts[h].y >= box[3]) break;
-            if (inside(box, s.HorzStarts[h]) && inside(box, s.HorzEnds[h])) horzAlive[h] = 0;
-        }
-        for (int v = Frame_FirstIndexAtX(s.VertStarts, box[0]); v < int(s.VertStarts.size()); ++v) {
-            if (s.VertStarts[v].x >= box[1]) break;
-            if (inside(box, s.VertStarts[v]) && inside(box, s.VertEnds[v])) vertAlive[v] = 0;
-        }
-    }
-}
-
 void prependAll(Frame_List& local, Frame_List& result) {
-    result.insert(result.begin(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
+    result.insert(result.begin(), std::make_move_iterator(local.begin()),
+                  std::make_move_iterator(local.end()));
     local.clear();
 }
 
@@ -100,9 +81,7 @@ void Frame_ClassifySegment(cad::ObjectId id, cad::Point3d end1, cad::Point3d end
     // The first frame in list order whose inner box holds both ends.
     for (int i : frameIndex.near(a.x, a.y)) {
         Plot_Drawing1& f = *frames[i];
-        const double* box = f.InnerBox;
-        auto in = [box](const cad::Point2d& p) { return box[0] < p.x && p.x < box[1] && box[2] < p.y && p.y < box[3]; };
-        if (in(a) && in(b)) {
+        if (Frame_InsideInnerBox(f, a.x, a.y) && Frame_InsideInnerBox(f, b.x, b.y)) {
             f.HasContents = true;
             return;
         }
@@ -158,16 +137,38 @@ void Frame_SortPointPairs(std::vector<cad::Point2d>& points, int first, int last
 }
 
 int Frame_FirstIndexAtX(const std::vector<cad::Point2d>& points, double value) {
-    return int(std::partition_point(points.begin(), points.end(), [value](const cad::Point2d& p) { return p.x < value; }) -
+    return int(std::partition_point(points.begin(), points.end(),
+                                    [value](const cad::Point2d& p) { return p.x < value; }) -
                points.begin());
 }
 
 int Frame_FirstIndexAtY(const std::vector<cad::Point2d>& points, double value) {
-    return int(std::partition_point(points.begin(), points.end(), [value](const cad::Point2d& p) { return p.y < value; }) -
+    return int(std::partition_point(points.begin(), points.end(),
+                                    [value](const cad::Point2d& p) { return p.y < value; }) -
                points.begin());
 }
 
-void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::ObjectId layerId, Frame_List& result) {
+void Frame_DropLinesInside(int from, Frame_List& frames, const Frame_Segments& s,
+                           std::vector<char>& horzAlive, std::vector<char>& vertAlive) {
+    // The sorted starts limit each frame to the segments of its band.
+    for (auto& f : frames) {
+        Frame_EnsureInnerBox(*f);
+        const double* box = f->InnerBox;
+        auto inside = [&f](const cad::Point2d& p) { return Frame_InsideInnerBox(*f, p.x, p.y); };
+        for (int h = std::max(from, Frame_FirstIndexAtY(s.HorzStarts, box[2])); h < int(s.HorzStarts.size());
+             ++h) {
+            if (s.HorzStarts[h].y >= box[3]) break;
+            if (inside(s.HorzStarts[h]) && inside(s.HorzEnds[h])) horzAlive[h] = 0;
+        }
+        for (int v = Frame_FirstIndexAtX(s.VertStarts, box[0]); v < int(s.VertStarts.size()); ++v) {
+            if (s.VertStarts[v].x >= box[1]) break;
+            if (inside(s.VertStarts[v]) && inside(s.VertEnds[v])) vertAlive[v] = 0;
+        }
+    }
+}
+
+void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::ObjectId layerId,
+                             Frame_List& result) {
     const int nH0 = int(s.HorzStarts.size());
     const int nV0 = int(s.VertStarts.size());
     Frame_SortPointPairs(s.HorzStarts, 0, nH0 - 1, 1, s.HorzEnds, s.HorzIds);
@@ -178,19 +179,21 @@ void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::Obje
     for (int h = 0; h < nH0; ++h) {
         const cad::Point2d P = s.HorzStarts[h], Q = s.HorzEnds[h];
         const double t = (Q.x - P.x) / 2000.0;
-        int lowerIdx = -1, upperIdx = -1, left = -1;
-        for (int k = Frame_FirstIndexAtX(s.VertStarts, P.x - t); k < nV0 - 1; ++k) {
-            if (s.VertStarts[k].x > P.x + t) break;
-            if (touches(P, s.VertStarts[k], t)) { left = k; lowerIdx = k; break; }
-            if (touches(P, s.VertEnds[k], t)) { left = k; upperIdx = k; break; }
-        }
+        int lowerIdx = -1, upperIdx = -1;
+        // The first vertical segment from k on, below `last`, whose lower or
+        // upper end the point touches; the end touched is noted.
+        auto joinAt = [&](const cad::Point2d& p, int k, int last) {
+            for (; k < last; ++k) {
+                if (s.VertStarts[k].x > p.x + t) break;
+                if (touches(p, s.VertStarts[k], t)) return lowerIdx = k;
+                if (touches(p, s.VertEnds[k], t)) return upperIdx = k;
+            }
+            return -1;
+        };
+        const int left = joinAt(P, Frame_FirstIndexAtX(s.VertStarts, P.x - t), nV0 - 1);
         if (left < 0) continue;
-        bool right = false;
-        for (int k = std::max(Frame_FirstIndexAtX(s.VertStarts, Q.x - t), left + 1); k < nV0; ++k) {
-            if (s.VertStarts[k].x > Q.x + t) break;
-            if (touches(Q, s.VertStarts[k], t)) { right = true; lowerIdx = k; break; }
-            if (touches(Q, s.VertEnds[k], t)) { right = true; upperIdx = k; break; }
-        }
+        const bool right =
+            joinAt(Q, std::max(Frame_FirstIndexAtX(s.VertStarts, Q.x - t), left + 1), nV0) >= 0;
         if (lowerIdx >= 0) lowerTouched[lowerIdx] = 1;
         if (upperIdx >= 0) upperTouched[upperIdx] = 1;
         keep[h] = right;
@@ -207,7 +210,10 @@ void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::Obje
         if (!lowerTouched[v]) {
             for (int i = Frame_FirstIndexAtY(s.HorzStarts, P.y - t); i < nH1 - 1; ++i) {
                 if (s.HorzStarts[i].y > P.y + t) break;
-                if (touches(P, s.HorzStarts[i], t) || touches(P, s.HorzEnds[i], t)) { m = i; break; }
+                if (touches(P, s.HorzStarts[i], t) || touches(P, s.HorzEnds[i], t)) {
+                    m = i;
+                    break;
+                }
             }
             if (m < 0) continue;
         }
@@ -215,7 +221,10 @@ void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::Obje
             bool found = false;
             for (int i = std::max(Frame_FirstIndexAtY(s.HorzStarts, Q.y - t), m + 1); i < nH1; ++i) {
                 if (s.HorzStarts[i].y > Q.y + t) break;
-                if (touches(Q, s.HorzStarts[i], t) || touches(Q, s.HorzEnds[i], t)) { found = true; break; }
+                if (touches(Q, s.HorzStarts[i], t) || touches(Q, s.HorzEnds[i], t)) {
+                    found = true;
+                    break;
+                }
             }
             if (!found) continue;
         }
@@ -256,12 +265,18 @@ void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::Obje
                 int left = -1, right = -1;
                 for (int k = kL; k < nV - 1; ++k) {
                     if (s.VertStarts[k].x > P.x + t) break;
-                    if (vertAlive[k] && touches(P, s.VertStarts[k], t) && touches(P2, s.VertEnds[k], t)) { left = k; break; }
+                    if (vertAlive[k] && touches(P, s.VertStarts[k], t) && touches(P2, s.VertEnds[k], t)) {
+                        left = k;
+                        break;
+                    }
                 }
                 if (left < 0) continue;
                 for (int k = std::max(kR, left + 1); k < nV; ++k) {
                     if (s.VertStarts[k].x > Q.x + t) break;
-                    if (vertAlive[k] && touches(Q, s.VertStarts[k], t) && touches(Q2, s.VertEnds[k], t)) { right = k; break; }
+                    if (vertAlive[k] && touches(Q, s.VertStarts[k], t) && touches(Q2, s.VertEnds[k], t)) {
+                        right = k;
+                        break;
+                    }
                 }
                 if (right < 0) continue;
                 auto frame = std::make_unique<Plot_Drawing1>();
@@ -274,8 +289,9 @@ void Frame_LinesToRectangles(Frame_Segments& s, cad::ObjectId spaceId, cad::Obje
             }
         }
         if (local.size() >= 300) {
+            Ui_ProgressStep();
             Frame_DropOverlaps(local);
-            dropLinesInside(j + 1, local, s, horzAlive, vertAlive);
+            Frame_DropLinesInside(j + 1, local, s, horzAlive, vertAlive);
             prependAll(local, result);
         }
     }

@@ -54,6 +54,16 @@ void Frame_SortPointPairs(std::vector<cad::Point2d>& points, int first, int last
 int Frame_FirstIndexAtX(const std::vector<cad::Point2d>& points, double value);
 int Frame_FirstIndexAtY(const std::vector<cad::Point2d>& points, double value);
 
+// Drops the segments whose two ends lie strictly inside the inner box of one
+// of the frames (computing the boxes the frames lack): the horizontal ones
+// from position `from` on, since the rectangle search is still walking those
+// before it, and all vertical ones. The segment lists are sorted (horizontal
+// by the starts' y, vertical by the starts' x) and are walked by the search,
+// so a dropped segment is not removed but flagged 0 in the alive list
+// parallel to its list.
+void Frame_DropLinesInside(int from, Frame_List& frames, const Frame_Segments& segments,
+                           std::vector<char>& horzAlive, std::vector<char>& vertAlive);
+
 // Finds the rectangles of four segments meeting at their ends (each end within
 // 1/2000 of its side's length) and puts them, as frames of kind 1 with the
 // bottom, top, left and right entity as source ids and their markers on the

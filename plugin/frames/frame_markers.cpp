@@ -26,7 +26,8 @@ const wchar_t* const kClassAppName = L"\"KX_Soft_RodozAzad\"";
 
 // Registers a class of the plug-in as the host's class macros do, remembering
 // its descriptor in `remembered`.
-void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name, cad::RxClass::Factory factory) {
+void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name,
+                         cad::RxClass::Factory factory) {
     cad::ClassRegistry& registry = cad::ClassRegistry::instance();
     if (remembered) {
         if (const cad::RxClass* known = registry.find(name)) {
@@ -79,16 +80,20 @@ constexpr Frame_Segment kSegments[10] = {
 };
 // The segments of each digit in drawing order.
 const std::vector<int> kDigitSegments[10] = {
-    {7, 9, 6, 5},    {8},          {6, 3, 0, 1, 5}, {6, 0, 5, 9},    {2, 0, 9},
-    {6, 2, 0, 4, 5}, {7, 6, 0, 4, 5}, {6, 9},       {7, 9, 6, 0, 5}, {9, 6, 2, 0, 5},
+    {7, 9, 6, 5},    {8},    {6, 3, 0, 1, 5}, {6, 0, 5, 9},    {2, 0, 9}, {6, 2, 0, 4, 5},
+    {7, 6, 0, 4, 5}, {6, 9}, {7, 9, 6, 0, 5}, {9, 6, 2, 0, 5},
 };
 
 } // namespace
 
 // ---- Temp_PlotRec ----
 
-const cad::RxClass* Temp_PlotRec::desc() { return Frame_LookUp(Frame_MarkerClass(), L"Temp_PlotRec"); }
-const cad::RxClass* Temp_PlotRec::isA() const { return desc(); }
+const cad::RxClass* Temp_PlotRec::desc() {
+    return Frame_LookUp(Frame_MarkerClass(), L"Temp_PlotRec");
+}
+const cad::RxClass* Temp_PlotRec::isA() const {
+    return desc();
+}
 
 void Temp_PlotRec::rxInit() {
     Frame_RegisterClass(Frame_MarkerClass(), L"Temp_PlotRec", [] { return new Temp_PlotRec; });
@@ -110,7 +115,9 @@ cad::Status Temp_PlotRec::dwgInFields(cad::DwgFiler* filer) {
     return filer->filerStatus();
 }
 
-cad::Status Temp_PlotRec::subErase(bool erasing) { return cad::Entity::subErase(erasing); }
+cad::Status Temp_PlotRec::subErase(bool erasing) {
+    return cad::Entity::subErase(erasing);
+}
 
 cad::Point3d Temp_PlotRec::drawPoint(double x, double y) const {
     cad::Point3d p(x, y, 0.0);
@@ -168,8 +175,12 @@ bool Temp_PlotRec::subWorldDraw(cad::DrawContext& ctx) const {
 
 // ---- Temp_PlotRec2 ----
 
-const cad::RxClass* Temp_PlotRec2::desc() { return Frame_LookUp(Frame_GridClass(), L"Temp_PlotRec2"); }
-const cad::RxClass* Temp_PlotRec2::isA() const { return desc(); }
+const cad::RxClass* Temp_PlotRec2::desc() {
+    return Frame_LookUp(Frame_GridClass(), L"Temp_PlotRec2");
+}
+const cad::RxClass* Temp_PlotRec2::isA() const {
+    return desc();
+}
 
 void Temp_PlotRec2::rxInit() {
     Frame_RegisterClass(Frame_GridClass(), L"Temp_PlotRec2", [] { return new Temp_PlotRec2; });
@@ -185,7 +196,9 @@ cad::Status Temp_PlotRec2::dwgInFields(cad::DwgFiler* filer) {
     return filer->filerStatus();
 }
 
-cad::Status Temp_PlotRec2::subErase(bool erasing) { return cad::Entity::subErase(erasing); }
+cad::Status Temp_PlotRec2::subErase(bool erasing) {
+    return cad::Entity::subErase(erasing);
+}
 
 bool Temp_PlotRec2::subWorldDraw(cad::DrawContext& ctx) const {
     const double bx = BasePoint.x, by = BasePoint.y;
@@ -234,5 +247,5 @@ void Frame_RedrawMarker(cad::ObjectId markerId) {
     if (!marker) return;
     marker->recordModified();
     marker->downgradeOpen();
-    cad::editor().updateScreen();
+    marker->draw();
 }

@@ -51,11 +51,11 @@ public:
     cad::Status dwgInFields(cad::DwgFiler* filer) override;
     cad::Status subErase(bool erasing) override;
 
-    std::int32_t SerialNo = 1;        // plot number; below 1 means unnumbered
-    cad::Point2d MinPoint{0, 0};      // lower-left corner of the window (coordinates of the search)
-    cad::Point2d MaxPoint{100, 100};  // upper-right corner
-    std::int32_t State = 0;           // Temp_PlotRecState
-    bool UcsActive = false;           // the corners are UCS coordinates, converted when drawn
+    std::int32_t SerialNo = 1;       // plot number; below 1 means unnumbered
+    cad::Point2d MinPoint{0, 0};     // lower-left corner of the window (coordinates of the search)
+    cad::Point2d MaxPoint{100, 100}; // upper-right corner
+    std::int32_t State = 0;          // Temp_PlotRecState
+    bool UcsActive = false;          // the corners are UCS coordinates, converted when drawn
 
 protected:
     bool subWorldDraw(cad::DrawContext& ctx) const override;
@@ -84,10 +84,10 @@ public:
     cad::Status dwgInFields(cad::DwgFiler* filer) override;
     cad::Status subErase(bool erasing) override;
 
-    cad::Point3d BasePoint;            // upper-left corner of the grid
+    cad::Point3d BasePoint; // upper-left corner of the grid
     std::int32_t RowCount = 10;
     double RowHeight = 1000.0;
-    std::vector<double> ColumnWidths;  // left to right
+    std::vector<double> ColumnWidths; // left to right
 
 protected:
     bool subWorldDraw(cad::DrawContext& ctx) const override;
@@ -104,6 +104,7 @@ Temp_PlotRec* Frame_NewMarker(const cad::Point2d& minPoint, const cad::Point2d& 
 void Frame_SetMarkerState(cad::ObjectId markerId, int serial, int state);
 
 // Redraws a marker: a graphics modification is recorded, the open is
-// downgraded to read, the display is updated, and the marker is closed.
+// downgraded to read, the host draws the marker (only it, not the whole
+// screen), and the marker is closed.
 // Nothing happens when the marker cannot be opened.
 void Frame_RedrawMarker(cad::ObjectId markerId);

@@ -25,7 +25,8 @@ namespace {
 constexpr std::size_t kBatchSize = 50;
 
 std::unordered_set<cad::ObjectId> hiddenLayers() {
-    std::unordered_set<cad::ObjectId> set(App_CadHelper.FrozenLayers.begin(), App_CadHelper.FrozenLayers.end());
+    std::unordered_set<cad::ObjectId> set(App_CadHelper.FrozenLayers.begin(),
+                                          App_CadHelper.FrozenLayers.end());
     set.insert(App_CadHelper.OffLayers.begin(), App_CadHelper.OffLayers.end());
     return set;
 }
@@ -53,59 +54,6 @@ std::unique_ptr<Plot_Drawing1> makeRecord(int kind, cad::ObjectId source, cad::O
     record->SpaceId = spaceId;
     if (!Frame_SetWindow(*record, layerId, window, scale)) return nullptr;
     return record;
-}
-
-bool acceptPolyline(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId, cad::ObjectId layerId) {
-    {
-        cad::ObjectPtr<cad::Entity> entity(candidate.EntityId, cad::OpenMode::forRead);
-        if (!entity || !Frame_IsRectPolyline(entity.get())) return false;
-    }
-    auto record = makeRecord(Frame_KindPolyline, candidate.EntityId, spaceId, layerId, candidate.Extents, 1.0);
-    if (!record) return false;
-    batch.insert(batch.begin(), std::move(record));
-    return true;
-}
-
-void acceptBlock(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId, cad::ObjectId layerId) {
-    double scale = 1.0;
-    {
-        cad::ObjectPtr<cad::BlockReference> ref(candidate.EntityId, cad::OpenMode::forRead);
-        if (!ref) return;
-        scale = std::fabs(ref->scaleFactors().x);
-    }
-    if (auto record = makeRecord(Frame_KindBlockRef, candidate.EntityId, spaceId, layerId, candidate.Extents, scale))
-        batch.push_back(std::move(record));
-}
-
-void acceptOutlinedBlock(const Temp_Id& candidate, Frame_List& result, cad::ObjectId spaceId, cad::ObjectId layerId,
-                         Plot_List1& list, Frame_SlantedOutlineCache& slanted) {
-    cad::ObjectPtr<cad::BlockReference> ref(candidate.EntityId, cad::OpenMode::forRead);
-    if (!ref) return;
-    const double scale = std::fabs(ref->scaleFactors().x);
-    const cad::ObjectId def = ref->blockTableRecord();
-    const bool right = atRightAngle(ref.get());
-    auto& frameIds = right ? list.FrameBlockIds : slanted.FrameBlockIds;
-    auto& nonFrameIds = right ? list.NonFrameBlockIds : slanted.NonFrameBlockIds;
-    if (frameIds.count(def)) {
-        ref.close();
-        if (auto r = makeRecord(Frame_KindBlockRef, candidate.EntityId, spaceId, layerId, candidate.Extents, scale))
-            result.push_back(std::move(r));
-        return;
-    }
-    if (nonFrameIds.count(def)) return;
-    const bool dynamic = ref->isDynamicBlock();
-    const cad::Extents3d box = App_UcsContext.GetPlotExtentsEx(ref.get());
-    Frame_TransformStack stack;
-    const bool outlined = !box.isEmpty() && Frame_BlockHasOutline(ref.get(), box.minPoint(), box.maxPoint(), stack);
-    ref.close();
-    if (!outlined) {
-        if (!dynamic) nonFrameIds.insert(def);
-        return;
-    }
-    if (auto r = makeRecord(Frame_KindBlockRef, candidate.EntityId, spaceId, layerId, candidate.Extents, scale)) {
-        result.push_back(std::move(r));
-        if (!dynamic) frameIds.insert(def);
-    }
 }
 
 bool outlineWalk(const cad::BlockReference* reference, const cad::Point3d& p, const cad::Point3d& q,
@@ -150,6 +98,68 @@ bool outlineWalk(const cad::BlockReference* reference, const cad::Point3d& p, co
 }
 
 } // namespace
+
+bool Frame_AcceptPolyline(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId,
+                          cad::ObjectId layerId) {
+    {
+        cad::ObjectPtr<cad::Entity> entity(candidate.EntityId, cad::OpenMode::forRead);
+        if (!entity || !Frame_IsRectPolyline(entity.get())) return false;
+    }
+    auto record =
+        makeRecord(Frame_KindPolyline, candidate.EntityId, spaceId, layerId, candidate.Extents, 1.0);
+    if (!record) return false;
+    batch.insert(batch.begin(), std::move(record));
+    return true;
+}
+
+void Frame_AcceptBlock(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId,
+                       cad::ObjectId layerId) {
+    double scale = 1.0;
+    {
+        cad::ObjectPtr<cad::BlockReference> ref(candidate.EntityId, cad::OpenMode::forRead);
+        if (!ref) return;
+        scale = std::fabs(ref->scaleFactors().x);
+    }
+    if (auto record =
+            makeRecord(Frame_KindBlockRef, candidate.EntityId, spaceId, layerId, candidate.Extents, scale))
+        batch.push_back(std::move(record));
+}
+
+void Frame_AcceptOutlinedBlock(const Temp_Id& candidate, Frame_List& result, cad::ObjectId spaceId,
+                               cad::ObjectId layerId, std::unordered_set<cad::ObjectId>& frameBlockIds,
+                               std::unordered_set<cad::ObjectId>& nonFrameBlockIds,
+                               Frame_SlantedOutlineCache& slanted) {
+    cad::ObjectPtr<cad::BlockReference> ref(candidate.EntityId, cad::OpenMode::forRead);
+    if (!ref) return;
+    const double scale = std::fabs(ref->scaleFactors().x);
+    const cad::ObjectId def = ref->blockTableRecord();
+    const bool right = atRightAngle(ref.get());
+    auto& frameIds = right ? frameBlockIds : slanted.FrameBlockIds;
+    auto& nonFrameIds = right ? nonFrameBlockIds : slanted.NonFrameBlockIds;
+    if (frameIds.count(def)) {
+        ref.close();
+        if (auto r = makeRecord(Frame_KindBlockRef, candidate.EntityId, spaceId, layerId, candidate.Extents,
+                                scale))
+            result.push_back(std::move(r));
+        return;
+    }
+    if (nonFrameIds.count(def)) return;
+    const bool dynamic = ref->isDynamicBlock();
+    const cad::Extents3d box = App_UcsContext.GetPlotExtentsEx(ref.get());
+    Frame_TransformStack stack;
+    const bool outlined =
+        !box.isEmpty() && Frame_BlockHasOutline(ref.get(), box.minPoint(), box.maxPoint(), stack);
+    ref.close();
+    if (!outlined) {
+        if (!dynamic) nonFrameIds.insert(def);
+        return;
+    }
+    if (auto r =
+            makeRecord(Frame_KindBlockRef, candidate.EntityId, spaceId, layerId, candidate.Extents, scale)) {
+        result.push_back(std::move(r));
+        if (!dynamic) frameIds.insert(def);
+    }
+}
 
 bool Frame_BlockHasOutline(const cad::BlockReference* reference, cad::Point3d p, cad::Point3d q,
                            Frame_TransformStack& stack) {
@@ -202,8 +212,10 @@ void Frame_ClassifyCandidates(const std::vector<cad::ObjectId>& ids, std::vector
                 kind = 0;
             }
         }
-        if (kind == 0) Frame_MakeCandidate(0, id, lines);
-        else if (kind > 0) Frame_MakeCandidate(kind, id, candidates);
+        if (kind == 0)
+            Frame_MakeCandidate(0, id, lines);
+        else if (kind > 0)
+            Frame_MakeCandidate(kind, id, candidates);
     }
 }
 
@@ -279,14 +291,16 @@ void Frame_DropBlank(Frame_List& frames) {
                 if (!vp) continue;
             }
             const cad::Point3d c = Ucs_Context::GetExtentsCentre(App_UcsContext.GetIdPlotExtents(id));
-            if (f.MinPoint.x < c.x && c.x < f.MaxPoint.x && f.MinPoint.y < c.y && c.y < f.MaxPoint.y) return false;
+            if (f.MinPoint.x < c.x && c.x < f.MaxPoint.x && f.MinPoint.y < c.y && c.y < f.MaxPoint.y)
+                return false;
         }
         const double w = f.MaxPoint.x - f.MinPoint.x, h = f.MaxPoint.y - f.MinPoint.y;
         const double x0 = f.MinPoint.x + 0.025 * w, x1 = f.MaxPoint.x - 0.025 * w;
         const double y0 = f.MinPoint.y + 0.025 * h, y1 = f.MaxPoint.y - 0.025 * h;
         for (int n : {3, 15, 90}) {
             std::vector<cad::Point2d> fence;
-            for (const cad::Point3d& p : Frame_BuildZigzagFence(x0, y0, x1, y1, n)) fence.push_back(world(p.x, p.y));
+            for (const cad::Point3d& p : Frame_BuildZigzagFence(x0, y0, x1, y1, n))
+                fence.push_back(world(p.x, p.y));
             for (cad::ObjectId id : index->fence(fence))
                 if (counts(id)) return false;
         }
@@ -330,13 +344,14 @@ void Frame_DetectPipeline(Plot_List1& list, std::vector<cad::ObjectId> ids, cad:
         const Temp_Id c = candidates[j];
         bool remove = false;
         if (c.Kind == 1) {
-            remove = acceptPolyline(c, batch, spaceId, layerId);
+            remove = Frame_AcceptPolyline(c, batch, spaceId, layerId);
         } else if (c.Kind == 2) {
             if (ZUzuz_Config.AllBlocksAreFrames) {
-                acceptBlock(c, batch, spaceId, layerId);
+                Frame_AcceptBlock(c, batch, spaceId, layerId);
                 remove = true;
             } else if (ZUzuz_Config.OutlinedBlocksOnly) {
-                acceptOutlinedBlock(c, result, spaceId, layerId, list, slantedCache);
+                Frame_AcceptOutlinedBlock(c, result, spaceId, layerId, list.FrameBlockIds,
+                                          list.NonFrameBlockIds, slantedCache);
                 remove = true;
             }
         }

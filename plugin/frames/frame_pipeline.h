@@ -16,12 +16,12 @@
 
 // One candidate entity.
 struct Temp_Id {
-    int Kind = 0;                // 0 line, 1 polyline, 2 block reference
+    int Kind = 0; // 0 line, 1 polyline, 2 block reference
     cad::ObjectId EntityId;
-    cad::Extents3d Extents;      // as plotted, in the coordinates of the search
-    cad::Point3d MinPoint;       // (min x, min y, 0)
-    cad::Point3d MaxPoint;       // (max x, max y, 0)
-    double Area = 0.0;           // in square metres for a drawing in millimetres; 0 for lines
+    cad::Extents3d Extents; // as plotted, in the coordinates of the search
+    cad::Point3d MinPoint;  // (min x, min y, 0)
+    cad::Point3d MaxPoint;  // (max x, max y, 0)
+    double Area = 0.0;      // in square metres for a drawing in millimetres; 0 for lines
 };
 
 // Outline verdicts of block definitions referenced at a rotation that is not
@@ -43,6 +43,25 @@ void Frame_MakeCandidate(int kind, cad::ObjectId id, std::vector<Temp_Id>& list)
 // loose-line frames are on.
 void Frame_ClassifyCandidates(const std::vector<cad::ObjectId>& ids, std::vector<Temp_Id>& candidates,
                               std::vector<Temp_Id>& lines);
+
+// A candidate polyline that draws a rectangle becomes a frame of kind 0 with
+// its window from the candidate's extents; the frame goes to the front of the
+// batch. False (and no frame) when it is no rectangle or its window is empty.
+bool Frame_AcceptPolyline(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId,
+                          cad::ObjectId layerId);
+// A candidate block reference becomes a frame of kind 2 with its window from
+// the candidate's extents and block scale |X scale|, appended to the batch.
+void Frame_AcceptBlock(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId,
+                       cad::ObjectId layerId);
+// A candidate block reference whose block draws an outline of the reference's
+// size (Frame_BlockHasOutline) becomes a frame of kind 2, appended to the
+// result. Verdicts on block definitions are cached: those of references at a
+// right angle to the UCS in the two given sets (the frame list's caches),
+// those of slanted references in the slanted cache; dynamic blocks never.
+void Frame_AcceptOutlinedBlock(const Temp_Id& candidate, Frame_List& result, cad::ObjectId spaceId,
+                               cad::ObjectId layerId, std::unordered_set<cad::ObjectId>& frameBlockIds,
+                               std::unordered_set<cad::ObjectId>& nonFrameBlockIds,
+                               Frame_SlantedOutlineCache& slanted);
 
 // True when the definition of the reference draws a rectangle whose corners
 // lie within 1/1500 of (width + height) of the box P-Q: one rectangular

@@ -49,8 +49,15 @@ TEST_F(MarkerTest, NumberedMarkerOfAnA1Window) {
         EXPECT_TRUE(p.traits.filled);
     }
     const double b = 7.92;
-    expectPoints(prims[0].points, {{0, 0}, {b, 0}, {b, 594 - b}, {841 - b, 594 - b}, {841 - b, 0}, {841, 0},
-                                   {841, 594}, {0, 594}, {0, 0}});
+    expectPoints(prims[0].points, {{0, 0},
+                                   {b, 0},
+                                   {b, 594 - b},
+                                   {841 - b, 594 - b},
+                                   {841 - b, 0},
+                                   {841, 0},
+                                   {841, 594},
+                                   {0, 594},
+                                   {0, 0}});
     expectPoints(prims[1].points, {{b, 0}, {841 - b, 0}, {841 - b, b}, {b, b}, {b, 0}});
 
     // The number box is 742.644 x 520.344, so u = 2.60172.
@@ -86,8 +93,8 @@ TEST_F(MarkerTest, DigitsAndSegmentCounts) {
     struct Case {
         int serial;
         std::size_t prims;
-    } cases[] = {{1, 3}, {2, 7}, {3, 6}, {4, 5}, {5, 7}, {6, 7}, {7, 4}, {8, 7}, {9, 7}, {10, 7}, {99999, 27},
-                 {120345, 24}};
+    } cases[] = {{1, 3}, {2, 7}, {3, 6}, {4, 5},  {5, 7},      {6, 7},
+                 {7, 4}, {8, 7}, {9, 7}, {10, 7}, {99999, 27}, {120345, 24}};
     for (const auto& c : cases) {
         auto prims = draw(add(Frame_NewMarker({0, 0}, {1000, 500}, c.serial, false)));
         EXPECT_EQ(prims.size(), c.prims) << c.serial;
@@ -104,7 +111,8 @@ TEST_F(MarkerTest, UnnumberedMarkerHasANarrowBandAndDiagonals) {
     auto prims = draw(add(Frame_NewMarker({10, 20}, {851, 614}, 0, false)));
     ASSERT_EQ(prims.size(), 4u);
     const double b = 7.92 / 6;
-    expectPoints(prims[1].points, {{10 + b, 20}, {851 - b, 20}, {851 - b, 20 + b}, {10 + b, 20 + b}, {10 + b, 20}});
+    expectPoints(prims[1].points,
+                 {{10 + b, 20}, {851 - b, 20}, {851 - b, 20 + b}, {10 + b, 20 + b}, {10 + b, 20}});
     EXPECT_EQ(prims[2].kind, cad::DrawPrimitive::Kind::polyline);
     expectPoints(prims[2].points, {{10, 20}, {851, 614}});
     expectPoints(prims[3].points, {{10, 614}, {851, 20}});
@@ -175,14 +183,17 @@ TEST_F(MarkerTest, SetMarkerStateModifiesOnlyOnChange) {
     EXPECT_EQ(counter.modified, 2);
 }
 
-TEST_F(MarkerTest, RedrawRecordsAModificationAndUpdatesTheScreen) {
+TEST_F(MarkerTest, RedrawRecordsAModificationAndDrawsOnlyTheMarker) {
     ObjectId id = add(Frame_NewMarker({0, 0}, {100, 50}, 0, false));
     ChangeCounter counter;
     db_->addReactor(&counter);
     const int updates = cad::editor().screenUpdateCount();
+    const int draws = cad::editor().entityDrawCount();
     Frame_RedrawMarker(id);
     EXPECT_EQ(counter.modified, 1);
-    EXPECT_EQ(cad::editor().screenUpdateCount(), updates + 1);
+    EXPECT_EQ(cad::editor().entityDrawCount(), draws + 1);
+    EXPECT_EQ(cad::editor().lastDrawnEntity(), id);
+    EXPECT_EQ(cad::editor().screenUpdateCount(), updates);
     {
         ObjectPtr<cad::Entity> m(id, OpenMode::forRead); // closed again: it opens
         EXPECT_TRUE(m);
@@ -190,6 +201,7 @@ TEST_F(MarkerTest, RedrawRecordsAModificationAndUpdatesTheScreen) {
     Frame_RedrawMarker(ObjectId());
     db_->removeReactor(&counter);
     EXPECT_EQ(counter.modified, 1);
+    EXPECT_EQ(cad::editor().entityDrawCount(), draws + 1);
 }
 
 TEST_F(MarkerTest, GridDrawsRowsAndColumns) {

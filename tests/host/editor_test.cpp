@@ -1,6 +1,11 @@
-// Prompts, system variables and environment values, the UCS, trans and views.
+// Prompts, system variables and environment values, the UCS, trans and views,
+// and the display: screen updates and an entity's own draw.
 #include "host_test_support.h"
 
+#include "cad/curves.h"
+#include "cad/database.h"
+#include "cad/draw_context.h"
+#include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 
 #include <cmath>
@@ -224,4 +229,35 @@ TEST_F(HostTest, DistancesFromNumbersOrPointsAndTheTrackedCursor) {
     ASSERT_EQ(editor().grRead(true, type, at), PromptStatus::normal);
     EXPECT_EQ(type, 5);
     EXPECT_TRUE(at.isEqualTo(Point3d(4, 5, 0))); // where the last point was given
+}
+
+TEST_F(HostTest, AnOpenEntityDrawsItselfAloneThroughItsWorldDraw) {
+    struct Counted : Line {
+        mutable int draws = 0;
+        bool subWorldDraw(DrawContext& ctx) const override {
+            ++draws;
+            return Line::subWorldDraw(ctx);
+        }
+    };
+    Document* doc = newDrawing();
+    ASSERT_EQ(docManager().lockDocument(doc), Status::ok);
+    auto* line = new Counted;
+    ObjectId id;
+    {
+        ObjectPtr<BlockTableRecord> ms(doc->database()->modelSpaceId(), OpenMode::forWrite);
+        ASSERT_TRUE(ms);
+        ASSERT_EQ(ms->appendAcDbEntity(id, line), Status::ok);
+    }
+    const int updates = editor().screenUpdateCount();
+    const int draws = editor().entityDrawCount();
+    EXPECT_EQ(line->draw(), Status::ok); // still open from the append
+    EXPECT_EQ(line->draws, 1);
+    EXPECT_EQ(editor().entityDrawCount(), draws + 1);
+    EXPECT_EQ(editor().lastDrawnEntity(), id);
+    EXPECT_EQ(editor().screenUpdateCount(), updates);
+    line->close();
+    EXPECT_EQ(line->draw(), Status::notOpen);
+    EXPECT_EQ(line->draws, 1);
+    EXPECT_EQ(editor().entityDrawCount(), draws + 1);
+    docManager().unlockDocument(doc);
 }

@@ -3,6 +3,7 @@
 
 #include "cad/command_line.h"
 #include "cad/document.h"
+#include "cad/draw_context.h"
 #include "cad/entity.h"
 #include "cad/input_point.h"
 #include "cad/jig.h"
@@ -49,6 +50,8 @@ struct Editor::Impl {
     std::vector<EditorReactor*> reactors;
     int cancels = 0;
     int screenUpdates = 0;
+    int entityDraws = 0;
+    ObjectId lastDrawn;
 };
 
 namespace {
@@ -208,6 +211,8 @@ void resetEditor() {
     s.lastKeyword.clear();
     s.reactors.clear();
     s.screenUpdates = 0;
+    s.entityDraws = 0;
+    s.lastDrawn = ObjectId();
     activeJig() = nullptr;
 }
 
@@ -765,6 +770,25 @@ void Editor::updateScreen() {
 
 int Editor::screenUpdateCount() const {
     return edState().screenUpdates;
+}
+
+int Editor::entityDrawCount() const {
+    return edState().entityDraws;
+}
+
+ObjectId Editor::lastDrawnEntity() const {
+    return edState().lastDrawn;
+}
+
+// The display side of an entity's own draw: the entity draws its primitives
+// as for a regeneration, and the draw is counted; nothing shows on this machine.
+Status Entity::draw() const {
+    if (database() && !isReadEnabled()) return Status::notOpen;
+    DrawContext ctx(resolvingDatabase());
+    ctx.draw(*this);
+    ++edState().entityDraws;
+    edState().lastDrawn = objectId();
+    return Status::ok;
 }
 
 void Editor::addReactor(EditorReactor* r) {
