@@ -1,6 +1,7 @@
 #pragma once
-// Drawing files in DXF, read and written through dxflib. The reader takes
-// every entity kind of the drawing side, blocks with attributes, layers,
+// Drawing files in DXF. The reader is our own and reads ASCII and binary
+// files in one pass (src/dxf_groups, src/dxf_read); it takes every entity
+// kind of the drawing side, blocks with attributes, layers,
 // linetypes, styles, layouts with their paper-space blocks, dictionaries and
 // xrecords, dynamic-block data, spatial filters, raster images and the
 // classes of the file; entities of unknown kinds are kept as proxies and

@@ -21,135 +21,14 @@ std::string_view trimView(std::string_view s) {
     return s.substr(a, b - a);
 }
 
-bool isInteger(std::string_view s) {
-    std::string_view t = trimView(s);
-    if (t.empty()) return false;
-    std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-    if (i == t.size()) return false;
-    for (; i < t.size(); ++i)
-        if (t[i] < '0' || t[i] > '9') return false;
-    return true;
-}
-
-bool isReal(std::string_view s) {
-    std::string_view t = trimView(s);
-    if (t.empty()) return false;
-    if (t[0] == '+') t.remove_prefix(1);
-    double v;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-bool isHex(std::string_view s) {
-    std::string_view t = trimView(s);
-    if (t.empty()) return false;
-    for (char c : t)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 } // namespace
-
-Status tokenize(const std::string& bytesIn, std::vector<Pair>& pairs, DxfError* err) {
-    pairs.clear();
-    auto fail = [&](int line, const std::wstring& what) {
-        if (err) {
-            err->line = line;
-            err->message = line > 0 ? L"line " + std::to_wstring(line) + L": " + what : what;
-        }
-        pairs.clear();
-        return Status::invalidDxf;
-    };
-    std::string_view bytes(bytesIn);
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (bytes.substr(0, 22) == "AutoCAD Binary DXF\r\n\x1a") return fail(1, L"binary DXF files are not read");
-    // Lines are taken two at a time (group code, value) straight from the bytes.
-    std::size_t pos = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (pos >= bytes.size()) return false;
-        std::size_t e = bytes.find_first_of("\r\n", pos);
-        if (e == std::string_view::npos) {
-            line = bytes.substr(pos);
-            pos = bytes.size();
-            return true;
-        }
-        line = bytes.substr(pos, e - pos);
-        pos = e + ((bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1);
-        return true;
-    };
-    if (bytes.empty()) return fail(0, L"the file is empty");
-    pairs.reserve(bytes.size() / 24 + 1);
-    int depth = 0;
-    int sectionLine = 0;
-    bool expectSectionName = false;
-    bool sawEof = false;
-    int line = -1;
-    std::string_view codeLine, value;
-    while (nextLine(codeLine)) {
-        line += 2;
-        std::string_view codeText = trimView(codeLine);
-        if (codeText.empty() && pos >= bytes.size()) break; // a final empty line
-        if (!isInteger(codeText))
-            return fail(line, L"a group code was expected, found \"" + widen(std::string(codeText)) + L"\"");
-        if (!nextLine(value)) return fail(line, L"the file is truncated: it ends after a group code without its value");
-        int code = 0;
-        std::from_chars(codeText.data() + (codeText[0] == '+' ? 1 : 0), codeText.data() + codeText.size(), code);
-        RbKind k = kindOfGroupCode(code);
-        std::string_view t = trimView(value);
-        bool ok = true;
-        switch (k) {
-        case RbKind::real:
-        case RbKind::point: ok = isReal(t); break;
-        case RbKind::int16:
-        case RbKind::int32:
-        case RbKind::int64:
-        case RbKind::boolean: ok = isInteger(t) || isReal(t); break;
-        case RbKind::handle:
-        case RbKind::objectId: ok = isHex(t) || t.empty(); break;
-        default: break;
-        }
-        if (!ok)
-            return fail(line + 1, L"group " + std::to_wstring(code) + L" needs a number, found \"" + widen(std::string(t)) + L"\"");
-        if (code == 0) {
-            if (t == "SECTION") {
-                if (depth) return fail(line, L"a section begins before the section of line " +
-                                                 std::to_wstring(sectionLine) + L" has ended");
-                depth = 1;
-                sectionLine = line;
-                expectSectionName = true;
-            } else if (t == "ENDSEC") {
-                if (!depth) return fail(line, L"ENDSEC without a section");
-                depth = 0;
-            } else if (t == "EOF") {
-                if (depth) return fail(line, L"the section of line " + std::to_wstring(sectionLine) + L" is not closed");
-                pairs.push_back({code, t, line});
-                sawEof = true;
-                break;
-            } else if (expectSectionName) {
-                return fail(line, L"a section name (group 2) was expected");
-            }
-        } else if (expectSectionName) {
-            if (code != 2) return fail(line, L"a section name (group 2) was expected");
-            expectSectionName = false;
-        }
-        pairs.push_back({code, code == 0 || code == 2 || code == 9 ? t : value, line});
-    }
-    if (!sawEof) {
-        int last = std::max(1, line + 1);
-        return fail(last, depth ? L"the file is truncated: the section of line " + std::to_wstring(sectionLine) +
-                                      L" never ends and there is no EOF"
-                                : L"the file is truncated: there is no EOF");
-    }
-    return Status::ok;
-}
 
 unsigned codePageOfName(const std::string& nameIn) {
     std::string name;
     for (char c : nameIn) name += char(std::toupper(static_cast<unsigned char>(c)));
     if (name.rfind("ANSI_", 0) == 0) return unsigned(std::atoi(name.c_str() + 5));
-    if (name == "DOS932" || name == "GB2312" || name == "BIG5") return name == "DOS932" ? 932u : name == "BIG5" ? 950u : 936u;
+    if (name == "DOS932" || name == "GB2312" || name == "BIG5")
+        return name == "DOS932" ? 932u : name == "BIG5" ? 950u : 936u;
     if (name.rfind("DOS", 0) == 0) return unsigned(std::atoi(name.c_str() + 3));
     if (name == "UTF8" || name == "UTF-8") return 65001;
     return 0;
@@ -246,7 +125,10 @@ long long parseInt(std::string_view s) {
     long long v = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
-    return (long long)std::llround(parseReal(t));
+    double d = parseReal(t);
+    if (!(d > -9.2e18 && d < 9.2e18))
+        return d > 0 ? 9200000000000000000LL : d < 0 ? -9200000000000000000LL : 0;
+    return (long long)std::llround(d);
 }
 
 unsigned long long parseHex(std::string_view s) {

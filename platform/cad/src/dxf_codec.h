@@ -1,6 +1,6 @@
 #pragma once
 // Low-level pieces of the drawing-file format shared by reader and writer:
-// the group pairs of a file, text encodings, number formats.
+// text encodings and number formats.
 
 #include "cad/dxf.h"
 
@@ -9,18 +9,6 @@
 #include <vector>
 
 namespace cad::dxf {
-
-struct Pair {
-    int code = 0;
-    std::string_view value; // as in the file (trimmed of the line end); views the file's bytes
-    int line = 0;           // 1-based line of the group code
-};
-
-// Splits a file into group pairs (which view the bytes, so the bytes must
-// outlive them) and checks them: every code is an integer,
-// every number of a numeric group parses, the file ends with "0 EOF" and
-// its sections are closed. The error names the line.
-Status tokenize(const std::string& bytes, std::vector<Pair>& pairs, DxfError* err);
 
 // Text of a file version: UTF-8 from AC1021 on, otherwise the code page of
 // $DWGCODEPAGE with \U+XXXX escapes.

@@ -1,11 +1,10 @@
-// Reading drawing files. The file is first split into checked group pairs
-// (dxf_codec), which are gathered into the file's objects with all their
-// groups. dxflib walks the same pairs and gives the geometry of the simple
-// entities it models through its typed callbacks. (The dxflib of this
-// system never calls its raw group-code callback, so the groups of what it
-// does not model come from the gathered objects.) The database is built
-// from the objects afterwards, so that references by handle and by name
-// resolve whatever their order in the file.
+// Reading drawing files in one pass: the group reader (dxf_groups) gives the
+// file's objects one at a time straight from its bytes, and the builder makes
+// the database's objects from each as it comes. References by handle and by
+// name that may point forward in the file are kept as small fix-ups run at
+// the end, which name their objects by id, so that an object dropped on the
+// way leaves nothing dangling. Every count the file announces is bounded by
+// the groups it really holds.
 
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
@@ -13,19 +12,16 @@
 #include "cad/layout.h"
 #include "cad/symbol_tables.h"
 #include "dxf_codec.h"
+#include "dxf_groups.h"
 #include "internal.h"
 
 #include "os/file_stream.h"
-
-#include <dl_creationadapter.h>
-#include <dl_dxf.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <unordered_map>
 #include <variant>
 
@@ -36,77 +32,40 @@ namespace {
 using dxf::Pair;
 
 struct FileObject {
-    std::string type;
-    std::span<const Pair> pairs; // the object's groups (in the file's list of pairs)
-    int line = 0;
-    std::string section;
-    int typed = -1; // index of dxflib's geometry for this object (in the list of its kind)
+    std::string_view type;
+    std::span<const Pair> pairs; // the object's groups after its group 0
+    long long line = 0;          // where its group 0 is
 };
 
-
-// Splits the checked pairs into the file's objects (every group of every
-// object, which is what the builder reads), tagged with their section.
-std::vector<FileObject> gatherObjects(const std::vector<Pair>& pairs) {
-    std::vector<FileObject> objs;
-    std::string section;
-    std::size_t begin = 0;
-    auto close = [&](std::size_t end) {
-        if (!objs.empty()) objs.back().pairs = std::span<const Pair>(pairs.data() + begin, end - begin);
-    };
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Pair& p = pairs[i];
-        if (p.code == 0) {
-            close(i);
-            if (p.value == "ENDSEC") section.clear();
-            objs.push_back({std::string(p.value), {}, p.line, section, -1});
-            begin = i + 1;
-            continue;
-        }
-        if (!objs.empty() && objs.back().type == "SECTION" && p.code == 2 && i == begin) section = std::string(p.value);
+// A handle as the file writes it: hexadecimal digits, at most sixteen. Any
+// other value (a name where a pointer stands, say) is no handle.
+unsigned long long hexOf(const Pair& p) {
+    std::string_view t = p.value;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    if (t.empty() || t.size() > 16) return 0;
+    unsigned long long v = 0;
+    for (char c : t) {
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) return 0;
+        v = v * 16 + unsigned(d);
     }
-    close(pairs.size());
-    return objs;
+    return v;
 }
 
-// Keeps the geometry dxflib gives for the entities it models, in file order.
-class TypedCollector : public DL_CreationAdapter {
-public:
-    std::vector<DL_LineData> lines;
-    std::vector<DL_ArcData> arcs;
-    std::vector<DL_CircleData> circles;
-    std::vector<DL_PointData> points;
-    std::vector<DL_EllipseData> ellipses;
-    std::vector<DL_TraceData> solids;
+int hexDigit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : 0;
+}
 
-    void addLine(const DL_LineData& d) override { lines.push_back(d); }
-    void addArc(const DL_ArcData& d) override { arcs.push_back(d); }
-    void addCircle(const DL_CircleData& d) override { circles.push_back(d); }
-    void addPoint(const DL_PointData& d) override { points.push_back(d); }
-    void addEllipse(const DL_EllipseData& d) override { ellipses.push_back(d); }
-    void addSolid(const DL_SolidData& d) override { solids.push_back(d); }
-
-    // Hands the k-th callback of a kind to the k-th object of that type; a
-    // kind whose counts differ keeps the groups alone.
-    void attach(std::vector<FileObject>& objs) const {
-        assign(objs, "LINE", lines);
-        assign(objs, "ARC", arcs);
-        assign(objs, "CIRCLE", circles);
-        assign(objs, "POINT", points);
-        assign(objs, "ELLIPSE", ellipses);
-        assign(objs, "SOLID", solids);
-    }
-
-private:
-    template <class T> static void assign(std::vector<FileObject>& objs, const char* type, const std::vector<T>& data) {
-        std::size_t count = 0;
-        for (const auto& o : objs)
-            if (o.type == type) ++count;
-        if (count != data.size()) return;
-        int k = 0;
-        for (auto& o : objs)
-            if (o.type == type) o.typed = k++;
-    }
-};
+// Handles the file may give its objects: higher ones are taken as damaged and
+// the object gets a new handle, so that new handles never run out.
+constexpr Handle kMaxFileHandle = Handle(1) << 60;
 
 struct ClassDef {
     std::wstring dxfName, className, appName;
@@ -116,8 +75,7 @@ struct ClassDef {
 
 class Builder {
 public:
-    Builder(std::vector<FileObject>& objs, const TypedCollector& typed, DxfError* err)
-        : objs_(objs), typed_(typed), err_(err) {}
+    Builder(dxf::ObjectReader& reader, DxfError* err) : reader_(reader), err_(err) {}
     Status build(std::unique_ptr<Database>& out);
 
 private:
@@ -133,20 +91,20 @@ private:
     }
     double real(const FileObject& o, int code, double def = 0.0) const {
         const Pair* p = find(o, code);
-        return p ? dxf::parseReal(p->value) : def;
+        return p ? p->real : def;
     }
     long long integer(const FileObject& o, int code, long long def = 0) const {
         const Pair* p = find(o, code);
-        return p ? dxf::parseInt(p->value) : def;
+        return p ? p->integer : def;
     }
     Point3d point(const FileObject& o, int code, const Point3d& def = {}) const {
         const Pair* p = find(o, code);
         if (!p) return def;
-        return {dxf::parseReal(p->value), real(o, code + 10, def.y), real(o, code + 20, def.z)};
+        return {p->real, real(o, code + 10, def.y), real(o, code + 20, def.z)};
     }
     Handle handle(const FileObject& o, int code) const {
         const Pair* p = find(o, code);
-        return p ? Handle(dxf::parseHex(p->value)) : 0;
+        return p ? Handle(hexOf(*p)) : 0;
     }
     // Every value of a code, in order.
     std::vector<const Pair*> all(const FileObject& o, int code) const {
@@ -164,59 +122,94 @@ private:
         ResBuf* rb = newRb(p.code);
         switch (kindOfGroupCode(p.code)) {
         case RbKind::point:
-            rb->point.x = dxf::parseReal(p.value);
-            if (i + 1 < pairs.size() && pairs[i + 1].code == p.code + 10) rb->point.y = dxf::parseReal(pairs[++i].value);
-            if (i + 1 < pairs.size() && pairs[i + 1].code == p.code + 20) rb->point.z = dxf::parseReal(pairs[++i].value);
+            rb->point.x = p.real;
+            if (i + 1 < pairs.size() && pairs[i + 1].code == p.code + 10) rb->point.y = pairs[++i].real;
+            if (i + 1 < pairs.size() && pairs[i + 1].code == p.code + 20) rb->point.z = pairs[++i].real;
             break;
-        case RbKind::real: rb->real = dxf::parseReal(p.value); break;
+        case RbKind::real:
+            rb->real = p.real;
+            break;
         case RbKind::int16:
         case RbKind::int32:
         case RbKind::int64:
-        case RbKind::boolean: rb->integer = dxf::parseInt(p.value); break;
-        case RbKind::handle: rb->integer = (long long)dxf::parseHex(p.value); break;
+        case RbKind::boolean:
+            rb->integer = p.integer;
+            break;
+        case RbKind::handle:
+            rb->integer = (long long)hexOf(p);
+            break;
         case RbKind::objectId:
-            if (idHandle) *idHandle = Handle(dxf::parseHex(p.value));
+            if (idHandle) *idHandle = Handle(hexOf(p));
             break;
         case RbKind::binary:
             for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
-                rb->bytes.push_back(std::uint8_t(dxf::parseHex(p.value.substr(k, 2))));
+                rb->bytes.push_back(std::uint8_t(hexDigit(p.value[k]) * 16 + hexDigit(p.value[k + 1])));
             break;
-        default: rb->str = codec_.decode(p.value); break;
+        default:
+            rb->str = codec_.decode(p.value);
+            break;
         }
         return rb;
     }
 
-    Status fail(int line, const std::wstring& what) {
+    Status fail(long long line, const std::wstring& what) {
         if (err_) {
-            err_->line = line;
-            err_->message = L"line " + std::to_wstring(line) + L": " + what;
+            err_->line = int(std::min<long long>(line, 0x7FFFFFFF));
+            err_->message = reader_.where(line) + L": " + what;
         }
         return Status::invalidDxf;
     }
 
     // ---- building ----
+    enum class Section { none, header, classes, tables, blocks, entities, objects, other };
+    Status readObject(const FileObject& o);
     void readHeader(const FileObject& section);
     void readClass(const FileObject& o);
+    void readTable(const FileObject& o);
+    void finishTables();
     ObjectId add(DbObject* obj, const FileObject& o, int handleCode = 5);
-    void readCommonObject(DbObject* obj, const FileObject& o);
-    void readXdata(DbObject* obj, const FileObject& o);
-    ObjectId layerByName(const std::wstring& name);
+    Handle fileHandle(const FileObject& o, int code) const;
+    void readCommonObject(ObjectId id, const FileObject& o, bool entity);
+    void readXdata(ObjectId id, const FileObject& o);
+    ObjectId layerByName(std::string_view name);
+    ObjectId recordByName(std::unordered_map<std::string, ObjectId>& cache, std::string_view name,
+                          ObjectId (Database::*lookup)(const std::wstring&) const);
     void readCommonEntity(Entity* e, const FileObject& o);
     Status readTableRecord(const FileObject& o);
-    Entity* makeEntity(FileObject& o);
-    void appendEntity(Entity* e, const FileObject& o, ObjectId owner);
-    Status readEntities(std::size_t& i, ObjectId defaultOwner, const std::string& stopAt);
+    Entity* makeEntity(const FileObject& o);
+    ObjectId appendEntity(Entity* e, const FileObject& o, ObjectId owner);
+    Status readEntity(const FileObject& o);
     DbObject* makeObject(const FileObject& o);
+    Status checkBlockNesting();
+    ObjectId blockByName(const std::wstring& name);
+    void beginBlock(const FileObject& o);
+    // A fix-up of the object being made, run at the end with its id.
+    void later(std::function<void(ObjectId)> f) { pending_.push_back(std::move(f)); }
+    void keepPending(ObjectId id);
 
-    std::vector<FileObject>& objs_;
-    const TypedCollector& typed_;
+    dxf::ObjectReader& reader_;
     DxfError* err_;
     dxf::TextCodec codec_;
     Database* db_ = nullptr;
+    Section section_ = Section::none;
     std::map<std::wstring, ClassDef> classes_; // by upper-cased DXF name
     std::map<std::string, ObjectId> tables_;
+    bool tablesDone_ = false;
     std::vector<std::function<void()>> fixups_;
+    std::vector<std::function<void(ObjectId)>> pending_;
     ObjectId modelSpace_, paperSpace_;
+    ObjectId block_;                     // the block being read (between BLOCK and ENDBLK)
+    ObjectId lastInsert_, lastPolyline_; // what ATTRIB, VERTEX and SEQEND belong to
+    ObjectId namedObjects_;              // the first dictionary of the objects section
+    // Block references and dimensions by the block they are in.
+    struct BlockRef {
+        ObjectId owner;
+        std::wstring name;
+        long long line;
+    };
+    std::vector<BlockRef> refs_;
+    // Records by their name as the file writes it, so that each name is looked up once.
+    std::unordered_map<std::string, ObjectId> layers_, linetypes_, styles_;
 };
 
 // ---- header ----
@@ -238,25 +231,33 @@ void Builder::readHeader(const FileObject& sec) {
         v.code = sec.pairs[j].code;
         switch (kindOfGroupCode(v.code)) {
         case RbKind::point: {
-            v.point.x = dxf::parseReal(sec.pairs[j].value);
+            v.point.x = sec.pairs[j].real;
             v.is3d = false;
             for (std::size_t k = j + 1; k < sec.pairs.size() && sec.pairs[k].code != 9; ++k) {
-                if (sec.pairs[k].code == v.code + 10) v.point.y = dxf::parseReal(sec.pairs[k].value);
+                if (sec.pairs[k].code == v.code + 10) v.point.y = sec.pairs[k].real;
                 if (sec.pairs[k].code == v.code + 20) {
-                    v.point.z = dxf::parseReal(sec.pairs[k].value);
+                    v.point.z = sec.pairs[k].real;
                     v.is3d = true;
                 }
             }
             break;
         }
-        case RbKind::real: v.real = dxf::parseReal(sec.pairs[j].value); break;
+        case RbKind::real:
+            v.real = sec.pairs[j].real;
+            break;
         case RbKind::int16:
         case RbKind::int32:
         case RbKind::int64:
-        case RbKind::boolean: v.integer = dxf::parseInt(sec.pairs[j].value); break;
+        case RbKind::boolean:
+            v.integer = sec.pairs[j].integer;
+            break;
         case RbKind::handle:
-        case RbKind::objectId: v.integer = (long long)dxf::parseHex(sec.pairs[j].value); break;
-        default: v.str = codec_.decode(sec.pairs[j].value); break;
+        case RbKind::objectId:
+            v.integer = (long long)hexOf(sec.pairs[j]);
+            break;
+        default:
+            v.str = codec_.decode(sec.pairs[j].value);
+            break;
         }
         db_->setHeaderVar(name, v);
     }
@@ -274,49 +275,65 @@ void Builder::readClass(const FileObject& o) {
 
 // ---- objects ----
 
+Handle Builder::fileHandle(const FileObject& o, int code) const {
+    Handle h = handle(o, code);
+    if (h >= kMaxFileHandle || (h && db_->idFromHandle(h).isValid())) h = 0; // gets a new one
+    return h;
+}
+
+void Builder::keepPending(ObjectId id) {
+    if (!id.isNull())
+        for (auto& f : pending_) fixups_.push_back([f = std::move(f), id] { f(id); });
+    pending_.clear();
+}
+
+// Adds an object of the file (not an entity); null when it cannot be added,
+// and then the object is deleted.
 ObjectId Builder::add(DbObject* obj, const FileObject& o, int handleCode) {
     ObjectId id;
-    Handle h = handle(o, handleCode);
-    if (h && db_->idFromHandle(h).isValid()) h = 0; // a repeated handle gets a new one
-    if (db_->addObjectWithHandle(id, obj, {}, h) != Status::ok) {
+    if (db_->addObjectWithHandle(id, obj, {}, fileHandle(o, handleCode)) != Status::ok) {
         delete obj;
+        pending_.clear();
         return {};
     }
     obj->close();
-    readCommonObject(obj, o);
+    readCommonObject(id, o, false);
+    keepPending(id);
     return id;
 }
 
-void Builder::readCommonObject(DbObject* obj, const FileObject& o) {
+void Builder::readCommonObject(ObjectId id, const FileObject& o, bool entity) {
     // Owner (the first 330 outside the reactor group), extension dictionary.
     Handle owner = 0, ext = 0;
-    bool inGroup = false;
-    std::string groupName;
+    bool inGroup = false, xdict = false;
     for (const auto& p : o.pairs) {
         if (p.code == 102) {
-            inGroup = p.value.size() && p.value[0] == '{';
-            groupName = inGroup ? p.value : "";
+            inGroup = !p.value.empty() && p.value[0] == '{';
+            xdict = inGroup && p.value == "{ACAD_XDICTIONARY";
             continue;
         }
-        if (p.code == 100) break;
-        if (inGroup && groupName == "{ACAD_XDICTIONARY" && p.code == 360) ext = dxf::parseHex(p.value);
-        if (!inGroup && p.code == 330 && !owner) owner = dxf::parseHex(p.value);
+        if (p.code == 100 || p.code >= 1000) break;
+        if (xdict && p.code == 360) ext = hexOf(p);
+        if (!inGroup && p.code == 330 && !owner) owner = hexOf(p);
     }
-    readXdata(obj, o);
+    readXdata(id, o);
+    if (entity) owner = 0; // an entity belongs to the block it was read into
     if (owner || ext)
-        fixups_.push_back([this, obj, owner, ext] {
+        fixups_.push_back([this, id, owner, ext] {
+            DbObject* obj = peekObject(id);
+            if (!obj) return;
             if (owner) {
                 ObjectId oid = db_->idFromHandle(owner);
-                if (oid.isValid()) obj->setOwnerId(oid);
+                if (oid.isValid() && oid != id) obj->setOwnerId(oid);
             }
             if (ext) {
                 ObjectId eid = db_->idFromHandle(ext);
-                if (peekAs<Dictionary>(eid)) obj->setExtensionDictionaryId(eid);
+                if (eid != id && peekAs<Dictionary>(eid)) obj->setExtensionDictionaryId(eid);
             }
         });
 }
 
-void Builder::readXdata(DbObject* obj, const FileObject& o) {
+void Builder::readXdata(ObjectId id, const FileObject& o) {
     std::size_t i = 0;
     while (i < o.pairs.size() && o.pairs[i].code != 1001) ++i;
     if (i == o.pairs.size()) return;
@@ -333,7 +350,7 @@ void Builder::readXdata(DbObject* obj, const FileObject& o) {
     }
     // Objects being read are closed: extended data goes in through a write open.
     DbObject* open = nullptr;
-    if (openObject(open, obj->objectId(), OpenMode::forWrite, true) == Status::ok) {
+    if (openObject(open, id, OpenMode::forWrite, true) == Status::ok) {
         open->setXData(head);
         open->close();
     }
@@ -342,13 +359,24 @@ void Builder::readXdata(DbObject* obj, const FileObject& o) {
 
 // ---- tables ----
 
-ObjectId Builder::layerByName(const std::wstring& name) {
-    if (name.empty()) return db_->layerZero();
-    ObjectId id = db_->layerId(name);
+ObjectId Builder::recordByName(std::unordered_map<std::string, ObjectId>& cache, std::string_view name,
+                               ObjectId (Database::*lookup)(const std::wstring&) const) {
+    std::string key(name);
+    auto it = cache.find(key);
+    if (it != cache.end() && !it->second.isErased()) return it->second;
+    ObjectId id = (db_->*lookup)(codec_.decode(name));
+    if (!id.isNull()) cache[key] = id;
+    return id;
+}
+
+ObjectId Builder::layerByName(std::string_view fileName) {
+    if (fileName.empty()) return db_->layerZero();
+    ObjectId id = recordByName(layers_, fileName, &Database::layerId);
     if (!id.isNull()) return id;
     // A layer the file uses without defining it is made, as the host does.
     auto* table = peekAs<LayerTable>(db_->layerTableId());
     if (!table) return {};
+    std::wstring name = codec_.decode(fileName);
     auto* rec = new LayerTableRecord;
     rec->setName(name);
     rec->setLinetypeObjectId(db_->continuousLinetype());
@@ -358,11 +386,12 @@ ObjectId Builder::layerByName(const std::wstring& name) {
     }
     rec->close();
     table->adoptRecord(id, name);
+    layers_[std::string(fileName)] = id;
     return id;
 }
 
 Status Builder::readTableRecord(const FileObject& o) {
-    std::string type = o.type;
+    std::string_view type = o.type;
     SymbolTableRecord* rec = nullptr;
     std::wstring name = str(o, 2);
     int flags = int(integer(o, 70));
@@ -370,9 +399,11 @@ Status Builder::readTableRecord(const FileObject& o) {
         auto* l = new LayerTableRecord;
         long long color = integer(o, 62, 7);
         l->setIsOff(color < 0);
-        Color c = Color::fromIndex(int(std::llabs(color)) == 0 ? 7 : int(std::llabs(color)));
+        // A layer's index is 1 to 255 (negative when the layer is off).
+        long long index = color < 0 ? (color < -255 ? 255 : -color) : std::min(color, 255LL);
+        Color c = Color::fromIndex(index == 0 ? 7 : int(index));
         if (const Pair* tc = find(o, 420)) {
-            long v = long(dxf::parseInt(tc->value));
+            auto v = std::uint32_t(tc->integer);
             c = Color::fromRgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
         }
         l->setColor(c);
@@ -381,12 +412,12 @@ Status Builder::readTableRecord(const FileObject& o) {
         l->setIsPlottable(integer(o, 290, 1) != 0);
         l->setLineWeight(int(integer(o, 370, -3)));
         std::wstring lt = str(o, 6, L"Continuous");
-        fixups_.push_back([this, l, lt] {
+        later([this, lt](ObjectId self) {
             ObjectId id = db_->linetypeId(lt);
             if (id.isNull()) id = db_->continuousLinetype();
             DbObject* open = nullptr;
-            if (openObject(open, l->objectId(), OpenMode::forWrite) == Status::ok) {
-                l->setLinetypeObjectId(id);
+            if (openObject(open, self, OpenMode::forWrite) == Status::ok) {
+                if (auto* l = dynamic_cast<LayerTableRecord*>(open)) l->setLinetypeObjectId(id);
                 open->close();
             }
         });
@@ -395,7 +426,7 @@ Status Builder::readTableRecord(const FileObject& o) {
         auto* l = new LinetypeTableRecord;
         l->setComments(str(o, 3));
         std::vector<double> dashes;
-        for (const Pair* p : all(o, 49)) dashes.push_back(dxf::parseReal(p->value));
+        for (const Pair* p : all(o, 49)) dashes.push_back(p->real);
         l->setDashes(dashes);
         rec = l;
     } else if (type == "STYLE") {
@@ -478,12 +509,12 @@ Status Builder::readTableRecord(const FileObject& o) {
         b->setExplodable(integer(o, 280, 1) != 0);
         Handle layout = handle(o, 340);
         if (layout)
-            fixups_.push_back([this, b, layout] {
+            later([this, layout](ObjectId self) {
                 ObjectId lid = db_->idFromHandle(layout);
                 if (peekAs<Layout>(lid)) {
                     DbObject* open = nullptr;
-                    if (openObject(open, b->objectId(), OpenMode::forWrite) == Status::ok) {
-                        b->setLayoutId(lid);
+                    if (openObject(open, self, OpenMode::forWrite) == Status::ok) {
+                        if (auto* b = dynamic_cast<BlockTableRecord*>(open)) b->setLayoutId(lid);
                         open->close();
                     }
                 }
@@ -494,15 +525,17 @@ Status Builder::readTableRecord(const FileObject& o) {
     }
     rec->setFileFlags(type == "BLOCK_RECORD" ? 0 : flags);
     rec->setName(name);
-    auto it = tables_.find(type);
+    auto it = tables_.find(std::string(type));
     ObjectId tableId = it == tables_.end() ? ObjectId() : it->second;
     auto* table = peekAs<SymbolTable>(tableId);
     if (!table) {
         delete rec;
+        pending_.clear();
         return fail(o.line, L"a table record outside its table");
     }
     if (name.empty() || table->has(name)) {
         delete rec; // nameless or repeated records are dropped
+        pending_.clear();
         return Status::ok;
     }
     ObjectId id = add(rec, o, type == "DIMSTYLE" ? 105 : 5);
@@ -535,29 +568,35 @@ Status Builder::readTableRecord(const FileObject& o) {
 // ---- entities ----
 
 void Builder::readCommonEntity(Entity* e, const FileObject& o) {
-    e->setLayer(layerByName(str(o, 8, L"0")));
-    std::wstring lt = str(o, 6, L"ByLayer");
-    ObjectId ltId = db_->linetypeId(lt);
+    const Pair* layer = find(o, 8);
+    e->setLayer(layerByName(layer ? layer->value : std::string_view("0")));
+    const Pair* lt = find(o, 6);
+    ObjectId ltId = lt ? recordByName(linetypes_, lt->value, &Database::linetypeId) : ObjectId();
     e->setLinetype(ltId.isNull() ? db_->byLayerLinetype() : ltId);
+    // An entity's index is 0 (by block) to 256 (by layer); negative ones are read as their size.
     long long ci = integer(o, 62, 256);
-    e->setColor(Color::fromIndex(int(std::clamp<long long>(std::llabs(ci), 0, 256))));
+    e->setColor(Color::fromIndex(int(ci < 0 ? (ci < -256 ? 256 : -ci) : std::min(ci, 256LL))));
     if (const Pair* tc = find(o, 420)) {
-        long v = long(dxf::parseInt(tc->value));
+        auto v = std::uint32_t(tc->integer);
         e->setColor(Color::fromRgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)));
     }
-    e->setLineWeight(int(integer(o, 370, LineWeight::byLayer)));
-    e->setLinetypeScale(real(o, 48, 1.0) > 0 ? real(o, 48, 1.0) : 1.0);
+    e->setLineWeight(int(std::clamp<long long>(integer(o, 370, LineWeight::byLayer), -32768, 32767)));
+    double lts = real(o, 48, 1.0);
+    e->setLinetypeScale(lts > 0 ? lts : 1.0);
     e->setVisibility(integer(o, 60) ? Visibility::invisible : Visibility::visible);
 }
 
 namespace {
 
-Matrix3d ocs(const Vector3d& n) { return Matrix3d::planeToWorld(n); }
+Matrix3d ocs(const Vector3d& n) {
+    return Matrix3d::planeToWorld(n);
+}
 
 // The groups of an entity's own data: everything after the common entity
 // groups (from the first subclass marker after "AcDbEntity" on), or after
 // the marker given; extended data is not part of them.
-RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec, const std::wstring& marker = L"") {
+RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
+                            const std::wstring& marker = L"") {
     std::size_t start = 0;
     bool found = false;
     if (!marker.empty()) {
@@ -587,8 +626,8 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec, co
                 inGroup = !o.pairs[i].value.empty() && o.pairs[i].value[0] == '{';
                 continue;
             }
-            if (inGroup || c == 5 || c == 330 || c == 8 || c == 6 || c == 62 || c == 420 || c == 370 || c == 48 ||
-                c == 60 || c == 67)
+            if (inGroup || c == 5 || c == 330 || c == 8 || c == 6 || c == 62 || c == 420 || c == 370 ||
+                c == 48 || c == 60 || c == 67)
                 continue;
         }
         r.push_back({c, codec.decode(o.pairs[i].value)});
@@ -598,78 +637,47 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec, co
 
 } // namespace
 
-Entity* Builder::makeEntity(FileObject& o) {
-    const std::string& t = o.type;
+Entity* Builder::makeEntity(const FileObject& o) {
+    std::string_view t = o.type;
     Vector3d n = point(o, 210, {0, 0, 1}).asVector().normal();
     if (n.isZeroLength()) n = Vector3d::zAxis();
     if (t == "LINE") {
         auto* l = new Line;
-        if (auto* d = (o.typed >= 0 ? &typed_.lines[std::size_t(o.typed)] : nullptr)) {
-            l->setStartPoint({d->x1, d->y1, d->z1});
-            l->setEndPoint({d->x2, d->y2, d->z2});
-        } else {
-            l->setStartPoint(point(o, 10));
-            l->setEndPoint(point(o, 11));
-        }
+        l->setStartPoint(point(o, 10));
+        l->setEndPoint(point(o, 11));
         l->setNormal(n);
         l->setThickness(real(o, 39));
         return l;
     }
     if (t == "CIRCLE") {
-        Point3d c = point(o, 10);
         double r = real(o, 40);
-        if (auto* d = (o.typed >= 0 ? &typed_.circles[std::size_t(o.typed)] : nullptr)) {
-            c = {d->cx, d->cy, d->cz};
-            r = d->radius;
-        }
-        auto* e = new Circle(c.transformedBy(ocs(n)), n, r > 0 ? r : 1e-10);
+        auto* e = new Circle(point(o, 10).transformedBy(ocs(n)), n, r > 0 ? r : 1e-10);
         e->setThickness(real(o, 39));
         return e;
     }
     if (t == "ARC") {
-        Point3d c = point(o, 10);
-        double r = real(o, 40), a0 = real(o, 50), a1 = real(o, 51);
-        if (auto* d = (o.typed >= 0 ? &typed_.arcs[std::size_t(o.typed)] : nullptr)) {
-            c = {d->cx, d->cy, d->cz};
-            r = d->radius;
-            a0 = d->angle1;
-            a1 = d->angle2;
-        }
-        auto* e = new Arc(c.transformedBy(ocs(n)), n, r > 0 ? r : 1e-10, normalizeAngle(a0 * kPi / 180),
-                          normalizeAngle(a1 * kPi / 180));
+        double r = real(o, 40);
+        auto* e = new Arc(point(o, 10).transformedBy(ocs(n)), n, r > 0 ? r : 1e-10,
+                          normalizeAngle(real(o, 50) * kPi / 180), normalizeAngle(real(o, 51) * kPi / 180));
         e->setThickness(real(o, 39));
         return e;
     }
     if (t == "ELLIPSE") {
-        Point3d c = point(o, 10);
-        Vector3d mj = point(o, 11, {1, 0, 0}).asVector();
-        double ratio = real(o, 40, 1), p0 = real(o, 41), p1 = real(o, 42, 2 * kPi);
-        if (auto* d = (o.typed >= 0 ? &typed_.ellipses[std::size_t(o.typed)] : nullptr)) {
-            c = {d->cx, d->cy, d->cz};
-            mj = {d->mx, d->my, d->mz};
-            ratio = d->ratio;
-            p0 = d->angle1;
-            p1 = d->angle2;
-        }
         auto* e = new Ellipse;
-        if (e->set(c, n, mj, std::clamp(ratio, 1e-9, 1.0), p0, p1) != Status::ok) e->set(c, n, {1, 0, 0}, 1.0);
+        if (e->set(point(o, 10), n, point(o, 11, {1, 0, 0}).asVector(), std::clamp(real(o, 40, 1), 1e-9, 1.0),
+                   real(o, 41), real(o, 42, 2 * kPi)) != Status::ok)
+            e->set(point(o, 10), n, {1, 0, 0}, 1.0);
         return e;
     }
     if (t == "POINT") {
-        Point3d p = point(o, 10);
-        if (auto* d = (o.typed >= 0 ? &typed_.points[std::size_t(o.typed)] : nullptr)) p = {d->x, d->y, d->z};
-        auto* e = new Point(p);
+        auto* e = new Point(point(o, 10));
         e->setNormal(n);
         e->thickness = real(o, 39);
         e->ecsRotation = real(o, 50) * kPi / 180;
         return e;
     }
-    if (t == "SOLID" || t == "TRACE") {
-        if (t == "TRACE") return nullptr;
-        Point3d p[4] = {point(o, 10), point(o, 11), point(o, 12), point(o, 13, point(o, 12))};
-        if (auto* d = (o.typed >= 0 ? &typed_.solids[std::size_t(o.typed)] : nullptr))
-            for (int i = 0; i < 4; ++i) p[i] = {d->x[i], d->y[i], d->z[i]};
-        auto* e = new Solid(p[0], p[1], p[2], p[3]);
+    if (t == "SOLID") {
+        auto* e = new Solid(point(o, 10), point(o, 11), point(o, 12), point(o, 13, point(o, 12)));
         e->setNormal(n);
         e->thickness = real(o, 39);
         return e;
@@ -686,14 +694,14 @@ Entity* Builder::makeEntity(FileObject& o) {
         unsigned idx = 0;
         for (std::size_t i = 0; i < o.pairs.size(); ++i) {
             if (o.pairs[i].code != 10) continue;
-            Point2d p{dxf::parseReal(o.pairs[i].value), 0};
+            Point2d p{o.pairs[i].real, 0};
             double b = 0, sw = cw, ew = cw;
             for (std::size_t k = i + 1; k < o.pairs.size() && o.pairs[k].code != 10; ++k) {
                 int c = o.pairs[k].code;
-                if (c == 20) p.y = dxf::parseReal(o.pairs[k].value);
-                if (c == 42) b = dxf::parseReal(o.pairs[k].value);
-                if (c == 40) sw = dxf::parseReal(o.pairs[k].value);
-                if (c == 41) ew = dxf::parseReal(o.pairs[k].value);
+                if (c == 20) p.y = o.pairs[k].real;
+                if (c == 42) b = o.pairs[k].real;
+                if (c == 40) sw = o.pairs[k].real;
+                if (c == 41) ew = o.pairs[k].real;
             }
             e->addVertexAt(idx++, p, b, sw, ew);
         }
@@ -728,14 +736,14 @@ Entity* Builder::makeEntity(FileObject& o) {
         int degree = int(integer(o, 71, 3));
         std::vector<double> knots, weights;
         std::vector<Point3d> ctrl, fit;
-        for (const Pair* p : all(o, 40)) knots.push_back(dxf::parseReal(p->value));
-        for (const Pair* p : all(o, 41)) weights.push_back(dxf::parseReal(p->value));
+        for (const Pair* p : all(o, 40)) knots.push_back(p->real);
+        for (const Pair* p : all(o, 41)) weights.push_back(p->real);
         for (std::size_t i = 0; i < o.pairs.size(); ++i) {
             int c = o.pairs[i].code;
             if (c != 10 && c != 11) continue;
-            Point3d q{dxf::parseReal(o.pairs[i].value), 0, 0};
-            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == c + 10) q.y = dxf::parseReal(o.pairs[i + 1].value);
-            if (i + 2 < o.pairs.size() && o.pairs[i + 2].code == c + 20) q.z = dxf::parseReal(o.pairs[i + 2].value);
+            Point3d q{o.pairs[i].real, 0, 0};
+            if (i + 1 < o.pairs.size() && o.pairs[i + 1].code == c + 10) q.y = o.pairs[i + 1].real;
+            if (i + 2 < o.pairs.size() && o.pairs[i + 2].code == c + 20) q.z = o.pairs[i + 2].real;
             (c == 10 ? ctrl : fit).push_back(q);
         }
         e->setNormal(n);
@@ -743,7 +751,8 @@ Entity* Builder::makeEntity(FileObject& o) {
         e->endTangent = point(o, 13).asVector();
         bool rational = (flags & 4) && weights.size() == ctrl.size();
         if (!ctrl.empty() && knots.size() == ctrl.size() + std::size_t(degree) + 1)
-            e->setNurbsData(degree, rational, flags & 1, flags & 2, ctrl, knots, rational ? weights : std::vector<double>{});
+            e->setNurbsData(degree, rational, flags & 1, flags & 2, ctrl, knots,
+                            rational ? weights : std::vector<double>{});
         else if (fit.size() >= 2)
             e->setFitData(fit, degree);
         return e;
@@ -788,11 +797,11 @@ Entity* Builder::makeEntity(FileObject& o) {
             std::wstring contents;
             for (std::size_t k = i + 1; k < o.pairs.size(); ++k) {
                 const Pair& p = o.pairs[k];
-                if (p.code == 10) mt.setLocation({dxf::parseReal(p.value), 0, 0});
-                if (p.code == 20) mt.setLocation({mt.location().x, dxf::parseReal(p.value), 0});
-                if (p.code == 40 && dxf::parseReal(p.value) > 0) mt.setTextHeight(dxf::parseReal(p.value));
-                if (p.code == 41) mt.setWidth(std::max(0.0, dxf::parseReal(p.value)));
-                if (p.code == 71) mt.setAttachment(MText::Attachment(std::clamp<long long>(dxf::parseInt(p.value), 1, 9)));
+                if (p.code == 10) mt.setLocation({p.real, 0, 0});
+                if (p.code == 20) mt.setLocation({mt.location().x, p.real, 0});
+                if (p.code == 40 && p.real > 0) mt.setTextHeight(p.real);
+                if (p.code == 41) mt.setWidth(std::max(0.0, p.real));
+                if (p.code == 71) mt.setAttachment(MText::Attachment(std::clamp<long long>(p.integer, 1, 9)));
                 if (p.code == 3 || p.code == 1) contents += codec_.decode(p.value);
             }
             mt.setContents(contents);
@@ -844,14 +853,12 @@ Entity* Builder::makeEntity(FileObject& o) {
         e->setScaleFactors(s);
         e->setRotation(real(o, 50) * kPi / 180);
         std::wstring name = str(o, 2);
-        fixups_.push_back([this, e, name] {
+        later([this, name](ObjectId self) {
             ObjectId b = db_->blockId(name);
-            if (!b.isNull()) {
-                DbObject* open = nullptr;
-                bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
-                e->setBlockTableRecord(b);
-                if (opened) open->close();
-            }
+            DbObject* open = nullptr;
+            if (b.isNull() || openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (auto* ref = dynamic_cast<BlockReference*>(open)) ref->setBlockTableRecord(b);
+            open->close();
         });
         return e;
     }
@@ -869,23 +876,23 @@ Entity* Builder::makeEntity(FileObject& o) {
         std::size_t i = 0;
         while (i < o.pairs.size() && o.pairs[i].code != 91) ++i;
         ++i;
-        auto num = [&](std::size_t k) { return dxf::parseReal(o.pairs[k].value); };
+        auto num = [&](std::size_t k) { return o.pairs[k].real; };
         auto at = [&](std::size_t& k, int code) -> double {
             while (k < o.pairs.size() && o.pairs[k].code != code) ++k;
             return k < o.pairs.size() ? num(k++) : 0.0;
         };
         while (i < o.pairs.size() && o.pairs[i].code == 92) {
             HatchLoop loop;
-            loop.type = int(dxf::parseInt(o.pairs[i].value));
+            loop.type = int(o.pairs[i].integer);
             ++i;
             if (loop.type & 2) {
                 loop.isPolyline = true;
                 bool hasBulge = false;
                 int count = 0;
                 for (; i < o.pairs.size() && o.pairs[i].code != 10; ++i) {
-                    if (o.pairs[i].code == 72) hasBulge = dxf::parseInt(o.pairs[i].value) != 0;
-                    if (o.pairs[i].code == 73) loop.closed = dxf::parseInt(o.pairs[i].value) != 0;
-                    if (o.pairs[i].code == 93) count = int(dxf::parseInt(o.pairs[i].value));
+                    if (o.pairs[i].code == 72) hasBulge = o.pairs[i].integer != 0;
+                    if (o.pairs[i].code == 73) loop.closed = o.pairs[i].integer != 0;
+                    if (o.pairs[i].code == 93) count = int(o.pairs[i].integer);
                 }
                 for (int v = 0; v < count && i < o.pairs.size(); ++v) {
                     double x = at(i, 10), y = at(i, 20), b = 0;
@@ -896,40 +903,43 @@ Entity* Builder::makeEntity(FileObject& o) {
             } else {
                 loop.isPolyline = false;
                 int count = 0;
-                if (i < o.pairs.size() && o.pairs[i].code == 93) count = int(dxf::parseInt(o.pairs[i++].value));
+                if (i < o.pairs.size() && o.pairs[i].code == 93) count = int(o.pairs[i++].integer);
                 for (int k = 0; k < count && i < o.pairs.size(); ++k) {
                     HatchEdge ed;
-                    int kind = o.pairs[i].code == 72 ? int(dxf::parseInt(o.pairs[i++].value)) : 1;
+                    int kind = o.pairs[i].code == 72 ? int(o.pairs[i++].integer) : 1;
                     ed.kind = HatchEdge::Kind(std::clamp(kind, 1, 4));
                     if (kind == 1) {
                         ed.start = {at(i, 10), at(i, 20)};
                         ed.end = {at(i, 11), at(i, 21)};
                     } else if (kind == 2 || kind == 3) {
                         ed.center = {at(i, 10), at(i, 20)};
-                        if (kind == 2) ed.radius = at(i, 40);
+                        if (kind == 2)
+                            ed.radius = at(i, 40);
                         else {
                             ed.majorAxis = {at(i, 11), at(i, 21)};
                             ed.minorRatio = at(i, 40);
                         }
                         double a0 = at(i, 50), a1 = at(i, 51);
-                        ed.ccw = i < o.pairs.size() && o.pairs[i].code == 73 ? dxf::parseInt(o.pairs[i++].value) != 0 : true;
+                        ed.ccw =
+                            i < o.pairs.size() && o.pairs[i].code == 73 ? o.pairs[i++].integer != 0 : true;
                         // Clockwise arcs are stored mirrored: their angles run the other way.
                         double s = ed.ccw ? 1.0 : -1.0;
                         ed.startAngle = s * a0 * kPi / 180;
                         ed.endAngle = s * a1 * kPi / 180;
                     } else {
                         ed.degree = int(dxf::parseInt(o.pairs[i].code == 94 ? o.pairs[i++].value : "3"));
-                        ed.rational = i < o.pairs.size() && o.pairs[i].code == 73 && dxf::parseInt(o.pairs[i++].value);
-                        ed.periodic = i < o.pairs.size() && o.pairs[i].code == 74 && dxf::parseInt(o.pairs[i++].value);
-                        int nk = i < o.pairs.size() && o.pairs[i].code == 95 ? int(dxf::parseInt(o.pairs[i++].value)) : 0;
-                        int nc = i < o.pairs.size() && o.pairs[i].code == 96 ? int(dxf::parseInt(o.pairs[i++].value)) : 0;
+                        ed.rational = i < o.pairs.size() && o.pairs[i].code == 73 && o.pairs[i++].integer;
+                        ed.periodic = i < o.pairs.size() && o.pairs[i].code == 74 && o.pairs[i++].integer;
+                        int nk = i < o.pairs.size() && o.pairs[i].code == 95 ? int(o.pairs[i++].integer) : 0;
+                        int nc = i < o.pairs.size() && o.pairs[i].code == 96 ? int(o.pairs[i++].integer) : 0;
                         for (int q = 0; q < nk; ++q) ed.knots.push_back(at(i, 40));
                         for (int q = 0; q < nc; ++q) {
                             ed.controlPoints.push_back({at(i, 10), at(i, 20)});
-                            if (ed.rational && i < o.pairs.size() && o.pairs[i].code == 42) ed.weights.push_back(num(i++));
+                            if (ed.rational && i < o.pairs.size() && o.pairs[i].code == 42)
+                                ed.weights.push_back(num(i++));
                         }
                         if (i < o.pairs.size() && o.pairs[i].code == 97) {
-                            int nf = int(dxf::parseInt(o.pairs[i++].value));
+                            int nf = int(o.pairs[i++].integer);
                             for (int q = 0; q < nf; ++q) {
                                 at(i, 11);
                                 at(i, 21);
@@ -940,10 +950,12 @@ Entity* Builder::makeEntity(FileObject& o) {
                 }
             }
             int nsrc = 0;
-            while (i < o.pairs.size() && o.pairs[i].code != 97 && o.pairs[i].code != 92 && o.pairs[i].code != 75) ++i;
-            if (i < o.pairs.size() && o.pairs[i].code == 97) nsrc = int(dxf::parseInt(o.pairs[i++].value));
+            while (i < o.pairs.size() && o.pairs[i].code != 97 && o.pairs[i].code != 92 &&
+                   o.pairs[i].code != 75)
+                ++i;
+            if (i < o.pairs.size() && o.pairs[i].code == 97) nsrc = int(o.pairs[i++].integer);
             for (int q = 0; q < nsrc && i < o.pairs.size() && o.pairs[i].code == 330; ++q)
-                loop.boundaryHandles.push_back(Handle(dxf::parseHex(o.pairs[i++].value)));
+                loop.boundaryHandles.push_back(Handle(hexOf(o.pairs[i++])));
             loops.push_back(std::move(loop));
         }
         e->setLoops(std::move(loops));
@@ -960,13 +972,13 @@ Entity* Builder::makeEntity(FileObject& o) {
             std::size_t k = 0;
             while (k < o.pairs.size() && o.pairs[k].code != 78) ++k;
             if (k < o.pairs.size()) {
-                int nl = int(dxf::parseInt(o.pairs[k++].value));
+                int nl = int(o.pairs[k++].integer);
                 for (int l = 0; l < nl && k < o.pairs.size(); ++l) {
                     HatchPatternLine pl;
                     pl.angle = normalizeAngle(at(k, 53) * kPi / 180);
                     pl.base = {at(k, 43), at(k, 44)};
                     pl.offset = {at(k, 45), at(k, 46)};
-                    int nd = k < o.pairs.size() && o.pairs[k].code == 79 ? int(dxf::parseInt(o.pairs[k++].value)) : 0;
+                    int nd = k < o.pairs.size() && o.pairs[k].code == 79 ? int(o.pairs[k++].integer) : 0;
                     for (int d = 0; d < nd; ++d) pl.dashes.push_back(at(k, 49));
                     lines.push_back(pl);
                 }
@@ -975,7 +987,7 @@ Entity* Builder::makeEntity(FileObject& o) {
         }
         for (std::size_t k = 0; k < o.pairs.size(); ++k)
             if (o.pairs[k].code == 98) {
-                int ns = int(dxf::parseInt(o.pairs[k].value));
+                int ns = int(o.pairs[k].integer);
                 for (int s = 0; s < ns && k + 2 < o.pairs.size(); ++s, k += 2)
                     e->seedPoints.push_back({num(k + 1), num(k + 2)});
                 break;
@@ -1008,15 +1020,17 @@ Entity* Builder::makeEntity(FileObject& o) {
         }
         std::wstring styleName = str(o, 3, L"Standard");
         std::wstring blockName = str(o, 2);
-        fixups_.push_back([this, e, styleName, blockName] {
+        later([this, styleName, blockName](ObjectId self) {
             auto* t = peekAs<DimStyleTable>(db_->dimStyleTableId());
             ObjectId sid, bid = db_->blockId(blockName);
             if (t) t->getAt(styleName, sid);
             DbObject* open = nullptr;
-            bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
-            e->setDimensionStyle(sid);
-            e->setDimBlockId(bid);
-            if (opened) open->close();
+            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (auto* d = dynamic_cast<Dimension*>(open)) {
+                d->setDimensionStyle(sid);
+                d->setDimBlockId(bid);
+            }
+            open->close();
         });
         return e;
     }
@@ -1037,14 +1051,17 @@ Entity* Builder::makeEntity(FileObject& o) {
         e->styleSheet = str(o, 1);
         Handle clip = handle(o, 340);
         std::vector<Handle> frozen;
-        for (const Pair* p : all(o, 331)) frozen.push_back(Handle(dxf::parseHex(p->value)));
-        fixups_.push_back([this, e, clip, frozen] {
+        for (const Pair* p : all(o, 331)) frozen.push_back(Handle(hexOf(*p)));
+        later([this, clip, frozen](ObjectId self) {
             DbObject* open = nullptr;
-            bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
-            if (clip) e->setNonRectClipEntityId(db_->idFromHandle(clip));
-            for (Handle h : frozen)
-                if (ObjectId id = db_->idFromHandle(h); peekAs<LayerTableRecord>(id)) e->frozenLayers.push_back(id);
-            if (opened) open->close();
+            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (auto* v = dynamic_cast<Viewport*>(open)) {
+                if (clip) v->setNonRectClipEntityId(db_->idFromHandle(clip));
+                for (Handle h : frozen)
+                    if (ObjectId id = db_->idFromHandle(h); peekAs<LayerTableRecord>(id))
+                        v->frozenLayers.push_back(id);
+            }
+            open->close();
         });
         return e;
     }
@@ -1066,26 +1083,30 @@ Entity* Builder::makeEntity(FileObject& o) {
         e->clipBoundaryType = int(integer(o, 71, 1));
         for (std::size_t i = 0; i < o.pairs.size(); ++i)
             if (o.pairs[i].code == 14)
-                e->clipBoundary.push_back({dxf::parseReal(o.pairs[i].value),
-                                           i + 1 < o.pairs.size() && o.pairs[i + 1].code == 24 ? dxf::parseReal(o.pairs[i + 1].value) : 0});
+                e->clipBoundary.push_back(
+                    {o.pairs[i].real,
+                     i + 1 < o.pairs.size() && o.pairs[i + 1].code == 24 ? o.pairs[i + 1].real : 0});
         Handle def = handle(o, 340);
         if (t == "IMAGE" && def)
-            fixups_.push_back([this, e, def, size] {
+            later([this, def, size](ObjectId self) {
                 ObjectId id = db_->idFromHandle(def);
                 DbObject* open = nullptr;
-                bool opened = openObject(open, e->objectId(), OpenMode::forWrite, true) == Status::ok;
-                if (peekAs<RasterImageDef>(id)) {
-                    e->setImageDefId(id);
-                    e->setImageSize({size.x, size.y});
+                if (!peekAs<RasterImageDef>(id) ||
+                    openObject(open, self, OpenMode::forWrite, true) != Status::ok)
+                    return;
+                if (auto* image = dynamic_cast<RasterImage*>(open)) {
+                    image->setImageDefId(id);
+                    image->setImageSize({size.x, size.y});
                 }
-                if (opened) open->close();
+                open->close();
             });
         return e;
     }
     if (t == "REGION") {
         auto* e = new Region;
         for (const auto& p : o.pairs)
-            if (p.code == 1 || p.code == 3 || p.code == 70) e->modelData.push_back({p.code, codec_.decode(p.value)});
+            if (p.code == 1 || p.code == 3 || p.code == 70)
+                e->modelData.push_back({p.code, codec_.decode(p.value)});
         return e;
     }
     // Custom classes the modules registered, then classes the file declares.
@@ -1122,113 +1143,107 @@ Entity* Builder::makeEntity(FileObject& o) {
     return p;
 }
 
-void Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
+ObjectId Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
     readCommonEntity(e, o);
-    auto* block = peekAs<BlockTableRecord>(owner);
     ObjectId id;
-    Handle h = handle(o, 5);
-    if (h && db_->idFromHandle(h).isValid()) h = 0;
-    if (!block || db_->addObjectWithHandle(id, e, owner, h) != Status::ok) {
+    if (db_->addObjectWithHandle(id, e, owner, fileHandle(o, 5)) != Status::ok) {
         delete e;
-        return;
+        pending_.clear();
+        return {};
     }
     e->close();
-    block->adoptEntity(id);
-    readCommonObject(e, o);
-    // The owner is the block the entity was placed in, whatever the file says.
-    fixups_.push_back([e, owner] { e->setOwnerId(owner); });
+    if (auto* ref = peekAs<BlockReference>(owner)) {
+        ref->adoptAttributeId(id);
+    } else if (auto* block = peekAs<BlockTableRecord>(owner)) {
+        block->adoptEntity(id);
+    }
+    readCommonObject(id, o, true);
+    keepPending(id);
+    return id;
 }
 
-Status Builder::readEntities(std::size_t& i, ObjectId defaultOwner, const std::string& stopAt) {
-    BlockReference* lastInsert = nullptr;
-    DbObject* lastPolyline = nullptr;
-    for (; i < objs_.size(); ++i) {
-        FileObject& o = objs_[i];
-        if (o.type == stopAt || o.type == "ENDSEC" || o.type == "EOF") return Status::ok;
-        if (o.type == "SEQEND") {
-            Handle h = handle(o, 5);
-            if (lastInsert) lastInsert->seqendHandle = h;
-            if (auto* p2 = dynamic_cast<Polyline2d*>(lastPolyline)) p2->seqendHandle = h;
-            if (auto* p3 = dynamic_cast<Polyline3d*>(lastPolyline)) p3->seqendHandle = h;
-            lastInsert = nullptr;
-            lastPolyline = nullptr;
-            continue;
-        }
-        if (o.type == "ATTRIB") {
-            Entity* e = makeEntity(o);
-            auto* att = dynamic_cast<Attribute*>(e);
-            if (!att || !lastInsert) {
-                delete e;
-                continue;
-            }
-            readCommonEntity(att, o);
-            ObjectId id;
-            Handle h = handle(o, 5);
-            if (h && db_->idFromHandle(h).isValid()) h = 0;
-            if (db_->addObjectWithHandle(id, att, lastInsert->objectId(), h) != Status::ok) {
-                delete att;
-                continue;
-            }
-            att->close();
-            lastInsert->adoptAttributeId(id);
-            readCommonObject(att, o);
-            ObjectId ref = lastInsert->objectId();
-            fixups_.push_back([att, ref] { att->setOwnerId(ref); });
-            continue;
-        }
-        if (o.type == "VERTEX") {
-            PolylineVertex v;
-            v.position = point(o, 10);
-            v.bulge = real(o, 42);
-            v.startWidth = real(o, 40);
-            v.endWidth = real(o, 41);
-            v.flags = int(integer(o, 70));
-            v.handle = handle(o, 5);
-            DbObject* open = nullptr;
-            if (lastPolyline && openObject(open, lastPolyline->objectId(), OpenMode::forWrite) == Status::ok) {
-                if (auto* p2 = dynamic_cast<Polyline2d*>(lastPolyline)) p2->appendVertex(v);
-                if (auto* p3 = dynamic_cast<Polyline3d*>(lastPolyline)) p3->appendVertex(v);
-                open->close();
-            }
-            continue;
-        }
-        Entity* e = makeEntity(o);
-        if (!e) {
-            // Kinds kept whole as proxies (meshes, traces, ...).
-            auto* p = new ProxyEntity;
-            p->originalDxfName = codec_.decode(o.type);
-            p->groups = groupsAfterCommon(o, codec_);
-            e = p;
-        }
-        ObjectId owner = defaultOwner;
-        if (defaultOwner.isNull()) {
-            Handle h = 0;
-            bool inGroup = false;
-            for (const auto& p : o.pairs) {
-                if (p.code == 102) inGroup = !p.value.empty() && p.value[0] == '{';
-                else if (!inGroup && p.code == 330) {
-                    h = dxf::parseHex(p.value);
-                    break;
-                }
-                if (p.code == 100) break;
-            }
-            ObjectId byHandle = db_->idFromHandle(h);
-            if (peekAs<BlockTableRecord>(byHandle))
-                owner = byHandle;
-            else
-                owner = integer(o, 67) ? paperSpace_ : modelSpace_;
-        }
-        appendEntity(e, o, owner);
-        lastInsert = integer(o, 66) ? dynamic_cast<BlockReference*>(e) : nullptr;
-        lastPolyline = dynamic_cast<Polyline2d*>(e) || dynamic_cast<Polyline3d*>(e) ? e : nullptr;
+Status Builder::readEntity(const FileObject& o) {
+    std::string_view t = o.type;
+    if (t == "SEQEND") {
+        Handle h = handle(o, 5);
+        if (auto* ref = peekAs<BlockReference>(lastInsert_)) ref->seqendHandle = h;
+        if (auto* p2 = peekAs<Polyline2d>(lastPolyline_)) p2->seqendHandle = h;
+        if (auto* p3 = peekAs<Polyline3d>(lastPolyline_)) p3->seqendHandle = h;
+        lastInsert_ = lastPolyline_ = {};
+        return Status::ok;
     }
+    if (t == "VERTEX") {
+        PolylineVertex v;
+        v.position = point(o, 10);
+        v.bulge = real(o, 42);
+        v.startWidth = real(o, 40);
+        v.endWidth = real(o, 41);
+        v.flags = int(integer(o, 70));
+        v.handle = handle(o, 5);
+        DbObject* open = nullptr;
+        if (!lastPolyline_.isNull() && openObject(open, lastPolyline_, OpenMode::forWrite) == Status::ok) {
+            if (auto* p2 = dynamic_cast<Polyline2d*>(open)) p2->appendVertex(v);
+            if (auto* p3 = dynamic_cast<Polyline3d*>(open)) p3->appendVertex(v);
+            open->close();
+        }
+        return Status::ok;
+    }
+    Entity* e = makeEntity(o);
+    if (t == "ATTRIB") {
+        // An attribute belongs to the block reference before it.
+        if (!dynamic_cast<Attribute*>(e) || lastInsert_.isNull()) {
+            delete e;
+            pending_.clear();
+            return Status::ok;
+        }
+        appendEntity(e, o, lastInsert_);
+        return Status::ok;
+    }
+    if (!e) {
+        // Kinds kept whole as proxies (meshes, ...).
+        auto* p = new ProxyEntity;
+        p->originalDxfName = codec_.decode(t);
+        p->groups = groupsAfterCommon(o, codec_);
+        e = p;
+    }
+    ObjectId owner = block_;
+    if (section_ == Section::entities) {
+        Handle h = 0;
+        bool inGroup = false;
+        for (const auto& p : o.pairs) {
+            if (p.code == 102)
+                inGroup = !p.value.empty() && p.value[0] == '{';
+            else if (!inGroup && p.code == 330) {
+                h = hexOf(p);
+                break;
+            }
+            if (p.code == 100) break;
+        }
+        ObjectId byHandle = db_->idFromHandle(h);
+        if (peekAs<BlockTableRecord>(byHandle))
+            owner = byHandle;
+        else
+            owner = integer(o, 67) ? paperSpace_ : modelSpace_;
+    }
+    bool insert = dynamic_cast<BlockReference*>(e) && integer(o, 66);
+    bool polyline = dynamic_cast<Polyline2d*>(e) || dynamic_cast<Polyline3d*>(e);
+    if (dynamic_cast<BlockReference*>(e) || dynamic_cast<Dimension*>(e))
+        refs_.push_back({owner, str(o, 2), o.line});
+    if (!peekAs<BlockTableRecord>(owner)) {
+        delete e;
+        pending_.clear();
+        return Status::ok;
+    }
+    ObjectId id = appendEntity(e, o, owner);
+    lastInsert_ = insert ? id : ObjectId();
+    lastPolyline_ = polyline ? id : ObjectId();
     return Status::ok;
 }
 
 // ---- objects ----
 
 DbObject* Builder::makeObject(const FileObject& o) {
-    const std::string& t = o.type;
+    std::string_view t = o.type;
     if (t == "DICTIONARY" || t == "ACDBDICTIONARYWDFLT") {
         auto* d = new Dictionary;
         d->setHardOwner(integer(o, 280) != 0);
@@ -1236,20 +1251,22 @@ DbObject* Builder::makeObject(const FileObject& o) {
         std::vector<std::pair<std::wstring, Handle>> entries;
         for (std::size_t i = 0; i + 1 < o.pairs.size(); ++i)
             if (o.pairs[i].code == 3 && (o.pairs[i + 1].code == 350 || o.pairs[i + 1].code == 360))
-                entries.push_back({codec_.decode(o.pairs[i].value), Handle(dxf::parseHex(o.pairs[i + 1].value))});
+                entries.push_back({codec_.decode(o.pairs[i].value), Handle(hexOf(o.pairs[i + 1]))});
         Handle def = t == "ACDBDICTIONARYWDFLT" ? handle(o, 340) : 0;
         if (t == "ACDBDICTIONARYWDFLT") d->setDefault({});
-        fixups_.push_back([this, d, entries, def] {
+        later([this, entries, def](ObjectId self) {
             DbObject* open = nullptr;
-            if (openObject(open, d->objectId(), OpenMode::forWrite, true) != Status::ok) return;
+            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            auto* d = dynamic_cast<Dictionary*>(open);
             for (const auto& [key, h] : entries) {
                 ObjectId id = db_->idFromHandle(h);
                 DbObject* obj = peekObject(id);
-                if (!obj) continue;
+                // A dictionary never holds itself.
+                if (!obj || !d || id == self) continue;
                 ObjectId out;
                 d->setAt(key, obj, out);
             }
-            if (def) d->setDefault(db_->idFromHandle(def));
+            if (def && d) d->setDefault(db_->idFromHandle(def));
             open->close();
         });
         return d;
@@ -1280,14 +1297,14 @@ DbObject* Builder::makeObject(const FileObject& o) {
             last = rb;
         }
         // Ids inside the data are resolved once every object exists.
-        fixups_.push_back([this, x, head, ids] {
+        std::shared_ptr<ResBuf> chain(head, [](ResBuf* rb) { releaseChain(rb); });
+        later([this, chain, ids](ObjectId self) {
             for (auto& [rb, h] : ids) rb->id = db_->idFromHandle(h);
             DbObject* open = nullptr;
-            if (openObject(open, x->objectId(), OpenMode::forWrite, true) == Status::ok) {
-                x->setFromRbChain(head);
+            if (openObject(open, self, OpenMode::forWrite, true) == Status::ok) {
+                if (auto* x = dynamic_cast<Xrecord*>(open)) x->setFromRbChain(chain.get());
                 open->close();
             }
-            releaseChain(head);
         });
         return x;
     }
@@ -1341,12 +1358,14 @@ DbObject* Builder::makeObject(const FileObject& o) {
             l->extMin = point(lay, 14);
             l->extMax = point(lay, 15);
             Handle block = handle(lay, 330), vp = handle(lay, 331);
-            fixups_.push_back([this, l, block, vp] {
+            later([this, block, vp](ObjectId self) {
                 DbObject* open = nullptr;
-                if (openObject(open, l->objectId(), OpenMode::forWrite, true) != Status::ok) return;
+                if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
                 ObjectId b = db_->idFromHandle(block);
-                if (peekAs<BlockTableRecord>(b)) l->setBlockTableRecordId(b);
-                l->lastActiveViewport = db_->idFromHandle(vp);
+                if (auto* l = dynamic_cast<Layout*>(open)) {
+                    if (peekAs<BlockTableRecord>(b)) l->setBlockTableRecordId(b);
+                    l->lastActiveViewport = db_->idFromHandle(vp);
+                }
                 open->close();
             });
         }
@@ -1366,8 +1385,9 @@ DbObject* Builder::makeObject(const FileObject& o) {
         auto* f = new SpatialFilter;
         for (std::size_t i = 0; i < o.pairs.size(); ++i)
             if (o.pairs[i].code == 10)
-                f->boundary.push_back({dxf::parseReal(o.pairs[i].value),
-                                       i + 1 < o.pairs.size() && o.pairs[i + 1].code == 20 ? dxf::parseReal(o.pairs[i + 1].value) : 0});
+                f->boundary.push_back({o.pairs[i].real, i + 1 < o.pairs.size() && o.pairs[i + 1].code == 20
+                                                            ? o.pairs[i + 1].real
+                                                            : 0});
         f->normal = point(o, 210, {0, 0, 1}).asVector();
         f->origin = point(o, 11);
         f->enabled = integer(o, 71, 1) != 0;
@@ -1380,8 +1400,10 @@ DbObject* Builder::makeObject(const FileObject& o) {
         std::vector<double> mats;
         bool afterFlags = false;
         for (const auto& p : o.pairs) {
-            if (p.code == 73) afterFlags = true;
-            else if (afterFlags && p.code == 40) mats.push_back(dxf::parseReal(p.value));
+            if (p.code == 73)
+                afterFlags = true;
+            else if (afterFlags && p.code == 40)
+                mats.push_back(p.real);
         }
         if (mats.size() >= 24) {
             std::size_t off = mats.size() - 24;
@@ -1414,75 +1436,100 @@ DbObject* Builder::makeObject(const FileObject& o) {
     return r;
 }
 
+// ---- blocks that contain themselves ----
+
+// A block reference or dimension whose block contains, at some depth, the
+// block the reference is in makes a drawing without end: such a file is
+// refused, naming the reference that closes the circle.
+Status Builder::checkBlockNesting() {
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> out; // block slot -> its references
+    for (std::size_t k = 0; k < refs_.size(); ++k) out[refs_[k].owner.slot()].push_back(k);
+    enum : char { unseen, open, finished };
+    std::unordered_map<std::uint32_t, char> state;
+    struct Step {
+        std::uint32_t block;
+        std::size_t next;
+    };
+    for (const auto& [start, list] : out) {
+        if (state[start] != unseen) continue;
+        std::vector<Step> stack{{start, 0}};
+        state[start] = open;
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            auto it = out.find(top.block);
+            if (it == out.end() || top.next >= it->second.size()) {
+                state[top.block] = finished;
+                stack.pop_back();
+                continue;
+            }
+            const BlockRef& r = refs_[it->second[top.next++]];
+            ObjectId target = db_->blockId(r.name);
+            if (target.isNull()) continue;
+            char& st = state[target.slot()];
+            if (st == open)
+                return fail(r.line, L"the block \"" + r.name + L"\" contains itself through this reference");
+            if (st == unseen) {
+                st = open;
+                stack.push_back({target.slot(), 0});
+            }
+        }
+    }
+    return Status::ok;
+}
+
 // ---- the whole file ----
 
-Status Builder::build(std::unique_ptr<Database>& out) {
-    auto db = std::make_unique<Database>(false);
-    db_ = db.get();
-    for (const auto& o : objs_)
-        if (o.type == "SECTION" && !o.pairs.empty() && o.pairs[0].value == "HEADER") readHeader(o);
-    if (!db_->headerVar(L"$ACADVER")) codec_ = dxf::TextCodec("AC1009", "ANSI_1252");
-    if (auto* v = db_->headerVar(L"$ACADVER")) db_->setOriginalFileVersion(v->str);
-    // Tables, blocks, entities and objects in file order.
-    std::size_t i = 0;
-    ObjectId currentTable;
-    bool haveBlockRecords = false;
-    for (; i < objs_.size(); ++i) {
-        FileObject& o = objs_[i];
-        if (o.section == "CLASSES" && o.type == "CLASS") readClass(o);
-        if (o.section != "TABLES") continue;
-        if (o.type == "TABLE") {
-            std::string name(find(o, 2) ? find(o, 2)->value : std::string_view());
-            SymbolTable* t = nullptr;
-            if (name == "BLOCK_RECORD") t = new BlockTable, haveBlockRecords = true;
-            else if (name == "LAYER") t = new LayerTable;
-            else if (name == "LTYPE") t = new LinetypeTable;
-            else if (name == "STYLE") t = new TextStyleTable;
-            else if (name == "VIEW") t = new ViewTable;
-            else if (name == "VPORT") t = new ViewportTable;
-            else if (name == "APPID") t = new RegAppTable;
-            else if (name == "DIMSTYLE") t = new DimStyleTable;
-            else if (name == "UCS") t = new UcsTable;
-            if (t && !tables_.count(name)) tables_[name] = add(t, o);
-            else delete t;
-            continue;
-        }
-        if (o.type == "ENDTAB") continue;
-        Status s = readTableRecord(o);
-        if (s != Status::ok) return s;
-    }
-    // Tables the file lacks are made empty; the standard records are ensured.
-    auto ensureTable = [&](const std::string& name, SymbolTable* t) {
-        if (tables_.count(name)) {
-            delete t;
-            return;
-        }
+constexpr const char* kTableNames[] = {"BLOCK_RECORD", "LAYER", "LTYPE",    "STYLE", "VIEW",
+                                       "VPORT",        "APPID", "DIMSTYLE", "UCS"};
+
+SymbolTable* newTable(std::string_view name) {
+    if (name == "BLOCK_RECORD") return new BlockTable;
+    if (name == "LAYER") return new LayerTable;
+    if (name == "LTYPE") return new LinetypeTable;
+    if (name == "STYLE") return new TextStyleTable;
+    if (name == "VIEW") return new ViewTable;
+    if (name == "VPORT") return new ViewportTable;
+    if (name == "APPID") return new RegAppTable;
+    if (name == "DIMSTYLE") return new DimStyleTable;
+    if (name == "UCS") return new UcsTable;
+    return nullptr;
+}
+
+void Builder::readTable(const FileObject& o) {
+    const Pair* p = find(o, 2);
+    std::string name(p ? p->value : std::string_view());
+    if (tables_.count(name)) return;
+    SymbolTable* t = newTable(name);
+    if (!t) return;
+    ObjectId id = add(t, o);
+    if (!id.isNull()) tables_[name] = id;
+}
+
+// Tables the file lacks are made empty and the standard records ensured,
+// once, before the first block, entity or object.
+void Builder::finishTables() {
+    if (tablesDone_) return;
+    tablesDone_ = true;
+    auto addNew = [&](DbObject* obj, ObjectId owner) {
         ObjectId id;
-        db_->addObject(id, t, {});
-        t->close();
-        tables_[name] = id;
-    };
-    ensureTable("BLOCK_RECORD", new BlockTable);
-    ensureTable("LAYER", new LayerTable);
-    ensureTable("LTYPE", new LinetypeTable);
-    ensureTable("STYLE", new TextStyleTable);
-    ensureTable("VIEW", new ViewTable);
-    ensureTable("VPORT", new ViewportTable);
-    ensureTable("APPID", new RegAppTable);
-    ensureTable("DIMSTYLE", new DimStyleTable);
-    ensureTable("UCS", new UcsTable);
-    auto ensureRecord = [&](const std::string& table, const std::wstring& name, SymbolTableRecord* rec) {
-        auto* t = peekAs<SymbolTable>(tables_[table]);
-        if (t->has(name)) {
-            delete rec;
+        if (db_->addObject(id, obj, owner) != Status::ok) {
+            delete obj;
             return ObjectId();
         }
-        rec->setName(name);
-        ObjectId id;
-        db_->addObject(id, rec, tables_[table]);
-        rec->close();
-        t->adoptRecord(id, name);
+        obj->close();
         return id;
+    };
+    for (const char* name : kTableNames)
+        if (!tables_.count(name)) tables_[name] = addNew(newTable(name), {});
+    auto ensureRecord = [&](const std::string& table, const std::wstring& name, SymbolTableRecord* rec) {
+        auto* t = peekAs<SymbolTable>(tables_[table]);
+        if (!t || t->has(name)) {
+            delete rec;
+            return;
+        }
+        rec->setName(name);
+        ObjectId id = addNew(rec, tables_[table]);
+        if (!id.isNull()) t->adoptRecord(id, name);
     };
     ensureRecord("LTYPE", L"ByBlock", new LinetypeTableRecord);
     ensureRecord("LTYPE", L"ByLayer", new LinetypeTableRecord);
@@ -1490,77 +1537,136 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     ensureRecord("STYLE", L"Standard", new TextStyleTableRecord);
     ensureRecord("APPID", L"ACAD", new RegAppTableRecord);
     ensureRecord("DIMSTYLE", L"Standard", new DimStyleTableRecord);
-    (void)haveBlockRecords;
-    db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"], tables_["VIEW"],
-                     tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"], {});
-    if (db_->layerId(L"0").isNull()) layerByName(L"0");
-    auto* blocks = peekAs<BlockTable>(tables_["BLOCK_RECORD"]);
-    auto blockByName = [&](const std::wstring& name) {
-        ObjectId id = db_->blockId(name);
-        if (!id.isNull()) return id;
-        auto* rec = new BlockTableRecord;
-        rec->setName(name);
-        db_->addObject(id, rec, tables_["BLOCK_RECORD"]);
-        rec->close();
-        blocks->adoptRecord(id, name);
-        return id;
-    };
+    db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"],
+                     tables_["VIEW"], tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"],
+                     {});
+    if (db_->layerId(L"0").isNull()) layerByName("0");
     modelSpace_ = blockByName(L"*Model_Space");
     paperSpace_ = blockByName(L"*Paper_Space");
+}
 
-    // Blocks and entities.
-    for (i = 0; i < objs_.size(); ++i) {
-        FileObject& o = objs_[i];
-        if (o.section == "BLOCKS" && o.type == "BLOCK") {
-            std::wstring name = str(o, 2);
-            ObjectId id = db_->idFromHandle(handle(o, 330));
-            auto* rec = peekAs<BlockTableRecord>(id);
-            if (!rec || !equalNoCase(rec->getName(), name)) {
-                id = blockByName(name);
-                rec = peekAs<BlockTableRecord>(id);
-            }
-            DbObject* open = nullptr;
-            if (openObject(open, id, OpenMode::forWrite) == Status::ok) {
-                rec->setOrigin(point(o, 10));
-                rec->setPathName(str(o, 1));
-                rec->setComments(str(o, 4));
-                open->close();
-            }
-            rec->blockBeginHandle = handle(o, 5);
-            ++i;
-            Status s = readEntities(i, id, "ENDBLK");
-            if (s != Status::ok) return s;
-            if (i < objs_.size() && objs_[i].type == "ENDBLK") rec->blockEndHandle = handle(objs_[i], 5);
-            continue;
-        }
-        if (o.section == "ENTITIES" && o.type != "SECTION") {
-            Status s = readEntities(i, {}, "ENDSEC");
-            if (s != Status::ok) return s;
-            continue;
-        }
-        if (o.section == "OBJECTS" && o.type != "SECTION" && o.type != "ENDSEC" && o.type != "EOF") {
-            DbObject* obj = makeObject(o);
-            if (obj) add(obj, o);
-        }
+ObjectId Builder::blockByName(const std::wstring& name) {
+    ObjectId id = db_->blockId(name);
+    if (!id.isNull()) return id;
+    auto* blocks = peekAs<BlockTable>(tables_["BLOCK_RECORD"]);
+    if (!blocks) return {};
+    auto* rec = new BlockTableRecord;
+    rec->setName(name);
+    if (db_->addObject(id, rec, tables_["BLOCK_RECORD"]) != Status::ok) {
+        delete rec;
+        return {};
     }
+    rec->close();
+    blocks->adoptRecord(id, name);
+    return id;
+}
+
+void Builder::beginBlock(const FileObject& o) {
+    std::wstring name = str(o, 2);
+    ObjectId id = db_->idFromHandle(handle(o, 330));
+    auto* rec = peekAs<BlockTableRecord>(id);
+    if (!rec || !equalNoCase(rec->getName(), name)) {
+        id = blockByName(name);
+        rec = peekAs<BlockTableRecord>(id);
+    }
+    block_ = rec ? id : ObjectId();
+    lastInsert_ = lastPolyline_ = {};
+    DbObject* open = nullptr;
+    if (!rec || openObject(open, id, OpenMode::forWrite) != Status::ok) return;
+    rec->setOrigin(point(o, 10));
+    rec->setPathName(str(o, 1));
+    rec->setComments(str(o, 4));
+    open->close();
+    rec->blockBeginHandle = handle(o, 5);
+}
+
+Status Builder::readObject(const FileObject& o) {
+    std::string_view t = o.type;
+    if (t == "SECTION") {
+        std::string_view name =
+            !o.pairs.empty() && o.pairs[0].code == 2 ? o.pairs[0].value : std::string_view();
+        section_ = name == "HEADER"     ? Section::header
+                   : name == "CLASSES"  ? Section::classes
+                   : name == "TABLES"   ? Section::tables
+                   : name == "BLOCKS"   ? Section::blocks
+                   : name == "ENTITIES" ? Section::entities
+                   : name == "OBJECTS"  ? Section::objects
+                                        : Section::other;
+        if (section_ == Section::header) readHeader(o);
+        if (section_ == Section::blocks || section_ == Section::entities || section_ == Section::objects)
+            finishTables();
+        block_ = lastInsert_ = lastPolyline_ = {};
+        return Status::ok;
+    }
+    if (t == "ENDSEC" || t == "EOF") {
+        section_ = Section::none;
+        block_ = lastInsert_ = lastPolyline_ = {};
+        return Status::ok;
+    }
+    switch (section_) {
+    case Section::classes:
+        if (t == "CLASS") readClass(o);
+        return Status::ok;
+    case Section::tables:
+        if (t == "TABLE")
+            readTable(o);
+        else if (t != "ENDTAB")
+            return readTableRecord(o);
+        return Status::ok;
+    case Section::blocks:
+        if (t == "BLOCK") {
+            beginBlock(o);
+        } else if (t == "ENDBLK") {
+            if (auto* rec = peekAs<BlockTableRecord>(block_)) rec->blockEndHandle = handle(o, 5);
+            block_ = lastInsert_ = lastPolyline_ = {};
+        } else if (!block_.isNull()) {
+            return readEntity(o);
+        }
+        return Status::ok;
+    case Section::entities:
+        return readEntity(o);
+    case Section::objects: {
+        DbObject* obj = makeObject(o);
+        if (!obj) return Status::ok;
+        bool dictionary = t == "DICTIONARY";
+        ObjectId id = add(obj, o);
+        // The named-objects dictionary is the first dictionary of the objects section.
+        if (dictionary && namedObjects_.isNull()) namedObjects_ = id;
+        return Status::ok;
+    }
+    default:
+        return Status::ok;
+    }
+}
+
+Status Builder::build(std::unique_ptr<Database>& out) {
+    auto db = std::make_unique<Database>(false);
+    db_ = db.get();
+    // A file without a header is an old one: its text is in the Western code page.
+    codec_ = dxf::TextCodec("AC1009", "ANSI_1252");
+    std::span<const Pair> pairs;
+    while (!reader_.done()) {
+        Status s = reader_.next(pairs, err_);
+        if (s != Status::ok) return s;
+        if (pairs.empty()) break;
+        FileObject o{pairs[0].value, pairs.subspan(1), reader_.objectPlace()};
+        s = readObject(o);
+        if (s != Status::ok) return s;
+    }
+    finishTables();
+    Status s = checkBlockNesting();
+    if (s != Status::ok) return s;
     for (auto& f : fixups_) f();
     fixups_.clear();
-
-    // The named-objects dictionary is the first dictionary of the objects
-    // section (the one no other object owns).
-    ObjectId nod;
-    for (const auto& o : objs_) {
-        if (o.section != "OBJECTS" || o.type != "DICTIONARY") continue;
-        nod = db_->idFromHandle(handle(o, 5));
-        break;
-    }
+    ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {
         auto* d = new Dictionary;
         db_->addObject(nod, d, {});
         d->close();
     }
-    db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"], tables_["VIEW"],
-                     tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"], nod);
+    db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"],
+                     tables_["VIEW"], tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"],
+                     nod);
     // Layouts: every layout's block knows its layout and the other way round;
     // drawings without layouts get the two standard ones.
     {
@@ -1617,41 +1723,22 @@ Status Builder::build(std::unique_ptr<Database>& out) {
 
 Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, DxfError* error) {
     db.reset();
-    std::vector<Pair> pairs;
-    Status s = dxf::tokenize(bytes, pairs, error);
-    if (s != Status::ok) return s;
-    // dxflib reads the checked pairs and gives the geometry of the entities it models.
-    std::string normalized;
-    normalized.reserve(bytes.size());
-    for (const auto& p : pairs) {
-        normalized += std::to_string(p.code);
-        normalized += '\n';
-        normalized += p.value;
-        normalized += '\n';
-    }
-    TypedCollector typed;
-    {
-        DL_Dxf reader;
-        std::istringstream in(std::move(normalized));
-        if (!reader.in(in, &typed)) {
-            if (error) *error = {L"the file cannot be read", 0};
-            return Status::invalidDxf;
-        }
-    }
-    std::vector<FileObject> objs = gatherObjects(pairs);
-    typed.attach(objs);
-    Builder builder(objs, typed, error);
+    dxf::ObjectReader reader(bytes);
+    Builder builder(reader, error);
     return builder.build(db);
 }
 
 Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error) {
     db.reset();
-    std::string bytes;
-    if (os::readFile(path, bytes) != os::Status::ok) {
+    os::InFile file;
+    if (file.open(path) != os::Status::ok) {
         if (error) *error = {L"cannot read " + path, 0};
         return Status::fileError;
     }
-    Status s = readDxfBytes(bytes, db, error);
+    // The file is read in pieces: only the object being read is held.
+    dxf::ObjectReader reader(file.stream());
+    Builder builder(reader, error);
+    Status s = builder.build(db);
     if (s == Status::ok) db->setFilename(path);
     return s;
 }
