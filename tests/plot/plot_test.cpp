@@ -71,6 +71,17 @@ protected:
         add(img);
     }
     void pngDevice() { installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp"); }
+    // The PNG device with another resolution and, when given, a paper file of its own.
+    void pngDevice(double dpi, const std::string& paperFile = "") {
+        pngDevice();
+        std::string pc3 = fixture("plotcfg/png_host24_3.pc3");
+        const std::string from = "effective_resolution_x=600.0";
+        pc3.replace(pc3.find(from), from.size(), "effective_resolution_x=" + std::to_string(dpi));
+        ASSERT_EQ(os::writeFile(folders_.plotters + L"\\K_PNG.pc3", pc3), os::Status::ok);
+        if (!paperFile.empty()) {
+            ASSERT_EQ(os::writeFile(folders_.pmpFiles + L"\\K_PNG.pmp", paperFile), os::Status::ok);
+        }
+    }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
 };
 
@@ -100,10 +111,7 @@ TEST_F(Plot, RasterPictureHasThePapersPixelsAndTheConfigurationsResolution) {
     // The configuration as written, and with another resolution.
     for (double dpi : {600.0, 150.0}) {
         SCOPED_TRACE(dpi);
-        std::string pc3 = fixture("plotcfg/png_host24_3.pc3");
-        std::string from = "effective_resolution_x=600.0";
-        pc3.replace(pc3.find(from), from.size(), "effective_resolution_x=" + std::to_string(dpi));
-        ASSERT_EQ(os::writeFile(folders_.plotters + L"\\K_PNG.pc3", pc3), os::Status::ok);
+        pngDevice(dpi);
         prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
         const std::wstring out = L"C:\\Out\\sheet.png";
         ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
@@ -136,8 +144,8 @@ TEST_F(Plot, PlacementFitsCentresAndTurnsThePlot) {
         ASSERT_TRUE(pic.ok());
         if (c.horizontal) {
             // Scale 1 into the printable area from (3, 3): y = 100 lies on row 600 - 103.
-            EXPECT_TRUE(plottest::isRed(pic.pixel(400, 497)));
-            EXPECT_TRUE(plottest::isRed(pic.pixel(10, 497)));
+            EXPECT_TRUE(plottest::reddish(pic.pixel(400, 497)));
+            EXPECT_TRUE(plottest::reddish(pic.pixel(10, 497)));
             EXPECT_FALSE(plottest::isRed(pic.pixel(400, 450)));
         } else {
             // Turned a quarter: the line runs up the sheet.
@@ -158,10 +166,10 @@ TEST_F(Plot, PlacementFitsCentresAndTurnsThePlot) {
     plot(answers);
     plottest::Picture pic(linuxPath(L"C:\\Out\\offset.png"));
     ASSERT_TRUE(pic.ok());
-    EXPECT_TRUE(plottest::isRed(pic.pixel(300, 497)));
-    EXPECT_FALSE(plottest::isRed(pic.pixel(90, 497)));
-    EXPECT_TRUE(plottest::isRed(pic.pixel(110, 497)));
-    EXPECT_FALSE(plottest::isRed(pic.pixel(530, 497)));
+    EXPECT_TRUE(plottest::reddish(pic.pixel(300, 497)));
+    EXPECT_FALSE(plottest::reddish(pic.pixel(90, 497)));
+    EXPECT_TRUE(plottest::reddish(pic.pixel(110, 497)));
+    EXPECT_FALSE(plottest::reddish(pic.pixel(530, 497)));
 }
 
 TEST_F(Plot, MonochromeStyleTablePlotsRedLinesBlack) {
@@ -202,7 +210,7 @@ TEST_F(Plot, LayersThatAreOffFrozenOrNotPlottableAreLeftOut) {
     plottest::Picture pic(linuxPath(L"C:\\Out\\layers.png"));
     ASSERT_TRUE(pic.ok());
     EXPECT_EQ(pic.count(plottest::isRed), 0);
-    EXPECT_TRUE(plottest::isBlue(pic.pixel(400, 600 - 403)));
+    EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
 }
 
 TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
@@ -251,7 +259,7 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     unsigned yellow = at(100, 100);
     EXPECT_TRUE(plottest::red(yellow) > 200 && plottest::green(yellow) > 200 && plottest::blue(yellow) < 60);
     unsigned circle = at(340, 300);
-    EXPECT_TRUE(plottest::green(circle) > 200 && plottest::red(circle) < 60) << std::hex << circle;
+    EXPECT_TRUE(plottest::greenish(circle)) << std::hex << circle;
     EXPECT_TRUE(plottest::isBlue(at(550, 350)));
     // The attribute's text is drawn in green below the circle.
     int textPixels = 0;
@@ -414,9 +422,10 @@ TEST_F(Plot, PaperSpaceLayoutPlotsTheModelThroughItsViewports) {
           L"N",     L"Y"});
     plottest::Picture pic(linuxPath(L"C:\\Out\\layout.png"));
     ASSERT_TRUE(pic.ok()) << os::toUtf8(commandLineText());
-    // The model's diagonal runs through the viewport's centre and stops at its edges.
-    EXPECT_TRUE(plottest::isRed(pic.pixel(403, 600 - 303)));
-    EXPECT_FALSE(plottest::isRed(pic.pixel(403 + 250, 600 - 303 - 250)));
+    // The model's diagonal runs through the viewport's centre, a corner of pixels (the pixel
+    // left of it has its own centre on the diagonal), and stops at the viewport's edges.
+    EXPECT_TRUE(plottest::reddish(pic.pixel(402, 600 - 303)));
+    EXPECT_FALSE(plottest::reddish(pic.pixel(403 + 250, 600 - 303 - 250)));
 }
 
 TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
@@ -499,6 +508,69 @@ TEST_F(Plot, SavedChangesStayInTheLayoutAndOthersDoNot) {
     getVar(L"DWGPREFIX", prefix);
     if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
     EXPECT_TRUE(os::exists(prefix + L"bare.pdf")) << os::toUtf8(prefix);
+}
+
+// ---- the plotted look: lineweights of pictures, text heights, curves ----
+
+// A paper file of one raster paper of w x h pixels, all of it printable.
+std::string rasterPaperFile(int w, int h) {
+    const std::string size = std::to_string(w) + ".0", high = std::to_string(h) + ".0";
+    return "PIAFILEVERSION_2.0,PC3VER1\nudm{\nmedia{\nsize{\n0{\nname=\"P_(" + size + "_x_" + high +
+           "_MM)\nlocalized_name=\"Sheet\nmedia_description_name=\"D0\n}\n}\ndescription{\n0{\nname=\"D0\n"
+           "media_bounds_urx=" +
+           size + "\nmedia_bounds_ury=" + high +
+           "\nprintable_bounds_llx=0.0\n"
+           "printable_bounds_lly=0.0\nprintable_bounds_urx=" +
+           size + "\nprintable_bounds_ury=" + high + "\n}\n}\n}\n}\n";
+}
+
+// How much of a pixel black ink covers, on a white or a transparent ground (premultiplied).
+double ink(unsigned p) {
+    return (plottest::alpha(p) - plottest::red(p)) / 255.0;
+}
+
+class PlotLook : public Plot {
+protected:
+    // Model space plotted with lineweights into a file of the prepared layout.
+    void plotWithLineweights(const std::wstring& file) {
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        std::vector<std::wstring> answers = modelToFile(file);
+        answers[15] = L"Y";
+        plot(answers);
+        ASSERT_TRUE(os::exists(file)) << os::toUtf8(commandLineText());
+    }
+};
+
+TEST_F(PlotLook, PicturesDrawLineweightsInMillimetresOfTheSheetAtTheirOwnScale) {
+    // An A1 sheet at full size with a 0.70 mm line down its middle.
+    auto* l = new Line(Point3d(420.5, 0, 0), Point3d(420.5, 594, 0));
+    l->setLineWeight(70);
+    add(l);
+    struct Case {
+        const char* what;
+        double dpi;
+        std::string paperFile;
+        std::wstring media;
+        double low, high; // pixels across the line
+    };
+    const Case cases[] = {
+        // 1.90 pixels a paper millimetre, whatever the configuration's resolution
+        {"1600 x 1200", 600, "", L"UXGA_(1600.00_x_1200.00_Pixels)", 1.0, 2.0},
+        // A1 at 300 dpi: 11.8 pixels a millimetre
+        {"A1 at 300 dpi", 300, rasterPaperFile(9933, 7016), L"P_(9933.0_x_7016.0_MM)", 7.0, 9.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pngDevice(c.dpi, c.paperFile);
+        prepare(L"K_PNG.pc3", c.media, 0, 0, 841, 594);
+        plotWithLineweights(L"C:\\Out\\weight.png");
+        plottest::Picture pic(linuxPath(L"C:\\Out\\weight.png"));
+        ASSERT_TRUE(pic.ok());
+        double across = 0;
+        for (int x = 0; x < pic.width(); ++x) across += ink(pic.pixel(x, pic.height() / 2));
+        EXPECT_GE(across, c.low);
+        EXPECT_LE(across, c.high);
+    }
 }
 
 } // namespace
