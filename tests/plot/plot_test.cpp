@@ -529,6 +529,19 @@ double ink(unsigned p) {
     return (plottest::alpha(p) - plottest::red(p)) / 255.0;
 }
 
+// The rows of a grey picture that hold ink: the first and the last (-1 when none).
+std::pair<int, int> inkedRows(int width, int height, const std::function<double(int, int)>& inkAt) {
+    int first = -1, last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inkAt(x, y) > 0.5) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
 class PlotLook : public Plot {
 protected:
     // Model space plotted with lineweights into a file of the prepared layout.
@@ -571,6 +584,37 @@ TEST_F(PlotLook, PicturesDrawLineweightsInMillimetresOfTheSheetAtTheirOwnScale) 
         EXPECT_GE(across, c.low);
         EXPECT_LE(across, c.high);
     }
+}
+
+TEST_F(PlotLook, CapitalsMeasureTheTextsHeight) {
+    pdfDevice();
+    pngDevice(600);
+    add(new Text(Point3d(10, 20, 0), L"HEH", ObjectId(), 3.5));
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    // The PDF: an A1 page at full size, rendered by an outside reader at 50 pixels a millimetre
+    // around the text.
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\text.pdf"));
+    const std::string pgm = linuxPath(L"C:\\Out\\text");
+    run("pdftoppm -r 1270 -gray -singlefile -x 400 -y 28300 -W 800 -H 600 '" +
+        linuxPath(L"C:\\Out\\text.pdf") + "' '" + pgm + "' 2>&1");
+    std::string grey = slurp(L"C:\\Out\\text.pgm");
+    int width = 0, height = 0, depth = 0, used = 0;
+    ASSERT_EQ(std::sscanf(grey.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &used), 3) << grey.size();
+    ASSERT_EQ(grey.size(), std::size_t(used + 1 + width * height));
+    const unsigned char* cells = reinterpret_cast<const unsigned char*>(grey.data()) + used + 1;
+    auto [top, bottom] =
+        inkedRows(width, height, [&](int x, int y) { return 1.0 - cells[y * width + x] / 255.0; });
+    ASSERT_GE(top, 0);
+    EXPECT_NEAR((bottom - top + 1) / 50.0, 3.5, 3.5 * 0.05);
+    // The picture: 80 x 60 around the text on 1600 x 1200 pixels, 20 pixels a millimetre.
+    prepare(L"K_PNG.pc3", L"UXGA_(1600.00_x_1200.00_Pixels)", 0, 0, 80, 60);
+    plot(modelToFile(L"C:\\Out\\text.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\text.png"));
+    ASSERT_TRUE(pic.ok());
+    auto rows = inkedRows(pic.width(), pic.height(), [&](int x, int y) { return ink(pic.pixel(x, y)); });
+    ASSERT_GE(rows.first, 0);
+    EXPECT_NEAR((rows.second - rows.first + 1) / 20.0, 3.5, 3.5 * 0.05);
 }
 
 } // namespace

@@ -26,8 +26,9 @@ struct SheetItem {
     std::vector<std::vector<Point2d>> paths;
     Rgb color;
     double width = 0.0; // stroke width in paper units
-    // text: the baseline starts at pos; one em runs along dir and, upwards, along up
-    // (the slant of oblique text is in up)
+    // text: the baseline starts at pos; dir runs along it (the height times the width
+    // factor) and up from it to the top of the capitals (the height; the slant of oblique
+    // text is in up); the face is drawn at capitalScale()
     std::wstring text;
     Point2d pos;
     Vector2d dir, up;
@@ -65,5 +66,8 @@ void* loadPicture(const std::wstring& path);
 
 // The text face every plot uses.
 void* plotFontFace();
+// The size of the plot face, in text heights, at which its capitals are as tall as the text's
+// height (a text's height is the height of its capital letters).
+double capitalScale();
 
 } // namespace cad::plot

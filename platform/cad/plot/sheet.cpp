@@ -326,8 +326,10 @@ private:
                 up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
             item.up = mapVector(m, up);
             if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
-            Point2d a = item.pos, b = item.pos + item.dir, c = item.pos + item.up;
-            item.paths.push_back({a, b, c, Point2d(b.x + item.up.x, b.y + item.up.y)});
+            // One em of the face at its drawn size.
+            const double em = capitalScale();
+            Point2d a = item.pos, b = item.pos + item.dir * em, c = item.pos + item.up * em;
+            item.paths.push_back({a, b, c, Point2d(b.x + item.up.x * em, b.y + item.up.y * em)});
             break;
         }
         case DrawPrimitive::Kind::image: {

@@ -207,6 +207,13 @@ void setTextFont(cairo_t* cr) {
     cairo_font_options_destroy(o);
 }
 
+// The plot face at the size that makes its capitals one unit tall: a text's height is the
+// height of its capitals. Measured once on the "H" (flat top, on the baseline).
+void setTextFontAtCapitalHeight(cairo_t* cr) {
+    setTextFont(cr);
+    cairo_set_font_size(cr, capitalScale());
+}
+
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
 // minWidth device units wide.
 struct ToDevice {
@@ -254,9 +261,8 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             cairo_matrix_t m;
             cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
                               d.x(item.pos.x), d.y(item.pos.y));
-            setTextFont(cr);
             cairo_set_matrix(cr, &m);
-            cairo_set_font_size(cr, 1.0);
+            setTextFontAtCapitalHeight(cr);
             cairo_move_to(cr, 0, 0);
             std::string utf8 = os::toUtf8(item.text);
             cairo_show_text(cr, utf8.c_str());
@@ -453,11 +459,10 @@ std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
     cairo_set_tolerance(cr, tolerance);
-    setTextFont(cr);
     cairo_matrix_t m;
     cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
     cairo_set_matrix(cr, &m);
-    cairo_set_font_size(cr, 1.0);
+    setTextFontAtCapitalHeight(cr);
     cairo_move_to(cr, 0, 0);
     std::string utf8 = os::toUtf8(item.text);
     cairo_text_path(cr, utf8.c_str());
@@ -634,6 +639,26 @@ void* plotFontFace() {
         faceSlot() = cairo_toy_font_face_create("WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
                                                 CAIRO_FONT_WEIGHT_NORMAL);
     return faceSlot();
+}
+
+double capitalScale() {
+    static double scale = 0.0;
+    if (scale > 0) return scale;
+    scale = 1.0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    setTextFont(cr);
+    // Measured large, where the outline's extents are exact.
+    const double size = 1000.0;
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, "H", &e);
+    double capitals = -e.y_bearing / size;
+    // A face without a usable "H" keeps the em as the height.
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS && capitals > 0.2 && capitals < 2.0) scale = 1.0 / capitals;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return scale;
 }
 
 void* loadPicture(const std::wstring& path) {
