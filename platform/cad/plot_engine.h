@@ -18,7 +18,8 @@
 // classic DWF stream of ASCII opcodes; printers record the job in the transcript (and write
 // PostScript when their plot goes to a file). Texts use the CJK-capable "WenQuanYi Micro
 // Hei", sized so that capitals measure the text's height; raster images (PNG, JPEG) are drawn
-// by the cairo outputs. The file is written whole or not at all, and every written file is
+// by the cairo outputs, which draw circles, arcs and ellipses as curves (HPGL/2 and DWF get
+// them as lines). The file is written whole or not at all, and every written file is
 // recorded in the transcript.
 //
 // "-plot" asks, with "Detailed plot configuration? [Yes/No] <No>:" answered Yes:

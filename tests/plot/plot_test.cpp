@@ -10,6 +10,7 @@
 #include "cad/text.h"
 
 #include <cmath>
+#include <numbers>
 #include <regex>
 
 using namespace cad;
@@ -70,6 +71,22 @@ protected:
         img->setOrientation(origin, Vector3d(side, 0, 0), Vector3d(0, side, 0));
         add(img);
     }
+    // A block of one entity.
+    ObjectId block(const std::wstring& name, Entity* e) {
+        ObjectId blockId;
+        runAsCommand([&] {
+            BlockTable* table = nullptr;
+            ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
+            auto* rec = new BlockTableRecord;
+            rec->setName(name);
+            ASSERT_EQ(table->add(blockId, rec), Status::ok);
+            rec->appendAcDbEntity(e);
+            e->close();
+            rec->close();
+            table->close();
+        });
+        return blockId;
+    }
     void pngDevice() { installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp"); }
     // The PNG device with another resolution and, when given, a paper file of its own.
     void pngDevice(double dpi, const std::string& paperFile = "") {
@@ -81,6 +98,13 @@ protected:
         if (!paperFile.empty()) {
             ASSERT_EQ(os::writeFile(folders_.pmpFiles + L"\\K_PNG.pmp", paperFile), os::Status::ok);
         }
+    }
+    // Model space's A1 window plotted to a picture of C:\Out, read back.
+    std::unique_ptr<plottest::Picture> plotA1Png(const std::wstring& name) {
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+        EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(L"C:\\Out\\" + name));
+        return std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
     }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
 };
@@ -204,10 +228,8 @@ TEST_F(Plot, LayersThatAreOffFrozenOrNotPlottableAreLeftOut) {
     line(0, 200, 841, 200, 1, L"Frozen");
     line(0, 300, 841, 300, 1, L"NoPlot");
     line(0, 400, 841, 400, 5, L"0");
-    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    plot(modelToFile(L"C:\\Out\\layers.png"));
-    plottest::Picture pic(linuxPath(L"C:\\Out\\layers.png"));
+    auto plotted = plotA1Png(L"layers.png");
+    const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_EQ(pic.count(plottest::isRed), 0);
     EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
@@ -222,20 +244,9 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     h->setColorIndex(2);
     add(h);
     // A block of a green circle with an attribute.
-    ObjectId blockId;
-    runAsCommand([&] {
-        BlockTable* table = nullptr;
-        ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
-        auto* rec = new BlockTableRecord;
-        rec->setName(L"B");
-        ASSERT_EQ(table->add(blockId, rec), Status::ok);
-        auto* c = new Circle(Point3d(0, 0, 0), Vector3d::zAxis(), 40);
-        c->setColorIndex(3);
-        rec->appendAcDbEntity(c);
-        c->close();
-        rec->close();
-        table->close();
-    });
+    auto* c = new Circle(Point3d(0, 0, 0), Vector3d::zAxis(), 40);
+    c->setColorIndex(3);
+    ObjectId blockId = block(L"B", c);
     ObjectId refId = add(new BlockReference(Point3d(300, 300, 0), blockId));
     runAsCommand([&] {
         ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
@@ -248,10 +259,8 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     // The stamp picture, placed as a raster image.
     install("plot/stamp.png", L"C:\\Pictures\\stamp");
     image(L"Temp_Pic1", L"C:\\Pictures\\stamp", Point3d(500, 300, 0), 100);
-    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    plot(modelToFile(L"C:\\Out\\things.png"));
-    plottest::Picture pic(linuxPath(L"C:\\Out\\things.png"));
+    auto plotted = plotA1Png(L"things.png");
+    const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     auto at = [&](double x, double y) {
         return pic.pixel(int(std::lround(x + 3)), int(std::lround(600 - 3 - y)));
@@ -354,9 +363,8 @@ TEST_F(Plot, JpegPicturesComeOutAndGoIn) {
         e->erase();
     });
     image(L"Temp_Pic2", L"C:\\Out\\blue.jpg", Point3d(200, 200, 0), 200);
-    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-    plot(modelToFile(L"C:\\Out\\withjpg.png"));
-    plottest::Picture pic(linuxPath(L"C:\\Out\\withjpg.png"));
+    auto plotted = plotA1Png(L"withjpg.png");
+    const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_TRUE(plottest::isBlue(pic.pixel(303, 600 - 303)));
 }
@@ -615,6 +623,80 @@ TEST_F(PlotLook, CapitalsMeasureTheTextsHeight) {
     auto rows = inkedRows(pic.width(), pic.height(), [&](int x, int y) { return ink(pic.pixel(x, y)); });
     ASSERT_GE(rows.first, 0);
     EXPECT_NEAR((rows.second - rows.first + 1) / 20.0, 3.5, 3.5 * 0.05);
+}
+
+TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
+    pngDevice();
+    const double q = 100 / std::sqrt(2.0); // 45 degrees on a radius of 100
+    auto* a = new Arc(Point3d(150, 300, 0), Vector3d::zAxis(), 100, 0, std::numbers::pi / 2);
+    a->setColorIndex(1);
+    add(a);
+    auto* e =
+        new Ellipse(Point3d(450, 300, 0), Vector3d::zAxis(), Vector3d(100, 0, 0), 0.5, 0, std::numbers::pi);
+    e->setColorIndex(1);
+    add(e);
+    // The first arc in a block, inserted mirrored at (700, 300): it runs up to the left.
+    auto* inner = new Arc(Point3d(0, 0, 0), Vector3d::zAxis(), 100, 0, std::numbers::pi / 2);
+    inner->setColorIndex(1);
+    ObjectId blockId = block(L"QUARTER", inner);
+    auto* ref = new BlockReference(Point3d(700, 300, 0), blockId);
+    ref->setScaleFactors(Vector3d(-1, 1, 1));
+    add(ref);
+    auto plotted = plotA1Png(L"curves.png");
+    const plottest::Picture& pic = *plotted;
+    ASSERT_TRUE(pic.ok());
+    // Red ink within a pixel of a point of the paper.
+    auto inked = [&](double x, double y) {
+        int px = int(std::floor(x + 3)), py = int(std::floor(600 - 3 - y));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (plottest::reddish(pic.pixel(px + dx, py + dy))) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        double x, y;
+        bool on;
+    };
+    const Case cases[] = {
+        {"arc at 45 degrees", 150 + q, 300 + q, true},
+        {"arc at 135 degrees", 150 - q, 300 + q, false},
+        {"arc at 225 degrees", 150 - q, 300 - q, false},
+        {"ellipse at its top", 450, 350, true},
+        {"ellipse at a quarter", 450 + q, 300 + q / 2, true},
+        {"ellipse at its bottom", 450, 250, false},
+        {"mirrored arc at 135 degrees", 700 - q, 300 + q, true},
+        {"mirrored arc at 45 degrees", 700 + q, 300 + q, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inked(c.x, c.y), c.on) << c.what;
+}
+
+TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
+    pdfDevice();
+    runAsCommand([&] {
+        ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
+        ASSERT_TRUE(space);
+        for (int i = 0; i < 100; ++i)
+            for (int j = 0; j < 50; ++j) {
+                const double radius = 2 + (i * 50 + j) % 19;
+                auto* c = new Circle(Point3d(8 + 8.25 * i, 8 + 11.6 * j, 0), Vector3d::zAxis(), radius);
+                ASSERT_EQ(space->appendAcDbEntity(c), Status::ok);
+                c->close();
+            }
+    });
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\circles.pdf"));
+    const std::string pdf = slurp(L"C:\\Out\\circles.pdf");
+    // Flattened into lines these circles took 1,637,991 bytes; as curves at most a third.
+    EXPECT_LT(pdf.size(), 546000u);
+    int status = -1;
+    std::string check = runCommand("qpdf --check '" + linuxPath(L"C:\\Out\\circles.pdf") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    std::string text = runCommand("pdftotext '" + linuxPath(L"C:\\Out\\circles.pdf") + "' - 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text.find_first_not_of("\f\n "), std::string::npos) << text;
 }
 
 } // namespace

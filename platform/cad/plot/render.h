@@ -9,6 +9,7 @@
 #include "cad/plot_devices.h"
 #include "cad/status.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct ClipBox {
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// An elliptical arc on the paper: center + u cos t + v sin t for t from start over sweep.
+struct SheetArc {
+    Point2d center;
+    Vector2d u, v;
+    double start = 0.0, sweep = 0.0;
+};
+
 struct SheetItem {
     enum class Kind { stroke, fill, text, image };
     Kind kind = Kind::stroke;
@@ -26,6 +34,9 @@ struct SheetItem {
     std::vector<std::vector<Point2d>> paths;
     Rgb color;
     double width = 0.0; // stroke width in paper units
+    // stroke: the exact curve that paths (one polyline) sample; the outputs that can draw
+    // curves draw it in place of the polyline
+    std::optional<SheetArc> arc;
     // text: the baseline starts at pos; dir runs along it (the height times the width
     // factor) and up from it to the top of the capitals (the height; the slant of oblique
     // text is in up); the face is drawn at capitalScale()

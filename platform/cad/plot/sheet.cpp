@@ -294,6 +294,9 @@ private:
             for (const auto& q : p.points) path.push_back(map(m, q));
             item.paths.push_back(std::move(path));
             item.width = widthOf(p.traits, index);
+            if (p.arc)
+                item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
+                                    p.arc->start, p.arc->sweep};
             break;
         }
         case DrawPrimitive::Kind::polygon: {

@@ -224,6 +224,27 @@ struct ToDevice {
     double y(double py) const { return (height - py) * s; }
 };
 
+// Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
+// matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite.
+bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
+    if (!std::isfinite(arc.start) || !std::isfinite(arc.sweep)) return false;
+    cairo_matrix_t axes;
+    cairo_matrix_init(&axes, arc.u.x * d.s, -arc.u.y * d.s, arc.v.x * d.s, -arc.v.y * d.s, d.x(arc.center.x),
+                      d.y(arc.center.y));
+    cairo_matrix_t inverse = axes;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_t device;
+    cairo_get_matrix(cr, &device);
+    cairo_transform(cr, &axes);
+    cairo_new_sub_path(cr);
+    if (arc.sweep >= 0)
+        cairo_arc(cr, 0, 0, 1, arc.start, arc.start + arc.sweep);
+    else
+        cairo_arc_negative(cr, 0, 0, 1, arc.start, arc.start + arc.sweep);
+    cairo_set_matrix(cr, &device);
+    return true;
+}
+
 void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     Pictures pictures;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -236,13 +257,14 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
         cairo_set_source_rgb(cr, item.color.r / 255.0, item.color.g / 255.0, item.color.b / 255.0);
         switch (item.kind) {
         case SheetItem::Kind::stroke:
-            for (const auto& path : item.paths) {
-                if (path.empty()) continue;
-                cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
-                for (std::size_t i = 1; i < path.size(); ++i)
-                    cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
-                if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
-            }
+            if (!item.arc || !addArc(cr, *item.arc, d))
+                for (const auto& path : item.paths) {
+                    if (path.empty()) continue;
+                    cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
+                    for (std::size_t i = 1; i < path.size(); ++i)
+                        cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
+                    if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
+                }
             cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
             cairo_stroke(cr);
             break;
