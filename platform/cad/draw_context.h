@@ -12,6 +12,7 @@
 #include "cad/geometry.h"
 #include "cad/object_id.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,22 @@ struct DrawTraits {
     bool filled = false;
 };
 
+// An elliptical arc: center + u cos t + v sin t for t from start over sweep (negative
+// sweeps run the other way). Circles and circular arcs have perpendicular u and v of equal
+// length.
+struct DrawArc {
+    Point3d center;
+    Vector3d u, v;
+    double start = 0.0;
+    double sweep = 0.0;
+};
+
 struct DrawPrimitive {
     enum class Kind { polyline, polygon, text, image };
     Kind kind = Kind::polyline;
     std::vector<Point3d> points;     // polyline / polygon vertices; image: the four corners
     std::vector<std::vector<Point3d>> holes; // further rings of a polygon, filled by the even-odd rule
+    std::optional<DrawArc> arc;      // the exact curve a polyline samples (arcs, circles, ellipses)
     DrawTraits traits;               // effective traits (colour resolved, never ByLayer/ByBlock)
     ObjectId entity;                 // the top-level entity that was drawn (null when not in a database)
     // texts
@@ -75,6 +87,9 @@ public:
     bool circle(const Point3d& center, double radius, const Vector3d& normal);
     bool circularArc(const Point3d& center, double radius, const Vector3d& normal, const Vector3d& startVector,
                      double sweep);
+    // An elliptical arc with the points that sample it: a polyline that keeps the exact curve
+    // for the outputs that draw curves.
+    bool ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& samples);
     // A line of text: the baseline starts at the position; direction runs
     // along the baseline with length height x width factor, up from the
     // baseline to the top with length height (both in model coordinates).

@@ -43,7 +43,7 @@ struct DeviceInfo {
     bool fileOnly = false; // plots only to files (the host asks no write-to-file question)
     std::vector<MediaInfo> media;
     std::wstring defaultMedia; // canonical name of the configuration's own paper (may be absent from media)
-    double resolution = 600.0; // dots per inch (raster density, lineweights of raster plots)
+    double resolution = 600.0; // dots per inch (the density pictures state)
     Rgb background{255, 255, 255};
     bool transparentBackground = false;
 

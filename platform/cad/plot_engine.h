@@ -7,15 +7,20 @@
 // rotation, and cut off at the window and at the printable area. Entities draw through
 // worldDraw (custom classes included); layers that are off, frozen or not plottable are left
 // out. Colours and lineweights go through the plot-style table when plot styles are on;
-// without print lineweights every line is the thinnest. Colour 7 plots black.
+// without print lineweights every line is the thinnest. Colour 7 plots black. Lineweights
+// are millimetres of paper; a picture (PNG, JPEG), which has pixels and no paper, takes a unit
+// of the plotted space as a millimetre, so its lines keep their share of the sheet at any
+// pixel count or resolution (at least one pixel).
 //
 // Output by device (cad/plot_devices.h): PDF pages of the paper's size; PNG and JPEG
 // pictures whose paper size is their pixel size, with the configuration's resolution as
 // their density and its background colour (PNG may be transparent); HPGL/2 text; EPS; a
 // classic DWF stream of ASCII opcodes; printers record the job in the transcript (and write
 // PostScript when their plot goes to a file). Texts use the CJK-capable "WenQuanYi Micro
-// Hei"; raster images (PNG, JPEG) are drawn by the cairo outputs. The file is written whole
-// or not at all, and every written file is recorded in the transcript.
+// Hei", sized so that capitals measure the text's height; raster images (PNG, JPEG) are drawn
+// by the cairo outputs, which draw circles, arcs and ellipses as curves (HPGL/2 and DWF get
+// them as lines). The file is written whole or not at all, and every written file is
+// recorded in the transcript.
 //
 // "-plot" asks, with "Detailed plot configuration? [Yes/No] <No>:" answered Yes:
 //   Enter a layout name or [?] <current>:

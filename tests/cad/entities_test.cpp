@@ -426,6 +426,46 @@ TEST(Entities, DrawContextResolvesByLayerByBlockAndLayerZero) {
     EXPECT_TRUE(frozen.primitives().empty());
 }
 
+// Circles, arcs and ellipses draw polylines that keep their exact curve, in world
+// coordinates under the block's transform; the points sample that curve.
+TEST(Entities, DrawnCurvesKeepTheirExactArcs) {
+    Database db;
+    auto* circle = new Circle({1, 0, 0}, Vector3d::zAxis(), 1);
+    auto* ellipse = new Ellipse({0, 0, 0}, Vector3d::zAxis(), {2, 0, 0}, 0.5, 0.5, 2.0);
+    ObjectId blk = addBlock(db, L"C", {circle, ellipse});
+    auto* ref = new BlockReference({10, 20, 0}, blk);
+    ref->setScaleFactors({2, 2, 2});
+    ObjectId rid = append(db, ref);
+    DrawContext ctx(&db);
+    {
+        ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
+        ctx.draw(*r);
+    }
+    ASSERT_EQ(ctx.primitives().size(), 2u);
+    struct Expected {
+        Point3d center;
+        Vector3d u, v;
+        double start, sweep;
+    };
+    const Expected expected[] = {{{12, 20, 0}, {2, 0, 0}, {0, 2, 0}, 0.0, 2 * kPi},
+                                 {{10, 20, 0}, {4, 0, 0}, {0, 2, 0}, 0.5, 1.5}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const DrawPrimitive& p = ctx.primitives()[i];
+        ASSERT_TRUE(p.arc.has_value());
+        const Expected& e = expected[i];
+        EXPECT_TRUE(p.arc->center.isEqualTo(e.center, kTol));
+        EXPECT_TRUE(p.arc->u.isEqualTo(e.u, kTol));
+        EXPECT_TRUE(p.arc->v.isEqualTo(e.v, kTol));
+        EXPECT_NEAR(p.arc->start, e.start, 1e-12);
+        EXPECT_NEAR(p.arc->sweep, e.sweep, 1e-12);
+        auto at = [&](double t) { return e.center + e.u * std::cos(t) + e.v * std::sin(t); };
+        ASSERT_GE(p.points.size(), 2u);
+        EXPECT_TRUE(p.points.front().isEqualTo(at(e.start), kTol));
+        EXPECT_TRUE(p.points.back().isEqualTo(at(e.start + e.sweep), kTol));
+    }
+}
+
 // The drawing export of the helper layer: a rectangle written out at its
 // centre and inserted as a block comes back centred on the origin, with the
 // records it uses.

@@ -10,6 +10,7 @@
 #include "cad/text.h"
 
 #include <cmath>
+#include <numbers>
 #include <regex>
 
 using namespace cad;
@@ -70,7 +71,41 @@ protected:
         img->setOrientation(origin, Vector3d(side, 0, 0), Vector3d(0, side, 0));
         add(img);
     }
+    // A block of one entity.
+    ObjectId block(const std::wstring& name, Entity* e) {
+        ObjectId blockId;
+        runAsCommand([&] {
+            BlockTable* table = nullptr;
+            ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
+            auto* rec = new BlockTableRecord;
+            rec->setName(name);
+            ASSERT_EQ(table->add(blockId, rec), Status::ok);
+            rec->appendAcDbEntity(e);
+            e->close();
+            rec->close();
+            table->close();
+        });
+        return blockId;
+    }
     void pngDevice() { installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp"); }
+    // The PNG device with another resolution and, when given, a paper file of its own.
+    void pngDevice(double dpi, const std::string& paperFile = "") {
+        pngDevice();
+        std::string pc3 = fixture("plotcfg/png_host24_3.pc3");
+        const std::string from = "effective_resolution_x=600.0";
+        pc3.replace(pc3.find(from), from.size(), "effective_resolution_x=" + std::to_string(dpi));
+        ASSERT_EQ(os::writeFile(folders_.plotters + L"\\K_PNG.pc3", pc3), os::Status::ok);
+        if (!paperFile.empty()) {
+            ASSERT_EQ(os::writeFile(folders_.pmpFiles + L"\\K_PNG.pmp", paperFile), os::Status::ok);
+        }
+    }
+    // Model space's A1 window plotted to a picture of C:\Out, read back.
+    std::unique_ptr<plottest::Picture> plotA1Png(const std::wstring& name) {
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
+        EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(L"C:\\Out\\" + name));
+        return std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
+    }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
 };
 
@@ -100,10 +135,7 @@ TEST_F(Plot, RasterPictureHasThePapersPixelsAndTheConfigurationsResolution) {
     // The configuration as written, and with another resolution.
     for (double dpi : {600.0, 150.0}) {
         SCOPED_TRACE(dpi);
-        std::string pc3 = fixture("plotcfg/png_host24_3.pc3");
-        std::string from = "effective_resolution_x=600.0";
-        pc3.replace(pc3.find(from), from.size(), "effective_resolution_x=" + std::to_string(dpi));
-        ASSERT_EQ(os::writeFile(folders_.plotters + L"\\K_PNG.pc3", pc3), os::Status::ok);
+        pngDevice(dpi);
         prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
         const std::wstring out = L"C:\\Out\\sheet.png";
         ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
@@ -136,8 +168,8 @@ TEST_F(Plot, PlacementFitsCentresAndTurnsThePlot) {
         ASSERT_TRUE(pic.ok());
         if (c.horizontal) {
             // Scale 1 into the printable area from (3, 3): y = 100 lies on row 600 - 103.
-            EXPECT_TRUE(plottest::isRed(pic.pixel(400, 497)));
-            EXPECT_TRUE(plottest::isRed(pic.pixel(10, 497)));
+            EXPECT_TRUE(plottest::reddish(pic.pixel(400, 497)));
+            EXPECT_TRUE(plottest::reddish(pic.pixel(10, 497)));
             EXPECT_FALSE(plottest::isRed(pic.pixel(400, 450)));
         } else {
             // Turned a quarter: the line runs up the sheet.
@@ -158,10 +190,10 @@ TEST_F(Plot, PlacementFitsCentresAndTurnsThePlot) {
     plot(answers);
     plottest::Picture pic(linuxPath(L"C:\\Out\\offset.png"));
     ASSERT_TRUE(pic.ok());
-    EXPECT_TRUE(plottest::isRed(pic.pixel(300, 497)));
-    EXPECT_FALSE(plottest::isRed(pic.pixel(90, 497)));
-    EXPECT_TRUE(plottest::isRed(pic.pixel(110, 497)));
-    EXPECT_FALSE(plottest::isRed(pic.pixel(530, 497)));
+    EXPECT_TRUE(plottest::reddish(pic.pixel(300, 497)));
+    EXPECT_FALSE(plottest::reddish(pic.pixel(90, 497)));
+    EXPECT_TRUE(plottest::reddish(pic.pixel(110, 497)));
+    EXPECT_FALSE(plottest::reddish(pic.pixel(530, 497)));
 }
 
 TEST_F(Plot, MonochromeStyleTablePlotsRedLinesBlack) {
@@ -196,13 +228,11 @@ TEST_F(Plot, LayersThatAreOffFrozenOrNotPlottableAreLeftOut) {
     line(0, 200, 841, 200, 1, L"Frozen");
     line(0, 300, 841, 300, 1, L"NoPlot");
     line(0, 400, 841, 400, 5, L"0");
-    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    plot(modelToFile(L"C:\\Out\\layers.png"));
-    plottest::Picture pic(linuxPath(L"C:\\Out\\layers.png"));
+    auto plotted = plotA1Png(L"layers.png");
+    const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_EQ(pic.count(plottest::isRed), 0);
-    EXPECT_TRUE(plottest::isBlue(pic.pixel(400, 600 - 403)));
+    EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
 }
 
 TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
@@ -214,20 +244,9 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     h->setColorIndex(2);
     add(h);
     // A block of a green circle with an attribute.
-    ObjectId blockId;
-    runAsCommand([&] {
-        BlockTable* table = nullptr;
-        ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
-        auto* rec = new BlockTableRecord;
-        rec->setName(L"B");
-        ASSERT_EQ(table->add(blockId, rec), Status::ok);
-        auto* c = new Circle(Point3d(0, 0, 0), Vector3d::zAxis(), 40);
-        c->setColorIndex(3);
-        rec->appendAcDbEntity(c);
-        c->close();
-        rec->close();
-        table->close();
-    });
+    auto* c = new Circle(Point3d(0, 0, 0), Vector3d::zAxis(), 40);
+    c->setColorIndex(3);
+    ObjectId blockId = block(L"B", c);
     ObjectId refId = add(new BlockReference(Point3d(300, 300, 0), blockId));
     runAsCommand([&] {
         ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
@@ -240,10 +259,8 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     // The stamp picture, placed as a raster image.
     install("plot/stamp.png", L"C:\\Pictures\\stamp");
     image(L"Temp_Pic1", L"C:\\Pictures\\stamp", Point3d(500, 300, 0), 100);
-    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    plot(modelToFile(L"C:\\Out\\things.png"));
-    plottest::Picture pic(linuxPath(L"C:\\Out\\things.png"));
+    auto plotted = plotA1Png(L"things.png");
+    const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     auto at = [&](double x, double y) {
         return pic.pixel(int(std::lround(x + 3)), int(std::lround(600 - 3 - y)));
@@ -251,7 +268,7 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     unsigned yellow = at(100, 100);
     EXPECT_TRUE(plottest::red(yellow) > 200 && plottest::green(yellow) > 200 && plottest::blue(yellow) < 60);
     unsigned circle = at(340, 300);
-    EXPECT_TRUE(plottest::green(circle) > 200 && plottest::red(circle) < 60) << std::hex << circle;
+    EXPECT_TRUE(plottest::greenish(circle)) << std::hex << circle;
     EXPECT_TRUE(plottest::isBlue(at(550, 350)));
     // The attribute's text is drawn in green below the circle.
     int textPixels = 0;
@@ -346,9 +363,8 @@ TEST_F(Plot, JpegPicturesComeOutAndGoIn) {
         e->erase();
     });
     image(L"Temp_Pic2", L"C:\\Out\\blue.jpg", Point3d(200, 200, 0), 200);
-    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-    plot(modelToFile(L"C:\\Out\\withjpg.png"));
-    plottest::Picture pic(linuxPath(L"C:\\Out\\withjpg.png"));
+    auto plotted = plotA1Png(L"withjpg.png");
+    const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_TRUE(plottest::isBlue(pic.pixel(303, 600 - 303)));
 }
@@ -414,9 +430,10 @@ TEST_F(Plot, PaperSpaceLayoutPlotsTheModelThroughItsViewports) {
           L"N",     L"Y"});
     plottest::Picture pic(linuxPath(L"C:\\Out\\layout.png"));
     ASSERT_TRUE(pic.ok()) << os::toUtf8(commandLineText());
-    // The model's diagonal runs through the viewport's centre and stops at its edges.
-    EXPECT_TRUE(plottest::isRed(pic.pixel(403, 600 - 303)));
-    EXPECT_FALSE(plottest::isRed(pic.pixel(403 + 250, 600 - 303 - 250)));
+    // The model's diagonal runs through the viewport's centre, a corner of pixels (the pixel
+    // left of it has its own centre on the diagonal), and stops at the viewport's edges.
+    EXPECT_TRUE(plottest::reddish(pic.pixel(402, 600 - 303)));
+    EXPECT_FALSE(plottest::reddish(pic.pixel(403 + 250, 600 - 303 - 250)));
 }
 
 TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
@@ -499,6 +516,187 @@ TEST_F(Plot, SavedChangesStayInTheLayoutAndOthersDoNot) {
     getVar(L"DWGPREFIX", prefix);
     if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
     EXPECT_TRUE(os::exists(prefix + L"bare.pdf")) << os::toUtf8(prefix);
+}
+
+// ---- the plotted look: lineweights of pictures, text heights, curves ----
+
+// A paper file of one raster paper of w x h pixels, all of it printable.
+std::string rasterPaperFile(int w, int h) {
+    const std::string size = std::to_string(w) + ".0", high = std::to_string(h) + ".0";
+    return "PIAFILEVERSION_2.0,PC3VER1\nudm{\nmedia{\nsize{\n0{\nname=\"P_(" + size + "_x_" + high +
+           "_MM)\nlocalized_name=\"Sheet\nmedia_description_name=\"D0\n}\n}\ndescription{\n0{\nname=\"D0\n"
+           "media_bounds_urx=" +
+           size + "\nmedia_bounds_ury=" + high +
+           "\nprintable_bounds_llx=0.0\n"
+           "printable_bounds_lly=0.0\nprintable_bounds_urx=" +
+           size + "\nprintable_bounds_ury=" + high + "\n}\n}\n}\n}\n";
+}
+
+// How much of a pixel black ink covers, on a white or a transparent ground (premultiplied).
+double ink(unsigned p) {
+    return (plottest::alpha(p) - plottest::red(p)) / 255.0;
+}
+
+// The rows of a grey picture that hold ink: the first and the last (-1 when none).
+std::pair<int, int> inkedRows(int width, int height, const std::function<double(int, int)>& inkAt) {
+    int first = -1, last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inkAt(x, y) > 0.5) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+class PlotLook : public Plot {
+protected:
+    // Model space plotted with lineweights into a file of the prepared layout.
+    void plotWithLineweights(const std::wstring& file) {
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        std::vector<std::wstring> answers = modelToFile(file);
+        answers[15] = L"Y";
+        plot(answers);
+        ASSERT_TRUE(os::exists(file)) << os::toUtf8(commandLineText());
+    }
+};
+
+TEST_F(PlotLook, PicturesDrawLineweightsInMillimetresOfTheSheetAtTheirOwnScale) {
+    // An A1 sheet at full size with a 0.70 mm line down its middle.
+    auto* l = new Line(Point3d(420.5, 0, 0), Point3d(420.5, 594, 0));
+    l->setLineWeight(70);
+    add(l);
+    struct Case {
+        const char* what;
+        double dpi;
+        std::string paperFile;
+        std::wstring media;
+        double low, high; // pixels across the line
+    };
+    const Case cases[] = {
+        // 1.90 pixels a paper millimetre, whatever the configuration's resolution
+        {"1600 x 1200", 600, "", L"UXGA_(1600.00_x_1200.00_Pixels)", 1.0, 2.0},
+        // A1 at 300 dpi: 11.8 pixels a millimetre
+        {"A1 at 300 dpi", 300, rasterPaperFile(9933, 7016), L"P_(9933.0_x_7016.0_MM)", 7.0, 9.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pngDevice(c.dpi, c.paperFile);
+        prepare(L"K_PNG.pc3", c.media, 0, 0, 841, 594);
+        plotWithLineweights(L"C:\\Out\\weight.png");
+        plottest::Picture pic(linuxPath(L"C:\\Out\\weight.png"));
+        ASSERT_TRUE(pic.ok());
+        double across = 0;
+        for (int x = 0; x < pic.width(); ++x) across += ink(pic.pixel(x, pic.height() / 2));
+        EXPECT_GE(across, c.low);
+        EXPECT_LE(across, c.high);
+    }
+}
+
+TEST_F(PlotLook, CapitalsMeasureTheTextsHeight) {
+    pdfDevice();
+    pngDevice(600);
+    add(new Text(Point3d(10, 20, 0), L"HEH", ObjectId(), 3.5));
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    // The PDF: an A1 page at full size, rendered by an outside reader at 50 pixels a millimetre
+    // around the text.
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\text.pdf"));
+    const std::string pgm = linuxPath(L"C:\\Out\\text");
+    run("pdftoppm -r 1270 -gray -singlefile -x 400 -y 28300 -W 800 -H 600 '" +
+        linuxPath(L"C:\\Out\\text.pdf") + "' '" + pgm + "' 2>&1");
+    std::string grey = slurp(L"C:\\Out\\text.pgm");
+    int width = 0, height = 0, depth = 0, used = 0;
+    ASSERT_EQ(std::sscanf(grey.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &used), 3) << grey.size();
+    ASSERT_EQ(grey.size(), std::size_t(used + 1 + width * height));
+    const unsigned char* cells = reinterpret_cast<const unsigned char*>(grey.data()) + used + 1;
+    auto [top, bottom] =
+        inkedRows(width, height, [&](int x, int y) { return 1.0 - cells[y * width + x] / 255.0; });
+    ASSERT_GE(top, 0);
+    EXPECT_NEAR((bottom - top + 1) / 50.0, 3.5, 3.5 * 0.05);
+    // The picture: 80 x 60 around the text on 1600 x 1200 pixels, 20 pixels a millimetre.
+    prepare(L"K_PNG.pc3", L"UXGA_(1600.00_x_1200.00_Pixels)", 0, 0, 80, 60);
+    plot(modelToFile(L"C:\\Out\\text.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\text.png"));
+    ASSERT_TRUE(pic.ok());
+    auto rows = inkedRows(pic.width(), pic.height(), [&](int x, int y) { return ink(pic.pixel(x, y)); });
+    ASSERT_GE(rows.first, 0);
+    EXPECT_NEAR((rows.second - rows.first + 1) / 20.0, 3.5, 3.5 * 0.05);
+}
+
+TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
+    pngDevice();
+    const double q = 100 / std::sqrt(2.0); // 45 degrees on a radius of 100
+    auto* a = new Arc(Point3d(150, 300, 0), Vector3d::zAxis(), 100, 0, std::numbers::pi / 2);
+    a->setColorIndex(1);
+    add(a);
+    auto* e =
+        new Ellipse(Point3d(450, 300, 0), Vector3d::zAxis(), Vector3d(100, 0, 0), 0.5, 0, std::numbers::pi);
+    e->setColorIndex(1);
+    add(e);
+    // The first arc in a block, inserted mirrored at (700, 300): it runs up to the left.
+    auto* inner = new Arc(Point3d(0, 0, 0), Vector3d::zAxis(), 100, 0, std::numbers::pi / 2);
+    inner->setColorIndex(1);
+    ObjectId blockId = block(L"QUARTER", inner);
+    auto* ref = new BlockReference(Point3d(700, 300, 0), blockId);
+    ref->setScaleFactors(Vector3d(-1, 1, 1));
+    add(ref);
+    auto plotted = plotA1Png(L"curves.png");
+    const plottest::Picture& pic = *plotted;
+    ASSERT_TRUE(pic.ok());
+    // Red ink within a pixel of a point of the paper.
+    auto inked = [&](double x, double y) {
+        int px = int(std::floor(x + 3)), py = int(std::floor(600 - 3 - y));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (plottest::reddish(pic.pixel(px + dx, py + dy))) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        double x, y;
+        bool on;
+    };
+    const Case cases[] = {
+        {"arc at 45 degrees", 150 + q, 300 + q, true},
+        {"arc at 135 degrees", 150 - q, 300 + q, false},
+        {"arc at 225 degrees", 150 - q, 300 - q, false},
+        {"ellipse at its top", 450, 350, true},
+        {"ellipse at a quarter", 450 + q, 300 + q / 2, true},
+        {"ellipse at its bottom", 450, 250, false},
+        {"mirrored arc at 135 degrees", 700 - q, 300 + q, true},
+        {"mirrored arc at 45 degrees", 700 + q, 300 + q, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inked(c.x, c.y), c.on) << c.what;
+}
+
+TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
+    pdfDevice();
+    runAsCommand([&] {
+        ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
+        ASSERT_TRUE(space);
+        for (int i = 0; i < 100; ++i)
+            for (int j = 0; j < 50; ++j) {
+                const double radius = 2 + (i * 50 + j) % 19;
+                auto* c = new Circle(Point3d(8 + 8.25 * i, 8 + 11.6 * j, 0), Vector3d::zAxis(), radius);
+                ASSERT_EQ(space->appendAcDbEntity(c), Status::ok);
+                c->close();
+            }
+    });
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\circles.pdf"));
+    const std::string pdf = slurp(L"C:\\Out\\circles.pdf");
+    // Flattened into lines these circles took 1,637,991 bytes; as curves at most a third.
+    EXPECT_LT(pdf.size(), 546000u);
+    int status = -1;
+    std::string check = runCommand("qpdf --check '" + linuxPath(L"C:\\Out\\circles.pdf") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    std::string text = runCommand("pdftotext '" + linuxPath(L"C:\\Out\\circles.pdf") + "' - 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text.find_first_not_of("\f\n "), std::string::npos) << text;
 }
 
 } // namespace

@@ -186,6 +186,17 @@ inline bool isBlack(unsigned p) {
 inline bool isBlue(unsigned p) {
     return alpha(p) > 200 && blue(p) > 180 && red(p) < 70 && green(p) < 70;
 }
+// A pixel that a thin line of one colour passes through, whatever share of it the line
+// covers (down to half): that channel lit, the others dark (premultiplied).
+inline bool reddish(unsigned p) {
+    return red(p) > 80 && green(p) < 40 && blue(p) < 40;
+}
+inline bool greenish(unsigned p) {
+    return green(p) > 80 && red(p) < 40 && blue(p) < 40;
+}
+inline bool bluish(unsigned p) {
+    return blue(p) > 80 && red(p) < 40 && green(p) < 40;
+}
 
 // The density a PNG states in its pHYs chunk, in dots per inch (0 when none).
 inline double pngDpi(const std::string& png) {

@@ -9,6 +9,7 @@
 #include "cad/plot_devices.h"
 #include "cad/status.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct ClipBox {
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// An elliptical arc on the paper: center + u cos t + v sin t for t from start over sweep.
+struct SheetArc {
+    Point2d center;
+    Vector2d u, v;
+    double start = 0.0, sweep = 0.0;
+};
+
 struct SheetItem {
     enum class Kind { stroke, fill, text, image };
     Kind kind = Kind::stroke;
@@ -26,8 +34,12 @@ struct SheetItem {
     std::vector<std::vector<Point2d>> paths;
     Rgb color;
     double width = 0.0; // stroke width in paper units
-    // text: the baseline starts at pos; one em runs along dir and, upwards, along up
-    // (the slant of oblique text is in up)
+    // stroke: the exact curve that paths (one polyline) sample; the outputs that can draw
+    // curves draw it in place of the polyline
+    std::optional<SheetArc> arc;
+    // text: the baseline starts at pos; dir runs along it (the height times the width
+    // factor) and up from it to the top of the capitals (the height; the slant of oblique
+    // text is in up); the face is drawn at capitalScale()
     std::wstring text;
     Point2d pos;
     Vector2d dir, up;
@@ -65,5 +77,8 @@ void* loadPicture(const std::wstring& path);
 
 // The text face every plot uses.
 void* plotFontFace();
+// The size of the plot face, in text heights, at which its capitals are as tall as the text's
+// height (a text's height is the height of its capital letters).
+double capitalScale();
 
 } // namespace cad::plot

@@ -25,9 +25,10 @@ namespace {
 constexpr double kThinnestMm = 0.05;
 
 struct Placement {
-    Matrix3d toPaper;   // display coordinates of the plotted space -> paper
-    ClipBox clip;       // the plotted area on the paper, within the printable area
-    double scale = 1.0; // paper units per drawing unit
+    Matrix3d toPaper;        // display coordinates of the plotted space -> paper
+    ClipBox clip;            // the plotted area on the paper, within the printable area
+    double scale = 1.0;      // paper units per drawing unit
+    double unitsPerMm = 1.0; // paper units per millimetre of the sheet (lineweights)
 };
 
 ClipBox intersect(const ClipBox& a, const ClipBox& b) {
@@ -79,6 +80,10 @@ Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& medi
     double pw = printable.x1 - printable.x0, ph = printable.y1 - printable.y0;
     // Custom scales and offsets are given in the paper's units (inches are taken to millimetres).
     double scaleUnit = ps.plotPaperUnits == int(PlotPaperUnits::inches) ? 25.4 : 1.0;
+    // A picture has no paper of its own: the plotted space is its sheet, with a unit of that
+    // space taken as a millimetre of paper (an inch when the paper units are inches). So its
+    // lineweights keep their share of the sheet whatever its pixel count or resolution.
+    auto setUnitsPerMm = [&] { out.unitsPerMm = media.pixels ? out.scale / scaleUnit : 1.0; };
 
     Vector3d target(0, 0, 0);
     if (isCurrent) {
@@ -98,6 +103,7 @@ Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& medi
                                              printable.y0 + ps.plotOrigin.y * scaleUnit, 0}) *
                       Matrix3d::scaling(k);
         out.clip = printable;
+        setUnitsPerMm();
         return Status::ok;
     }
 
@@ -161,6 +167,7 @@ Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& medi
                   Matrix3d::translation({-area.minPoint().x, -area.minPoint().y, 0}) *
                   Matrix3d::translation(-target);
     out.clip = intersect({ox, oy, ox + bw, oy + bh}, printable);
+    setUnitsPerMm();
     return Status::ok;
 }
 
@@ -176,13 +183,13 @@ Matrix3d viewportTransform(const Viewport& vp) {
 
 class SheetBuilder {
 public:
-    SheetBuilder(const PlotSettings& ps, const DeviceInfo& device, Sheet& sheet, Database* db)
-        : ps_(ps), sheet_(sheet), db_(db) {
+    // unitsPerMm: paper units per millimetre of lineweight.
+    SheetBuilder(const PlotSettings& ps, double unitsPerMm, Sheet& sheet, Database* db)
+        : ps_(ps), sheet_(sheet), db_(db), unitsPerMm_(unitsPerMm) {
         styles_ = plotPlotStyles(ps) && !ps.currentStyleSheet.empty() &&
                           readPlotStyleTable(ps.currentStyleSheet, table_) == Status::ok
                       ? &table_
                       : nullptr;
-        unitsPerMm_ = sheet.pixels ? device.resolution / 25.4 : 1.0;
         if (const HeaderValue* h = db->headerVar(L"$LWDEFAULT")) defaultLw_ = int(h->integer);
         int frame = 1;
         if (getVar(L"IMAGEFRAME", frame) == Status::ok) imageFrames_ = frame == 1;
@@ -287,6 +294,9 @@ private:
             for (const auto& q : p.points) path.push_back(map(m, q));
             item.paths.push_back(std::move(path));
             item.width = widthOf(p.traits, index);
+            if (p.arc)
+                item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
+                                    p.arc->start, p.arc->sweep};
             break;
         }
         case DrawPrimitive::Kind::polygon: {
@@ -319,8 +329,10 @@ private:
                 up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
             item.up = mapVector(m, up);
             if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
-            Point2d a = item.pos, b = item.pos + item.dir, c = item.pos + item.up;
-            item.paths.push_back({a, b, c, Point2d(b.x + item.up.x, b.y + item.up.y)});
+            // One em of the face at its drawn size.
+            const double em = capitalScale();
+            Point2d a = item.pos, b = item.pos + item.dir * em, c = item.pos + item.up * em;
+            item.paths.push_back({a, b, c, Point2d(b.x + item.up.x * em, b.y + item.up.y * em)});
             break;
         }
         case DrawPrimitive::Kind::image: {
@@ -360,9 +372,9 @@ private:
     const PlotSettings& ps_;
     Sheet& sheet_;
     Database* db_;
+    double unitsPerMm_;
     PlotStyleTable table_;
     const PlotStyleTable* styles_ = nullptr;
-    double unitsPerMm_ = 1.0;
     int defaultLw_ = 25;
     bool imageFrames_ = true;
 };
@@ -390,7 +402,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
     Placement at;
     if (Status s = place(*layout, ps, media, isCurrent, at, message); s != Status::ok) return s;
 
-    SheetBuilder builder(ps, device, sheet, db);
+    SheetBuilder builder(ps, at.unitsPerMm, sheet, db);
     ObjectId spaceId = layout->getBlockTableRecordId();
     if (layout->isModelLayout()) {
         builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {});

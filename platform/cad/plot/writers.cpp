@@ -207,6 +207,13 @@ void setTextFont(cairo_t* cr) {
     cairo_font_options_destroy(o);
 }
 
+// The plot face at the size that makes its capitals one unit tall: a text's height is the
+// height of its capitals. Measured once on the "H" (flat top, on the baseline).
+void setTextFontAtCapitalHeight(cairo_t* cr) {
+    setTextFont(cr);
+    cairo_set_font_size(cr, capitalScale());
+}
+
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
 // minWidth device units wide.
 struct ToDevice {
@@ -216,6 +223,27 @@ struct ToDevice {
     double x(double px) const { return px * s; }
     double y(double py) const { return (height - py) * s; }
 };
+
+// Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
+// matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite.
+bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
+    if (!std::isfinite(arc.start) || !std::isfinite(arc.sweep)) return false;
+    cairo_matrix_t axes;
+    cairo_matrix_init(&axes, arc.u.x * d.s, -arc.u.y * d.s, arc.v.x * d.s, -arc.v.y * d.s, d.x(arc.center.x),
+                      d.y(arc.center.y));
+    cairo_matrix_t inverse = axes;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_t device;
+    cairo_get_matrix(cr, &device);
+    cairo_transform(cr, &axes);
+    cairo_new_sub_path(cr);
+    if (arc.sweep >= 0)
+        cairo_arc(cr, 0, 0, 1, arc.start, arc.start + arc.sweep);
+    else
+        cairo_arc_negative(cr, 0, 0, 1, arc.start, arc.start + arc.sweep);
+    cairo_set_matrix(cr, &device);
+    return true;
+}
 
 void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     Pictures pictures;
@@ -229,13 +257,14 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
         cairo_set_source_rgb(cr, item.color.r / 255.0, item.color.g / 255.0, item.color.b / 255.0);
         switch (item.kind) {
         case SheetItem::Kind::stroke:
-            for (const auto& path : item.paths) {
-                if (path.empty()) continue;
-                cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
-                for (std::size_t i = 1; i < path.size(); ++i)
-                    cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
-                if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
-            }
+            if (!item.arc || !addArc(cr, *item.arc, d))
+                for (const auto& path : item.paths) {
+                    if (path.empty()) continue;
+                    cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
+                    for (std::size_t i = 1; i < path.size(); ++i)
+                        cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
+                    if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
+                }
             cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
             cairo_stroke(cr);
             break;
@@ -254,9 +283,8 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             cairo_matrix_t m;
             cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
                               d.x(item.pos.x), d.y(item.pos.y));
-            setTextFont(cr);
             cairo_set_matrix(cr, &m);
-            cairo_set_font_size(cr, 1.0);
+            setTextFontAtCapitalHeight(cr);
             cairo_move_to(cr, 0, 0);
             std::string utf8 = os::toUtf8(item.text);
             cairo_show_text(cr, utf8.c_str());
@@ -453,11 +481,10 @@ std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
     cairo_set_tolerance(cr, tolerance);
-    setTextFont(cr);
     cairo_matrix_t m;
     cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
     cairo_set_matrix(cr, &m);
-    cairo_set_font_size(cr, 1.0);
+    setTextFontAtCapitalHeight(cr);
     cairo_move_to(cr, 0, 0);
     std::string utf8 = os::toUtf8(item.text);
     cairo_text_path(cr, utf8.c_str());
@@ -634,6 +661,26 @@ void* plotFontFace() {
         faceSlot() = cairo_toy_font_face_create("WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
                                                 CAIRO_FONT_WEIGHT_NORMAL);
     return faceSlot();
+}
+
+double capitalScale() {
+    static double scale = 0.0;
+    if (scale > 0) return scale;
+    scale = 1.0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    setTextFont(cr);
+    // Measured large, where the outline's extents are exact.
+    const double size = 1000.0;
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, "H", &e);
+    double capitals = -e.y_bearing / size;
+    // A face without a usable "H" keeps the em as the height.
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS && capitals > 0.2 && capitals < 2.0) scale = 1.0 / capitals;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return scale;
 }
 
 void* loadPicture(const std::wstring& path) {

@@ -452,7 +452,10 @@ Status Ellipse::subTransformBy(const Matrix3d& m) {
 bool Ellipse::subWorldDraw(DrawContext& ctx) const {
     std::vector<Point3d> pts;
     samplePoints(ctx.maxDeviation, pts);
-    drawPoints(ctx, pts);
+    double start = 0, end = 0;
+    getStartParam(start);
+    getEndParam(end);
+    if (pts.size() >= 2) ctx.ellipticalArc({center_, major_, minorAxis(), start, end - start}, pts);
     return true;
 }
 

@@ -92,7 +92,15 @@ bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, con
         double t = sweep * i / segs;
         pts.push_back(c + x * (r * std::cos(t)) + y * (r * std::sin(t)));
     }
-    return polyline(pts);
+    return ellipticalArc({c, x * r, y * r, 0.0, sweep}, pts);
+}
+
+bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& samples) {
+    if (!polyline(samples)) return false;
+    const Matrix3d& m = xforms_.back();
+    prims_.back().arc =
+        DrawArc{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
+    return true;
 }
 
 bool DrawContext::text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,
