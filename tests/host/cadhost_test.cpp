@@ -61,6 +61,15 @@ TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
     EXPECT_EQ(read("check.txt"), "['INSERT', 'LINE', 'LINE', 'LINE', 'LINE', 'LWPOLYLINE', 'TEXT']\n");
 }
 
+TEST_F(CadHostRun, FrameSearchLeavesMarkersThatTheSaveAndTheExitHandle) {
+    // The search module's markers are objects of its classes, live in the drawing at exit.
+    std::string log = runScripts(testsupport::fixtureDrive("search") +
+                                     " --load 'B:\\KX_SearchTest.arx' --save " + "'C:\\out\\searched.dxf'",
+                                 "TESTFINDFRAMES\n\n", "choose 2\n", "'F:\\model_and_layout.dxf'");
+    EXPECT_TRUE(inOrder(log, {"1 0 0.000,0.000 420.000,297.000", "saved C:\\out\\searched.dxf"}));
+    EXPECT_NE(read("sandbox/C/out/searched.dxf").find("Temp_PlotRec"), std::string::npos);
+}
+
 TEST_F(CadHostRun, DemandLoadsRegisteredModulesAndRefusesOneWithoutEntryPoint) {
     // An installer registered the test module in the sandbox's registry.
     ASSERT_EQ(os::setRoot(dir_ + "/sandbox"), os::Status::ok);

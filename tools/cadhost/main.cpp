@@ -309,9 +309,10 @@ int main(int argc, char** argv) {
             }
         }
     }
-    cad::flushCommandLine();
-    cad::unloadAllModules();
+    // As the host at exit: the documents close first, then the modules get the unload message.
     cad::flushCommandLine();
     cad::docManager().closeAllSilently();
+    cad::unloadAllModules();
+    cad::flushCommandLine();
     return exitCode;
 }
