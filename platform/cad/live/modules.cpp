@@ -207,7 +207,7 @@ DynamicLinker& dynamicLinker() {
     return linker;
 }
 
-int loadDemandModules() {
+int loadDemandModules(std::vector<std::wstring>* failures) {
     os::RegKey apps;
     if (os::regOpenKey(os::RegRoot::localMachine, std::wstring(kHostProductKey) + L"\\Applications",
                        os::RegAccess::read, apps) != os::Status::ok)
@@ -222,7 +222,11 @@ int loadDemandModules() {
             ctrls.type != os::RegType::dword || (ctrls.number & 2) == 0)
             continue;
         if (os::regQueryValue(app, L"LOADER", loader) != os::Status::ok || loader.text.empty()) continue;
-        if (dynamicLinker().loadModule(loader.text) == Status::ok) ++loaded;
+        std::wstring message;
+        if (dynamicLinker().loadModule(loader.text, &message) == Status::ok)
+            ++loaded;
+        else if (failures)
+            failures->push_back(message);
     }
     return loaded;
 }
