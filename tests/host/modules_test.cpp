@@ -2,6 +2,7 @@
 #include "host_test_support.h"
 
 #include "cad/dictionary.h"
+#include "cad/dxf.h"
 #include "cad/host.h"
 #include "cad/modules.h"
 #include "cad/other_entities.h"
@@ -53,11 +54,14 @@ TEST_F(HostTest, UnloadTurnsTheModulesObjectsIntoProxiesThatKeepTheirFiledData) 
     type({L"TESTSHAPE"});
     runUntilInputEnds();
     ASSERT_TRUE(saw(L"test module: shape added"));
-    ObjectId shapeId, noteId;
+    ObjectId shapeId, erasedId, noteId;
     {
         ObjectPtr<BlockTableRecord> space(db->modelSpaceId(), OpenMode::forRead);
         ASSERT_TRUE(space);
-        shapeId = space->allEntityIds().back();
+        const std::vector<ObjectId>& ids = space->allEntityIds();
+        ASSERT_GE(ids.size(), 2u);
+        shapeId = ids.back();
+        erasedId = ids[ids.size() - 2];
         ObjectPtr<Dictionary> nod(db->namedObjectsDictionaryId(), OpenMode::forRead);
         ASSERT_EQ(nod->getAt(L"HOSTTEST_NOTE", noteId), Status::ok);
     }
@@ -70,6 +74,15 @@ TEST_F(HostTest, UnloadTurnsTheModulesObjectsIntoProxiesThatKeepTheirFiledData) 
     EXPECT_EQ(shape->originalDxfName, L"HOSTTESTSHAPE");
     EXPECT_EQ(shape->originalClassName, L"HostTestShape");
     EXPECT_EQ(shape->colorIndex(), 3);
+    const std::vector<DwgFiler::Value> fields{std::int32_t(7), std::wstring(L"七号"), Point3d(12, 34, 0)};
+    ASSERT_FALSE(shape->groups.empty());
+    EXPECT_EQ(shape->groups.front(), (RawGroup{100, L"HostTestShape"}));
+    DwgFiler filed;
+    ASSERT_EQ(groupsToFiler(RawGroups(shape->groups.begin() + 1, shape->groups.end()), filed), Status::ok);
+    EXPECT_EQ(filed.values(), fields);
+    auto* erased = dynamic_cast<ProxyEntity*>(db->peek(erasedId));
+    ASSERT_NE(erased, nullptr);
+    EXPECT_TRUE(erased->isErased());
     auto* note = dynamic_cast<RawObject*>(db->peek(noteId));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->dxfName, L"HOSTTESTNOTE");
@@ -102,8 +115,27 @@ TEST_F(HostTest, UnloadTurnsTheModulesObjectsIntoProxiesThatKeepTheirFiledData) 
     EXPECT_EQ(reread->isA()->name(), L"HostTestShape");
     DwgFiler filer(FilerType::fileFiler);
     reread->dwgOutFields(&filer);
-    EXPECT_EQ(filer.values(),
-              (std::vector<DwgFiler::Value>{std::int32_t(7), std::wstring(L"七号"), Point3d(12, 34, 0)}));
+    EXPECT_EQ(filer.values(), fields);
+}
+
+TEST_F(HostTest, ObjectStillOpenAtUnloadKeepsTheModulesCode) {
+    Document* doc = newDrawing();
+    ASSERT_EQ(dynamicLinker().loadModule(L"B:\\KX_TestModule.arx"), Status::ok);
+    type({L"TESTSHAPE"});
+    runUntilInputEnds();
+    ObjectId shapeId;
+    {
+        ObjectPtr<BlockTableRecord> space(doc->database()->modelSpaceId(), OpenMode::forRead);
+        shapeId = space->allEntityIds().back();
+    }
+    {
+        ObjectPtr<Entity> open(shapeId, OpenMode::forRead);
+        ASSERT_EQ(dynamicLinker().unloadModule(L"KX_TestModule.arx"), Status::ok);
+        EXPECT_TRUE(saw(L"KX_TestModule.arx: objects of its classes are still open; its code stays loaded."));
+        EXPECT_EQ(open->isA()->name(), L"HostTestShape"); // its code is still there
+    }
+    // The drawing goes with the object the module's code destroys.
+    EXPECT_EQ(docManager().closeDocument(doc), Status::ok);
 }
 
 TEST_F(HostTest, LibraryWithoutEntryPointOrFileIsRefused) {

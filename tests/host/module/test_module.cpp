@@ -4,8 +4,9 @@
 //   TESTQUEUED  prints a line (it runs after TESTCMD has ended)
 //   TESTERASE   asks for an object and erases it
 //   TESTASK     asks the person with a message box and prints the answer
-//   TESTSHAPE   adds a shape of the module's own entity class to model space and a note of
-//               its own object class to the named-objects dictionary ("HOSTTEST_NOTE")
+//   TESTSHAPE   adds two shapes of the module's own entity class to model space, the first
+//               erased at once, and a note of its own object class to the named-objects
+//               dictionary ("HOSTTEST_NOTE")
 // At unload the module deletes its note class and, carelessly, leaves its shape class
 // registered: the host has to make both safe before the module's code goes.
 #include "cad/command_line.h"
@@ -120,20 +121,28 @@ void registerClasses() {
     TestNote::cls() = cad::ClassRegistry::instance().newClass(note);
 }
 
-void shapeCommand() {
-    cad::Database* db = cad::workingDatabase();
+// Appends a shape to model space; an erased one is like a marker whose work is done.
+bool addShape(cad::Database* db, std::int32_t number, const std::wstring& name, bool erased) {
     auto* shape = new TestShape;
-    shape->number = 7;
-    shape->name = L"七号";
+    shape->number = number;
+    shape->name = name;
     shape->at = {12, 34, 0};
     cad::ObjectPtr<cad::BlockTableRecord> space(db->modelSpaceId(), cad::OpenMode::forWrite);
     cad::ObjectId id;
     if (!space || space->appendAcDbEntity(id, shape) != cad::Status::ok) {
         delete shape;
-        return;
+        return false;
     }
     shape->setColorIndex(3);
+    if (erased) shape->erase();
     shape->close();
+    return true;
+}
+
+void shapeCommand() {
+    cad::Database* db = cad::workingDatabase();
+    if (!addShape(db, 1, L"scratch", true) || !addShape(db, 7, L"七号", false)) return;
+    cad::ObjectId id;
     auto* note = new TestNote;
     note->text = L"note of the test module";
     cad::ObjectPtr<cad::Dictionary> nod(db->namedObjectsDictionaryId(), cad::OpenMode::forWrite);
