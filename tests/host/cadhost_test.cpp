@@ -146,6 +146,7 @@ TEST_F(CadHostRun, ExitStatusAndReportOfEachFailure) {
          1,
          {"cannot save /nonexistent/out.dxf: not inside the sandbox or a mapped drive"}},
         {"log is a folder", "--log @", nullptr, nullptr, 1, {"cannot write the log @"}},
+        {"log device full", "--log /dev/full", nullptr, nullptr, 1, {"cannot write the log /dev/full"}},
         {"script is a folder", "--script @", nullptr, nullptr, 1, {"the script @ is a folder"}},
         {"UI script is a folder", "--ui @", nullptr, nullptr, 1, {"the UI script @ is a folder"}},
         {"UI script with an error: nothing runs",
@@ -215,4 +216,14 @@ TEST_F(CadHostRun, HelpTellsTheFormatsAndItsPlotExampleWritesAPdf) {
     EXPECT_NE(read("log.txt").find("plotted \"C:\\sample.pdf\" with \"DWG To PDF.pc3\""), std::string::npos)
         << read("log.txt");
     EXPECT_EQ(read("sandbox/C/sample.pdf").rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(CadHostRun, DemoFailsWithoutTheHostProgramOrTheModule) {
+    const std::string demo = "bash " + std::string(LUMETA_SOURCE_DIR) + "/examples/run_demo.sh " + dir_ +
+                             " > " + dir_ + "/demo.txt 2>&1";
+    EXPECT_NE(std::system(demo.c_str()), 0); // nothing built
+    std::filesystem::create_directories(dir_ + "/bin");
+    std::filesystem::create_symlink(binDir() + "/cadhost", dir_ + "/bin/cadhost");
+    EXPECT_NE(std::system(demo.c_str()), 0); // the host program without the module
+    EXPECT_NE(read("demo.txt").find("is missing"), std::string::npos) << read("demo.txt");
 }
