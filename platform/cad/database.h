@@ -79,6 +79,13 @@ public:
     Status addObjectWithHandle(ObjectId& id, DbObject* obj, ObjectId owner, Handle h);
     Handle handseed() const { return nextHandle_; }
     std::size_t objectCount() const { return slots_.size(); }
+    // Puts `replacement` (an object in no database) in the place of an object of this
+    // database and destroys that object: the id and handle that named it name the
+    // replacement, which takes over its owner, extension dictionary, extended data and
+    // erase state; the reactors hear objectModified. Fails (and destroys the replacement)
+    // with wasOpenForRead or wasOpenForWrite while the object is open, alreadyInDb for a
+    // replacement that is in a database.
+    Status replaceObject(ObjectId id, std::unique_ptr<DbObject> replacement);
     // The object of a slot without opening (for readers that hold no open; internal).
     DbObject* peek(ObjectId id) const;
     Handle handleOfSlot(std::uint32_t slot) const { return slot < slots_.size() ? slots_[slot].handle : 0; }
@@ -236,6 +243,8 @@ private:
 
 // The database of a serial (null when destroyed).
 Database* databaseOfSerial(std::uint32_t serial);
+// Every database that exists now, in order of creation.
+std::vector<Database*> liveDatabases();
 
 // The host's check before a write open (the documents' lock rule, cad/document.h); a
 // status other than ok refuses the open with that status. Null: every write open may go on.

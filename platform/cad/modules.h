@@ -68,7 +68,8 @@ public:
 DynamicLinker& dynamicLinker();
 
 // Loads the modules the registry lists for loading at start-up; returns how many loaded.
-int loadDemandModules();
+// The message of each module that could not be loaded is added to `failures` when given.
+int loadDemandModules(std::vector<std::wstring>* failures = nullptr);
 // Sends the unload message to every module (last loaded first) and lets them go.
 void unloadAllModules();
 

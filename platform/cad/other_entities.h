@@ -7,6 +7,7 @@
 #include "cad/polygon_set.h"
 #include "cad/raw_group.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,5 +261,13 @@ public:
     RawGroups groups;   // the groups after handle, reactors and owner
     DbObject* clone() const override;
 };
+
+// A proxy that keeps an object whose class is going away (its module is unloaded): an
+// entity becomes a ProxyEntity with the entity's common properties, any other object a
+// RawObject, each carrying the class's names and the fields the object files for a drawing
+// file, in the groups the drawing writer gives a module's class; so a save writes what it
+// wrote before, and the class's module, loaded again, reads the object back. The identity
+// in a database and the extended data go across with Database::replaceObject.
+std::unique_ptr<DbObject> makeProxyOf(const DbObject& obj);
 
 } // namespace cad

@@ -73,6 +73,11 @@ public:
     // Removes a module's class from the registry; host classes stay. The
     // record itself lives on, so objects that still point at it stay sound.
     bool deleteClass(const std::wstring& name);
+    // A module is going: every class whose factory lies in its code (`inModule` tells for
+    // an address) leaves the registry, and each such factory, of removed classes too, is let
+    // go while that code is still loaded, so that no class can call into the module after
+    // it. Returns how many classes were touched.
+    int retireModuleClasses(const std::function<bool(const void* address)>& inModule);
     const RxClass* find(const std::wstring& name) const;
     const RxClass* findByDxfName(const std::wstring& dxfName) const;
     std::vector<const RxClass*> classes() const;

@@ -63,6 +63,8 @@ public:
 
     // Entries not consumed yet (read so far).
     std::size_t pendingEntries() const { return entries_.size(); }
+    // Reads the rest of the script now, so that its errors are known before anything runs.
+    void readAll();
     // Errors met while reading the script ("line N: ..."), also written to the transcript.
     const std::vector<std::wstring>& errors() const { return errors_; }
 
@@ -82,6 +84,9 @@ public:
         std::vector<Action> actions;
         int line = 0;
     };
+
+    // The entries read and not consumed, in order.
+    const std::deque<Entry>& unusedEntries() const { return entries_; }
 
 private:
     const Entry* peek();

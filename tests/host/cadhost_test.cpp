@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 using hosttest::binDir;
 
 namespace {
@@ -61,28 +63,167 @@ TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
     EXPECT_EQ(read("check.txt"), "['INSERT', 'LINE', 'LINE', 'LINE', 'LINE', 'LWPOLYLINE', 'TEXT']\n");
 }
 
-TEST_F(CadHostRun, DemandLoadsRegisteredModulesAndRefusesOneWithoutEntryPoint) {
-    // An installer registered the test module in the sandbox's registry.
-    ASSERT_EQ(os::setRoot(dir_ + "/sandbox"), os::Status::ok);
-    ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
-    os::RegKey k;
-    ASSERT_EQ(os::regCreateKey(os::RegRoot::localMachine,
-                               std::wstring(cad::kHostProductKey) + L"\\Applications\\KX_Test", k),
-              os::Status::ok);
-    os::regSetDword(k, L"LOADCTRLS", 2);
-    os::regSetString(k, L"LOADER", L"B:\\KX_TestModule.arx");
-    os::reset();
+TEST_F(CadHostRun, FrameSearchLeavesMarkersThatTheSaveAndTheExitHandle) {
+    // The search module's markers are objects of its classes, live in the drawing at exit.
+    std::string log = runScripts(testsupport::fixtureDrive("search") +
+                                     " --load 'B:\\KX_SearchTest.arx' --save 'C:\\out\\searched.dxf'",
+                                 "TESTFINDFRAMES\n\n", "choose 2\n", "'F:\\model_and_layout.dxf'");
+    EXPECT_TRUE(inOrder(log, {"1 0 0.000,0.000 420.000,297.000", "saved C:\\out\\searched.dxf"}));
+    EXPECT_NE(read("sandbox/C/out/searched.dxf").find("Temp_PlotRec"), std::string::npos);
+}
 
+TEST_F(CadHostRun, DemandLoadsRegisteredModulesAndFailsOnOneThatCannotLoad) {
+    // An installer registered the test module in the sandbox's registry.
+    auto registerApp = [&](const std::wstring& name, const std::wstring& loader) {
+        ASSERT_EQ(os::setRoot(dir_ + "/sandbox"), os::Status::ok);
+        ASSERT_EQ(cad::setUpHostSandbox(), cad::Status::ok);
+        os::RegKey k;
+        ASSERT_EQ(os::regCreateKey(os::RegRoot::localMachine,
+                                   std::wstring(cad::kHostProductKey) + L"\\Applications\\" + name, k),
+                  os::Status::ok);
+        os::regSetDword(k, L"LOADCTRLS", 2);
+        os::regSetString(k, L"LOADER", loader);
+        os::reset();
+    };
+    registerApp(L"KX_Test", L"B:\\KX_TestModule.arx");
     write("script.txt", "TESTCMD\n");
     ASSERT_EQ(run("--script " + dir_ + "/script.txt --log " + dir_ + "/log.txt"), 0) << read("stdout.txt");
     EXPECT_TRUE(inOrder(read("log.txt"), {"test module loaded from B:\\KX_TestModule.arx", "Command: TESTCMD",
                                           "test module: TESTCMD ran", "Command: TESTQUEUED"}));
 
-    // Given modules replace the registered ones; one without the entry point is refused.
-    ASSERT_EQ(run("--load 'B:\\NoEntry.arx' --script " + dir_ + "/script.txt --log " + dir_ + "/log2.txt"),
-              0);
-    EXPECT_TRUE(
-        inOrder(read("log2.txt"), {"Unable to load B:\\NoEntry.arx: it has no acrxEntryPoint.",
-                                   "Command: TESTCMD", "Unknown command \"TESTCMD\".  Press F1 for help."}));
-    EXPECT_NE(run("--bogus"), 0);
+    // A registered module that cannot load stops the run before its commands.
+    registerApp(L"KX_Broken", L"B:\\NoEntry.arx");
+    EXPECT_NE(run("--script " + dir_ + "/script.txt --log " + dir_ + "/log2.txt"), 0);
+    EXPECT_NE(read("stdout.txt").find("cadhost: Unable to load B:\\NoEntry.arx: it has no acrxEntryPoint."),
+              std::string::npos)
+        << read("stdout.txt");
+    EXPECT_EQ(read("log2.txt").find("Command: TESTCMD"), std::string::npos);
+}
+
+// The host program as a tool: help, wrong arguments and failures at run time, each with its
+// exit status and its reasons on standard error and, when there is a log, in the log too.
+TEST_F(CadHostRun, ExitStatusAndReportOfEachFailure) {
+    struct Case {
+        const char* name;
+        std::string args; // "@" stands for the test's folder
+        const char* script;
+        const char* ui;
+        int status;
+        std::vector<std::string> reasons;
+        bool usage = false;      // the usage line follows the reason
+        std::string absent = {}; // not in the log
+    };
+    const std::string withScripts = " --load 'B:\\KX_TestModule.arx' --script @/script.txt --ui @/ui.txt";
+    const std::vector<Case> cases = {
+        {"help", "--help", nullptr, nullptr, 0, {}},
+        {"short help", "-h", nullptr, nullptr, 0, {}},
+        {"unknown option", "--bogus", nullptr, nullptr, 2, {"unknown option --bogus"}, true},
+        {"option without value", "--load", nullptr, nullptr, 2, {"--load needs a value"}, true},
+        {"two drawings", "a.dxf b.dxf", nullptr, nullptr, 2, {"more than one drawing: b.dxf"}, true},
+        {"missing drawing", "'F:\\nosuch.dxf'", nullptr, nullptr, 1, {"cannot open F:\\nosuch.dxf"}},
+        {"missing module",
+         "--load 'B:\\Missing.arx'",
+         nullptr,
+         nullptr,
+         1,
+         {"Unable to load B:\\Missing.arx: the file does not exist."}},
+        {"module without entry point",
+         "--load 'B:\\NoEntry.arx'",
+         nullptr,
+         nullptr,
+         1,
+         {"Unable to load B:\\NoEntry.arx: it has no acrxEntryPoint."}},
+        {"save onto a folder",
+         "--save 'C:\\Program Files'",
+         nullptr,
+         nullptr,
+         1,
+         {"cannot save C:\\Program Files"}},
+        {"save outside the sandbox",
+         "--save /nonexistent/out.dxf",
+         nullptr,
+         nullptr,
+         1,
+         {"cannot save /nonexistent/out.dxf: not inside the sandbox or a mapped drive"}},
+        {"log is a folder", "--log @", nullptr, nullptr, 1, {"cannot write the log @"}},
+        {"log device full", "--log /dev/full", nullptr, nullptr, 1, {"cannot write the log /dev/full"}},
+        {"script is a folder", "--script @", nullptr, nullptr, 1, {"the script @ is a folder"}},
+        {"UI script is a folder", "--ui @", nullptr, nullptr, 1, {"the UI script @ is a folder"}},
+        {"UI script with an error: nothing runs",
+         withScripts,
+         "TESTCMD\n",
+         "msgbox yes\nmsgbox maybe\n",
+         1,
+         {"ui script: line 2: bad 'msgbox' entry"},
+         false,
+         "Command: TESTCMD"},
+        {"UI entries never used",
+         withScripts,
+         "TESTASK\n",
+         "msgbox no\n  choose 3\ndialog 5\nend\n",
+         1,
+         {"ui script: line 2: never used: choose 3", "ui script: line 3: never used: dialog 5"}},
+        {"every UI entry used", withScripts, "TESTASK\n", "msgbox no\n", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = [&](std::string text) {
+            for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir_);
+            return text;
+        };
+        std::remove((dir_ + "/log.txt").c_str());
+        if (c.script) write("script.txt", c.script);
+        if (c.ui) write("ui.txt", c.ui);
+        const bool ownLog = c.args.find("--log") != std::string::npos;
+        const std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive B=" + binDir() +
+                                testsupport::fixtureDrive("host") +
+                                (ownLog ? "" : " --log " + dir_ + "/log.txt") + " " + here(c.args) + " > " +
+                                dir_ + "/out.txt 2> " + dir_ + "/err.txt";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), c.status);
+        const std::string err = read("err.txt"), log = read("log.txt");
+        EXPECT_EQ(err.empty(), c.status == 0) << err;
+        for (const std::string& reason : c.reasons) {
+            EXPECT_NE(err.find("cadhost: " + here(reason)), std::string::npos) << err;
+            if (c.status == 1 && !ownLog) {
+                EXPECT_NE(log.find(here(reason)), std::string::npos) << log;
+            }
+        }
+        EXPECT_EQ(err.find("usage: cadhost") != std::string::npos, c.usage) << err;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+        }
+    }
+}
+
+TEST_F(CadHostRun, HelpTellsTheFormatsAndItsPlotExampleWritesAPdf) {
+    ASSERT_EQ(runHost("--help"), 0);
+    const std::string help = read("stdout.txt");
+    for (const char* part : {"--drive X=DIR", "--ui FILE", "Command script", "UI script",
+                             "Sandbox and drives", "    dialog 825", "Exit status"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    // The command-script example, run on the sample drawing as it stands in the help.
+    std::istringstream in(help.substr(help.find("    -plot\n")));
+    std::string script;
+    for (std::string line; std::getline(in, line) && line.rfind("    ", 0) == 0;)
+        script += line.substr(4) + "\n";
+    write("plot.txt", script);
+    ASSERT_EQ(runHost("--drive E=" + std::string(LUMETA_SOURCE_DIR) + "/examples --script " + dir_ +
+                      "/plot.txt --log " + dir_ + "/log.txt 'E:\\sample.dxf'"),
+              0)
+        << read("stdout.txt");
+    EXPECT_NE(read("log.txt").find("plotted \"C:\\sample.pdf\" with \"DWG To PDF.pc3\""), std::string::npos)
+        << read("log.txt");
+    EXPECT_EQ(read("sandbox/C/sample.pdf").rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(CadHostRun, DemoFailsWithoutTheHostProgramOrTheModule) {
+    const std::string demo = "bash " + std::string(LUMETA_SOURCE_DIR) + "/examples/run_demo.sh " + dir_ +
+                             " > " + dir_ + "/demo.txt 2>&1";
+    EXPECT_NE(std::system(demo.c_str()), 0); // nothing built
+    std::filesystem::create_directories(dir_ + "/bin");
+    std::filesystem::create_symlink(binDir() + "/cadhost", dir_ + "/bin/cadhost");
+    EXPECT_NE(std::system(demo.c_str()), 0); // the host program without the module
+    EXPECT_NE(read("demo.txt").find("is missing"), std::string::npos) << read("demo.txt");
 }

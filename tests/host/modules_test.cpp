@@ -1,8 +1,13 @@
 // Loading modules: the entry point, the dynamic linker, demand loading from the registry.
 #include "host_test_support.h"
 
+#include "cad/dictionary.h"
+#include "cad/dxf.h"
 #include "cad/host.h"
 #include "cad/modules.h"
+#include "cad/other_entities.h"
+#include "cad/rx_class.h"
+#include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 #include "os/file_system.h"
 #include "os/registry.h"
@@ -32,6 +37,105 @@ TEST_F(HostTest, ModuleLoadsRegistersCommandsQueuesAndSeesErasures) {
     EXPECT_TRUE(saw(L"test module unloaded"));
     EXPECT_EQ(commandStack().lookupCmd(L"TESTCMD"), nullptr);
     EXPECT_EQ(dynamicLinker().unloadModule(L"KX_TestModule.arx"), Status::keyNotFound);
+}
+
+// The text of one section of a drawing file, from its name to its end.
+std::string sectionOf(const std::string& dxf, const std::string& name) {
+    std::size_t start = dxf.find("\n" + name + "\r\n");
+    if (start == std::string::npos) start = dxf.find("\n" + name + "\n");
+    if (start == std::string::npos) return {};
+    return dxf.substr(start, dxf.find("ENDSEC", start) - start);
+}
+
+TEST_F(HostTest, UnloadTurnsTheModulesObjectsIntoProxiesThatKeepTheirFiledData) {
+    Document* doc = newDrawing();
+    Database* db = doc->database();
+    ASSERT_EQ(dynamicLinker().loadModule(L"B:\\KX_TestModule.arx"), Status::ok);
+    type({L"TESTSHAPE"});
+    runUntilInputEnds();
+    ASSERT_TRUE(saw(L"test module: shape added"));
+    ObjectId shapeId, erasedId, noteId;
+    {
+        ObjectPtr<BlockTableRecord> space(db->modelSpaceId(), OpenMode::forRead);
+        ASSERT_TRUE(space);
+        const std::vector<ObjectId>& ids = space->allEntityIds();
+        ASSERT_GE(ids.size(), 2u);
+        shapeId = ids.back();
+        erasedId = ids[ids.size() - 2];
+        ObjectPtr<Dictionary> nod(db->namedObjectsDictionaryId(), OpenMode::forRead);
+        ASSERT_EQ(nod->getAt(L"HOSTTEST_NOTE", noteId), Status::ok);
+    }
+    ASSERT_EQ(docManager().saveDocumentAs(doc, L"C:\\before.dxf"), Status::ok);
+    ASSERT_EQ(doc->dbmod(), 0);
+
+    ASSERT_EQ(dynamicLinker().unloadModule(L"KX_TestModule.arx"), Status::ok);
+    auto* shape = dynamic_cast<ProxyEntity*>(db->peek(shapeId));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->originalDxfName, L"HOSTTESTSHAPE");
+    EXPECT_EQ(shape->originalClassName, L"HostTestShape");
+    EXPECT_EQ(shape->colorIndex(), 3);
+    const std::vector<DwgFiler::Value> fields{std::int32_t(7), std::wstring(L"七号"), Point3d(12, 34, 0)};
+    ASSERT_FALSE(shape->groups.empty());
+    EXPECT_EQ(shape->groups.front(), (RawGroup{100, L"HostTestShape"}));
+    DwgFiler filed;
+    ASSERT_EQ(groupsToFiler(RawGroups(shape->groups.begin() + 1, shape->groups.end()), filed), Status::ok);
+    EXPECT_EQ(filed.values(), fields);
+    auto* erased = dynamic_cast<ProxyEntity*>(db->peek(erasedId));
+    ASSERT_NE(erased, nullptr);
+    EXPECT_TRUE(erased->isErased());
+    auto* note = dynamic_cast<RawObject*>(db->peek(noteId));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->dxfName, L"HOSTTESTNOTE");
+    EXPECT_EQ(note->groups, (RawGroups{{100, L"HostTestNote"}, {1, L"note of the test module"}}));
+    EXPECT_EQ(note->ownerId(), db->namedObjectsDictionaryId());
+    // No class is left that would call into the module, also the one it left registered.
+    EXPECT_EQ(ClassRegistry::instance().findByDxfName(L"HOSTTESTSHAPE"), nullptr);
+    EXPECT_EQ(ClassRegistry::instance().find(L"HostTestNote"), nullptr);
+    EXPECT_EQ(doc->dbmod(), 0);
+
+    // A save writes the shape as before the unload; the drawing opens while the module is
+    // away, and goes, with the proxies it holds.
+    ASSERT_EQ(docManager().saveDocumentAs(doc, L"C:\\after.dxf"), Status::ok);
+    EXPECT_EQ(sectionOf(slurp(L"C:\\after.dxf"), "ENTITIES"),
+              sectionOf(slurp(L"C:\\before.dxf"), "ENTITIES"));
+    EXPECT_NE(sectionOf(slurp(L"C:\\after.dxf"), "ENTITIES").find("HOSTTESTSHAPE"), std::string::npos);
+    ASSERT_EQ(docManager().closeDocument(doc), Status::ok);
+    Document* away = nullptr;
+    ASSERT_EQ(docManager().openDocument(L"C:\\after.dxf", away), Status::ok);
+    ASSERT_EQ(docManager().closeDocument(away), Status::ok);
+
+    // With the module back the shape is of its class again, with its fields.
+    ASSERT_EQ(dynamicLinker().loadModule(L"B:\\KX_TestModule.arx"), Status::ok);
+    Document* back = nullptr;
+    ASSERT_EQ(docManager().openDocument(L"C:\\after.dxf", back), Status::ok);
+    ObjectPtr<BlockTableRecord> space(back->database()->modelSpaceId(), OpenMode::forRead);
+    ASSERT_TRUE(space);
+    ObjectPtr<Entity> reread(space->allEntityIds().back(), OpenMode::forRead);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->isA()->name(), L"HostTestShape");
+    DwgFiler filer(FilerType::fileFiler);
+    reread->dwgOutFields(&filer);
+    EXPECT_EQ(filer.values(), fields);
+}
+
+TEST_F(HostTest, ObjectStillOpenAtUnloadKeepsTheModulesCode) {
+    Document* doc = newDrawing();
+    ASSERT_EQ(dynamicLinker().loadModule(L"B:\\KX_TestModule.arx"), Status::ok);
+    type({L"TESTSHAPE"});
+    runUntilInputEnds();
+    ObjectId shapeId;
+    {
+        ObjectPtr<BlockTableRecord> space(doc->database()->modelSpaceId(), OpenMode::forRead);
+        shapeId = space->allEntityIds().back();
+    }
+    {
+        ObjectPtr<Entity> open(shapeId, OpenMode::forRead);
+        ASSERT_EQ(dynamicLinker().unloadModule(L"KX_TestModule.arx"), Status::ok);
+        EXPECT_TRUE(saw(L"KX_TestModule.arx: objects of its classes are still open; its code stays loaded."));
+        EXPECT_EQ(open->isA()->name(), L"HostTestShape"); // its code is still there
+    }
+    // The drawing goes with the object the module's code destroys.
+    EXPECT_EQ(docManager().closeDocument(doc), Status::ok);
 }
 
 TEST_F(HostTest, LibraryWithoutEntryPointOrFileIsRefused) {

@@ -1,16 +1,12 @@
-// cadhost: the CAD host stand-in as a program.
+// cadhost: the CAD host stand-in as a program. It opens a drawing, loads modules, runs what a
+// person types (a command script) and does in the window system (a UI script), saves, and
+// exits; the options, the script formats and the exit status are in kHelp below.
 //
-//   cadhost [--root DIR] [--drive X=DIR]... [--load MODULE]... [--script FILE] [--ui FILE]
-//           [--log FILE] [--save PATH] [DRAWING]
-//
-// The sandbox root (default ./sandbox) gets the installed host's folders and registry on first
-// use. DRAWING, --load and --save take a Windows path, or a Linux path inside the root or a
-// mapped drive. Modules are those given with --load, else those the registry lists for
-// loading at start-up. --script gives what the person types at the command line (see
-// cad/command_line.h), --ui the scripted user's answers (ui/script_user.h); without both,
-// a person at the terminal types the commands and acts on the dialogs. The transcript
-// (--log, else standard output) holds the command line, the dialogs and message boxes, the
-// menu bar whenever it changed, and the shell opens.
+// Every failure is reported on standard error and in the transcript. Wrong arguments give
+// the usage and status 2; a failure at run time gives its reason and status 1: the drawing
+// or a module cannot be loaded, a script cannot be read or is a folder, the UI script has an
+// error (checked before anything runs) or an entry it never used, the save or the log cannot
+// be written.
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -33,12 +29,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct Options {
+    bool help = false;
     std::string root = "sandbox";
     std::vector<std::pair<wchar_t, std::string>> drives;
     std::vector<std::string> modules;
@@ -49,16 +47,100 @@ struct Options {
     std::string drawing;
 };
 
-int usage(const char* problem) {
-    std::fprintf(stderr, "cadhost: %s\n", problem);
-    std::fprintf(stderr, "usage: cadhost [--root DIR] [--drive X=DIR]... [--load MODULE]... [--script FILE] "
-                         "[--ui FILE] [--log FILE] [--save PATH] [DRAWING]\n");
+const char* const kUsage = "usage: cadhost [-h|--help] [--root DIR] [--drive X=DIR]... [--load MODULE]... "
+                           "[--script FILE] [--ui FILE] [--log FILE] [--save PATH] [DRAWING]\n";
+
+const char* const kHelp = R"(cadhost: the CAD host stand-in. Opens a drawing (DXF), loads modules, runs a
+command script and a UI script, saves the drawing, and exits.
+
+Options
+  -h, --help       prints this text
+  --root DIR       the sandbox root (default ./sandbox); made, with the installed host's
+                   folders and registry, on first use
+  --drive X=DIR    maps drive X: to the Linux folder DIR (may be repeated)
+  --load MODULE    loads the module (may be repeated); without it, the modules the sandbox
+                   registry lists for loading at start-up
+  --script FILE    the command script (a Linux path)
+  --ui FILE        the UI script (a Linux path)
+  --log FILE       writes the transcript to FILE (default: standard output)
+  --save PATH      saves the drawing as DXF before exit
+  DRAWING          the drawing to open (default: a new drawing)
+  Without --script and --ui a person at the terminal types the commands and, when a dialog
+  or message box shows, the UI script's actions for it.
+
+Sandbox and drives
+  The modules see Windows paths only. Drive X: is the folder X under the root (C: is
+  ROOT/C), unless --drive maps it elsewhere; names are matched without regard to case.
+  The root also keeps the host's registry and its program, plotter and support folders.
+  DRAWING, MODULE and PATH are Windows paths ('C:\dwg\a.dxf', quoted for the shell) or
+  Linux paths inside the root or a mapped drive.
+
+Command script: one line for each line a person types at the command line
+  a command name at "Command:", or the answer to the prompt that waits: an empty line is
+  Enter, ^C is Esc, a point is x,y or x,y,z. "@move X,Y" moves the cursor; "@key NAME",
+  "@hold NAME" and "@release NAME" press, hold and let go a key (enter, esc, f1, a, ...).
+  Example, the model's extents plotted to a PDF file, C:\sample.pdf (the answers, in
+  order: detailed configuration, layout, device, paper, units, orientation, upside down,
+  area, scale, offset, plot styles, style table, lineweights, shading, file name, save
+  the page setup, proceed):
+    -plot
+    Yes
+    Model
+    DWG To PDF.pc3
+    ISO_full_bleed_A3_(420.00_x_297.00_MM)
+    Millimeters
+    Landscape
+    No
+    Extents
+    Fit
+    Center
+    No
+    .
+    Yes
+    As
+    C:\sample.pdf
+    No
+    Yes
+
+UI script: the person's answers in the window system, used in order
+  dialog ID ... end     acts on the next dialog with template id ID, one action a line:
+                        check ID 0|1, text ID "...", select ID N, cell ID ROW COL,
+                        dblcell ID ROW COL, rcell ID ROW COL, header ID COL, click ID,
+                        key NAME, dump (writes the dialog's controls to the transcript)
+  msgbox ANSWER         answers the next message box (yes, no, ok, cancel, abort, retry,
+                        ignore)
+  file "PATH"           answers the next file dialog; folder "PATH" the next folder browser
+  color R G B           answers the next colour dialog
+  choose N              picks item N (from 0) of the next popup chooser or menu
+  cancel                cancels the next file, folder or colour dialog or chooser
+  Blank lines and lines starting with # are skipped; in quotes \" is a quote, \\ a
+  backslash. What the script does not answer ends as Esc would. Every entry has to be
+  used: one left over is a failure.
+  Example (control ids are those of the dialog's template):
+    # dialog 825: tick a box, type a name, press OK; then answer the message box
+    dialog 825
+      check 1001 1
+      text 1002 "A3 frames"
+      click 1
+    end
+    msgbox yes
+
+Exit status
+  0 done; 1 a failure at run time (the reason is printed); 2 wrong arguments.
+)";
+
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "cadhost: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
 bool parse(int argc, char** argv, Options& o, std::string& problem) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            o.help = true;
+            continue;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 problem = a + " needs a value";
@@ -89,7 +171,7 @@ bool parse(int argc, char** argv, Options& o, std::string& problem) {
             if (!value(o.log)) return false;
         } else if (a == "--save") {
             if (!value(o.save)) return false;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {
             problem = "unknown option " + a;
             return false;
         } else if (o.drawing.empty()) {
@@ -136,6 +218,7 @@ public:
         if (file_.is_open()) {
             file_ << bytes;
             file_.flush();
+            if (!file_) failed_ = true;
         } else {
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             std::fflush(stdout);
@@ -144,9 +227,12 @@ public:
     // The next line is what a person at the terminal sees already (prompt and typed answer).
     void skipNext(const std::wstring& line) { skip_ = line; }
     bool toTerminal() const { return !file_.is_open(); }
+    // True when a line could not be written to the log.
+    bool failed() const { return failed_; }
 
 private:
     std::ofstream file_;
+    bool failed_ = false;
     std::optional<std::wstring> skip_;
 };
 
@@ -200,24 +286,91 @@ void showMenusWhenChanged() {
     }
 }
 
+// A failure at run time: its reason on standard error and in the transcript.
+void fail(const std::wstring& reason) {
+    cad::flushCommandLine();
+    std::fprintf(stderr, "cadhost: %s\n", os::toUtf8(reason).c_str());
+    transcript.write(reason);
+}
+
+// The text of a script file (UTF-8, a leading byte-order mark dropped); a folder or a file
+// that cannot be read gives the reason.
+bool readScript(const std::string& path, const char* what, std::wstring& text, std::wstring& reason) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        reason = os::fromUtf8(std::string("the ") + what + " " + path + " is a folder");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    if (!in || in.bad()) {
+        reason = os::fromUtf8(std::string("cannot read the ") + what + " " + path);
+        return false;
+    }
+    std::string b = bytes.str();
+    if (b.compare(0, 3, "\xEF\xBB\xBF") == 0) b.erase(0, 3);
+    text = os::fromUtf8(b);
+    return true;
+}
+
+// The lines of a text as the scripts count them (1-based; "\r\n" accepted).
+std::vector<std::wstring> linesOf(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    std::wistringstream in(text);
+    for (std::wstring line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Reports every entry of the UI script the run left unused; true when there was none.
+bool reportUnusedEntries(const ui::ScriptUser& user, const std::vector<std::wstring>& lines) {
+    for (const ui::ScriptUser::Entry& e : user.unusedEntries()) {
+        std::wstring text = e.line >= 1 && std::size_t(e.line) <= lines.size() ? lines[e.line - 1] : e.kind;
+        while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.erase(0, 1);
+        fail(L"ui script: line " + std::to_wstring(e.line) + L": never used: " + text);
+    }
+    return user.unusedEntries().empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options o;
     std::string problem;
-    if (!parse(argc, argv, o, problem)) return usage(problem.c_str());
+    if (!parse(argc, argv, o, problem)) return usage(problem);
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
 
+    // The log first, so that every later failure is in it too.
+    if (!transcript.open(o.log)) {
+        std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.log.c_str());
+        return 1;
+    }
     std::error_code ec;
     std::filesystem::create_directories(o.root, ec);
     std::string root = std::filesystem::absolute(o.root).lexically_normal().string();
-    if (os::setRoot(root) != os::Status::ok) return usage(("cannot use the root " + root).c_str());
+    if (os::setRoot(root) != os::Status::ok) {
+        fail(L"cannot use the root " + os::fromUtf8(root));
+        return 1;
+    }
     for (const auto& [letter, dir] : o.drives) {
         std::string abs = std::filesystem::absolute(dir).lexically_normal().string();
-        if (os::mapDrive(letter, abs) != os::Status::ok) return usage(("cannot map drive to " + dir).c_str());
+        if (os::mapDrive(letter, abs) != os::Status::ok) {
+            fail(L"cannot map drive " + std::wstring(1, letter) + L": to " + os::fromUtf8(dir));
+            return 1;
+        }
     }
-    if (cad::setUpHostSandbox() != cad::Status::ok)
-        return usage("cannot set up the host's folders and registry");
-    if (!transcript.open(o.log)) return usage(("cannot write the log " + o.log).c_str());
+    if (cad::setUpHostSandbox() != cad::Status::ok) {
+        fail(L"cannot set up the host's folders and registry in " + os::fromUtf8(root));
+        return 1;
+    }
 
     // The transcript takes the command line and the window system's reports in order.
     cad::setCommandLineSink([](const std::wstring& line) { transcript.write(line); });
@@ -232,19 +385,37 @@ int main(int argc, char** argv) {
             (r.result == os::Status::ok ? L"" : L" -> " + os::fromUtf8(os::statusName(r.result))));
     });
 
+    // Both scripts are read and the UI script checked whole before anything runs.
+    std::wstring reason;
+    std::shared_ptr<ui::ScriptUser> scriptUser;
+    std::vector<std::wstring> uiLines;
     bool interactive = o.script.empty() && o.uiScript.empty();
     if (!o.uiScript.empty()) {
-        std::wstring error;
-        auto user = ui::ScriptUser::fromFile(o.uiScript, &error);
-        if (!user) return usage(("cannot read the UI script " + o.uiScript).c_str());
-        ui::setUser(user);
+        std::wstring text;
+        if (!readScript(o.uiScript, "UI script", text, reason)) {
+            fail(reason);
+            return 1;
+        }
+        uiLines = linesOf(text);
+        scriptUser = ui::ScriptUser::fromText(text);
+        scriptUser->readAll(); // its errors are in the transcript already
+        if (!scriptUser->errors().empty()) {
+            for (const std::wstring& e : scriptUser->errors())
+                std::fprintf(stderr, "cadhost: ui script: %s\n", os::toUtf8(e).c_str());
+            fail(L"the UI script " + os::fromUtf8(o.uiScript) + L" has errors; nothing was run");
+            return 1;
+        }
+        ui::setUser(scriptUser);
     } else if (interactive) {
         ui::setUser(std::make_shared<ui::ScriptUser>(readTerminalLine, true));
     }
     if (!o.script.empty()) {
-        auto input = cad::ScriptInput::fromFile(o.script);
-        if (!input) return usage(("cannot read the script " + o.script).c_str());
-        cad::setUserInput(input);
+        std::wstring text;
+        if (!readScript(o.script, "script", text, reason)) {
+            fail(reason);
+            return 1;
+        }
+        cad::setUserInput(std::make_shared<cad::ScriptInput>(linesOf(text)));
     } else {
         cad::setUserInput(std::make_shared<TerminalInput>());
     }
@@ -254,64 +425,78 @@ int main(int argc, char** argv) {
         showMenusWhenChanged();
     });
 
-    int exitCode = 0;
+    // The host at exit: the documents close first, then the modules get the unload message.
+    auto finish = [](int status) {
+        cad::flushCommandLine();
+        cad::docManager().closeAllSilently();
+        cad::unloadAllModules();
+        cad::flushCommandLine();
+        return status;
+    };
+
     cad::Document* doc = nullptr;
     if (!o.drawing.empty()) {
         std::wstring path, message;
         if (!windowsPathOf(o.drawing, path)) {
-            transcript.write(L"cannot open " + os::fromUtf8(o.drawing) +
-                             L": not inside the sandbox or a mapped drive");
-            return 1;
+            fail(L"cannot open " + os::fromUtf8(o.drawing) + L": not inside the sandbox or a mapped drive");
+            return finish(1);
         }
         if (cad::docManager().openDocument(path, doc, &message) != cad::Status::ok) {
-            transcript.write(L"cannot open " + path + L": " + message);
-            return 1;
+            fail(L"cannot open " + path + L": " + message);
+            return finish(1);
         }
     } else {
         cad::docManager().newDocument();
     }
 
+    // The host reports a module it cannot load on the command line; the run stops there.
+    std::vector<std::wstring> notLoaded;
+    bool loaded = true;
     if (o.modules.empty()) {
-        cad::loadDemandModules();
+        cad::loadDemandModules(&notLoaded);
     } else {
         for (const std::string& m : o.modules) {
-            std::wstring path;
+            std::wstring path, message;
             if (!windowsPathOf(m, path)) {
-                transcript.write(L"cannot load " + os::fromUtf8(m) +
-                                 L": not inside the sandbox or a mapped drive");
-                continue;
+                fail(L"cannot load " + os::fromUtf8(m) + L": not inside the sandbox or a mapped drive");
+                loaded = false;
+            } else if (cad::dynamicLinker().loadModule(path, &message) != cad::Status::ok) {
+                notLoaded.push_back(message);
             }
-            cad::dynamicLinker().loadModule(path);
         }
     }
+    for (const std::wstring& m : notLoaded) std::fprintf(stderr, "cadhost: %s\n", os::toUtf8(m).c_str());
+    if (!loaded || !notLoaded.empty()) return finish(1);
     showMenusWhenChanged();
 
     cad::runUntilInputEnds();
     showMenusWhenChanged();
 
+    int status = 0;
     if (!o.save.empty()) {
         std::wstring path, message;
         cad::Document* cur = cad::docManager().curDocument();
         if (!cur) {
-            transcript.write(L"nothing to save: no drawing is open");
-            exitCode = 1;
+            fail(L"nothing to save: no drawing is open");
+            status = 1;
         } else if (!windowsPathOf(o.save, path)) {
-            transcript.write(L"cannot save " + os::fromUtf8(o.save) +
-                             L": not inside the sandbox or a mapped drive");
-            exitCode = 1;
+            fail(L"cannot save " + os::fromUtf8(o.save) + L": not inside the sandbox or a mapped drive");
+            status = 1;
         } else {
             createParentFolder(path);
             if (cad::docManager().saveDocumentAs(cur, path, 25, &message) != cad::Status::ok) {
-                transcript.write(L"cannot save " + path + L": " + message);
-                exitCode = 1;
+                fail(L"cannot save " + path + L": " + message);
+                status = 1;
             } else {
                 transcript.write(L"saved " + path);
             }
         }
     }
-    cad::flushCommandLine();
-    cad::unloadAllModules();
-    cad::flushCommandLine();
-    cad::docManager().closeAllSilently();
-    return exitCode;
+    status = finish(status);
+    if (scriptUser && !reportUnusedEntries(*scriptUser, uiLines)) status = 1;
+    if (transcript.failed()) {
+        std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.log.c_str());
+        status = 1;
+    }
+    return status;
 }

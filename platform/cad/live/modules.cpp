@@ -2,7 +2,10 @@
 #include "cad/modules.h"
 
 #include "cad/command_line.h"
+#include "cad/database.h"
 #include "cad/host.h"
+#include "cad/other_entities.h"
+#include "cad/rx_class.h"
 #include "live.h"
 #include "os/codepage.h"
 #include "os/file_system.h"
@@ -12,6 +15,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace cad {
@@ -23,6 +27,7 @@ struct Module {
     std::wstring key;  // normalised, upper case
     std::wstring name;
     void* handle = nullptr;
+    const void* base = nullptr; // where the file is mapped
     EntryPoint entry = nullptr;
     bool locked = true;
     bool mdiAware = false;
@@ -62,8 +67,43 @@ void say(std::wstring* message, const std::wstring& text) {
     if (message) *message = text;
 }
 
+// True when the address lies in the module's file.
+bool inModule(const Module* m, const void* address) {
+    Dl_info info{};
+    return address && m->base && dladdr(address, &info) && info.dli_fbase == m->base;
+}
+
+// The virtual table an object's calls go through (the platform's C++ layout puts its
+// address first in every polymorphic object).
+const void* vtableOf(const DbObject* o) {
+    const void* vtable = nullptr;
+    std::memcpy(&vtable, static_cast<const void*>(o), sizeof vtable);
+    return vtable;
+}
+
+// Before a module's file goes, nothing may be left that calls into it: objects of its
+// classes, in every database, become proxies that carry their filed data (the module's
+// destructors run now, while its code is there), and its classes leave the registry. An
+// object still open cannot be replaced; then the file stays mapped. Returns true when no
+// object of the module is left.
+bool retireModuleObjects(Module* m) {
+    bool allGone = true;
+    ++live::hostWriting(); // the drawings' contents stay as they were: DBMOD is kept
+    for (Database* db : liveDatabases())
+        for (std::uint32_t slot = 0; slot < db->objectCount(); ++slot) {
+            ObjectId id = ObjectId::fromParts(db->serial(), slot);
+            DbObject* o = db->peek(id);
+            if (!o || !inModule(m, vtableOf(o))) continue;
+            if (db->replaceObject(id, makeProxyOf(*o)) != Status::ok) allGone = false;
+        }
+    --live::hostWriting();
+    ClassRegistry::instance().retireModuleClasses([m](const void* address) { return inModule(m, address); });
+    if (!allGone) reportLine(m->name + L": objects of its classes are still open; its code stays loaded.");
+    return allGone;
+}
+
 void release(Module* m) {
-    if (m->handle) dlclose(m->handle);
+    if (m->handle && retireModuleObjects(m)) dlclose(m->handle);
     auto& all = modules();
     all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == m; }), all.end());
 }
@@ -119,7 +159,9 @@ Status DynamicLinker::loadModule(const std::wstring& path, std::wstring* message
         say(message, L"Unable to load " + path + L": " + os::fromUtf8(err ? err : "not a module"));
         return Status::notApplicable;
     }
-    auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "acrxEntryPoint"));
+    void* symbol = dlsym(handle, "acrxEntryPoint");
+    auto entry = reinterpret_cast<EntryPoint>(symbol);
+    Dl_info where{};
     if (!entry) {
         dlclose(handle);
         say(message, L"Unable to load " + path + L": it has no acrxEntryPoint.");
@@ -130,6 +172,7 @@ Status DynamicLinker::loadModule(const std::wstring& path, std::wstring* message
     m->key = keyOf(path);
     m->name = fileNameOf(path);
     m->handle = handle;
+    m->base = dladdr(symbol, &where) ? where.dli_fbase : nullptr;
     m->entry = entry;
     Module* raw = m.get();
     modules().push_back(std::move(m));
@@ -164,7 +207,7 @@ DynamicLinker& dynamicLinker() {
     return linker;
 }
 
-int loadDemandModules() {
+int loadDemandModules(std::vector<std::wstring>* failures) {
     os::RegKey apps;
     if (os::regOpenKey(os::RegRoot::localMachine, std::wstring(kHostProductKey) + L"\\Applications",
                        os::RegAccess::read, apps) != os::Status::ok)
@@ -179,7 +222,11 @@ int loadDemandModules() {
             ctrls.type != os::RegType::dword || (ctrls.number & 2) == 0)
             continue;
         if (os::regQueryValue(app, L"LOADER", loader) != os::Status::ok || loader.text.empty()) continue;
-        if (dynamicLinker().loadModule(loader.text) == Status::ok) ++loaded;
+        std::wstring message;
+        if (dynamicLinker().loadModule(loader.text, &message) == Status::ok)
+            ++loaded;
+        else if (failures)
+            failures->push_back(message);
     }
     return loaded;
 }

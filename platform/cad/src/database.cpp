@@ -31,6 +31,13 @@ Database* databaseOfSerial(std::uint32_t serial) {
     return serial == 0 || serial > reg.size() ? nullptr : reg[serial - 1];
 }
 
+std::vector<Database*> liveDatabases() {
+    std::vector<Database*> out;
+    for (Database* db : databaseRegistry())
+        if (db) out.push_back(db);
+    return out;
+}
+
 bool ObjectId::isValid() const {
     Database* db = database();
     return db && slot_ < db->objectCount();
@@ -135,6 +142,25 @@ Status Database::addObjectWithHandle(ObjectId& id, DbObject* obj, ObjectId owner
     obj->erasedAtOpen_ = obj->erased_;
     obj->modified_ = false;
     notifyAppended(obj);
+    return Status::ok;
+}
+
+Status Database::replaceObject(ObjectId id, std::unique_ptr<DbObject> replacement) {
+    DbObject* old = peek(id);
+    if (!old || !replacement) return Status::invalidInput;
+    if (replacement->db_) return Status::alreadyInDb;
+    if (old->writer_) return Status::wasOpenForWrite;
+    if (old->readers_ > 0) return Status::wasOpenForRead;
+    DbObject* obj = replacement.get();
+    obj->db_ = this;
+    obj->id_ = id;
+    obj->owner_ = old->owner_;
+    obj->extDict_ = old->extDict_;
+    obj->erased_ = old->erased_;
+    std::swap(obj->xdataApps_, old->xdataApps_);
+    // The old object goes now; the replacement's own extended data (if any) goes with it.
+    slots_[id.slot()].obj = std::move(replacement);
+    notifyClosed(obj, false, true);
     return Status::ok;
 }
 

@@ -1,6 +1,7 @@
 #include "cad/rx_class.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 
 namespace cad {
@@ -95,6 +96,44 @@ bool ClassRegistry::deleteClass(const std::wstring& name) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+// Where a factory's code is: the function it holds, else the type of the callable (a
+// lambda's type, like its code, belongs to the file that defined it).
+const void* codeOf(const RxClass::Factory& factory) {
+    using Function = DbObject* (*)();
+    if (const Function* fn = factory.target<Function>()) {
+        const void* address = nullptr;
+        static_assert(sizeof address == sizeof *fn);
+        std::memcpy(&address, fn, sizeof address);
+        return address;
+    }
+    return &factory.target_type();
+}
+
+} // namespace
+
+int ClassRegistry::retireModuleClasses(const std::function<bool(const void* address)>& inModule) {
+    int touched = 0;
+    auto inModuleCode = [&](const RxClass* c) { return c->factory_ && inModule(codeOf(c->factory_)); };
+    for (RxClass* c : retired_)
+        if (inModuleCode(c)) {
+            c->factory_ = nullptr;
+            ++touched;
+        }
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (!inModuleCode(*it)) {
+            ++it;
+            continue;
+        }
+        (*it)->factory_ = nullptr;
+        retired_.push_back(*it);
+        it = live_.erase(it);
+        ++touched;
+    }
+    return touched;
 }
 
 const RxClass* ClassRegistry::find(const std::wstring& name) const {

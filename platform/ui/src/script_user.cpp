@@ -197,6 +197,11 @@ bool ScriptUser::readEntry() {
     return false;
 }
 
+void ScriptUser::readAll() {
+    while (readEntry()) {
+    }
+}
+
 const ScriptUser::Entry* ScriptUser::peek() {
     if (entries_.empty()) readEntry();
     return entries_.empty() ? nullptr : &entries_.front();
