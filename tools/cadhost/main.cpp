@@ -301,7 +301,8 @@ int main(int argc, char** argv) {
             exitCode = 1;
         } else {
             createParentFolder(path);
-            if (cad::docManager().saveDocumentAs(cur, path, 25, &message) != cad::Status::ok) {
+            if (cad::docManager().saveDocumentAs(cur, path, cad::kOwnDrawingVersion, &message) !=
+                cad::Status::ok) {
                 transcript.write(L"cannot save " + path + L": " + message);
                 exitCode = 1;
             } else {
