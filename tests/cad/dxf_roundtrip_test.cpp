@@ -174,6 +174,7 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
                          m->setContents(kChinese);
                          append(*db, m);
                          append(*db, new Text({0, 10, 0}, kArabic, {}, 2.5));
+                         append(*db, new Text({0, 20, 0}, L"line\nbreak", {}, 2.5));
                          return db;
                      },
                      kOwnDrawingVersion,
@@ -182,6 +183,9 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
                      [](Database& back, const std::string& bytes) {
                          EXPECT_EQ(entitiesOf<MText>(back, back.modelSpaceId()).at(0)->contents(), kChinese);
                          EXPECT_EQ(entitiesOf<Text>(back, back.modelSpaceId()).at(0)->textString(), kArabic);
+                         EXPECT_EQ(entitiesOf<Text>(back, back.modelSpaceId()).size(), 2u);
+                         // A line break inside a value goes in caret form.
+                         EXPECT_NE(bytes.find("\r\nline^Jbreak\r\n"), std::string::npos);
                          // UTF-8, the multiline text in pieces of 250 characters: 3 first, 1 last.
                          EXPECT_EQ(bytes.find("\\U+"), std::string::npos);
                          EXPECT_NE(bytes.find("  3\r\n" + os::toUtf8(kChinese.substr(0, 250)) +
