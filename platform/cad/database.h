@@ -53,6 +53,21 @@ struct HeaderValue {
     bool is3d = true;
 };
 
+// A class of the CLASSES section of a drawing file. A database read from a
+// file keeps them in file order, and a save writes them back in that order.
+struct FileClass {
+    std::wstring dxfName, className, appName;
+    int proxyFlags = 0;
+    int wasProxy = 0; // 1 when the class was a proxy in the program that wrote the file
+    bool isEntity = false;
+};
+
+// Drawing-file versions in the host's numbering (23 2000, 25 2004, 27 2007,
+// 29 2010, 31 2013, 33 2018).
+constexpr int kCurrentDrawingVersion = 33;
+// Asks a save for the version the drawing was read in (a new drawing: the current one).
+constexpr int kOwnDrawingVersion = 0;
+
 class Database {
 public:
     // A database with the host's default contents: layer "0", linetypes
@@ -201,13 +216,17 @@ public:
     // Reads a drawing file (DXF) into this database, replacing its contents;
     // on failure the database is left as it was and message says why.
     Status readDxfFile(const std::wstring& path, std::wstring* message = nullptr);
-    // Saves as DXF; the version code is the host's (23 2000, 25 2004, 27 2007, ...).
-    Status saveAs(const std::wstring& path, int versionCode = 25, std::wstring* message = nullptr);
+    // Saves as DXF in the version given (kOwnDrawingVersion: the one it was read in).
+    Status saveAs(const std::wstring& path, int versionCode = kOwnDrawingVersion,
+                  std::wstring* message = nullptr);
     const std::wstring& filename() const { return fileName_; }
     void setFilename(const std::wstring& f) { fileName_ = f; }
     // The $ACADVER of the file last read ("AC1015", ...).
     const std::wstring& originalFileVersion() const { return fileVersion_; }
     void setOriginalFileVersion(const std::wstring& v) { fileVersion_ = v; }
+    // The classes of the file last read, in file order.
+    std::vector<FileClass>& fileClasses() { return fileClasses_; }
+    const std::vector<FileClass>& fileClasses() const { return fileClasses_; }
 
     // ---- internal: used by objects of this database ----
     void notifyAppended(DbObject* obj);
@@ -239,6 +258,7 @@ private:
     bool undoRecording_ = true;
     std::wstring fileName_;
     std::wstring fileVersion_;
+    std::vector<FileClass> fileClasses_;
 };
 
 // The database of a serial (null when destroyed).

@@ -125,7 +125,7 @@ public:
     // Saves the document's drawing (DXF, the drawing's own version unless given) to a path and
     // takes the path as its file name; DBMOD becomes 0. Editor reactors hear beginSave before
     // the file is written, then saveComplete, or abortSave when it could not be written.
-    Status saveDocumentAs(Document* doc, const std::wstring& path, int versionCode = 25,
+    Status saveDocumentAs(Document* doc, const std::wstring& path, int versionCode = kOwnDrawingVersion,
                           std::wstring* message = nullptr);
 
     // internal

@@ -9,11 +9,12 @@
 // Text is UTF-8 from version 2007 (AC1021) on; older files use the code
 // page of $DWGCODEPAGE with \U+XXXX escapes for other characters.
 //
-// The writer writes the file layout dxflib writes (2000), which 2004 shares:
-// versions up to 2000 are written as AC1015, later ones as AC1018 (the newest
-// whose text is still in a code page), with $ACADVER set to it; text goes in the code
-// page of $DWGCODEPAGE (ANSI_936 unless the drawing names another), with
-// \U+XXXX for characters the code page cannot hold.
+// The writer writes the versions 2000 to 2018 (AC1015 to AC1032), which share
+// one file layout: text in UTF-8 from 2007 on, before that in the code page
+// of $DWGCODEPAGE (ANSI_936 unless the drawing names another) with \U+XXXX
+// for characters the code page cannot hold. A save keeps what was read:
+// handles, unreferenced blocks, the classes in their order; saving a saved
+// file again gives the same bytes.
 
 #include "cad/database.h"
 #include "cad/raw_group.h"
@@ -35,10 +36,11 @@ Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, Dxf
 Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error = nullptr);
 
 // Writes a drawing as DXF bytes; versionCode is the host's drawing version
-// (23 2000, 25 2004, 27 2007, 29 2010, 31 2013, 33 2018): 23 and below are
-// written as 2000 (AC1015), the others as 2004 (AC1018).
-Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode = 25);
-Status writeDxfFile(const Database& db, const std::wstring& path, int versionCode = 25);
+// (23 2000, 25 2004, 27 2007, 29 2010, 31 2013, 33 2018; older ones are
+// written as 2000), or kOwnDrawingVersion for the version the drawing was
+// read in (a new drawing: the current one, 2018).
+Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode = kOwnDrawingVersion);
+Status writeDxfFile(const Database& db, const std::wstring& path, int versionCode = kOwnDrawingVersion);
 
 // The data list of an entity or object as the host's entity-get function
 // gives it: -1 the id, 0 the type, then the file's groups (names of

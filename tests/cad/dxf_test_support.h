@@ -8,6 +8,8 @@
 
 #include "os/path.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,6 +33,16 @@ inline std::string makeSandbox(const std::string& name) {
     os::setRoot(root);
     os::mapDrive(L'F', std::string(LUMETA_FIXTURES) + "/cad");
     return root;
+}
+
+// Appends an entity to a block (model space by default) and closes it.
+inline cad::ObjectId append(cad::Database& db, cad::Entity* e, cad::ObjectId space = {}) {
+    cad::ObjectPtr<cad::BlockTableRecord> b(space.isNull() ? db.modelSpaceId() : space,
+                                            cad::OpenMode::forWrite);
+    cad::ObjectId id;
+    EXPECT_EQ(b->appendAcDbEntity(id, e), cad::Status::ok);
+    e->close();
+    return id;
 }
 
 template <class T> std::vector<T*> entitiesOf(cad::Database& db, cad::ObjectId space) {

@@ -199,9 +199,11 @@ TEST(DxfWrite, EzdxfAuditsWhatIsWritten) {
     }
     EXPECT_NE(bytes.find("$ACADVER\r\n  1\r\nAC1018"), std::string::npos);
     EXPECT_NE(bytes.find("\\U+0E01 \xCD\xBC"), std::string::npos);
-    // 2000 and older are written as 2000; 2004 and later as 2004, the newest
-    // whose text is in the code page.
-    for (auto [code, ver] : {std::pair{23, "AC1015"}, std::pair{25, "AC1018"}, std::pair{33, "AC1018"}}) {
+    // Each version as asked, those before 2000 as 2000; a new drawing in its own version is 2018.
+    const std::pair<int, const char*> versions[] = {
+        {16, "AC1015"}, {23, "AC1015"}, {25, "AC1018"}, {27, "AC1021"},
+        {29, "AC1024"}, {31, "AC1027"}, {33, "AC1032"}, {kOwnDrawingVersion, "AC1032"}};
+    for (auto [code, ver] : versions) {
         std::string b;
         ASSERT_EQ(cad::writeDxfBytes(Database(), b, code), cad::Status::ok);
         EXPECT_NE(b.find(std::string("$ACADVER\r\n  1\r\n") + ver), std::string::npos) << code;

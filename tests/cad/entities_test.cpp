@@ -19,14 +19,6 @@ namespace {
 
 const Tolerance kTol{1e-9, 1e-9};
 
-ObjectId append(Database& db, Entity* e, ObjectId space = {}) {
-    ObjectPtr<BlockTableRecord> b(space.isNull() ? db.modelSpaceId() : space, OpenMode::forWrite);
-    ObjectId id;
-    EXPECT_EQ(b->appendAcDbEntity(id, e), Status::ok);
-    e->close();
-    return id;
-}
-
 ObjectId addLayer(Database& db, const std::wstring& name, int color) {
     ObjectPtr<LayerTable> t(db.layerTableId(), OpenMode::forWrite);
     auto* l = new LayerTableRecord;

@@ -1,22 +1,12 @@
 #include "cad/entities.h"
 #include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
+#include "dxf_test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace cad;
-
-namespace {
-
-ObjectId append(Database& db, Entity* e, ObjectId space = {}) {
-    ObjectPtr<BlockTableRecord> b(space.isNull() ? db.modelSpaceId() : space, OpenMode::forWrite);
-    ObjectId id;
-    EXPECT_EQ(b->appendAcDbEntity(id, e), Status::ok);
-    e->close();
-    return id;
-}
-
-} // namespace
+using cadtest::append;
 
 TEST(SpatialIndex, WindowCrossingAndFenceInDrawingOrder) {
     Database db;

@@ -9,6 +9,8 @@
 #include "cad/sysvars.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 using namespace cad;
 using hosttest::HostTest;
@@ -182,6 +184,19 @@ TEST_F(HostTest, ViewsFitTheScreenAndZoomToWindows) {
     editor().setCurrentUcs(Matrix3d::translation(Vector3d(100, 0, 0)));
     getVar(L"VIEWCTR", ctr);
     EXPECT_TRUE(ctr.isEqualTo(Point3d(100, 50, 0)));
+    // A view centre and size far out (a damaged drawing's) are shown whole.
+    editor().setCurrentUcs(Matrix3d::identity());
+    v.center = Point2d(1e300, 0);
+    v.height = 1e300;
+    ASSERT_EQ(editor().setCurrentView(v), Status::ok);
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.4f", 1e300);
+    const std::wstring far(digits, digits + std::strlen(digits));
+    VarValue shown;
+    ASSERT_EQ(getVar(L"VIEWCTR", shown), Status::ok);
+    EXPECT_EQ(shown.display(), far + L",0.0000,0.0000");
+    ASSERT_EQ(getVar(L"VIEWSIZE", shown), Status::ok);
+    EXPECT_EQ(shown.display(), far);
 }
 
 TEST_F(HostTest, TilemodeCvportAndCtabFollowTheCurrentSpace) {

@@ -484,7 +484,8 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             createParentFolder(path);
-            if (cad::docManager().saveDocumentAs(cur, path, 25, &message) != cad::Status::ok) {
+            if (cad::docManager().saveDocumentAs(cur, path, cad::kOwnDrawingVersion, &message) !=
+                cad::Status::ok) {
                 fail(L"cannot save " + path + L": " + message);
                 status = 1;
             } else {

@@ -258,7 +258,7 @@ void closeCommand() {
                 editor().getString(true, L"\nSave drawing as: ", path) != PromptStatus::normal)
                 return;
             std::wstring message;
-            if (docManager().saveDocumentAs(doc, path, 25, &message) != Status::ok) {
+            if (docManager().saveDocumentAs(doc, path, kOwnDrawingVersion, &message) != Status::ok) {
                 printMessage(L"\nCannot save " + path + L": " + message);
                 return;
             }

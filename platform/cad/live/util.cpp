@@ -1,6 +1,8 @@
 // Small text helpers of the live side.
 #include "live.h"
 
+#include "../src/internal.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
@@ -67,9 +69,7 @@ bool parsePoint(const std::wstring& text, Point3d& p, bool& has3d) {
 
 std::wstring formatReal(double v) {
     if (std::fabs(v) < 5e-5) v = 0.0;
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%.4f", v);
-    return buf;
+    return fixedText(v, 4);
 }
 
 std::wstring formatPoint(const Point3d& p, bool with3d) {

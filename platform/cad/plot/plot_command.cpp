@@ -20,15 +20,11 @@ namespace cad {
 namespace {
 
 std::wstring num(double v) {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%.6f", v);
-    return buf;
+    return fixedText(v, 6);
 }
 
 std::wstring num2(double v) {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%.2f", v);
-    return buf;
+    return fixedText(v, 2);
 }
 
 // A Yes/No question; empty when the person cancelled.

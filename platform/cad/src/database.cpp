@@ -102,6 +102,7 @@ void Database::swapContents(Database& other) {
     std::swap(header_, other.header_);
     std::swap(fileName_, other.fileName_);
     std::swap(fileVersion_, other.fileVersion_);
+    std::swap(fileClasses_, other.fileClasses_);
     auto& reg = databaseRegistry();
     reg[serial_ - 1] = this;
     reg[other.serial_ - 1] = &other;

@@ -271,6 +271,8 @@ void Builder::readClass(const FileObject& o) {
     c.proxyFlags = int(integer(o, 90));
     c.isEntity = integer(o, 281) != 0;
     classes_[upperKey(c.dxfName)] = c;
+    db_->fileClasses().push_back(
+        {c.dxfName, c.className, c.appName, c.proxyFlags, int(integer(o, 280)), c.isEntity});
 }
 
 // ---- objects ----

@@ -1,7 +1,8 @@
-// Writing drawing files in the 2000 format (AC1015) through dxflib's writer.
-// Every object is first turned into its list of groups (which entGet uses
-// too); the writer then puts the sections together: header, classes,
-// tables, blocks, entities and objects.
+// Writing drawing files in the layout shared by versions 2000 to 2018
+// (AC1015 to AC1032). Every object is first turned into its list of groups
+// (which entGet uses too); the writer then puts the sections together:
+// header, classes, tables, blocks, entities and objects. Text is UTF-8 from
+// 2007 on and in the drawing's code page before.
 
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
@@ -13,39 +14,48 @@
 
 #include "os/file_stream.h"
 
-#include <dl_writer.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace cad {
 
 namespace {
 
-// dxflib's writer over a string.
-class MemoryWriter : public DL_Writer {
+// The text of a file: each group is its code and its value on two lines.
+class Out {
 public:
-    MemoryWriter() : DL_Writer(DL_Codes::AC1015) {}
-    void dxfReal(int gc, double value) const override { put(gc, dxf::formatReal(value)); }
-    void dxfInt(int gc, int value) const override { put(gc, std::to_string(value)); }
-    void dxfHex(int gc, int value) const override { put(gc, dxf::formatHex((unsigned)value)); }
-    void dxfString(int gc, const char* value) const override { put(gc, value); }
-    void dxfString(int gc, const std::string& value) const override { put(gc, value); }
-    std::string& text() { return out_; }
+    void put(int code, std::string_view value) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%3d\r\n", code);
+        text_ += buf;
+        // A line break inside a value would end the value early: control
+        // characters go in the file's caret form (^J for a line feed).
+        for (char c : value) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                text_ += '^';
+                text_ += char(c + 0x40);
+            } else {
+                text_ += c;
+            }
+        }
+        text_ += "\r\n";
+    }
+    void section(const char* name) {
+        put(0, "SECTION");
+        put(2, name);
+    }
+    void sectionEnd() { put(0, "ENDSEC"); }
+    std::string& text() { return text_; }
 
 private:
-    void put(int gc, const std::string& v) const {
-        char code[16];
-        std::snprintf(code, sizeof code, "%3d", gc);
-        out_ += code;
-        out_ += "\r\n";
-        out_ += v;
-        out_ += "\r\n";
-    }
-    mutable std::string out_;
+    std::string text_;
 };
 
 struct G {
@@ -57,11 +67,26 @@ struct G {
 class Groups {
 public:
     explicit Groups(const dxf::TextCodec& codec) : codec_(codec) {}
-    Groups& s(int code, const std::wstring& v) { g_.push_back({code, codec_.encode(v)}); return *this; }
-    Groups& a(int code, const std::string& v) { g_.push_back({code, v}); return *this; }
-    Groups& r(int code, double v) { g_.push_back({code, dxf::formatReal(v)}); return *this; }
-    Groups& i(int code, long long v) { g_.push_back({code, std::to_string(v)}); return *this; }
-    Groups& h(int code, Handle v) { g_.push_back({code, dxf::formatHex(v)}); return *this; }
+    Groups& s(int code, const std::wstring& v) {
+        g_.push_back({code, codec_.encode(v)});
+        return *this;
+    }
+    Groups& a(int code, const std::string& v) {
+        g_.push_back({code, v});
+        return *this;
+    }
+    Groups& r(int code, double v) {
+        g_.push_back({code, dxf::formatReal(v)});
+        return *this;
+    }
+    Groups& i(int code, long long v) {
+        g_.push_back({code, std::to_string(v)});
+        return *this;
+    }
+    Groups& h(int code, Handle v) {
+        g_.push_back({code, dxf::formatHex(v)});
+        return *this;
+    }
     Groups& id(int code, ObjectId v) { return h(code, v.isNull() || v.isErased() ? 0 : v.handle()); }
     Groups& p(int code, const Point3d& v) { return r(code, v.x).r(code + 10, v.y).r(code + 20, v.z); }
     Groups& p2(int code, const Point2d& v) { return r(code, v.x).r(code + 10, v.y); }
@@ -69,14 +94,19 @@ public:
     // One result-buffer cell as its group(s).
     Groups& cell(const ResBuf* rb) {
         switch (kindOfGroupCode(rb->restype)) {
-        case RbKind::point: return p(rb->restype, rb->point);
-        case RbKind::real: return r(rb->restype, rb->real);
+        case RbKind::point:
+            return p(rb->restype, rb->point);
+        case RbKind::real:
+            return r(rb->restype, rb->real);
         case RbKind::int16:
         case RbKind::int32:
         case RbKind::int64:
-        case RbKind::boolean: return i(rb->restype, rb->integer);
-        case RbKind::handle: return h(rb->restype, Handle(rb->integer));
-        case RbKind::objectId: return id(rb->restype, rb->id);
+        case RbKind::boolean:
+            return i(rb->restype, rb->integer);
+        case RbKind::handle:
+            return h(rb->restype, Handle(rb->integer));
+        case RbKind::objectId:
+            return id(rb->restype, rb->id);
         case RbKind::binary: {
             std::string hex;
             for (auto b : rb->bytes) {
@@ -86,13 +116,28 @@ public:
             }
             return a(rb->restype, hex);
         }
-        default: return s(rb->restype, rb->str);
+        default:
+            return s(rb->restype, rb->str);
         }
     }
+    // Groups kept as read (or as a module filed them). A point needs its y
+    // after its x (readers take the two as one value), so a missing y is
+    // written as 0.
     Groups& raw(const RawGroups& groups) {
-        for (const auto& x : groups) s(x.code, x.value);
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            int code = groups[k].code;
+            s(code, groups[k].value);
+            bool pointX = (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || code == 210 ||
+                          (code >= 1010 && code <= 1013);
+            if (pointX && (k + 1 == groups.size() || groups[k + 1].code != code + 10)) a(code + 10, "0.0");
+        }
         return *this;
     }
+    // Snap base (0, 0), snap and grid spacing (10, 10) of a view.
+    Groups& snapAndGrid() { return r(13, 0).r(23, 0).r(14, 10).r(24, 10).r(15, 10).r(25, 10); }
+    // The user coordinate system of a view as the world's: origin, axes,
+    // orthographic type, elevation.
+    Groups& worldUcs() { return p(110, {}).v(111, {1, 0, 0}).v(112, {0, 1, 0}).i(79, 0).r(146, 0); }
     std::vector<G>& all() { return g_; }
     const dxf::TextCodec& codec() const { return codec_; }
 
@@ -101,7 +146,9 @@ private:
     std::vector<G> g_;
 };
 
-double deg(double rad) { return rad * 180.0 / kPi; }
+double deg(double rad) {
+    return rad * 180.0 / kPi;
+}
 
 Point3d toOcs(const Point3d& p, const Vector3d& n) {
     return n == Vector3d::zAxis() ? p : p.transformedBy(Matrix3d::worldToPlane(n));
@@ -109,9 +156,11 @@ Point3d toOcs(const Point3d& p, const Vector3d& n) {
 
 class Writer {
 public:
-    Writer(const Database& db, const char* acadVer) : db_(const_cast<Database*>(&db)), acadVer_(acadVer) {
+    Writer(const Database& db, const std::string& acadVer)
+        : db_(const_cast<Database*>(&db)), acadVer_(acadVer) {
         std::string cp = "ANSI_936";
-        if (auto* v = db.headerVar(L"$DWGCODEPAGE"); v && dxf::codePageOfName(std::string(v->str.begin(), v->str.end())))
+        if (auto* v = db.headerVar(L"$DWGCODEPAGE");
+            v && dxf::codePageOfName(std::string(v->str.begin(), v->str.end())))
             cp = std::string(v->str.begin(), v->str.end());
         codePageName_ = cp;
         codec_ = dxf::TextCodec(acadVer_, cp);
@@ -123,51 +172,188 @@ public:
     void objectGroups(const DbObject* o, Groups& g);
 
 private:
-    Handle fresh() { return nextHandle_++; }
-    void header(MemoryWriter& w);
-    void classes(MemoryWriter& w);
-    void tables(MemoryWriter& w);
-    void blocks(MemoryWriter& w);
-    void entities(MemoryWriter& w);
-    void objects(MemoryWriter& w);
-    void emit(MemoryWriter& w, Groups& g) {
-        for (const auto& x : g.all()) w.dxfString(x.code, x.value);
+    // Records written with a handle that are no database objects: vertices,
+    // sequence ends, block begins and ends (by owner and index), image reactors.
+    enum SubRecord : int { kSeqend = -1, kBlockBegin = -2, kBlockEnd = -3 };
+    using SubKey = std::pair<ObjectId, int>;
+    void planHandles();
+    // A handle for a record that is no database object. It may be one of an
+    // object that is not written (such an object is not in the file).
+    Handle fresh() {
+        while (written_.count(db_->idFromHandle(nextHandle_)) || taken_.count(nextHandle_)) ++nextHandle_;
+        return nextHandle_++;
+    }
+    std::vector<std::pair<const char*, ObjectId>> tableList() const;
+    std::vector<const SymbolTableRecord*> writtenRecords(ObjectId table) const;
+    Handle subHandle(ObjectId owner, int index) const {
+        auto it = subHandles_.find({owner, index});
+        return it == subHandles_.end() ? 0 : it->second;
+    }
+    bool isWrittenBlock(const BlockTableRecord* b) const;
+    ObjectId ownerOf(const DbObject* o) const;
+    bool writesSeqend(const Entity* e) const;
+    void header(Out& w);
+    void classes(Out& w);
+    void tables(Out& w);
+    void blocks(Out& w);
+    void entities(Out& w);
+    void objects(Out& w);
+    void emit(Out& w, Groups& g) {
+        for (const auto& x : g.all()) w.put(x.code, x.value);
     }
     void commonHead(Groups& g, const std::string& type, Handle h, const DbObject* o, ObjectId owner,
                     const std::vector<Handle>& reactors = {});
     void xdata(Groups& g, const DbObject* o);
-    void writeEntity(MemoryWriter& w, const Entity* e, ObjectId owner);
+    void writeEntity(Out& w, const Entity* e, ObjectId owner);
     void recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table);
-    void collectObjects(ObjectId id, std::vector<ObjectId>& order, std::unordered_set<ObjectId>& seen);
+    void collectObjects(ObjectId id, ObjectId container, std::vector<ObjectId>& order);
+    // True when the handle names an object of the drawing that is not erased.
+    bool isLive(Handle h) const {
+        DbObject* o = h ? peekObject(db_->idFromHandle(h)) : nullptr;
+        return o && !o->isErased();
+    }
 
     Database* db_;
-    const char* acadVer_;
+    std::string acadVer_;
     dxf::TextCodec codec_;
     std::string codePageName_;
     Handle nextHandle_ = 1;
+    std::map<SubKey, Handle> subHandles_;
+    std::unordered_set<Handle> taken_;
     // Image definitions and the reactors written for them.
-    std::vector<std::pair<ObjectId, std::pair<Handle, ObjectId>>> imageReactors_; // def -> (reactor handle, image)
+    std::vector<std::pair<ObjectId, std::pair<Handle, ObjectId>>>
+        imageReactors_; // def -> (reactor handle, image)
+    // Everything written that is a database object, and the objects section in order.
     std::unordered_set<ObjectId> written_;
-    std::vector<ObjectId> extDicts_;
+    std::vector<ObjectId> objectOrder_;
+    // The dictionary through which an object of the objects section was reached.
+    std::unordered_map<ObjectId, ObjectId> container_;
     ObjectId defaultPlotStyle_;
 
 public:
-    // Reactor handle of an image, made when first asked.
-    Handle imageReactor(const RasterImage* img) {
+    // Reactor handle of an image (0 when the image is not written).
+    Handle imageReactor(const RasterImage* img) const {
         for (auto& [def, rh] : imageReactors_)
             if (rh.second == img->objectId()) return rh.first;
-        Handle h = fresh();
-        imageReactors_.push_back({img->imageDefId(), {h, img->objectId()}});
-        return h;
+        return 0;
     }
 };
+
+bool Writer::isWrittenBlock(const BlockTableRecord* b) const {
+    // An R12 file names its two spaces "$MODEL_SPACE" and "$PAPER_SPACE"; the
+    // spaces of later versions stand in their place, so these blocks (empty
+    // in such a file) are not written.
+    const std::wstring& v = db_->originalFileVersion();
+    bool r12 = v.size() == 6 && v.compare(0, 2, L"AC") == 0 && v.compare(L"AC1012") < 0;
+    if (!r12 || !b->entityIds().empty()) return true;
+    return !equalNoCase(b->getName(), L"$MODEL_SPACE") && !equalNoCase(b->getName(), L"$PAPER_SPACE");
+}
+
+// Polylines end with a sequence end; block references only when attributes follow them.
+bool Writer::writesSeqend(const Entity* e) const {
+    if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e)) return true;
+    if (auto* br = dynamic_cast<const BlockReference*>(e))
+        for (ObjectId id : br->attributeIds())
+            if (auto* a = peekAs<Attribute>(id); a && !a->isErased()) return true;
+    return false;
+}
+
+std::vector<std::pair<const char*, ObjectId>> Writer::tableList() const {
+    return {{"VPORT", db_->viewportTableId()},    {"LTYPE", db_->linetypeTableId()},
+            {"LAYER", db_->layerTableId()},       {"STYLE", db_->textStyleTableId()},
+            {"VIEW", db_->viewTableId()},         {"UCS", db_->ucsTableId()},
+            {"APPID", db_->regAppTableId()},      {"DIMSTYLE", db_->dimStyleTableId()},
+            {"BLOCK_RECORD", db_->blockTableId()}};
+}
+
+std::vector<const SymbolTableRecord*> Writer::writtenRecords(ObjectId table) const {
+    std::vector<const SymbolTableRecord*> records;
+    auto* t = peekAs<SymbolTable>(table);
+    for (ObjectId id : t ? t->recordIds() : std::vector<ObjectId>{}) {
+        auto* r = peekAs<SymbolTableRecord>(id);
+        auto* b = dynamic_cast<const BlockTableRecord*>(r);
+        if (r && !r->isErased() && (!b || isWrittenBlock(b))) records.push_back(r);
+    }
+    return records;
+}
+
+// Finds what is written before anything is: the objects, and the handles of
+// the records that are no database objects. Each of those keeps the handle
+// it was read with while that handle is free; the others get new handles
+// above every handle written, image reactors (which the reader remakes)
+// last. A saved file saved again thus gets the same handles.
+void Writer::planHandles() {
+    std::vector<std::pair<SubKey, Handle>> wanted;
+    std::vector<const RasterImage*> images;
+    std::vector<std::pair<ObjectId, ObjectId>> extDicts; // (dictionary, owner)
+    Handle top = 0;
+    auto mark = [&](const DbObject* o) {
+        written_.insert(o->objectId());
+        top = std::max(top, o->handle());
+        if (!o->extensionDictionary().isNull()) extDicts.push_back({o->extensionDictionary(), o->objectId()});
+    };
+    for (const auto& [name, id] : tableList()) {
+        if (auto* t = peekAs<SymbolTable>(id)) top = std::max(top, t->handle());
+        for (const SymbolTableRecord* r : writtenRecords(id)) mark(r);
+    }
+    for (const SymbolTableRecord* r : writtenRecords(db_->blockTableId())) {
+        auto* b = static_cast<const BlockTableRecord*>(r);
+        ObjectId id = b->objectId();
+        wanted.push_back({{id, kBlockBegin}, b->blockBeginHandle});
+        wanted.push_back({{id, kBlockEnd}, b->blockEndHandle});
+        for (ObjectId eid : b->allEntityIds()) {
+            auto* e = peekAs<Entity>(eid);
+            if (!e || e->isErased()) continue;
+            mark(e);
+            Handle seq = 0;
+            if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
+                for (std::size_t k = 0; k < p2->vertices().size(); ++k)
+                    wanted.push_back({{eid, int(k)}, p2->vertices()[k].handle});
+                seq = p2->seqendHandle;
+            } else if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) {
+                for (std::size_t k = 0; k < p3->vertices().size(); ++k)
+                    wanted.push_back({{eid, int(k)}, p3->vertices()[k].handle});
+                seq = p3->seqendHandle;
+            } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {
+                for (ObjectId aid : br->attributeIds())
+                    if (auto* a = peekAs<Attribute>(aid); a && !a->isErased()) mark(a);
+                seq = br->seqendHandle;
+            } else if (auto* img = dynamic_cast<const RasterImage*>(e);
+                       img && !dynamic_cast<const Wipeout*>(e) && peekAs<RasterImageDef>(img->imageDefId())) {
+                images.push_back(img);
+            }
+            if (writesSeqend(e)) wanted.push_back({{eid, kSeqend}, seq});
+        }
+    }
+    // The objects section: what the named-objects dictionary reaches, the
+    // extension dictionaries of what is written, the definitions of written
+    // images (also when taken out of the image dictionary).
+    collectObjects(db_->namedObjectsDictionaryId(), ObjectId(), objectOrder_);
+    for (std::size_t k = 0; k < extDicts.size(); ++k)
+        collectObjects(extDicts[k].first, extDicts[k].second, objectOrder_);
+    for (const RasterImage* img : images) collectObjects(img->imageDefId(), ObjectId(), objectOrder_);
+    for (ObjectId id : objectOrder_) {
+        written_.insert(id);
+        top = std::max(top, id.handle());
+    }
+    for (auto& [key, h] : wanted) {
+        if (!h || db_->idFromHandle(h).isValid() || !taken_.insert(h).second) {
+            h = 0;
+            continue;
+        }
+        top = std::max(top, h);
+    }
+    nextHandle_ = top + 1;
+    for (auto& [key, h] : wanted) subHandles_[key] = h ? h : fresh();
+    for (const RasterImage* img : images)
+        imageReactors_.push_back({img->imageDefId(), {fresh(), img->objectId()}});
+}
 
 void Writer::commonHead(Groups& g, const std::string& type, Handle h, const DbObject* o, ObjectId owner,
                         const std::vector<Handle>& reactors) {
     g.a(0, type).h(type == "DIMSTYLE" ? 105 : 5, h);
     if (o && !o->extensionDictionary().isNull() && !o->extensionDictionary().isErased()) {
         g.a(102, "{ACAD_XDICTIONARY").id(360, o->extensionDictionary()).a(102, "}");
-        extDicts_.push_back(o->extensionDictionary());
     }
     if (!reactors.empty()) {
         g.a(102, "{ACAD_REACTORS");
@@ -190,8 +376,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     if (type.empty()) type = "ACAD_PROXY_ENTITY";
     if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e)) type = "POLYLINE";
     std::vector<Handle> reactors;
-    if (auto* img = dynamic_cast<const RasterImage*>(e); img && !dynamic_cast<const Wipeout*>(e) &&
-                                                          peekAs<RasterImageDef>(img->imageDefId()))
+    if (auto* img = dynamic_cast<const RasterImage*>(e); img && imageReactor(img))
         reactors.push_back(imageReactor(img));
     commonHead(g, type, e->handle(), e, owner, reactors);
     g.a(100, "AcDbEntity");
@@ -199,7 +384,8 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     if (ownerBlock && ownerBlock->isPaperSpace()) g.i(67, 1);
     if (auto* att = dynamic_cast<const Attribute*>(e)) {
         if (auto* ref = peekAs<BlockReference>(att->ownerId()))
-            if (auto* b = peekAs<BlockTableRecord>(ref->ownerId()); b && b->isPaperSpace() && g.all().back().code != 67)
+            if (auto* b = peekAs<BlockTableRecord>(ref->ownerId());
+                b && b->isPaperSpace() && g.all().back().code != 67)
                 g.i(67, 1);
     }
     g.s(8, e->layer().empty() ? std::wstring(L"0") : e->layer());
@@ -237,10 +423,17 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             p0 = 0;
             p1 = 2 * kPi;
         }
-        g.a(100, "AcDbEllipse").p(10, el->center()).v(11, el->majorAxis()).v(210, el->normal())
-            .r(40, el->radiusRatio()).r(41, p0).r(42, p1);
+        g.a(100, "AcDbEllipse")
+            .p(10, el->center())
+            .v(11, el->majorAxis())
+            .v(210, el->normal())
+            .r(40, el->radiusRatio())
+            .r(41, p0)
+            .r(42, p1);
     } else if (auto* pl = dynamic_cast<const Polyline*>(e)) {
-        g.a(100, "AcDbPolyline").i(90, pl->numVerts()).i(70, (pl->closed() ? 1 : 0) | (pl->hasPlinegen() ? 128 : 0));
+        g.a(100, "AcDbPolyline")
+            .i(90, pl->numVerts())
+            .i(70, (pl->closed() ? 1 : 0) | (pl->hasPlinegen() ? 128 : 0));
         double cw;
         bool constant = pl->getConstantWidth(cw) == Status::ok;
         if (constant) g.r(43, cw);
@@ -256,7 +449,8 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         g.a(100, "AcDb2dPolyline").i(66, 1).p(10, {0, 0, p2->elevation()});
         int flags = p2->closed() ? 1 : 0;
         if (p2->polyType() == Polyline2d::Type::fitCurve) flags |= 2;
-        if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline) flags |= 4;
+        if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline)
+            flags |= 4;
         g.i(70, flags);
         if (p2->defaultStartWidth != 0) g.r(40, p2->defaultStartWidth);
         if (p2->defaultEndWidth != 0) g.r(41, p2->defaultEndWidth);
@@ -264,12 +458,18 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (p2->polyType() == Polyline2d::Type::cubicSpline) g.i(75, 6);
         if (!(p2->normal() == Vector3d::zAxis())) g.v(210, p2->normal());
     } else if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) {
-        g.a(100, "AcDb3dPolyline").i(66, 1).p(10, {}).i(70, 8 | (p3->closed() ? 1 : 0) | (p3->splineFit ? 4 : 0));
+        g.a(100, "AcDb3dPolyline")
+            .i(66, 1)
+            .p(10, {})
+            .i(70, 8 | (p3->closed() ? 1 : 0) | (p3->splineFit ? 4 : 0));
     } else if (auto* sp = dynamic_cast<const Spline*>(e)) {
         g.a(100, "AcDbSpline");
         if (!(sp->normal() == Vector3d::zAxis())) g.v(210, sp->normal());
-        g.i(70, sp->fileFlags()).i(71, sp->degree()).i(72, long(sp->knots().size()))
-            .i(73, sp->numControlPoints()).i(74, long(sp->fitPoints().size()));
+        g.i(70, sp->fileFlags())
+            .i(71, sp->degree())
+            .i(72, long(sp->knots().size()))
+            .i(73, sp->numControlPoints())
+            .i(74, long(sp->fitPoints().size()));
         g.r(42, sp->knotTolerance).r(43, sp->controlPointTolerance);
         if (!sp->fitPoints().empty()) g.r(44, sp->fitTolerance);
         if (!sp->startTangent.isZeroLength()) g.v(12, sp->startTangent);
@@ -307,7 +507,10 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (!t->isDefaultAlignment()) g.p(11, t->alignmentPoint());
         if (!(t->normal() == Vector3d::zAxis())) g.v(210, t->normal());
         if (auto* ad = dynamic_cast<const AttributeDefinition*>(e)) {
-            g.a(100, "AcDbAttributeDefinition").s(3, ad->prompt()).s(2, ad->tag()).i(70, ad->attributeFlags());
+            g.a(100, "AcDbAttributeDefinition")
+                .s(3, ad->prompt())
+                .s(2, ad->tag())
+                .i(70, ad->attributeFlags());
             if (ad->verticalMode() != TextVertMode::base) g.i(74, int(ad->verticalMode()));
             if (ad->lockPosition) g.i(280, 1);
         } else if (auto* at = dynamic_cast<const Attribute*>(e)) {
@@ -319,8 +522,12 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             if (t->verticalMode() != TextVertMode::base) g.i(73, int(t->verticalMode()));
         }
     } else if (auto* m = dynamic_cast<const MText*>(e)) {
-        g.a(100, "AcDbMText").p(10, m->location()).r(40, m->textHeight()).r(41, m->width())
-            .i(71, int(m->attachment())).i(72, m->flowDirection);
+        g.a(100, "AcDbMText")
+            .p(10, m->location())
+            .r(40, m->textHeight())
+            .r(41, m->width())
+            .i(71, int(m->attachment()))
+            .i(72, m->flowDirection);
         // Contents in chunks of 250 characters: 3 for all but the last, 1 for the last.
         const std::wstring& c = m->contents();
         std::size_t pos = 0;
@@ -350,8 +557,13 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (mi) g.i(70, mi->columns()).i(71, mi->rows()).r(44, mi->columnSpacing()).r(45, mi->rowSpacing());
         if (!(br->normal() == Vector3d::zAxis())) g.v(210, br->normal());
     } else if (auto* h = dynamic_cast<const Hatch*>(e)) {
-        g.a(100, "AcDbHatch").p(10, {0, 0, h->elevation()}).v(210, h->normal()).s(2, h->patternName())
-            .i(70, h->isSolidFill() ? 1 : 0).i(71, h->associative() ? 1 : 0).i(91, h->numLoops());
+        g.a(100, "AcDbHatch")
+            .p(10, {0, 0, h->elevation()})
+            .v(210, h->normal())
+            .s(2, h->patternName())
+            .i(70, h->isSolidFill() ? 1 : 0)
+            .i(71, h->associative() ? 1 : 0)
+            .i(91, h->numLoops());
         for (const auto& loop : h->loops()) {
             g.i(92, loop.isPolyline ? (loop.type | 2) : (loop.type & ~2));
             if (loop.isPolyline) {
@@ -367,20 +579,28 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
                 for (const auto& ed : loop.edges) {
                     g.i(72, int(ed.kind));
                     switch (ed.kind) {
-                    case HatchEdge::Kind::line: g.p2(10, ed.start).p2(11, ed.end); break;
+                    case HatchEdge::Kind::line:
+                        g.p2(10, ed.start).p2(11, ed.end);
+                        break;
                     case HatchEdge::Kind::circularArc:
                     case HatchEdge::Kind::ellipticArc: {
                         g.p2(10, ed.center);
-                        if (ed.kind == HatchEdge::Kind::circularArc) g.r(40, ed.radius);
-                        else g.r(11, ed.majorAxis.x).r(21, ed.majorAxis.y).r(40, ed.minorRatio);
+                        if (ed.kind == HatchEdge::Kind::circularArc)
+                            g.r(40, ed.radius);
+                        else
+                            g.r(11, ed.majorAxis.x).r(21, ed.majorAxis.y).r(40, ed.minorRatio);
                         double sgn = ed.ccw ? 1.0 : -1.0;
                         g.r(50, normalizeAngle(sgn * ed.startAngle) * 180 / kPi)
-                            .r(51, normalizeAngle(sgn * ed.endAngle) * 180 / kPi).i(73, ed.ccw ? 1 : 0);
+                            .r(51, normalizeAngle(sgn * ed.endAngle) * 180 / kPi)
+                            .i(73, ed.ccw ? 1 : 0);
                         break;
                     }
                     case HatchEdge::Kind::spline:
-                        g.i(94, ed.degree).i(73, ed.rational ? 1 : 0).i(74, ed.periodic ? 1 : 0)
-                            .i(95, long(ed.knots.size())).i(96, long(ed.controlPoints.size()));
+                        g.i(94, ed.degree)
+                            .i(73, ed.rational ? 1 : 0)
+                            .i(74, ed.periodic ? 1 : 0)
+                            .i(95, long(ed.knots.size()))
+                            .i(96, long(ed.controlPoints.size()));
                         for (double k : ed.knots) g.r(40, k);
                         for (std::size_t k = 0; k < ed.controlPoints.size(); ++k) {
                             g.p2(10, ed.controlPoints[k]);
@@ -398,10 +618,16 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         }
         g.i(75, h->hatchStyle).i(76, int(h->patternType()));
         if (!h->isSolidFill()) {
-            g.r(52, deg(h->patternAngle())).r(41, h->patternScale()).i(77, h->patternDouble() ? 1 : 0)
+            g.r(52, deg(h->patternAngle()))
+                .r(41, h->patternScale())
+                .i(77, h->patternDouble() ? 1 : 0)
                 .i(78, long(h->patternLines().size()));
             for (const auto& l : h->patternLines()) {
-                g.r(53, deg(l.angle)).r(43, l.base.x).r(44, l.base.y).r(45, l.offset.x).r(46, l.offset.y)
+                g.r(53, deg(l.angle))
+                    .r(43, l.base.x)
+                    .r(44, l.base.y)
+                    .r(45, l.offset.x)
+                    .r(46, l.offset.y)
                     .i(79, long(l.dashes.size()));
                 for (double d : l.dashes) g.r(49, d);
             }
@@ -411,21 +637,44 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     } else if (auto* d = dynamic_cast<const Dimension*>(e)) {
         auto* b = peekAs<BlockTableRecord>(d->dimBlockId());
         auto* ds = peekAs<DimStyleTableRecord>(d->dimensionStyle());
-        g.a(100, "AcDbDimension").s(2, b ? b->getName() : std::wstring()).p(10, d->definitionPoint)
-            .p(11, d->textPosition).i(70, d->dimType).i(71, d->attachment).s(1, d->dimensionText())
+        g.a(100, "AcDbDimension")
+            .s(2, b ? b->getName() : std::wstring())
+            .p(10, d->definitionPoint)
+            .p(11, d->textPosition)
+            .i(70, d->dimType)
+            .i(71, d->attachment)
+            .s(1, d->dimensionText())
             .s(3, ds ? ds->getName() : std::wstring(L"Standard"));
         if (!(d->normal == Vector3d::zAxis())) g.v(210, d->normal);
-        if (d->kindGroups.empty()) g.a(100, "AcDbAlignedDimension").p(13, d->definitionPoint).p(14, d->definitionPoint);
+        if (d->kindGroups.empty())
+            g.a(100, "AcDbAlignedDimension").p(13, d->definitionPoint).p(14, d->definitionPoint);
         g.raw(d->kindGroups);
     } else if (auto* vp = dynamic_cast<const Viewport*>(e)) {
-        g.a(100, "AcDbViewport").p(10, vp->centerPoint()).r(40, vp->width()).r(41, vp->height())
-            .i(68, vp->isOn() ? 1 : 0).i(69, vp->number()).p2(12, vp->viewCenter()).r(13, 0).r(23, 0)
-            .r(14, 10).r(24, 10).r(15, 10).r(25, 10).v(16, vp->viewDirection()).p(17, vp->viewTarget())
-            .r(42, 50).r(43, 0).r(44, 0).r(45, vp->viewHeight()).r(50, 0).r(51, deg(vp->twistAngle()))
+        g.a(100, "AcDbViewport")
+            .p(10, vp->centerPoint())
+            .r(40, vp->width())
+            .r(41, vp->height())
+            .i(68, vp->isOn() ? 1 : 0)
+            .i(69, vp->number())
+            .p2(12, vp->viewCenter())
+            .snapAndGrid()
+            .v(16, vp->viewDirection())
+            .p(17, vp->viewTarget())
+            .r(42, 50)
+            .r(43, 0)
+            .r(44, 0)
+            .r(45, vp->viewHeight())
+            .r(50, 0)
+            .r(51, deg(vp->twistAngle()))
             .i(72, 1000);
         for (ObjectId l : vp->frozenLayers) g.id(331, l);
-        g.i(90, vp->statusFlags).id(340, vp->nonRectClipEntityId()).s(1, vp->styleSheet).i(281, 0).i(71, 1)
-            .i(74, 0).p(110, {}).v(111, {1, 0, 0}).v(112, {0, 1, 0}).i(79, 0).r(146, 0);
+        g.i(90, vp->statusFlags)
+            .id(340, vp->nonRectClipEntityId())
+            .s(1, vp->styleSheet)
+            .i(281, 0)
+            .i(71, 1)
+            .i(74, 0)
+            .worldUcs();
     } else if (auto* img = dynamic_cast<const RasterImage*>(e)) {
         Point3d o;
         Vector3d u, v;
@@ -433,14 +682,20 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         Vector2d px = img->imageSize();
         if (px.x <= 0) px.x = 1;
         if (px.y <= 0) px.y = 1;
-        g.a(100, dynamic_cast<const Wipeout*>(e) ? "AcDbWipeout" : "AcDbRasterImage").i(90, 0).p(10, o)
-            .v(11, u / px.x).v(12, v / px.y).r(13, px.x).r(23, px.y).id(340, img->imageDefId())
-            .i(70, img->displayOptions()).i(280, img->clipping ? 1 : 0).i(281, img->brightness)
-            .i(282, img->contrast).i(283, img->fade);
-        if (!dynamic_cast<const Wipeout*>(e) && peekAs<RasterImageDef>(img->imageDefId()))
-            g.h(360, imageReactor(img));
-        else
-            g.h(360, 0);
+        g.a(100, dynamic_cast<const Wipeout*>(e) ? "AcDbWipeout" : "AcDbRasterImage")
+            .i(90, 0)
+            .p(10, o)
+            .v(11, u / px.x)
+            .v(12, v / px.y)
+            .r(13, px.x)
+            .r(23, px.y)
+            .id(340, img->imageDefId())
+            .i(70, img->displayOptions())
+            .i(280, img->clipping ? 1 : 0)
+            .i(281, img->brightness)
+            .i(282, img->contrast)
+            .i(283, img->fade);
+        g.h(360, imageReactor(img));
         std::vector<Point2d> clip = img->clipBoundary;
         if (clip.empty()) clip = {{-0.5, -0.5}, {px.x - 0.5, px.y - 0.5}};
         g.i(71, clip.size() == 2 ? 1 : 2).i(91, long(clip.size()));
@@ -463,17 +718,22 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     xdata(g, e);
 }
 
-void Writer::writeEntity(MemoryWriter& w, const Entity* e, ObjectId owner) {
+void Writer::writeEntity(Out& w, const Entity* e, ObjectId owner) {
     Groups g(codec_);
     entityGroups(e, g, owner);
     emit(w, g);
-    written_.insert(e->objectId());
-    // Sub-entities: vertices, attributes, and their closing record.
+    // Sub-entities (vertices, attributes) and their closing record, on the entity's layer.
+    ObjectId eid = e->objectId();
+    std::wstring layer = e->layer().empty() ? std::wstring(L"0") : e->layer();
+    auto subHead = [&](Groups& sg, const char* type, int index) {
+        sg.a(0, type).h(5, subHandle(eid, index)).id(330, eid).a(100, "AcDbEntity").s(8, layer);
+    };
     if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
-        for (const auto& v : p2->vertices()) {
+        for (std::size_t k = 0; k < p2->vertices().size(); ++k) {
+            const auto& v = p2->vertices()[k];
             Groups vg(codec_);
-            vg.a(0, "VERTEX").h(5, v.handle ? v.handle : fresh()).id(330, e->objectId()).a(100, "AcDbEntity")
-                .s(8, e->layer()).a(100, "AcDbVertex").a(100, "AcDb2dVertex").p(10, v.position);
+            subHead(vg, "VERTEX", int(k));
+            vg.a(100, "AcDbVertex").a(100, "AcDb2dVertex").p(10, v.position);
             if (v.startWidth != 0) vg.r(40, v.startWidth);
             if (v.endWidth != 0) vg.r(41, v.endWidth);
             if (v.bulge != 0) vg.r(42, v.bulge);
@@ -481,112 +741,131 @@ void Writer::writeEntity(MemoryWriter& w, const Entity* e, ObjectId owner) {
             emit(w, vg);
         }
     } else if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) {
-        for (const auto& v : p3->vertices()) {
+        for (std::size_t k = 0; k < p3->vertices().size(); ++k) {
             Groups vg(codec_);
-            vg.a(0, "VERTEX").h(5, v.handle ? v.handle : fresh()).id(330, e->objectId()).a(100, "AcDbEntity")
-                .s(8, e->layer()).a(100, "AcDbVertex").a(100, "AcDb3dPolylineVertex").p(10, v.position)
-                .i(70, v.flags | 32);
+            subHead(vg, "VERTEX", int(k));
+            vg.a(100, "AcDbVertex")
+                .a(100, "AcDb3dPolylineVertex")
+                .p(10, p3->vertices()[k].position)
+                .i(70, p3->vertices()[k].flags | 32);
             emit(w, vg);
         }
     } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {
-        bool any = false;
         for (ObjectId id : br->attributeIds()) {
             auto* a = peekAs<Attribute>(id);
             if (!a || a->isErased()) continue;
             Groups ag(codec_);
-            entityGroups(a, ag, e->objectId());
+            entityGroups(a, ag, eid);
             emit(w, ag);
-            written_.insert(id);
-            any = true;
         }
-        if (!any) return;
-    } else {
-        return;
     }
-    Handle seq = 0;
-    if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) seq = p2->seqendHandle;
-    if (auto* p3 = dynamic_cast<const Polyline3d*>(e)) seq = p3->seqendHandle;
-    if (auto* br = dynamic_cast<const BlockReference*>(e)) seq = br->seqendHandle;
-    if (!seq || db_->idFromHandle(seq).isValid()) seq = fresh();
+    if (!writesSeqend(e)) return;
     Groups sg(codec_);
-    sg.a(0, "SEQEND").h(5, seq).id(330, e->objectId()).a(100, "AcDbEntity").s(8, e->layer());
+    subHead(sg, "SEQEND", kSeqend);
     emit(w, sg);
 }
 
 // ---- sections ----
 
-void Writer::header(MemoryWriter& w) {
+void Writer::header(Out& w) {
     w.section("HEADER");
     Groups g(codec_);
     g.a(9, "$ACADVER").a(1, acadVer_);
     g.a(9, "$DWGCODEPAGE").a(3, codePageName_);
-    for (const auto& [name, v] : db_->headerVars()) {
-        if (name == L"$ACADVER" || name == L"$DWGCODEPAGE" || name == L"$HANDSEED" || name == L"$ACADMAINTVER")
+    g.a(9, "$HANDSEED").h(5, nextHandle_);
+    // The current layout is the drawing's, whatever the variables say.
+    std::map<std::wstring, HeaderValue> vars = db_->headerVars();
+    if (auto* l = peekAs<Layout>(db_->currentLayoutId())) {
+        vars[L"$CTAB"].code = 1;
+        vars[L"$CTAB"].str = l->getLayoutName();
+    }
+    for (const auto& [name, v] : vars) {
+        if (name == L"$ACADVER" || name == L"$DWGCODEPAGE" || name == L"$HANDSEED" ||
+            name == L"$ACADMAINTVER" || v.code == 0)
             continue;
         RbKind k = kindOfGroupCode(v.code);
-        // Variables that name objects by handle are left to the reading program.
-        if (k == RbKind::handle || k == RbKind::objectId || v.code == 0) continue;
+        // A variable naming an object by handle goes along while that object is written.
+        bool byHandle = k == RbKind::handle || k == RbKind::objectId;
+        if (byHandle && !written_.count(db_->idFromHandle(Handle(v.integer)))) continue;
         g.s(9, name);
         switch (k) {
         case RbKind::point:
             g.r(v.code, v.point.x).r(v.code + 10, v.point.y);
             if (v.is3d) g.r(v.code + 20, v.point.z);
             break;
-        case RbKind::real: g.r(v.code, v.real); break;
+        case RbKind::real:
+            g.r(v.code, v.real);
+            break;
         case RbKind::int16:
         case RbKind::int32:
         case RbKind::int64:
-        case RbKind::boolean: g.i(v.code, v.integer); break;
-        default: g.s(v.code, v.str); break;
+        case RbKind::boolean:
+            g.i(v.code, v.integer);
+            break;
+        case RbKind::handle:
+        case RbKind::objectId:
+            g.h(v.code, Handle(v.integer));
+            break;
+        default:
+            g.s(v.code, v.str);
+            break;
         }
     }
     emit(w, g);
     w.sectionEnd();
 }
 
-void Writer::classes(MemoryWriter& w) {
+// The classes of the file the drawing was read from, in their order, then
+// those that objects of the drawing need and the file did not declare.
+void Writer::classes(Out& w) {
     w.section("CLASSES");
     std::set<std::wstring> seen;
-    std::vector<const RxClass*> used;
-    auto consider = [&](const RxClass* c, bool entity) {
-        if (!c || c->dxfName().empty() || !seen.insert(upperKey(c->dxfName())).second) return;
+    auto put = [&](const std::wstring& dxfName, const std::wstring& className, const std::wstring& appName,
+                   int proxyFlags, int wasProxy, bool entity) {
+        if (dxfName.empty() || !seen.insert(upperKey(dxfName)).second) return;
         Groups g(codec_);
-        g.a(0, "CLASS").s(1, c->dxfName()).s(2, c->name()).s(3, c->appName().empty() ? L"ObjectDBX Classes" : c->appName())
-            .i(90, c->proxyFlags()).i(280, 0).i(281, entity ? 1 : 0);
+        g.a(0, "CLASS")
+            .s(1, dxfName)
+            .s(2, className)
+            .s(3, appName)
+            .i(90, proxyFlags)
+            .i(280, wasProxy)
+            .i(281, entity ? 1 : 0);
         emit(w, g);
     };
+    for (const FileClass& c : db_->fileClasses())
+        put(c.dxfName, c.className, c.appName, c.proxyFlags, c.wasProxy, c.isEntity);
+    static const std::map<std::wstring, std::wstring> hostClasses = {
+        {L"LAYOUT", L"AcDbLayout"},
+        {L"IMAGE", L"AcDbRasterImage"},
+        {L"IMAGEDEF", L"AcDbRasterImageDef"},
+        {L"WIPEOUT", L"AcDbWipeout"},
+        {L"SPATIAL_FILTER", L"AcDbSpatialFilter"},
+        {L"ACDBDICTIONARYWDFLT", L"AcDbDictionaryWithDefault"}};
     for (std::size_t s = 0; s < db_->objectCount(); ++s) {
         DbObject* o = db_->peek(ObjectId::fromParts(db_->serial(), std::uint32_t(s)));
         if (!o || o->isErased()) continue;
         const RxClass* c = o->isA();
         bool entity = dynamic_cast<Entity*>(o) != nullptr;
         if (c->isCustom() || dynamic_cast<ForeignEntity*>(o)) {
-            consider(c, entity);
+            put(c->dxfName(), c->name(), c->appName().empty() ? L"ObjectDBX Classes" : c->appName(),
+                c->proxyFlags(), 0, entity);
             continue;
         }
         std::wstring dxfName = c->dxfName();
-        static const std::set<std::wstring> needsClass = {L"LAYOUT", L"IMAGE", L"IMAGEDEF", L"WIPEOUT",
-                                                          L"SPATIAL_FILTER", L"ACDBDICTIONARYWDFLT"};
-        if (dynamic_cast<Dictionary*>(o) && static_cast<Dictionary*>(o)->hasDefault()) dxfName = L"ACDBDICTIONARYWDFLT";
-        if (needsClass.count(dxfName)) {
-            static const std::map<std::wstring, std::wstring> names = {
-                {L"LAYOUT", L"AcDbLayout"}, {L"IMAGE", L"AcDbRasterImage"}, {L"IMAGEDEF", L"AcDbRasterImageDef"},
-                {L"WIPEOUT", L"AcDbWipeout"}, {L"SPATIAL_FILTER", L"AcDbSpatialFilter"},
-                {L"ACDBDICTIONARYWDFLT", L"AcDbDictionaryWithDefault"}};
-            if (!seen.insert(dxfName).second) continue;
-            Groups g(codec_);
-            bool ent = dxfName == L"IMAGE" || dxfName == L"WIPEOUT";
-            g.a(0, "CLASS").s(1, dxfName).s(2, names.at(dxfName))
-                .s(3, dxfName == L"IMAGE" || dxfName == L"IMAGEDEF" ? L"ISM" : dxfName == L"WIPEOUT" ? L"WipeOut" : L"ObjectDBX Classes")
-                .i(90, dxfName == L"IMAGE" ? 127 : dxfName == L"WIPEOUT" ? 127 : 0).i(280, 0).i(281, ent ? 1 : 0);
-            emit(w, g);
-            if (dxfName == L"IMAGEDEF" && seen.insert(L"IMAGEDEF_REACTOR").second) {
-                Groups r(codec_);
-                r.a(0, "CLASS").a(1, "IMAGEDEF_REACTOR").a(2, "AcDbRasterImageDefReactor").a(3, "ISM").i(90, 1)
-                    .i(280, 0).i(281, 0);
-                emit(w, r);
-            }
-        }
+        if (dynamic_cast<Dictionary*>(o) && static_cast<Dictionary*>(o)->hasDefault())
+            dxfName = L"ACDBDICTIONARYWDFLT";
+        auto known = hostClasses.find(dxfName);
+        if (known == hostClasses.end()) continue;
+        bool image = dxfName == L"IMAGE" || dxfName == L"IMAGEDEF";
+        put(dxfName, known->second,
+            image                   ? L"ISM"
+            : dxfName == L"WIPEOUT" ? L"WipeOut"
+                                    : L"ObjectDBX Classes",
+            dxfName == L"IMAGE" || dxfName == L"WIPEOUT" ? 127 : 0, 0,
+            dxfName == L"IMAGE" || dxfName == L"WIPEOUT");
+        if (dxfName == L"IMAGEDEF")
+            put(L"IMAGEDEF_REACTOR", L"AcDbRasterImageDefReactor", L"ISM", 1, 0, false);
     }
     w.sectionEnd();
 }
@@ -596,7 +875,8 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
     commonHead(g, type, r->handle(), r, table);
     g.a(100, "AcDbSymbolTableRecord");
     if (auto* l = dynamic_cast<const LayerTableRecord*>(r)) {
-        g.a(100, "AcDbLayerTableRecord").s(2, l->getName())
+        g.a(100, "AcDbLayerTableRecord")
+            .s(2, l->getName())
             .i(70, (l->isFrozen() ? 1 : 0) | (l->isLocked() ? 4 : 0) | (r->fileFlags() & ~5));
         int ci = l->color().colorIndex();
         g.i(62, l->isOff() ? -ci : ci);
@@ -608,47 +888,104 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
         ObjectId ps = defaultPlotStyle_;
         g.id(390, ps);
     } else if (auto* lt = dynamic_cast<const LinetypeTableRecord*>(r)) {
-        g.a(100, "AcDbLinetypeTableRecord").s(2, lt->getName()).i(70, r->fileFlags()).s(3, lt->comments()).i(72, 65)
-            .i(73, lt->numDashes()).r(40, lt->patternLength());
+        g.a(100, "AcDbLinetypeTableRecord")
+            .s(2, lt->getName())
+            .i(70, r->fileFlags())
+            .s(3, lt->comments())
+            .i(72, 65)
+            .i(73, lt->numDashes())
+            .r(40, lt->patternLength());
         for (double d : lt->dashes()) g.r(49, d).i(74, 0);
     } else if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r)) {
-        g.a(100, "AcDbTextStyleTableRecord").s(2, st->getName()).i(70, r->fileFlags()).r(40, st->textSize())
-            .r(41, st->xScale()).r(50, deg(st->obliquingAngle())).i(71, st->flagBits()).r(42, st->priorSize())
-            .s(3, st->fileName()).s(4, st->bigFontFileName());
+        g.a(100, "AcDbTextStyleTableRecord")
+            .s(2, st->getName())
+            .i(70, r->fileFlags())
+            .r(40, st->textSize())
+            .r(41, st->xScale())
+            .r(50, deg(st->obliquingAngle()))
+            .i(71, st->flagBits())
+            .r(42, st->priorSize())
+            .s(3, st->fileName())
+            .s(4, st->bigFontFileName());
     } else if (auto* vw = dynamic_cast<const ViewTableRecord*>(r)) {
         const ViewData& v = vw->view();
-        g.a(100, "AcDbViewTableRecord").s(2, vw->getName()).i(70, vw->isPaperspaceView() ? 1 : 0).r(40, v.height)
-            .p2(10, v.center).r(41, v.width).v(11, v.viewDirection).p(12, v.target).r(42, v.lensLength)
-            .r(43, v.frontClip).r(44, v.backClip).r(50, deg(v.viewTwist)).i(71, v.viewMode).i(281, 0).i(72, 0);
+        g.a(100, "AcDbViewTableRecord")
+            .s(2, vw->getName())
+            .i(70, vw->isPaperspaceView() ? 1 : 0)
+            .r(40, v.height)
+            .p2(10, v.center)
+            .r(41, v.width)
+            .v(11, v.viewDirection)
+            .p(12, v.target)
+            .r(42, v.lensLength)
+            .r(43, v.frontClip)
+            .r(44, v.backClip)
+            .r(50, deg(v.viewTwist))
+            .i(71, v.viewMode)
+            .i(281, 0)
+            .i(72, 0);
     } else if (auto* vp = dynamic_cast<const ViewportTableRecord*>(r)) {
         const ViewData& v = vp->view();
-        g.a(100, "AcDbViewportTableRecord").s(2, vp->getName()).i(70, 0).p2(10, vp->lowerLeftCorner())
-            .p2(11, vp->upperRightCorner()).p2(12, v.center).r(13, 0).r(23, 0).r(14, 10).r(24, 10).r(15, 10)
-            .r(25, 10).v(16, v.viewDirection).p(17, v.target).r(40, v.height)
-            .r(41, v.height > 0 ? v.width / v.height : 1.0).r(42, v.lensLength).r(43, v.frontClip)
-            .r(44, v.backClip).r(50, 0).r(51, deg(v.viewTwist)).i(71, v.viewMode).i(72, 1000).i(73, 1).i(74, 3)
-            .i(75, 0).i(76, 0).i(77, 0).i(78, 0).i(281, 0).i(65, 1).p(110, {}).v(111, {1, 0, 0}).v(112, {0, 1, 0})
-            .i(79, 0).r(146, 0);
+        g.a(100, "AcDbViewportTableRecord")
+            .s(2, vp->getName())
+            .i(70, 0)
+            .p2(10, vp->lowerLeftCorner())
+            .p2(11, vp->upperRightCorner())
+            .p2(12, v.center)
+            .snapAndGrid()
+            .v(16, v.viewDirection)
+            .p(17, v.target)
+            .r(40, v.height)
+            .r(41, v.height > 0 ? v.width / v.height : 1.0)
+            .r(42, v.lensLength)
+            .r(43, v.frontClip)
+            .r(44, v.backClip)
+            .r(50, 0)
+            .r(51, deg(v.viewTwist))
+            .i(71, v.viewMode)
+            .i(72, 1000)
+            .i(73, 1)
+            .i(74, 3)
+            .i(75, 0)
+            .i(76, 0)
+            .i(77, 0)
+            .i(78, 0)
+            .i(281, 0)
+            .i(65, 1)
+            .worldUcs();
     } else if (dynamic_cast<const RegAppTableRecord*>(r)) {
         g.a(100, "AcDbRegAppTableRecord").s(2, r->getName()).i(70, r->fileFlags());
     } else if (auto* ds = dynamic_cast<const DimStyleTableRecord*>(r)) {
         g.a(100, "AcDbDimStyleTableRecord").s(2, ds->getName()).i(70, r->fileFlags());
         for (ResBuf* rb = ds->variables.get(); rb; rb = rb->next) {
-            // Variables naming other records by handle are not kept.
+            // A variable naming another record (a text style, an arrow block) by
+            // handle goes along while that record is there.
             RbKind k = kindOfGroupCode(rb->restype);
-            if (k == RbKind::objectId || k == RbKind::handle) continue;
+            if ((k == RbKind::objectId || k == RbKind::handle) &&
+                !isLive(Handle(dxf::parseHex(std::string(rb->str.begin(), rb->str.end())))))
+                continue;
             g.s(rb->restype, rb->str);
         }
     } else if (auto* u = dynamic_cast<const UcsTableRecord*>(r)) {
-        g.a(100, "AcDbUCSTableRecord").s(2, u->getName()).i(70, 0).p(10, u->origin).v(11, u->xAxis).v(12, u->yAxis)
-            .i(79, 0).r(146, 0);
+        g.a(100, "AcDbUCSTableRecord")
+            .s(2, u->getName())
+            .i(70, 0)
+            .p(10, u->origin)
+            .v(11, u->xAxis)
+            .v(12, u->yAxis)
+            .i(79, 0)
+            .r(146, 0);
     } else if (auto* b = dynamic_cast<const BlockTableRecord*>(r)) {
-        g.a(100, "AcDbBlockTableRecord").s(2, b->getName()).id(340, b->getLayoutId()).i(70, b->insertUnits())
-            .i(280, b->explodable() ? 1 : 0).i(281, 0);
+        g.a(100, "AcDbBlockTableRecord")
+            .s(2, b->getName())
+            .id(340, b->getLayoutId())
+            .i(70, b->insertUnits())
+            .i(280, b->explodable() ? 1 : 0)
+            .i(281, 0);
     }
     xdata(g, r);
-    if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r); st && !st->font().typeface.empty() &&
-                                                                  !st->xdataChains().size()) {
+    if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r);
+        st && !st->font().typeface.empty() && !st->xdataChains().size()) {
         const FontDescription& f = st->font();
         long flags = (f.italic ? 0x1000000 : 0) | (f.bold ? 0x2000000 : 0) | ((f.charset & 0xFF) << 8) |
                      (f.pitchAndFamily & 0xFF);
@@ -656,32 +993,24 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
     }
 }
 
-void Writer::tables(MemoryWriter& w) {
+void Writer::tables(Out& w) {
     w.section("TABLES");
-    struct T {
-        const char* name;
-        ObjectId id;
-    };
-    T tables[] = {{"VPORT", db_->viewportTableId()}, {"LTYPE", db_->linetypeTableId()},
-                  {"LAYER", db_->layerTableId()},    {"STYLE", db_->textStyleTableId()},
-                  {"VIEW", db_->viewTableId()},      {"UCS", db_->ucsTableId()},
-                  {"APPID", db_->regAppTableId()},   {"DIMSTYLE", db_->dimStyleTableId()},
-                  {"BLOCK_RECORD", db_->blockTableId()}};
-    for (const auto& t : tables) {
-        auto* table = peekAs<SymbolTable>(t.id);
-        std::vector<ObjectId> ids = table ? table->recordIds() : std::vector<ObjectId>{};
+    for (const auto& [name, id] : tableList()) {
+        auto* table = peekAs<SymbolTable>(id);
+        std::vector<const SymbolTableRecord*> records = writtenRecords(id);
         Groups g(codec_);
-        g.a(0, "TABLE").a(2, t.name).h(5, table ? table->handle() : fresh()).h(330, 0).a(100, "AcDbSymbolTable")
-            .i(70, long(ids.size()));
-        if (std::string(t.name) == "DIMSTYLE") g.a(100, "AcDbDimStyleTable").i(71, 0);
+        g.a(0, "TABLE")
+            .a(2, name)
+            .h(5, table ? table->handle() : fresh())
+            .h(330, 0)
+            .a(100, "AcDbSymbolTable")
+            .i(70, long(records.size()));
+        if (std::string(name) == "DIMSTYLE") g.a(100, "AcDbDimStyleTable").i(71, 0);
         emit(w, g);
-        for (ObjectId id : ids) {
-            auto* r = peekAs<SymbolTableRecord>(id);
-            if (!r) continue;
+        for (const SymbolTableRecord* r : records) {
             Groups rg(codec_);
-            recordGroups(r, rg, t.id);
+            recordGroups(r, rg, id);
             emit(w, rg);
-            written_.insert(id);
         }
         Groups e(codec_);
         e.a(0, "ENDTAB");
@@ -690,18 +1019,16 @@ void Writer::tables(MemoryWriter& w) {
     w.sectionEnd();
 }
 
-void Writer::blocks(MemoryWriter& w) {
+void Writer::blocks(Out& w) {
     w.section("BLOCKS");
     auto* table = peekAs<BlockTable>(db_->blockTableId());
     ObjectId ms = db_->modelSpaceId(), ps = db_->paperSpaceId();
-    for (ObjectId id : table->recordIds()) {
+    for (ObjectId id : table ? table->recordIds() : std::vector<ObjectId>{}) {
         auto* b = peekAs<BlockTableRecord>(id);
-        if (!b) continue;
+        if (!b || b->isErased() || !isWrittenBlock(b)) continue;
         bool paper = b->isPaperSpace();
-        Handle begin = b->blockBeginHandle && !db_->idFromHandle(b->blockBeginHandle).isValid() ? b->blockBeginHandle : fresh();
-        Handle end = b->blockEndHandle && !db_->idFromHandle(b->blockEndHandle).isValid() ? b->blockEndHandle : fresh();
         Groups g(codec_);
-        g.a(0, "BLOCK").h(5, begin).id(330, id).a(100, "AcDbEntity");
+        g.a(0, "BLOCK").h(5, subHandle(id, kBlockBegin)).id(330, id).a(100, "AcDbEntity");
         if (paper) g.i(67, 1);
         g.a(8, "0").a(100, "AcDbBlockBegin").s(2, b->getName());
         int flags = (b->isAnonymous() ? 1 : 0) | (b->hasAttributeDefinitions() ? 2 : 0) |
@@ -714,7 +1041,7 @@ void Writer::blocks(MemoryWriter& w) {
             for (ObjectId eid : b->allEntityIds())
                 if (auto* e = peekAs<Entity>(eid); e && !e->isErased()) writeEntity(w, e, id);
         Groups eg(codec_);
-        eg.a(0, "ENDBLK").h(5, end).id(330, id).a(100, "AcDbEntity");
+        eg.a(0, "ENDBLK").h(5, subHandle(id, kBlockEnd)).id(330, id).a(100, "AcDbEntity");
         if (paper) eg.i(67, 1);
         eg.a(8, "0").a(100, "AcDbBlockEnd");
         emit(w, eg);
@@ -722,7 +1049,7 @@ void Writer::blocks(MemoryWriter& w) {
     w.sectionEnd();
 }
 
-void Writer::entities(MemoryWriter& w) {
+void Writer::entities(Out& w) {
     w.section("ENTITIES");
     for (ObjectId space : {db_->modelSpaceId(), db_->paperSpaceId()}) {
         auto* b = peekAs<BlockTableRecord>(space);
@@ -733,66 +1060,127 @@ void Writer::entities(MemoryWriter& w) {
     w.sectionEnd();
 }
 
-void Writer::collectObjects(ObjectId id, std::vector<ObjectId>& order, std::unordered_set<ObjectId>& seen) {
-    DbObject* o = peekObject(id);
-    if (!o || o->isErased() || dynamic_cast<Entity*>(o) || dynamic_cast<SymbolTableRecord*>(o) ||
-        dynamic_cast<SymbolTable*>(o) || !seen.insert(id).second)
-        return;
-    order.push_back(id);
-    if (!o->extensionDictionary().isNull()) collectObjects(o->extensionDictionary(), order, seen);
-    if (auto* d = dynamic_cast<Dictionary*>(o)) {
-        for (const auto& [k, eid] : d->entries()) collectObjects(eid, order, seen);
-        if (d->hasDefault()) collectObjects(d->defaultId(), order, seen);
+// Objects in the order they are reached from a root (depth first, without
+// recursion: a file can nest dictionaries as deep as it likes). An object's
+// container is the dictionary or object it was reached through.
+void Writer::collectObjects(ObjectId root, ObjectId rootContainer, std::vector<ObjectId>& order) {
+    std::vector<std::pair<ObjectId, ObjectId>> todo{{root, rootContainer}};
+    std::vector<std::pair<ObjectId, ObjectId>> next;
+    while (!todo.empty()) {
+        auto [id, container] = todo.back();
+        todo.pop_back();
+        DbObject* o = peekObject(id);
+        if (!o || o->isErased() || dynamic_cast<Entity*>(o) || dynamic_cast<SymbolTableRecord*>(o) ||
+            dynamic_cast<SymbolTable*>(o) || container_.count(id))
+            continue;
+        container_[id] = container;
+        order.push_back(id);
+        next.clear();
+        if (!o->extensionDictionary().isNull()) next.push_back({o->extensionDictionary(), id});
+        if (auto* d = dynamic_cast<Dictionary*>(o)) {
+            for (const auto& [k, eid] : d->entries()) next.push_back({eid, id});
+            if (d->hasDefault()) next.push_back({d->defaultId(), id});
+        }
+        if (auto* raw = dynamic_cast<RawObject*>(o))
+            for (const auto& g : raw->groups)
+                if (kindOfGroupCode(g.code) == RbKind::objectId && g.code >= 330 && g.code < 370) {
+                    std::string v(g.value.begin(), g.value.end());
+                    next.push_back({db_->idFromHandle(Handle(dxf::parseHex(v))), ObjectId()});
+                }
+        todo.insert(todo.end(), next.rbegin(), next.rend());
     }
-    if (auto* raw = dynamic_cast<RawObject*>(o))
-        for (const auto& g : raw->groups)
-            if (kindOfGroupCode(g.code) == RbKind::objectId && g.code >= 330 && g.code < 370) {
-                std::string v(g.value.begin(), g.value.end());
-                collectObjects(db_->idFromHandle(Handle(dxf::parseHex(v))), order, seen);
-            }
+}
+
+// The owner written for an object: its own, or, when it has none (or one
+// that is gone), the dictionary it was reached through.
+ObjectId Writer::ownerOf(const DbObject* o) const {
+    ObjectId own = o->ownerId();
+    if (DbObject* x = peekObject(own); x && !x->isErased()) return own;
+    auto it = container_.find(o->objectId());
+    return it == container_.end() ? own : it->second;
 }
 
 void Writer::objectGroups(const DbObject* o, Groups& g) {
     if (auto* d = dynamic_cast<const Dictionary*>(o)) {
-        commonHead(g, d->hasDefault() ? "ACDBDICTIONARYWDFLT" : "DICTIONARY", d->handle(), d, d->ownerId());
+        commonHead(g, d->hasDefault() ? "ACDBDICTIONARYWDFLT" : "DICTIONARY", d->handle(), d, ownerOf(d));
         g.a(100, "AcDbDictionary");
         if (d->isHardOwner()) g.i(280, 1);
         g.i(281, d->mergeStyle());
         for (const auto& [k, id] : d->entries()) g.s(3, k).id(d->isHardOwner() ? 360 : 350, id);
         if (d->hasDefault()) g.a(100, "AcDbDictionaryWithDefault").id(340, d->defaultId());
     } else if (auto* x = dynamic_cast<const Xrecord*>(o)) {
-        commonHead(g, "XRECORD", x->handle(), x, x->ownerId());
+        commonHead(g, "XRECORD", x->handle(), x, ownerOf(x));
         g.a(100, "AcDbXrecord").i(280, x->mergeStyle());
         ResBufChain chain = x->chain();
         for (ResBuf* rb = chain.get(); rb; rb = rb->next) g.cell(rb);
     } else if (auto* p = dynamic_cast<const PlotSettings*>(o)) {
         auto* l = dynamic_cast<const Layout*>(o);
-        commonHead(g, l ? "LAYOUT" : "PLOTSETTINGS", p->handle(), p, p->ownerId());
-        g.a(100, "AcDbPlotSettings").s(1, p->plotSettingsName).s(2, p->plotConfigurationName)
-            .s(4, p->canonicalMediaName).s(6, p->plotViewName).r(40, p->leftMargin).r(41, p->bottomMargin)
-            .r(42, p->rightMargin).r(43, p->topMargin).r(44, p->paperWidth).r(45, p->paperHeight)
-            .r(46, p->plotOrigin.x).r(47, p->plotOrigin.y).r(48, p->plotWindowMin.x).r(49, p->plotWindowMin.y)
-            .r(140, p->plotWindowMax.x).r(141, p->plotWindowMax.y).r(142, p->customScaleNumerator)
-            .r(143, p->customScaleDenominator).i(70, p->plotLayoutFlags).i(72, p->plotPaperUnits)
-            .i(73, p->plotRotation).i(74, p->plotType).s(7, p->currentStyleSheet).i(75, p->standardScaleType)
-            .i(76, p->shadePlotMode).i(77, p->shadePlotResLevel).i(78, p->shadePlotCustomDpi)
-            .r(147, p->standardScale).r(148, p->paperImageOrigin.x).r(149, p->paperImageOrigin.y);
+        commonHead(g, l ? "LAYOUT" : "PLOTSETTINGS", p->handle(), p, ownerOf(p));
+        g.a(100, "AcDbPlotSettings")
+            .s(1, p->plotSettingsName)
+            .s(2, p->plotConfigurationName)
+            .s(4, p->canonicalMediaName)
+            .s(6, p->plotViewName)
+            .r(40, p->leftMargin)
+            .r(41, p->bottomMargin)
+            .r(42, p->rightMargin)
+            .r(43, p->topMargin)
+            .r(44, p->paperWidth)
+            .r(45, p->paperHeight)
+            .r(46, p->plotOrigin.x)
+            .r(47, p->plotOrigin.y)
+            .r(48, p->plotWindowMin.x)
+            .r(49, p->plotWindowMin.y)
+            .r(140, p->plotWindowMax.x)
+            .r(141, p->plotWindowMax.y)
+            .r(142, p->customScaleNumerator)
+            .r(143, p->customScaleDenominator)
+            .i(70, p->plotLayoutFlags)
+            .i(72, p->plotPaperUnits)
+            .i(73, p->plotRotation)
+            .i(74, p->plotType)
+            .s(7, p->currentStyleSheet)
+            .i(75, p->standardScaleType)
+            .i(76, p->shadePlotMode)
+            .i(77, p->shadePlotResLevel)
+            .i(78, p->shadePlotCustomDpi)
+            .r(147, p->standardScale)
+            .r(148, p->paperImageOrigin.x)
+            .r(149, p->paperImageOrigin.y);
         if (l) {
-            g.a(100, "AcDbLayout").s(1, l->getLayoutName()).i(70, l->layoutFlags).i(71, l->getTabOrder())
-                .p2(10, l->limMin).p2(11, l->limMax).p(12, l->insertionBase).p(14, l->extMin).p(15, l->extMax)
-                .r(146, 0).p(13, {}).v(16, {1, 0, 0}).v(17, {0, 1, 0}).i(76, 0).id(330, l->getBlockTableRecordId())
+            g.a(100, "AcDbLayout")
+                .s(1, l->getLayoutName())
+                .i(70, l->layoutFlags)
+                .i(71, l->getTabOrder())
+                .p2(10, l->limMin)
+                .p2(11, l->limMax)
+                .p(12, l->insertionBase)
+                .p(14, l->extMin)
+                .p(15, l->extMax)
+                .r(146, 0)
+                .p(13, {})
+                .v(16, {1, 0, 0})
+                .v(17, {0, 1, 0})
+                .i(76, 0)
+                .id(330, l->getBlockTableRecordId())
                 .id(331, l->lastActiveViewport);
         }
     } else if (auto* d = dynamic_cast<const RasterImageDef*>(o)) {
         std::vector<Handle> reactors;
         for (auto& [def, rh] : imageReactors_)
             if (def == d->objectId()) reactors.push_back(rh.first);
-        commonHead(g, "IMAGEDEF", d->handle(), d, d->ownerId(), reactors);
-        g.a(100, "AcDbRasterImageDef").i(90, 0).s(1, d->sourceFileName()).r(10, d->size().x).r(20, d->size().y)
-            .r(11, d->resolutionMMPerPixel().x).r(21, d->resolutionMMPerPixel().y).i(280, d->loadedFlag ? 1 : 0)
+        commonHead(g, "IMAGEDEF", d->handle(), d, ownerOf(d), reactors);
+        g.a(100, "AcDbRasterImageDef")
+            .i(90, 0)
+            .s(1, d->sourceFileName())
+            .r(10, d->size().x)
+            .r(20, d->size().y)
+            .r(11, d->resolutionMMPerPixel().x)
+            .r(21, d->resolutionMMPerPixel().y)
+            .i(280, d->loadedFlag ? 1 : 0)
             .i(281, d->resolutionUnits);
     } else if (auto* f = dynamic_cast<const SpatialFilter*>(o)) {
-        commonHead(g, "SPATIAL_FILTER", f->handle(), f, f->ownerId());
+        commonHead(g, "SPATIAL_FILTER", f->handle(), f, ownerOf(f));
         g.a(100, "AcDbFilter").a(100, "AcDbSpatialFilter").i(70, long(f->boundary.size()));
         for (const auto& p : f->boundary) g.p2(10, p);
         g.v(210, f->normal).p(11, f->origin).i(71, f->enabled ? 1 : 0).i(72, f->frontClip ? 1 : 0);
@@ -803,7 +1191,7 @@ void Writer::objectGroups(const DbObject* o, Groups& g) {
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 4; ++c) g.r(40, (*m)(r, c));
     } else if (auto* raw = dynamic_cast<const RawObject*>(o)) {
-        commonHead(g, codec_.encode(raw->dxfName), raw->handle(), raw, raw->ownerId());
+        commonHead(g, codec_.encode(raw->dxfName), raw->handle(), raw, ownerOf(raw));
         g.raw(raw->groups);
     } else {
         return;
@@ -811,26 +1199,20 @@ void Writer::objectGroups(const DbObject* o, Groups& g) {
     xdata(g, o);
 }
 
-void Writer::objects(MemoryWriter& w) {
+void Writer::objects(Out& w) {
     w.section("OBJECTS");
-    std::vector<ObjectId> order;
-    std::unordered_set<ObjectId> seen;
-    collectObjects(db_->namedObjectsDictionaryId(), order, seen);
-    for (std::size_t k = 0; k < extDicts_.size(); ++k) collectObjects(extDicts_[k], order, seen);
-    // Definitions of written images go along, also when taken out of the image dictionary.
-    for (auto& [def, rh] : imageReactors_) collectObjects(def, order, seen);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        DbObject* o = peekObject(order[k]);
+    for (ObjectId id : objectOrder_) {
         Groups g(codec_);
-        objectGroups(o, g);
+        objectGroups(peekObject(id), g);
         emit(w, g);
-        // Extension dictionaries of objects written here come along.
-        for (std::size_t e = 0; e < extDicts_.size(); ++e) collectObjects(extDicts_[e], order, seen);
     }
     for (auto& [def, rh] : imageReactors_) {
-        if (!peekAs<RasterImageDef>(def)) continue;
         Groups g(codec_);
-        g.a(0, "IMAGEDEF_REACTOR").h(5, rh.first).id(330, rh.second).a(100, "AcDbRasterImageDefReactor").i(90, 2)
+        g.a(0, "IMAGEDEF_REACTOR")
+            .h(5, rh.first)
+            .id(330, rh.second)
+            .a(100, "AcDbRasterImageDefReactor")
+            .i(90, 2)
             .id(330, rh.second);
         emit(w, g);
     }
@@ -842,40 +1224,49 @@ std::string Writer::write() {
     if (auto* nod = peekAs<Dictionary>(db_->namedObjectsDictionaryId())) {
         ObjectId ps;
         if (nod->getAt(L"ACAD_PLOTSTYLENAME", ps) == Status::ok)
-            if (auto* d = peekAs<Dictionary>(ps)) defaultPlotStyle_ = d->hasDefault() ? d->defaultId() : ObjectId();
+            if (auto* d = peekAs<Dictionary>(ps))
+                defaultPlotStyle_ = d->hasDefault() ? d->defaultId() : ObjectId();
     }
-    // Reactors of images are named before anything is written.
-    for (std::size_t s = 0; s < db_->objectCount(); ++s)
-        if (auto* img = dynamic_cast<RasterImage*>(db_->peek(ObjectId::fromParts(db_->serial(), std::uint32_t(s)))))
-            if (!img->isErased() && !dynamic_cast<Wipeout*>(img) && peekAs<RasterImageDef>(img->imageDefId()))
-                imageReactor(img);
-    MemoryWriter w;
-    header(w);
-    std::size_t headerEnd = w.text().size();
-    classes(w);
-    tables(w);
-    blocks(w);
-    entities(w);
-    objects(w);
-    w.dxfEOF();
-    // The handle seed is known only now: it goes at the end of the header.
-    std::string seed = "  9\r\n$HANDSEED\r\n  5\r\n" + dxf::formatHex(nextHandle_) + "\r\n";
-    std::string& text = w.text();
-    std::size_t endsec = text.rfind("  0\r\nENDSEC\r\n", headerEnd);
-    text.insert(endsec == std::string::npos ? headerEnd : endsec, seed);
-    return text;
+    planHandles();
+    Out body;
+    classes(body);
+    tables(body);
+    blocks(body);
+    entities(body);
+    objects(body);
+    body.put(0, "EOF");
+    // The header comes last: it names the handle seed and the objects written.
+    Out head;
+    header(head);
+    return head.text() + body.text();
 }
 
 } // namespace
 
-// The file layout is the one dxflib writes (2000). Version codes up to 23 are
-// written as 2000 (AC1015); later ones as 2004 (AC1018), whose file layout is
-// the same and whose text is still in the code page: the nearest to the asked
-// version that keeps the text form right (2007 and later need UTF-8).
-static const char* acadVerOf(int versionCode) { return versionCode <= 23 ? "AC1015" : "AC1018"; }
+// The host's version code of a file version ("AC1018" 25); a new drawing
+// (no version) and versions newer than the writer knows are the current one.
+static int versionCodeOfFile(const std::wstring& acadver) {
+    if (acadver.size() < 3 || acadver.compare(0, 2, L"AC") != 0) return kCurrentDrawingVersion;
+    long n = std::wcstol(acadver.c_str() + 2, nullptr, 10);
+    return n >= 1032 ? 33 : n >= 1027 ? 31 : n >= 1024 ? 29 : n >= 1021 ? 27 : n >= 1018 ? 25 : 23;
+}
+
+// The version written for a version code. Versions before 2000 are written as
+// 2000, the oldest whose file holds everything a drawing here may hold
+// (layouts, dictionaries and xrecords, classes, light-weight polylines and
+// multiline texts); an R12 file has none of them.
+static const char* acadVerOf(const Database& db, int versionCode) {
+    if (versionCode == kOwnDrawingVersion) versionCode = versionCodeOfFile(db.originalFileVersion());
+    return versionCode >= 33   ? "AC1032"
+           : versionCode >= 31 ? "AC1027"
+           : versionCode >= 29 ? "AC1024"
+           : versionCode >= 27 ? "AC1021"
+           : versionCode >= 25 ? "AC1018"
+                               : "AC1015";
+}
 
 Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode) {
-    Writer w(db, acadVerOf(versionCode));
+    Writer w(db, acadVerOf(db, versionCode));
     bytes = w.write();
     return Status::ok;
 }
@@ -909,17 +1300,29 @@ ResBuf* entGet(ObjectId id) {
         case RbKind::point:
             // A point is one cell: its y and z groups follow its x.
             rb->point.x = dxf::parseReal(x.value);
-            if (k + 1 < all.size() && all[k + 1].code == x.code + 10) rb->point.y = dxf::parseReal(all[++k].value);
-            if (k + 1 < all.size() && all[k + 1].code == x.code + 20) rb->point.z = dxf::parseReal(all[++k].value);
+            if (k + 1 < all.size() && all[k + 1].code == x.code + 10)
+                rb->point.y = dxf::parseReal(all[++k].value);
+            if (k + 1 < all.size() && all[k + 1].code == x.code + 20)
+                rb->point.z = dxf::parseReal(all[++k].value);
             break;
-        case RbKind::real: rb->real = dxf::parseReal(x.value); break;
+        case RbKind::real:
+            rb->real = dxf::parseReal(x.value);
+            break;
         case RbKind::int16:
         case RbKind::int32:
         case RbKind::int64:
-        case RbKind::boolean: rb->integer = dxf::parseInt(x.value); break;
-        case RbKind::handle: rb->integer = (long long)dxf::parseHex(x.value); break;
-        case RbKind::objectId: rb->id = db->idFromHandle(Handle(dxf::parseHex(x.value))); break;
-        default: rb->str = codec.decode(x.value); break;
+        case RbKind::boolean:
+            rb->integer = dxf::parseInt(x.value);
+            break;
+        case RbKind::handle:
+            rb->integer = (long long)dxf::parseHex(x.value);
+            break;
+        case RbKind::objectId:
+            rb->id = db->idFromHandle(Handle(dxf::parseHex(x.value)));
+            break;
+        default:
+            rb->str = codec.decode(x.value);
+            break;
         }
         last->next = rb;
         last = rb;
@@ -934,11 +1337,16 @@ RawGroups filerToGroups(const DwgFiler& filer) {
         return std::wstring(s.begin(), s.end());
     };
     for (const auto& v : filer.values()) {
-        if (auto* i16 = std::get_if<std::int16_t>(&v)) out.push_back({70, std::to_wstring(*i16)});
-        else if (auto* i32 = std::get_if<std::int32_t>(&v)) out.push_back({90, std::to_wstring(*i32)});
-        else if (auto* d = std::get_if<double>(&v)) out.push_back({40, real(*d)});
-        else if (auto* b = std::get_if<bool>(&v)) out.push_back({290, *b ? L"1" : L"0"});
-        else if (auto* s = std::get_if<std::wstring>(&v)) out.push_back({1, *s});
+        if (auto* i16 = std::get_if<std::int16_t>(&v))
+            out.push_back({70, std::to_wstring(*i16)});
+        else if (auto* i32 = std::get_if<std::int32_t>(&v))
+            out.push_back({90, std::to_wstring(*i32)});
+        else if (auto* d = std::get_if<double>(&v))
+            out.push_back({40, real(*d)});
+        else if (auto* b = std::get_if<bool>(&v))
+            out.push_back({290, *b ? L"1" : L"0"});
+        else if (auto* s = std::get_if<std::wstring>(&v))
+            out.push_back({1, *s});
         else if (auto* p2 = std::get_if<Point2d>(&v)) {
             out.push_back({10, real(p2->x)});
             out.push_back({20, real(p2->y)});
@@ -975,11 +1383,21 @@ Status groupsToFiler(const RawGroups& groups, DwgFiler& filer) {
             return 0.0;
         };
         switch (g.code) {
-        case 70: filer.writeInt16(std::int16_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
-        case 90: filer.writeInt32(std::int32_t(std::wcstol(g.value.c_str(), nullptr, 10))); break;
-        case 40: filer.writeDouble(num(g.value)); break;
-        case 290: filer.writeBool(std::wcstol(g.value.c_str(), nullptr, 10) != 0); break;
-        case 1: filer.writeString(g.value); break;
+        case 70:
+            filer.writeInt16(std::int16_t(std::wcstol(g.value.c_str(), nullptr, 10)));
+            break;
+        case 90:
+            filer.writeInt32(std::int32_t(std::wcstol(g.value.c_str(), nullptr, 10)));
+            break;
+        case 40:
+            filer.writeDouble(num(g.value));
+            break;
+        case 290:
+            filer.writeBool(std::wcstol(g.value.c_str(), nullptr, 10) != 0);
+            break;
+        case 1:
+            filer.writeString(g.value);
+            break;
         case 10: {
             double x = num(g.value), y = next(20);
             filer.writePoint2d({x, y});
@@ -995,7 +1413,9 @@ Status groupsToFiler(const RawGroups& groups, DwgFiler& filer) {
             filer.writeVector3d({x, y, z});
             break;
         }
-        case 330: filer.writeObjectId(ObjectId()); break;
+        case 330:
+            filer.writeObjectId(ObjectId());
+            break;
         case 310: {
             std::vector<std::uint8_t> bytes;
             for (std::size_t k = 0; k + 1 < g.value.size(); k += 2)
@@ -1003,7 +1423,8 @@ Status groupsToFiler(const RawGroups& groups, DwgFiler& filer) {
             filer.writeBytes(bytes);
             break;
         }
-        default: return Status::invalidInput;
+        default:
+            return Status::invalidInput;
         }
     }
     filer.rewind();

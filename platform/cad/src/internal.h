@@ -5,6 +5,8 @@
 #include "cad/db_object.h"
 #include "cad/rx_class.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cwctype>
 #include <string>
 
@@ -53,5 +55,13 @@ inline DbObject* peekObject(ObjectId id) {
     return db ? db->peek(id) : nullptr;
 }
 template <class T> T* peekAs(ObjectId id) { return dynamic_cast<T*>(peekObject(id)); }
+
+// A number in fixed notation with the decimals given (at most 20), whatever
+// its size: 1e300 has 301 digits before the point.
+inline std::wstring fixedText(double v, int decimals) {
+    char buf[400]; // sign, 309 digits, point, 20 decimals
+    int n = std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 20), v);
+    return std::wstring(buf, buf + std::clamp(n, 0, int(sizeof buf) - 1));
+}
 
 } // namespace cad
