@@ -7,18 +7,21 @@
 
 namespace bench {
 
-// Size of one frame and the grid pitch between frames.
+// Size of the largest frame (A1) and the grid pitch between frames.
 constexpr double kFrameWidth = 841.0;
 constexpr double kFrameHeight = 594.0;
 constexpr double kPitch = 1000.0;
-// Entities of one full frame: borders, title block and content.
+// Top-level entities of one full frame: borders, title block and content.
 constexpr std::size_t kEntitiesPerFrame = 1000;
 
 // Fills model space with frames laid out on a square grid until it holds
-// the number of entities asked for. Each frame is an A1 outer border (a
-// closed light-weight polyline), an inner border, a title block in its lower
-// right corner (lines and texts) and content inside the inner border (lines,
-// circles, arcs, polylines and texts at places drawn from the seed).
+// the number of entities asked for. The frames are A1, A2 and A3 (every
+// fifth frame from the first an A1). Each is an outer border (a closed
+// light-weight polyline), an inner border, a title block in its lower right
+// corner (a reference of one block of lines, labels and attribute
+// definitions, with its four attributes) and content inside the inner border
+// (lines, circles, arcs, polylines, texts in Chinese and English, and hatches
+// at places drawn from the seed).
 void makeSyntheticDrawing(cad::Database& db, std::size_t entities, unsigned seed = 1);
 
 // Lower-left corner of the frame with the index (in the order they are made).
