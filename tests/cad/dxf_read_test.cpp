@@ -1,5 +1,6 @@
 // Reading drawings written by ezdxf (tests/fixtures/cad/make_fixtures.py).
 
+#include "support/run_command.h"
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "os/codepage.h"
 
 using namespace cad;
 using namespace cadtest;
@@ -20,7 +26,8 @@ class AllEntities : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         DxfError err;
-        ASSERT_EQ(readDxfBytes(fixtureBytes("all_entities.dxf"), db_, &err), Status::ok) << std::string(err.message.begin(), err.message.end());
+        ASSERT_EQ(readDxfBytes(fixtureBytes("all_entities.dxf"), db_, &err), Status::ok)
+            << std::string(err.message.begin(), err.message.end());
     }
     static void TearDownTestSuite() { db_.reset(); }
     static std::unique_ptr<Database> db_;
@@ -28,7 +35,9 @@ protected:
 };
 std::unique_ptr<Database> AllEntities::db_;
 
-template <class T> T* rec(Database& db, ObjectId id) { return dynamic_cast<T*>(db.peek(id)); }
+template <class T> T* rec(Database& db, ObjectId id) {
+    return dynamic_cast<T*>(db.peek(id));
+}
 
 } // namespace
 
@@ -335,7 +344,8 @@ TEST(DxfRead, MalformedFilesAreRefused) {
     std::string good = fixtureBytes("cp936.dxf");
     std::string truncated = good.substr(0, good.size() / 2);
     std::vector<Case> cases = {
-        {"not a group code", "  0\nSECTION\n  2\nENTITIES\nabc\nLINE\n  0\nENDSEC\n  0\nEOF\n", 5, L"group code"},
+        {"not a group code", "  0\nSECTION\n  2\nENTITIES\nabc\nLINE\n  0\nENDSEC\n  0\nEOF\n", 5,
+         L"group code"},
         {"number expected", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nxyz\n  0\nENDSEC\n  0\nEOF\n", 8,
          L"needs a number"},
         {"no EOF", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n", 6, L"no EOF"},
@@ -353,7 +363,8 @@ TEST(DxfRead, MalformedFilesAreRefused) {
     std::unique_ptr<Database> db;
     DxfError err;
     EXPECT_EQ(readDxfBytes(truncated, db, &err), Status::invalidDxf);
-    EXPECT_NE(err.message.find(L"truncated"), std::wstring::npos) << std::string(err.message.begin(), err.message.end());
+    EXPECT_NE(err.message.find(L"truncated"), std::wstring::npos)
+        << std::string(err.message.begin(), err.message.end());
     EXPECT_GT(err.line, 0);
 
     // A database that reads a broken file keeps its contents.
@@ -369,5 +380,92 @@ TEST(DxfRead, MalformedFilesAreRefused) {
     EXPECT_EQ(keep.readDxfFile(L"C:\\broken.dxf", &msg), Status::invalidDxf);
     EXPECT_EQ(keep.modelSpaceId(), ms);
     EXPECT_NE(msg.find(L"line"), std::wstring::npos);
+    os::reset();
+}
+
+namespace {
+
+// What an entity is, for comparing two readings of one drawing: its class,
+// layer, box and text.
+std::vector<std::string> signatures(Database& db, ObjectId space) {
+    std::vector<std::string> out;
+    for (auto* e : entitiesOf<Entity>(db, space)) {
+        std::wstring s = e->isA()->name() + L" " + e->layer();
+        Extents3d ext;
+        if (e->getGeomExtents(ext) == Status::ok) {
+            wchar_t buf[160];
+            std::swprintf(buf, 160, L" %.9g %.9g %.9g %.9g", ext.minPoint().x, ext.minPoint().y,
+                          ext.maxPoint().x, ext.maxPoint().y);
+            s += buf;
+        }
+        if (auto* t = dynamic_cast<Text*>(e)) s += L" " + t->textString();
+        if (auto* m = dynamic_cast<MText*>(e)) s += L" " + m->contents();
+        if (auto* r = dynamic_cast<BlockReference*>(e))
+            s += L" attributes " + std::to_wstring(r->attributeIds().size());
+        out.push_back(os::toUtf8(s));
+    }
+    return out;
+}
+
+} // namespace
+
+// Binary files as an outside writer makes them, in the layouts of versions
+// 12 (one-byte group codes), 2000, 2004 and 2007 on (UTF-8 text), open with
+// the same entities as their ASCII twins.
+TEST(DxfRead, BinaryFilesMatchTheirAsciiTwins) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string dir = makeSandbox("read_binary");
+    const char* script =
+        "import sys, ezdxf\n"
+        "for ver in ['R12', 'R2000', 'R2004', 'R2018']:\n"
+        "    doc = ezdxf.new(ver)\n"
+        "    doc.header['$DWGCODEPAGE'] = 'ANSI_936'\n"
+        "    doc.layers.add('图层')\n"
+        "    blk = doc.blocks.new('TB')\n"
+        "    blk.add_line((0, 0), (180, 0))\n"
+        "    blk.add_attdef('NO', (2, 2), dxfattribs={'height': 3.5})\n"
+        "    msp = doc.modelspace()\n"
+        "    msp.add_line((0, 0), (841, 594), dxfattribs={'layer': '图层', 'color': 3})\n"
+        "    msp.add_circle((10, 20), 5.25)\n"
+        "    msp.add_arc((30, 40), 7.5, 15, 250)\n"
+        "    msp.add_text('图框 A1 αβ', dxfattribs={'height': 3.5, 'layer': '图层'}).set_placement((5, 5))\n"
+        "    msp.add_polyline2d([(0, 0), (841, 0), (841, 594), (0, 594)], close=True)\n"
+        "    msp.add_blockref('TB', (600, 10)).add_auto_attribs({'NO': 'S-001'})\n"
+        "    if ver != 'R12':\n"
+        "        msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0), (10, 10)], close=True)\n"
+        "        msp.add_ellipse((50, 50), (20, 0), 0.5, 0.3, 4.1)\n"
+        "        msp.add_mtext('说明\\\\P第二行', dxfattribs={'char_height': 2.5, 'insert': (5, 50)})\n"
+        "        h = msp.add_hatch(color=2)\n"
+        "        h.paths.add_polyline_path([(0, 0), (5, 0), (5, 5)], is_closed=True)\n"
+        "        msp.add_spline([(0, 0), (10, 5), (20, 0), (30, 5)])\n"
+        "    doc.saveas(sys.argv[1] + '/' + ver + '.dxf')\n"
+        "    doc.saveas(sys.argv[1] + '/' + ver + '.bin.dxf', fmt='bin')\n";
+    std::string scriptPath = dir + "/make.py";
+    {
+        std::ofstream f(scriptPath);
+        f << script;
+    }
+    int status = 0;
+    std::string out = runCommand("/usr/bin/python3 " + scriptPath + " " + dir + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    for (std::string ver : {"R12", "R2000", "R2004", "R2018"}) {
+        SCOPED_TRACE(ver);
+        std::ifstream a(dir + "/" + ver + ".dxf", std::ios::binary),
+            b(dir + "/" + ver + ".bin.dxf", std::ios::binary);
+        std::stringstream ascii, binary;
+        ascii << a.rdbuf();
+        binary << b.rdbuf();
+        ASSERT_EQ(binary.str().compare(0, 18, "AutoCAD Binary DXF"), 0);
+        std::unique_ptr<Database> fromAscii, fromBinary;
+        DxfError err;
+        ASSERT_EQ(readDxfBytes(ascii.str(), fromAscii, &err), Status::ok) << os::toUtf8(err.message);
+        ASSERT_EQ(readDxfBytes(binary.str(), fromBinary, &err), Status::ok) << os::toUtf8(err.message);
+        auto want = signatures(*fromAscii, fromAscii->modelSpaceId());
+        EXPECT_EQ(want.size(), ver == "R12" ? 6u : 11u);
+        EXPECT_EQ(signatures(*fromBinary, fromBinary->modelSpaceId()), want);
+        auto texts = entitiesOf<Text>(*fromBinary, fromBinary->modelSpaceId());
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0]->textString(), L"图框 A1 αβ");
+    }
     os::reset();
 }

@@ -3,6 +3,8 @@
 // the fixture folder as drive F, and the entities of a space by class.
 
 #include "cad/database.h"
+#include "cad/draw_context.h"
+#include "cad/dxf.h"
 #include "cad/entities.h"
 #include "cad/symbol_tables.h"
 
@@ -52,6 +54,38 @@ template <class T> std::vector<T*> entitiesOf(cad::Database& db, cad::ObjectId s
     for (cad::ObjectId id : b->entityIds())
         if (auto* e = dynamic_cast<T*>(db.peek(id))) r.push_back(e);
     return r;
+}
+
+// Uses a drawing as plotting and saving do: extents, drawing, explosion and
+// the parameters and samples of curves, for every entity of every block;
+// then a save. Damaged values must neither crash nor hang any of it.
+inline void exerciseDrawing(cad::Database& db) {
+    auto* blocks = dynamic_cast<cad::BlockTable*>(db.peek(db.blockTableId()));
+    if (!blocks) return;
+    for (cad::ObjectId blockId : blocks->recordIds()) {
+        auto* block = dynamic_cast<cad::BlockTableRecord*>(db.peek(blockId));
+        if (!block) continue;
+        for (cad::ObjectId id : block->allEntityIds()) {
+            auto* e = dynamic_cast<cad::Entity*>(db.peek(id));
+            if (!e) continue;
+            cad::Extents3d ext;
+            e->getGeomExtents(ext);
+            cad::DrawContext ctx(&db);
+            ctx.draw(*e);
+            cad::EntityList pieces;
+            e->explode(pieces);
+            if (auto* c = dynamic_cast<cad::Curve*>(e)) {
+                double a = 0, b = 0, d = 0;
+                c->getStartParam(a);
+                c->getEndParam(b);
+                c->getDistAtParam(b, d);
+                std::vector<cad::Point3d> pts;
+                c->samplePoints(0.01, pts);
+            }
+        }
+    }
+    std::string bytes;
+    cad::writeDxfBytes(db, bytes);
 }
 
 } // namespace cadtest

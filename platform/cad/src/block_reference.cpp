@@ -19,13 +19,24 @@ namespace {
 
 // Nesting deeper than this is taken as a block that contains itself.
 constexpr int kMaxDepth = 64;
+// References (and array instances) measured or drawn within one outermost
+// reference: a few levels of blocks that each hold many references of the
+// next multiply beyond any drawing, and are cut off here.
+constexpr long kMaxNested = 1L << 18;
 thread_local int depth = 0;
+thread_local long nested = 0;
 
 struct DepthGuard {
     bool ok;
-    DepthGuard() : ok(++depth <= kMaxDepth) {}
+    DepthGuard() {
+        if (depth == 0) nested = 0;
+        ++depth;
+        ok = depth <= kMaxDepth && ++nested <= kMaxNested;
+    }
     ~DepthGuard() { --depth; }
 };
+
+bool budgetSpent() { return nested > kMaxNested; }
 
 // True when the transform maps the axes onto the axes (no rotation or skew),
 // so that transforming a box gives the exact box of the transformed contents.
@@ -304,8 +315,10 @@ Matrix3d MInsertBlock::instanceTransform(int c, int r) const {
 
 Status MInsertBlock::subGetGeomExtents(Extents3d& ext) const {
     ext = Extents3d();
-    for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c) {
+    // The instances differ by whole steps along the rows and columns, so the
+    // box of them all is the box of the four corner instances.
+    for (int r : {0, rows_ - 1})
+        for (int c : {0, columns_ - 1}) {
             Extents3d x;
             if (extentsWith(instanceTransform(c, r), x) == Status::ok) ext.addExt(x);
         }
@@ -323,6 +336,7 @@ Status MInsertBlock::subTransformBy(const Matrix3d& m) {
 }
 
 Status MInsertBlock::subExplode(EntityList& pieces) const {
+    if ((long long)rows_ * columns_ > kMaxNested) return Status::outOfRange;
     EntityList out;
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {
@@ -336,8 +350,12 @@ Status MInsertBlock::subExplode(EntityList& pieces) const {
 bool MInsertBlock::subWorldDraw(DrawContext& ctx) const {
     DepthGuard guard;
     if (!guard.ok) return true;
-    for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < columns_; ++c) drawContents(ctx, instanceTransform(c, r));
+    bool hasBlock = peekAs<BlockTableRecord>(blockTableRecord()) != nullptr;
+    for (int r = 0; hasBlock && r < rows_ && !budgetSpent(); ++r)
+        for (int c = 0; c < columns_ && !budgetSpent(); ++c) {
+            ++nested;
+            drawContents(ctx, instanceTransform(c, r));
+        }
     drawAttributes(ctx);
     return true;
 }

@@ -373,9 +373,15 @@ bool Ellipse::isClosed() const {
 }
 
 Status Ellipse::getEndParam(double& p) const {
-    double e = endParam_;
-    while (e <= startParam_ + 1e-12) e += 2 * kPi;
-    p = e;
+    // An end at or before the start lies the next whole turns after it
+    // (computed, not counted turn by turn: parameters may be huge).
+    if (endParam_ > startParam_ + 1e-12) {
+        p = endParam_;
+        return Status::ok;
+    }
+    double sweep = std::fmod(endParam_ - startParam_, 2 * kPi) + 2 * kPi;
+    if (sweep <= 1e-12) sweep += 2 * kPi;
+    p = startParam_ + sweep;
     return Status::ok;
 }
 

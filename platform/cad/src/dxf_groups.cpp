@@ -68,31 +68,29 @@ bool isNumberKind(RbKind k) {
 } // namespace
 
 std::wstring quoteForMessage(std::string_view text) {
-    constexpr std::size_t kMax = 80;
+    constexpr std::size_t kMax = 80; // characters shown, escapes included
     static const char* hex = "0123456789ABCDEF";
-    std::wstring out = L"\"";
-    std::size_t shown = 0;
-    for (unsigned char c : text) {
-        if (shown >= kMax) {
-            out += L"...";
+    std::wstring shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::wstring piece;
+        if (c == '\t')
+            piece = L"\\t";
+        else if (c == '\r')
+            piece = L"\\r";
+        else if (c == '\n')
+            piece = L"\\n";
+        else if (c < 0x20 || c >= 0x7F)
+            piece = {L'\\', L'x', wchar_t(hex[c >> 4]), wchar_t(hex[c & 15])};
+        else
+            piece = wchar_t(c);
+        if (shown.size() + piece.size() > kMax) {
+            shown += L"...";
             break;
         }
-        if (c == '\t')
-            out += L"\\t";
-        else if (c == '\r')
-            out += L"\\r";
-        else if (c == '\n')
-            out += L"\\n";
-        else if (c < 0x20 || c >= 0x7F) {
-            out += L"\\x";
-            out += wchar_t(hex[c >> 4]);
-            out += wchar_t(hex[c & 15]);
-        } else {
-            out += wchar_t(c);
-        }
-        ++shown;
+        shown += piece;
     }
-    return out + L"\"";
+    return L"\"" + shown + L"\"";
 }
 
 ObjectReader::ObjectReader(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()), eof_(true) {}

@@ -206,6 +206,7 @@ private:
         ObjectId owner;
         std::wstring name;
         long long line;
+        long long count; // instances (rows times columns of an array)
     };
     std::vector<BlockRef> refs_;
     // Records by their name as the file writes it, so that each name is looked up once.
@@ -841,9 +842,11 @@ Entity* Builder::makeEntity(const FileObject& o) {
     }
     if (t == "INSERT") {
         BlockReference* e;
-        int cols = int(integer(o, 70, 1)), rows = int(integer(o, 71, 1));
+        // Column and row counts are 16-bit numbers in the file.
+        int cols = int(std::clamp<long long>(integer(o, 70, 1), 1, 32767));
+        int rows = int(std::clamp<long long>(integer(o, 71, 1), 1, 32767));
         if (cols > 1 || rows > 1)
-            e = new MInsertBlock({}, {}, std::max(1, cols), std::max(1, rows), real(o, 44), real(o, 45));
+            e = new MInsertBlock({}, {}, cols, rows, real(o, 44), real(o, 45));
         else
             e = new BlockReference;
         e->setNormal(n);
@@ -929,20 +932,22 @@ Entity* Builder::makeEntity(const FileObject& o) {
                         ed.startAngle = s * a0 * kPi / 180;
                         ed.endAngle = s * a1 * kPi / 180;
                     } else {
-                        ed.degree = int(dxf::parseInt(o.pairs[i].code == 94 ? o.pairs[i++].value : "3"));
+                        ed.degree = i < o.pairs.size() && o.pairs[i].code == 94
+                                        ? int(std::clamp<long long>(o.pairs[i++].integer, 1, 25))
+                                        : 3;
                         ed.rational = i < o.pairs.size() && o.pairs[i].code == 73 && o.pairs[i++].integer;
                         ed.periodic = i < o.pairs.size() && o.pairs[i].code == 74 && o.pairs[i++].integer;
                         int nk = i < o.pairs.size() && o.pairs[i].code == 95 ? int(o.pairs[i++].integer) : 0;
                         int nc = i < o.pairs.size() && o.pairs[i].code == 96 ? int(o.pairs[i++].integer) : 0;
-                        for (int q = 0; q < nk; ++q) ed.knots.push_back(at(i, 40));
-                        for (int q = 0; q < nc; ++q) {
+                        for (int q = 0; q < nk && i < o.pairs.size(); ++q) ed.knots.push_back(at(i, 40));
+                        for (int q = 0; q < nc && i < o.pairs.size(); ++q) {
                             ed.controlPoints.push_back({at(i, 10), at(i, 20)});
                             if (ed.rational && i < o.pairs.size() && o.pairs[i].code == 42)
                                 ed.weights.push_back(num(i++));
                         }
                         if (i < o.pairs.size() && o.pairs[i].code == 97) {
                             int nf = int(o.pairs[i++].integer);
-                            for (int q = 0; q < nf; ++q) {
+                            for (int q = 0; q < nf && i < o.pairs.size(); ++q) {
                                 at(i, 11);
                                 at(i, 21);
                             }
@@ -981,7 +986,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                     pl.base = {at(k, 43), at(k, 44)};
                     pl.offset = {at(k, 45), at(k, 46)};
                     int nd = k < o.pairs.size() && o.pairs[k].code == 79 ? int(o.pairs[k++].integer) : 0;
-                    for (int d = 0; d < nd; ++d) pl.dashes.push_back(at(k, 49));
+                    for (int d = 0; d < nd && k < o.pairs.size(); ++d) pl.dashes.push_back(at(k, 49));
                     lines.push_back(pl);
                 }
             }
@@ -1229,8 +1234,10 @@ Status Builder::readEntity(const FileObject& o) {
     }
     bool insert = dynamic_cast<BlockReference*>(e) && integer(o, 66);
     bool polyline = dynamic_cast<Polyline2d*>(e) || dynamic_cast<Polyline3d*>(e);
-    if (dynamic_cast<BlockReference*>(e) || dynamic_cast<Dimension*>(e))
-        refs_.push_back({owner, str(o, 2), o.line});
+    if (dynamic_cast<BlockReference*>(e) || dynamic_cast<Dimension*>(e)) {
+        auto* array = dynamic_cast<MInsertBlock*>(e);
+        refs_.push_back({owner, str(o, 2), o.line, array ? (long long)array->rows() * array->columns() : 1});
+    }
     if (!peekAs<BlockTableRecord>(owner)) {
         delete e;
         pending_.clear();
@@ -1438,16 +1445,24 @@ DbObject* Builder::makeObject(const FileObject& o) {
     return r;
 }
 
-// ---- blocks that contain themselves ----
+// ---- blocks that contain themselves or expand beyond measure ----
 
 // A block reference or dimension whose block contains, at some depth, the
-// block the reference is in makes a drawing without end: such a file is
-// refused, naming the reference that closes the circle.
+// block the reference is in makes a drawing without end; blocks that each
+// hold many references of the next (or arrays of them) multiply to more
+// references than any drawing holds. Such files are refused, naming the
+// reference that closes the circle or passes the limit.
 Status Builder::checkBlockNesting() {
+    constexpr long long kMaxExpansion = 1LL << 24;
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> out; // block slot -> its references
-    for (std::size_t k = 0; k < refs_.size(); ++k) out[refs_[k].owner.slot()].push_back(k);
+    std::vector<ObjectId> targets(refs_.size());
+    for (std::size_t k = 0; k < refs_.size(); ++k) {
+        out[refs_[k].owner.slot()].push_back(k);
+        targets[k] = db_->blockId(refs_[k].name);
+    }
     enum : char { unseen, open, finished };
     std::unordered_map<std::uint32_t, char> state;
+    std::unordered_map<std::uint32_t, long long> expansion; // nested references of a block, all levels
     struct Step {
         std::uint32_t block;
         std::size_t next;
@@ -1460,19 +1475,30 @@ Status Builder::checkBlockNesting() {
             Step& top = stack.back();
             auto it = out.find(top.block);
             if (it == out.end() || top.next >= it->second.size()) {
+                long long total = 0;
+                if (it != out.end())
+                    for (std::size_t k : it->second) {
+                        if (targets[k].isNull()) continue; // a reference to no block draws nothing
+                        total += refs_[k].count * (1 + expansion[targets[k].slot()]);
+                        if (total > kMaxExpansion)
+                            return fail(refs_[k].line,
+                                        L"the block \"" + refs_[k].name + L"\" expands to more than " +
+                                            std::to_wstring(kMaxExpansion) + L" nested references");
+                    }
+                expansion[top.block] = total;
                 state[top.block] = finished;
                 stack.pop_back();
                 continue;
             }
-            const BlockRef& r = refs_[it->second[top.next++]];
-            ObjectId target = db_->blockId(r.name);
-            if (target.isNull()) continue;
-            char& st = state[target.slot()];
+            std::size_t k = it->second[top.next++];
+            if (targets[k].isNull()) continue;
+            char& st = state[targets[k].slot()];
             if (st == open)
-                return fail(r.line, L"the block \"" + r.name + L"\" contains itself through this reference");
+                return fail(refs_[k].line,
+                            L"the block \"" + refs_[k].name + L"\" contains itself through this reference");
             if (st == unseen) {
                 st = open;
-                stack.push_back({target.slot(), 0});
+                stack.push_back({targets[k].slot(), 0});
             }
         }
     }
@@ -1674,12 +1700,16 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     {
         ObjectPtr<Dictionary> root(nod, OpenMode::forWrite);
         ObjectId layoutsId;
-        getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId);
+        // An entry of that name that is no dictionary is taken as damage and replaced.
+        if (getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId) == Status::wrongObjectType) {
+            root->remove(L"ACAD_LAYOUT");
+            getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId);
+        }
         root.close();
         ObjectPtr<Dictionary> layouts(layoutsId, OpenMode::forWrite);
         auto ensureLayout = [&](const std::wstring& name, ObjectId block, int tab) {
             auto* b = peekAs<BlockTableRecord>(block);
-            if (!b || peekAs<Layout>(b->getLayoutId())) return;
+            if (!b || !layouts.get() || peekAs<Layout>(b->getLayoutId())) return;
             for (const auto& [k, lid] : layouts->entries())
                 if (auto* l = peekAs<Layout>(lid); l && l->getBlockTableRecordId() == block) {
                     DbObject* open = nullptr;

@@ -341,8 +341,8 @@ int arcSegmentCount(double radius, double sweep, double maxDeviation) {
     if (maxDeviation <= 0) maxDeviation = radius / 2000.0;
     double step = maxDeviation >= radius ? kPi / 2 : 2 * std::acos(1 - maxDeviation / radius);
     step = std::min(step, kPi / 8);
-    int n = int(std::ceil(s / step));
-    return std::clamp(n, 1, 4096);
+    double n = std::ceil(s / step); // a huge radius makes the step vanish
+    return n >= 1 && n <= 4096 ? int(n) : n > 4096 ? 4096 : 1;
 }
 
 void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
@@ -352,6 +352,10 @@ void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double ma
         return;
     }
     BulgeArc arc = bulgeToArc(a, b, bulge);
+    if (!std::isfinite(arc.radius) || !std::isfinite(arc.center.x) || !std::isfinite(arc.center.y)) {
+        out.push_back(b); // an absurd bulge (no arc of a finite radius) is drawn straight
+        return;
+    }
     int n = arcSegmentCount(arc.radius, arc.sweep, maxDeviation);
     for (int i = 1; i < n; ++i) {
         double t = arc.startAngle + arc.sweep * i / n;

@@ -232,6 +232,12 @@ Status Hatch::evaluateHatch() {
     // Each family of parallel lines is cut by every loop edge; the pieces
     // between odd and even crossings lie inside (odd parity).
     const std::size_t limit = 2000000;
+    // Work is bounded too (lines times loop edges, dash repeats), so that
+    // damaged values give a refusal rather than hours of work.
+    const double workLimit = 2e8;
+    double work = 0;
+    std::size_t edges = 0;
+    for (const auto& poly : polys) edges += poly.size();
     for (const auto& fam : lines_) {
         Vector2d u(std::cos(fam.angle), std::sin(fam.angle)), n(-u.y, u.x);
         double spacing = fam.offset.dotProduct(n);
@@ -244,9 +250,14 @@ Status Hatch::evaluateHatch() {
                 smax = std::max(smax, s);
             }
         double b = Vector2d(fam.base.x, fam.base.y).dotProduct(n);
-        long k0 = long(std::floor((smin - b) / spacing)), k1 = long(std::ceil((smax - b) / spacing));
-        if (k0 > k1) std::swap(k0, k1);
-        if (std::size_t(k1 - k0) > limit) return Status::outOfRange;
+        // Line numbers are checked as reals first: a tiny spacing or huge
+        // coordinates give more lines than any plot draws.
+        double f0 = std::floor((smin - b) / spacing), f1 = std::ceil((smax - b) / spacing);
+        if (f0 > f1) std::swap(f0, f1);
+        if (!(f1 - f0 <= double(limit)) || !(std::fabs(f0) < 1e15) || !(std::fabs(f1) < 1e15)) return Status::outOfRange;
+        work += (f1 - f0 + 1) * double(edges);
+        if (work > workLimit) return Status::outOfRange;
+        long k0 = long(f0), k1 = long(f1);
         double period = 0;
         for (double d : fam.dashes) period += std::fabs(d);
         for (long k = k0; k <= k1; ++k) {
@@ -274,8 +285,11 @@ Status Hatch::evaluateHatch() {
                     // Dashes repeat from the line's origin (each line's origin is
                     // shifted along the line by the offset's component along it).
                     double start = std::floor(t0 / period) * period;
-                    for (double pos = start; pos < t1; pos += period) {
-                        double d0 = pos;
+                    double repeats = std::ceil((t1 - start) / period);
+                    work += repeats * double(fam.dashes.size());
+                    if (!(repeats <= double(limit)) || work > workLimit) return Status::outOfRange;
+                    for (long r = 0; r < long(repeats); ++r) {
+                        double d0 = start + period * double(r);
                         for (double d : fam.dashes) {
                             double len = std::fabs(d);
                             double a = std::max(d0, t0), c = std::min(d0 + len, t1);

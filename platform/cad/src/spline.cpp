@@ -7,9 +7,16 @@
 
 namespace cad {
 
+namespace {
+
+// Degrees above this are taken as damage: the setters refuse them.
+constexpr int kMaxDegree = 25;
+
+} // namespace
+
 Spline::Spline(int degree, const std::vector<Point3d>& ctrl, bool closed) : degree_(degree), ctrl_(ctrl) {
-    int n = int(ctrl_.size());
-    degree_ = std::clamp(degree, 1, std::max(1, n - 1));
+    int n = int(std::min<std::size_t>(ctrl_.size(), 0x7FFFFFFF));
+    degree_ = std::clamp(degree, 1, std::clamp(n - 1, 1, kMaxDegree));
     // Clamped uniform knots: degree + 1 zeros, inner knots 1..k, degree + 1 ends.
     int inner = n - degree_ - 1;
     for (int i = 0; i <= degree_; ++i) knots_.push_back(0);
@@ -28,7 +35,8 @@ Status Spline::setNurbsData(int degree, bool rational, bool closed, bool periodi
                             const std::vector<Point3d>& ctrl, const std::vector<double>& knots,
                             const std::vector<double>& weights) {
     CAD_ASSERT_WRITE();
-    if (degree < 1 || ctrl.size() < std::size_t(degree) + 1 || knots.size() != ctrl.size() + std::size_t(degree) + 1)
+    if (degree < 1 || degree > kMaxDegree || ctrl.size() < std::size_t(degree) + 1 ||
+        knots.size() != ctrl.size() + std::size_t(degree) + 1)
         return Status::invalidInput;
     if (rational && weights.size() != ctrl.size()) return Status::invalidInput;
     for (std::size_t i = 1; i < knots.size(); ++i)
@@ -44,58 +52,71 @@ Status Spline::setNurbsData(int degree, bool rational, bool closed, bool periodi
 
 namespace {
 
-// Solves A x = b (dense, partial pivoting); false when singular.
-bool solve(std::vector<std::vector<double>> a, std::vector<double>& b) {
-    std::size_t n = b.size();
+// The knot span of u (the last i in p .. n - 1 with knots[i] <= u < knots[i + 1])
+// and the p + 1 basis functions N(span - p .. span, p) at u, the only ones
+// that are not zero there (de Boor's triangle, p^2 work).
+std::size_t basisAt(const std::vector<double>& knots, int p, std::size_t n, double u, double* N) {
+    auto first = knots.begin() + p;
+    std::size_t span;
+    if (!(u > knots[std::size_t(p)]))
+        span = std::size_t(p); // before the first span (or not a number)
+    else if (u >= knots[n])
+        span = n - 1;
+    else
+        span = std::size_t(std::upper_bound(first, knots.begin() + std::ptrdiff_t(n), u) - knots.begin()) - 1;
+    double left[kMaxDegree + 1], right[kMaxDegree + 1];
+    N[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = u - knots[span + 1 - std::size_t(j)];
+        right[j] = knots[span + std::size_t(j)] - u;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            double den = right[r + 1] + left[j - r];
+            double tmp = den == 0 ? 0 : N[r] / den;
+            N[r] = saved + right[r + 1] * tmp;
+            saved = left[j - r] * tmp;
+        }
+        N[j] = saved;
+    }
+    return span;
+}
+
+// Solves the interpolation system A x = b with A(r, c) = N(c, p) at t[r].
+// Its rows have their p + 1 values within p of the diagonal; Gaussian
+// elimination without pivoting keeps that band and is stable for such
+// collocation matrices: n p^2 work in place of n^3. False when singular.
+bool solveInterpolation(const std::vector<double>& knots, int p, const std::vector<double>& t,
+                        std::vector<Point3d>& b) {
+    std::size_t n = t.size(), band = std::size_t(p), w = 2 * band + 1;
+    std::vector<double> a(n * w, 0.0);
+    auto at = [&](std::size_t r, std::size_t c) -> double& { return a[r * w + c + band - r]; };
+    double N[kMaxDegree + 1];
+    for (std::size_t r = 0; r < n; ++r) {
+        std::size_t span = basisAt(knots, p, n, t[r], N);
+        for (std::size_t j = 0; j <= band; ++j) {
+            std::size_t c = span - band + j;
+            if (c + band < r || c > r + band) return false;
+            at(r, c) = N[j];
+        }
+    }
     for (std::size_t c = 0; c < n; ++c) {
-        std::size_t p = c;
-        for (std::size_t r = c + 1; r < n; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-        if (std::fabs(a[p][c]) < 1e-14) return false;
-        std::swap(a[p], a[c]);
-        std::swap(b[p], b[c]);
-        for (std::size_t r = c + 1; r < n; ++r) {
-            double f = a[r][c] / a[c][c];
+        double pivot = at(c, c);
+        if (std::fabs(pivot) < 1e-14) return false;
+        std::size_t last = std::min(n - 1, c + band);
+        for (std::size_t r = c + 1; r <= last; ++r) {
+            double f = at(r, c) / pivot;
             if (f == 0) continue;
-            for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
-            b[r] -= f * b[c];
+            for (std::size_t k = c; k <= last; ++k) at(r, k) -= f * at(c, k);
+            b[r] = b[r] - b[c].asVector() * f;
         }
     }
     for (std::size_t i = n; i-- > 0;) {
-        double s = b[i];
-        for (std::size_t k = i + 1; k < n; ++k) s -= a[i][k] * b[k];
-        b[i] = s / a[i][i];
+        Vector3d s = b[i].asVector();
+        for (std::size_t k = i + 1; k <= std::min(n - 1, i + band); ++k) s = s - b[k].asVector() * at(i, k);
+        Vector3d v = s / at(i, i);
+        b[i] = {v.x, v.y, v.z};
     }
     return true;
-}
-
-// B-spline basis functions N(i, p) at u for every i (knots clamped).
-std::vector<double> basisAll(const std::vector<double>& knots, int p, std::size_t n, double u) {
-    std::vector<double> N(n, 0.0);
-    double umax = knots[n];
-    std::size_t span = std::size_t(p);
-    if (u >= umax) {
-        span = n - 1;
-    } else {
-        for (std::size_t i = std::size_t(p); i < n; ++i)
-            if (u >= knots[i] && u < knots[i + 1]) span = i;
-    }
-    std::vector<double> left(std::size_t(p) + 1), right(std::size_t(p) + 1), Nl(std::size_t(p) + 1);
-    Nl[0] = 1.0;
-    for (int j = 1; j <= p; ++j) {
-        left[std::size_t(j)] = u - knots[span + 1 - std::size_t(j)];
-        right[std::size_t(j)] = knots[span + std::size_t(j)] - u;
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            double den = right[std::size_t(r) + 1] + left[std::size_t(j - r)];
-            double tmp = den == 0 ? 0 : Nl[std::size_t(r)] / den;
-            Nl[std::size_t(r)] = saved + right[std::size_t(r) + 1] * tmp;
-            saved = left[std::size_t(j - r)] * tmp;
-        }
-        Nl[std::size_t(j)] = saved;
-    }
-    for (int j = 0; j <= p; ++j) N[span - std::size_t(p) + std::size_t(j)] = Nl[std::size_t(j)];
-    return N;
 }
 
 } // namespace
@@ -104,7 +125,8 @@ Status Spline::setFitData(const std::vector<Point3d>& fit, int degree) {
     CAD_ASSERT_WRITE();
     if (fit.size() < 2) return Status::invalidInput;
     std::size_t n = fit.size();
-    int p = std::clamp(degree, 1, int(n) - 1);
+    if (degree > kMaxDegree) return Status::invalidInput;
+    int p = std::clamp(degree, 1, int(std::min<std::size_t>(n - 1, kMaxDegree)));
     // Chord-length parameters and averaged knots (global interpolation).
     std::vector<double> t(n, 0.0);
     double total = 0;
@@ -119,19 +141,11 @@ Status Spline::setFitData(const std::vector<Point3d>& fit, int degree) {
         for (std::size_t i = j; i < j + std::size_t(p); ++i) s += t[i];
         knots[j + std::size_t(p)] = s / p;
     }
-    std::vector<std::vector<double>> a(n);
-    for (std::size_t i = 0; i < n; ++i) a[i] = basisAll(knots, p, n, t[i]);
-    std::vector<double> bx(n), by(n), bz(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        bx[i] = fit[i].x;
-        by[i] = fit[i].y;
-        bz[i] = fit[i].z;
-    }
-    if (!solve(a, bx) || !solve(a, by) || !solve(a, bz)) return Status::degenerateGeometry;
+    std::vector<Point3d> ctrl = fit;
+    if (!solveInterpolation(knots, p, t, ctrl)) return Status::degenerateGeometry;
     degree_ = p;
     knots_ = knots;
-    ctrl_.clear();
-    for (std::size_t i = 0; i < n; ++i) ctrl_.push_back({bx[i], by[i], bz[i]});
+    ctrl_ = std::move(ctrl);
     weights_.clear();
     fit_ = fit;
     return Status::ok;
@@ -151,15 +165,18 @@ int Spline::fileFlags() const {
 Point3d Spline::evaluate(double u) const {
     std::size_t n = ctrl_.size();
     if (n == 0) return {};
-    std::vector<double> N = basisAll(knots_, degree_, n, u);
+    double basis[kMaxDegree + 1];
+    std::size_t span = basisAt(knots_, degree_, n, u, basis);
     double wx = 0, wy = 0, wz = 0, w = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (N[i] == 0) continue;
+    for (std::size_t j = 0; j <= std::size_t(degree_); ++j) {
+        std::size_t i = span - std::size_t(degree_) + j;
+        double Ni = basis[j];
+        if (Ni == 0) continue;
         double wi = weights_.empty() ? 1.0 : weights_[i];
-        wx += N[i] * wi * ctrl_[i].x;
-        wy += N[i] * wi * ctrl_[i].y;
-        wz += N[i] * wi * ctrl_[i].z;
-        w += N[i] * wi;
+        wx += Ni * wi * ctrl_[i].x;
+        wy += Ni * wi * ctrl_[i].y;
+        wz += Ni * wi * ctrl_[i].z;
+        w += Ni * wi;
     }
     return w == 0 ? ctrl_[0] : Point3d{wx / w, wy / w, wz / w};
 }
@@ -199,11 +216,11 @@ Status Spline::getDistAtParam(double param, double& dist) const {
     getEndParam(b);
     if (param < a - 1e-9 || param > b + 1e-9) return Status::invalidInput;
     // Fine steps per knot span (adaptive enough for drawing accuracy).
-    int steps = std::max(64, 64 * int(ctrl_.size()));
+    long long steps = std::min(std::max(64LL, 64 * (long long)ctrl_.size()), 1LL << 22);
     dist = 0;
     Point3d prev = evaluate(a);
-    for (int i = 1; i <= steps; ++i) {
-        Point3d q = evaluate(a + (std::min(param, b) - a) * i / steps);
+    for (long long i = 1; i <= steps; ++i) {
+        Point3d q = evaluate(a + (std::min(param, b) - a) * double(i) / double(steps));
         dist += prev.distanceTo(q);
         prev = q;
     }
@@ -219,8 +236,10 @@ void Spline::samplePoints(double dev, std::vector<Point3d>& out) const {
     double size = std::max(box.width(), box.height());
     int per = 16;
     if (dev > 0 && size > 0) per = std::clamp(int(std::sqrt(size / dev)), 8, 256);
-    int n = per * std::max(1, int(ctrl_.size()) - degree_);
-    for (int i = 0; i <= n; ++i) out.push_back(evaluate(a + (b - a) * i / n));
+    // At most a few million points, however many control points there are.
+    long long spans = std::max(1LL, (long long)ctrl_.size() - degree_);
+    long long n = std::min(per * spans, 1LL << 22);
+    for (long long i = 0; i <= n; ++i) out.push_back(evaluate(a + (b - a) * double(i) / double(n)));
 }
 
 Status Spline::toPolyline(Entity*& result, int precision, int limit) const {

@@ -258,7 +258,11 @@ struct Run {
 // Paragraphs of runs, or the plain text when plain is set.
 std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeight) {
     std::vector<std::vector<Run>> paras(1);
+    // Groups nest at most this deep; braces beyond it are matched but keep
+    // the format they open in (damaged contents may hold any number of them).
+    constexpr std::size_t kMaxNesting = 256;
     std::vector<RunFormat> stack;
+    std::size_t unsaved = 0;
     RunFormat cur;
     cur.height = baseHeight;
     auto emit = [&](const std::wstring& t) {
@@ -278,12 +282,15 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
     for (std::size_t i = 0; i < s.size();) {
         wchar_t c = s[i];
         if (c == L'{') {
-            stack.push_back(cur);
+            if (stack.size() < kMaxNesting) stack.push_back(cur);
+            else ++unsaved;
             ++i;
             continue;
         }
         if (c == L'}') {
-            if (!stack.empty()) {
+            if (unsaved) {
+                --unsaved;
+            } else if (!stack.empty()) {
                 cur = stack.back();
                 stack.pop_back();
             }
@@ -325,8 +332,9 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
             std::wstring arg = readArg(i);
             try {
                 double v = std::stod(arg);
-                if (!arg.empty() && (arg.back() == L'x' || arg.back() == L'X')) cur.height *= v;
-                else if (v > 0) cur.height = v;
+                bool relative = !arg.empty() && (arg.back() == L'x' || arg.back() == L'X');
+                double h = relative ? cur.height * v : v;
+                if (h > 0 && std::isfinite(h)) cur.height = h;
             } catch (...) {
             }
             break;
@@ -335,7 +343,7 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
             std::wstring arg = readArg(i);
             try {
                 double v = std::stod(arg);
-                if (v > 0) cur.widthFactor = v;
+                if (v > 0 && std::isfinite(v)) cur.widthFactor = v;
             } catch (...) {
             }
             break;

@@ -1,0 +1,180 @@
+// Damaged drawings, each made here in a few groups: every one opens to a
+// drawing that can be drawn, measured, exploded and saved, or is refused
+// with one line that names where the file went wrong. Never a crash or a hang.
+
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/symbol_tables.h"
+#include "dxf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+// Groups as the file writes them: code and value on two lines.
+std::string g(int code, const std::string& value) {
+    return std::to_string(code) + "\n" + value + "\n";
+}
+
+std::string section(const std::string& name, const std::string& body) {
+    return g(0, "SECTION") + g(2, name) + body + g(0, "ENDSEC");
+}
+
+std::string file(const std::string& tables, const std::string& blocks, const std::string& entities) {
+    std::string s = section("HEADER", g(9, "$ACADVER") + g(1, "AC1015"));
+    if (!tables.empty()) s += section("TABLES", tables);
+    if (!blocks.empty()) s += section("BLOCKS", blocks);
+    return s + section("ENTITIES", entities) + g(0, "EOF");
+}
+
+std::string block(const std::string& name, const std::string& contents) {
+    return g(0, "BLOCK") + g(2, name) + g(10, "0") + g(20, "0") + contents + g(0, "ENDBLK");
+}
+
+std::string insert(const std::string& name, const std::string& more = "") {
+    return g(0, "INSERT") + g(2, name) + g(10, "0") + g(20, "0") + more;
+}
+
+std::string line() {
+    return g(0, "LINE") + g(10, "0") + g(20, "0") + g(11, "1") + g(21, "1");
+}
+
+std::string narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += c < 0x80 ? char(c) : '?';
+    return s;
+}
+
+// Blocks B0 .. B(n-1), each holding two references of the next: 2^n references in all.
+std::string doublingBlocks(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        std::string next =
+            i + 1 < n ? insert("B" + std::to_string(i + 1)) + insert("B" + std::to_string(i + 1)) : line();
+        s += block("B" + std::to_string(i), next);
+    }
+    return s;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    const wchar_t* refusal; // null when the drawing opens
+    std::function<void(Database&)> check;
+};
+
+} // namespace
+
+TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
+    const std::string big = "1e300";
+    std::vector<Case> cases = {
+        {"layer read twice and a nameless layer",
+         file(g(0, "TABLE") + g(2, "LAYER") + g(0, "LAYER") + g(2, "a") + g(62, "1") + g(6, "DASHED") + g(0, "LAYER") +
+                  g(2, "a") + g(62, "3") + g(0, "LAYER") + g(62, "5") + g(0, "ENDTAB"),
+              "", line()),
+         nullptr,
+         [](Database& db) {
+             auto* a = dynamic_cast<LayerTableRecord*>(db.peek(db.layerId(L"a")));
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->color().colorIndex(), 1);
+         }},
+        {"handle at the top of the range, no objects section",
+         file("", "", line() + g(5, "FFFFFFFFFFFFFFFF") + g(0, "CIRCLE") + g(5, "FFFFFFFFFFFFFFFF") + g(40, "1")), nullptr,
+         [](Database& db) { EXPECT_EQ(entitiesOf<Entity>(db, db.modelSpaceId()).size(), 2u); }},
+        {"dimension whose block is itself",
+         file("", block("*D1", g(0, "DIMENSION") + g(2, "*D1") + g(10, "0") + g(20, "0")), insert("*D1")),
+         L"contains itself", nullptr},
+        {"blocks that hold each other", file("", block("A", insert("B")) + block("B", insert("A")), insert("A")),
+         L"contains itself", nullptr},
+        {"not a number in an arc", file("", "", g(0, "ARC") + g(10, "0") + g(20, "0") + g(40, "nan")), L"line ",
+         nullptr},
+        {"infinity in an ellipse", file("", "", g(0, "ELLIPSE") + g(11, "1") + g(41, "inf")), L"needs a number",
+         nullptr},
+        {"huge arcs, bulges and ellipse parameters",
+         file("", "",
+              g(0, "ARC") + g(40, big) + g(50, big) + g(51, "-" + big) + g(0, "LWPOLYLINE") + g(90, "3") +
+                  g(10, "0") + g(20, "0") + g(42, big) + g(10, "1") + g(20, "0") + g(42, "-" + big) + g(10, "2") +
+                  g(20, "1") + g(0, "ELLIPSE") + g(11, "1") + g(40, "0.5") + g(41, big) + g(42, "0") +
+                  g(0, "ELLIPSE") + g(11, "1") + g(40, "0.5") + g(41, "-1e20") + g(42, big) + g(0, "CIRCLE") +
+                  g(10, big) + g(40, big)),
+         nullptr, [](Database& db) { EXPECT_EQ(entitiesOf<Entity>(db, db.modelSpaceId()).size(), 5u); }},
+        {"counts of two billion announced up front",
+         file("", "",
+              g(0, "HATCH") + g(70, "0") + g(91, "2") + g(92, "2") + g(72, "1") + g(73, "1") + g(93, "2000000000") +
+                  g(10, "0") + g(20, "0") + g(42, "0") + g(10, "1") + g(20, "1") + g(42, "0") + g(92, "1") +
+                  g(93, "2000000000") + g(72, "4") + g(94, "2000000000") + g(95, "2000000000") +
+                  g(96, "2000000000") + g(40, "0") + g(10, "0") + g(20, "0") + g(97, "2000000000") + g(75, "0") +
+                  g(76, "1") + g(78, "2000000000") + g(53, "45") + g(43, "0") + g(44, "0") + g(45, "0") +
+                  g(46, "1e-300") + g(79, "2000000000") + g(49, "1e-300") + g(98, "2000000000") + g(10, "0") +
+                  g(0, "SPLINE") + g(71, "2000000000") + g(72, "2000000000") + g(73, "2000000000") + g(10, "0") +
+                  g(20, "0") + g(10, "1") + g(20, "1") + g(0, "INSERT") + g(2, "X") + g(70, "2000000000") +
+                  g(71, "2000000000")),
+         nullptr, nullptr},
+        {"lines of 1,024 bytes and more",
+         file("", "", g(0, "TEXT") + std::string(1200, ' ') + "1\n" + std::string(1500, 'x') + "\n"), nullptr,
+         [](Database& db) {
+             auto texts = entitiesOf<Text>(db, db.modelSpaceId());
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_EQ(texts[0]->textString().size(), 1500u);
+         }},
+        {"multiline text nested 100,000 braces deep",
+         file("", "", g(0, "MTEXT") + g(40, "2.5") + g(1, std::string(100000, '{') + "\\H1e300x;x" + std::string(100000, '}'))),
+         nullptr, nullptr},
+        {"spline of 3,000 fit points and of a huge degree",
+         [] {
+             std::string fit;
+             for (int i = 0; i < 3000; ++i) fit += g(11, std::to_string(i)) + g(21, std::to_string(i % 7));
+             return file("", "", g(0, "SPLINE") + g(71, "3") + fit + g(0, "SPLINE") + g(71, "100000") + fit);
+         }(),
+         nullptr, nullptr},
+        {"block references doubling through 40 levels", file("", doublingBlocks(40), insert("B0")), L"expands to more",
+         nullptr},
+        {"array of 32767 x 32767 references", file("", block("A", line()), insert("A", g(70, "32767") + g(71, "32767"))),
+         L"expands to more", nullptr},
+        {"block references nested 200 levels deep", file("", doublingBlocks(1) + [] {
+             std::string s;
+             for (int i = 1; i <= 200; ++i) s += block("N" + std::to_string(i), insert(i == 1 ? "B0" : "N" + std::to_string(i - 1)));
+             return s;
+         }(), insert("N200")), nullptr, nullptr},
+        {"colour -9223372036854775808 on a layer and an entity",
+         file(g(0, "TABLE") + g(2, "LAYER") + g(0, "LAYER") + g(2, "c") + g(62, "-9223372036854775808") + g(0, "ENDTAB"),
+              "", line() + g(8, "c") + g(62, "-9223372036854775808") + g(420, "-9223372036854775808")),
+         nullptr,
+         [](Database& db) {
+             auto* c = dynamic_cast<LayerTableRecord*>(db.peek(db.layerId(L"c")));
+             ASSERT_NE(c, nullptr);
+             EXPECT_TRUE(c->isOff());
+         }},
+        {"pointers that hold a name", file("", "", line() + g(330, "Standard") + g(340, "Standard") + g(5, "xyz")),
+         nullptr, [](Database& db) { EXPECT_EQ(entitiesOf<Line>(db, db.modelSpaceId()).size(), 1u); }},
+        {"control bytes where a group code stands",
+         file("", "", line() + std::string(200, '\x01') + "\n" + "LINE\n"), L"\\x01\\x01", nullptr},
+        {"binary file cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0HEA", 15),
+         L"byte ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Database> db;
+        DxfError err;
+        Status s = readDxfBytes(c.bytes, db, &err);
+        if (c.refusal) {
+            EXPECT_EQ(s, Status::invalidDxf);
+            EXPECT_EQ(db, nullptr);
+            EXPECT_NE(err.message.find(c.refusal), std::wstring::npos) << narrow(err.message);
+            EXPECT_GT(err.line, 0);
+            // One line, and at most about 80 characters of the file quoted.
+            EXPECT_EQ(err.message.find(L'\n'), std::wstring::npos);
+            EXPECT_LT(err.message.size(), 200u) << narrow(err.message);
+            continue;
+        }
+        ASSERT_EQ(s, Status::ok) << narrow(err.message);
+        if (c.check) c.check(*db);
+        exerciseDrawing(*db);
+    }
+}
