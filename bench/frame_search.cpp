@@ -1,9 +1,11 @@
 // The geometric frame search over model space. With --drawing FILE (a DXF)
 // it prints one line per frame in marker order, "number kind x1,y1 x2,y2",
 // and the time taken; without it, it times the search over synthetic
-// drawings of 10^3 to 10^6 entities (the best of --runs N runs on each, 5 by
-// default, so that a busy machine disturbs the figures less) and prints how
-// the time grows: the exponent e of time ~ entities^e from the size before.
+// drawings of 10^3 to 10^6 entities, each run starting with cold caches,
+// and prints the best of at least --runs N runs (5 by default; more while the
+// runs of a size took less than two seconds, up to 50) on the clock and of the
+// processor, with how each grows: the exponent e of time ~ entities^e from
+// the size before.
 
 #include "synthetic_drawing.h"
 
@@ -23,12 +25,38 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-double searchModelSpace(cad::Document* doc, Plot_List1& list) {
+// Each size is searched at least this long in all, so that the small sizes
+// are run often enough for their best time to be a quiet one.
+constexpr double kLeastSeconds = 2.0;
+constexpr int kMostRuns = 50;
+
+volatile unsigned evictionSum = 0; // keeps the walk from being left out
+
+// Walks a buffer larger than the processor's caches, so that every timed run
+// starts cold, as a search does after the user has worked on, and a small
+// drawing is not helped by the run before it.
+void evictCaches() {
+    static std::vector<unsigned char> buffer(std::size_t(512) << 20);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < buffer.size(); i += 64) sum += ++buffer[i];
+    evictionSum = sum;
+}
+
+// The time a search took: on the clock, and of the processor (which a busy
+// machine disturbs less).
+struct Times {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+Times searchModelSpace(cad::Document* doc, Plot_List1& list) {
     cad::Database* db = doc->database();
     std::vector<cad::ObjectId> ids;
     {
@@ -36,13 +64,23 @@ double searchModelSpace(cad::Document* doc, Plot_List1& list) {
         if (ms) ids = ms->entityIds();
     }
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t startCpu = std::clock();
     App_CadHelper.RememberHiddenLayers();
     list.CurrentSpaceId = db->modelSpaceId();
     Frame_SlantedOutlineCache slanted;
     Frame_DetectPipeline(list, std::move(ids), db->modelSpaceId(), slanted);
     list.FilterBySize();
     list.SortFrames(Dwg_PlotSetting().SortType); // the default plot order
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            double(std::clock() - startCpu) / CLOCKS_PER_SEC};
+}
+
+// The exponent e of time ~ entities^e from the size ten times smaller.
+std::string exponent(double seconds, double before) {
+    if (before <= 0 || seconds <= 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::log10(seconds / before));
+    return text;
 }
 
 } // namespace
@@ -80,7 +118,7 @@ int main(int argc, char** argv) {
         } else {
             cad::docManager().lockDocument(doc);
             Plot_List1 list;
-            const double seconds = searchModelSpace(doc, list);
+            const double seconds = searchModelSpace(doc, list).Wall;
             for (std::size_t i = 0; i < list.KeptFrames.size(); ++i) {
                 const Plot_Drawing1& f = *list.KeptFrames[i];
                 std::printf("%zu %d %.3f,%.3f %.3f,%.3f\n", i + 1, f.Kind, f.MinPoint.x, f.MinPoint.y,
@@ -89,26 +127,32 @@ int main(int argc, char** argv) {
             std::printf("time %.3f s\n", seconds);
         }
     } else {
-        std::printf("%10s %8s %10s %14s %9s\n", "entities", "frames", "seconds", "us/entity", "exponent");
-        double before = 0;
+        std::printf("%10s %8s %10s %9s %10s %9s\n", "entities", "frames", "seconds", "exponent", "cpu s",
+                    "exponent");
+        Times before;
         for (std::size_t n :
              {std::size_t(1000), std::size_t(10000), std::size_t(100000), std::size_t(1000000)}) {
             cad::Document* doc = cad::docManager().newDocument();
             if (!doc) return 1;
             cad::docManager().lockDocument(doc);
             bench::makeSyntheticDrawing(*doc->database(), n);
-            double seconds = 0;
+            Times best;
             std::size_t frames = 0;
-            for (int run = 0; run < runs; ++run) {
+            double searched = 0;
+            for (int run = 0; run < runs || (searched < kLeastSeconds && run < kMostRuns); ++run) {
+                evictCaches();
                 Plot_List1 list;
-                const double s = searchModelSpace(doc, list);
-                seconds = run == 0 ? s : std::min(seconds, s);
+                const Times t = searchModelSpace(doc, list);
+                searched += t.Wall;
+                best.Wall = run == 0 ? t.Wall : std::min(best.Wall, t.Wall);
+                best.Cpu = run == 0 ? t.Cpu : std::min(best.Cpu, t.Cpu);
                 frames = list.AllFrames.size();
             }
-            std::printf("%10zu %8zu %10.3f %14.3f", n, frames, seconds, seconds * 1e6 / double(n));
-            if (before > 0) std::printf(" %9.2f", std::log10(seconds / before));
-            std::printf("\n");
-            before = seconds;
+            std::printf("%10zu %8zu %10.3f %9s %10.3f %9s\n", n, frames, best.Wall,
+                        exponent(best.Wall, before.Wall).c_str(), best.Cpu,
+                        exponent(best.Cpu, before.Cpu).c_str());
+            std::fflush(stdout);
+            before = best;
             std::fflush(stdout);
             cad::docManager().unlockDocument(doc);
             cad::docManager().closeDocument(doc);

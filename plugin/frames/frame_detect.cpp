@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void Frame_EnsureInnerBox(Plot_Drawing1& frame) {
     if (frame.InnerBoxReady) return;
@@ -14,42 +15,99 @@ void Frame_EnsureInnerBox(Plot_Drawing1& frame) {
     frame.InnerBoxReady = true;
 }
 
-std::uint64_t Frame_BoxIndex::key(int level, std::int64_t cx, std::int64_t cy) {
-    // 8 bits of level, 28 bits of each cell coordinate (wrapped): collisions
-    // only put extra candidates in a cell, which the caller's test rejects.
-    return (std::uint64_t(level & 0xff) << 56) | ((std::uint64_t(cx) & 0xfffffffULL) << 28) |
-           (std::uint64_t(cy) & 0xfffffffULL);
+namespace {
+
+// Cell coordinates are kept within this range; coordinates beyond it share
+// the outermost cells, which only puts extra boxes before a test.
+constexpr double kCellLimit = 1e15;
+
+// The first slot to look at for a key, in a table of mask + 1 slots.
+std::size_t firstSlot(std::uint64_t key, std::size_t mask) {
+    std::uint64_t h = key ^ (key >> 31);
+    h *= 0x9E3779B97F4A7C15ULL;
+    return std::size_t(h ^ (h >> 29)) & mask;
 }
 
-int Frame_BoxIndex::levelOf(double size) {
-    // The cell size of a level is 2^(level - 64); sizes are clamped to the
-    // range the 8 bits can hold.
-    int e = 0;
-    std::frexp(std::max(size, 1e-12), &e);
-    return std::clamp(e + 64, 0, 255);
+} // namespace
+
+std::int64_t Frame_BoxIndex::cellOf(double v, double width) {
+    const double c = std::floor(v / width);
+    if (!(c > -kCellLimit)) return std::int64_t(-kCellLimit); // a coordinate that is no number too
+    if (c > kCellLimit) return std::int64_t(kCellLimit);
+    return std::int64_t(c);
+}
+
+std::uint64_t Frame_BoxIndex::key(int level, std::int64_t cx, std::int64_t cy) {
+    // 12 bits of level, 26 bits of each cell coordinate (wrapped): collisions
+    // only put extra boxes in a cell, which the caller's test rejects.
+    return (std::uint64_t(level & 0xfff) << 52) | ((std::uint64_t(cx) & 0x3ffffffULL) << 26) |
+           (std::uint64_t(cy) & 0x3ffffffULL);
+}
+
+const Frame_BoxIndex::Cell* Frame_BoxIndex::find(std::uint64_t key) const {
+    if (cells_.empty()) return nullptr;
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t slot = firstSlot(key, mask);; slot = (slot + 1) & mask) {
+        const Cell& cell = cells_[slot];
+        if (cell.First < 0) return nullptr;
+        if (cell.Key == key) return &cell;
+    }
+}
+
+void Frame_BoxIndex::addToCell(std::uint64_t key, int index) {
+    if (const Cell* found = find(key)) {
+        Cell& cell = cells_[std::size_t(found - cells_.data())];
+        if (cell.More < 0) {
+            cell.More = int(more_.size());
+            more_.emplace_back();
+        }
+        more_[std::size_t(cell.More)].push_back(index);
+        return;
+    }
+    auto place = [](std::vector<Cell>& cells, const Cell& cell) {
+        const std::size_t mask = cells.size() - 1;
+        std::size_t slot = firstSlot(cell.Key, mask);
+        while (cells[slot].First >= 0) slot = (slot + 1) & mask;
+        cells[slot] = cell;
+    };
+    // At most half the cells in use, so that a search soon meets a free one.
+    if (2 * (used_ + 1) > cells_.size()) {
+        std::vector<Cell> grown(std::max<std::size_t>(64, cells_.size() * 2));
+        for (const Cell& cell : cells_)
+            if (cell.First >= 0) place(grown, cell);
+        cells_.swap(grown);
+    }
+    place(cells_, {key, index, -1});
+    ++used_;
 }
 
 void Frame_BoxIndex::add(int index, double x0, double y0, double x1, double y1) {
-    const int level = levelOf(std::max(x1 - x0, y1 - y0));
-    const double cell = std::ldexp(1.0, level - 64);
-    const auto cx0 = std::int64_t(std::floor(x0 / cell)), cx1 = std::int64_t(std::floor(x1 / cell));
-    const auto cy0 = std::int64_t(std::floor(y0 / cell)), cy1 = std::int64_t(std::floor(y1 / cell));
+    if (index < 0) return;
+    if (boxes_.size() <= std::size_t(index)) boxes_.resize(std::size_t(index) + 1, {0, 0, 0, 0});
+    boxes_[std::size_t(index)] = {x0, y0, x1, y1};
+    // The level of cells 2^e wide, with the box's size below 2^e.
+    const double size = std::max({x1 - x0, y1 - y0, 1e-12});
+    int e = 0;
+    std::frexp(size, &e);
+    const double width = std::ldexp(1.0, e);
+    const std::int64_t cx0 = cellOf(x0, width), cx1 = cellOf(x1, width);
+    const std::int64_t cy0 = cellOf(y0, width), cy1 = cellOf(y1, width);
+    if (!(size < std::numeric_limits<double>::infinity()) || cx1 - cx0 > 1 || cy1 - cy0 > 1 || cx1 < cx0 ||
+        cy1 < cy0) {
+        everywhere_.push_back(index);
+        return;
+    }
     for (auto cx = cx0; cx <= cx1; ++cx)
-        for (auto cy = cy0; cy <= cy1; ++cy) cells_[key(level, cx, cy)].push_back(index);
-    auto it = std::lower_bound(levels_.begin(), levels_.end(), level);
-    if (it == levels_.end() || *it != level) levels_.insert(it, level);
+        for (auto cy = cy0; cy <= cy1; ++cy) addToCell(key(e, cx, cy), index);
+    auto it = std::lower_bound(levels_.begin(), levels_.end(), e,
+                               [](const Level& level, int number) { return level.Number < number; });
+    if (it == levels_.end() || it->Number != e) levels_.insert(it, {e, width});
 }
 
-std::vector<int> Frame_BoxIndex::near(double x, double y) const {
-    std::vector<int> out;
-    for (int level : levels_) {
-        const double cell = std::ldexp(1.0, level - 64);
-        auto it = cells_.find(key(level, std::int64_t(std::floor(x / cell)), std::int64_t(std::floor(y / cell))));
-        if (it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+void Frame_AddInnerBox(Frame_BoxIndex& index, int number, Plot_Drawing1& frame) {
+    Frame_EnsureInnerBox(frame);
+    const double* b = frame.InnerBox;
+    if (b[0] < b[1] && b[2] < b[3]) index.add(number, b[0], b[2], b[1], b[3]);
 }
 
 void Frame_DropOverlaps(Frame_List& frames) {
@@ -69,20 +127,21 @@ void Frame_DropOverlaps(Frame_List& frames) {
     }
     for (std::size_t qi = 0; qi < frames.size(); ++qi) {
         Plot_Drawing1& q = *frames[qi];
-        for (int ri : index.near(q.MinPoint.x, q.MinPoint.y)) {
-            if (std::size_t(ri) == qi) continue;
-            Plot_Drawing1& r = *frames[ri];
-            if (r.InsideAnother) continue;
+        // The first other frame, in list order and not marked, that holds q.
+        const int ri = index.firstNear(q.MinPoint.x, q.MinPoint.y, [&](int i) {
+            const Plot_Drawing1& r = *frames[std::size_t(i)];
             const double e = std::min(q.Tolerance, r.Tolerance);
-            if (q.MinPoint.x >= r.MinPoint.x - e && q.MinPoint.y >= r.MinPoint.y - e &&
-                q.MaxPoint.x <= r.MaxPoint.x + e && q.MaxPoint.y <= r.MaxPoint.y + e) {
-                q.InsideAnother = true;
-                if (!r.HasContents && q.MinPoint.x >= r.MinPoint.x + e && q.MinPoint.y >= r.MinPoint.y + e &&
-                    q.MaxPoint.x <= r.MaxPoint.x - e && q.MaxPoint.y <= r.MaxPoint.y - e)
-                    r.HasContents = true;
-                break;
-            }
-        }
+            return std::size_t(i) != qi && !r.InsideAnother && q.MinPoint.x >= r.MinPoint.x - e &&
+                   q.MinPoint.y >= r.MinPoint.y - e && q.MaxPoint.x <= r.MaxPoint.x + e &&
+                   q.MaxPoint.y <= r.MaxPoint.y + e;
+        });
+        if (ri < 0) continue;
+        Plot_Drawing1& r = *frames[std::size_t(ri)];
+        const double e = std::min(q.Tolerance, r.Tolerance);
+        q.InsideAnother = true;
+        if (!r.HasContents && q.MinPoint.x >= r.MinPoint.x + e && q.MinPoint.y >= r.MinPoint.y + e &&
+            q.MaxPoint.x <= r.MaxPoint.x - e && q.MaxPoint.y <= r.MaxPoint.y - e)
+            r.HasContents = true;
     }
     std::erase_if(frames, [](const std::unique_ptr<Plot_Drawing1>& f) { return f->InsideAnother; });
 }

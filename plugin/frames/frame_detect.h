@@ -7,9 +7,9 @@
 
 #include "cad/geometry.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // A list of frames that owns its records; deleting a record erases its marker.
@@ -27,21 +27,67 @@ inline bool Frame_InsideInnerBox(const Plot_Drawing1& frame, double x, double y)
 
 // Boxes looked up by a point: each box is kept in the level of a loose grid
 // whose cells are at least as large as the box, so a box sits in at most four
-// cells and a point query visits one cell per level.
+// cells and a point query visits one cell per level. A box too large for any
+// level, or with a coordinate that is no number, is met by every query.
 class Frame_BoxIndex {
 public:
+    struct Box {
+        double X0, Y0, X1, Y1;
+        // The point lies strictly inside.
+        bool holds(double x, double y) const { return X0 < x && x < X1 && Y0 < y && y < Y1; }
+    };
+
     // Adds box number `index` (min x, min y, max x, max y).
     void add(int index, double x0, double y0, double x1, double y1);
-    // The numbers of the boxes that may contain the point, ascending; the
-    // caller tests each.
-    std::vector<int> near(double x, double y) const;
+    // The box added under the number.
+    const Box& box(int index) const { return boxes_[std::size_t(index)]; }
+    // The smallest number among the boxes that may contain the point for
+    // which the test holds, or -1. The test has no side effects: it may also
+    // be asked about boxes that come after the one returned.
+    template <class Test> int firstNear(double x, double y, Test&& test) const {
+        int best = -1;
+        auto look = [&](int i) {
+            if ((best < 0 || i < best) && test(i)) best = i;
+        };
+        for (int i : everywhere_) look(i);
+        for (const Level& level : levels_) {
+            const Cell* cell = find(key(level.Number, cellOf(x, level.Width), cellOf(y, level.Width)));
+            if (!cell) continue;
+            look(cell->First);
+            if (cell->More >= 0)
+                for (int i : more_[std::size_t(cell->More)]) look(i);
+        }
+        return best;
+    }
 
 private:
+    struct Level {
+        int Number;
+        double Width; // of its cells
+    };
+    // A cell of the table, found by its key (open addressing): its first box
+    // and the list of its other boxes; free while First is -1.
+    struct Cell {
+        std::uint64_t Key = 0;
+        int First = -1;
+        int More = -1;
+    };
+    static std::int64_t cellOf(double v, double width);
     static std::uint64_t key(int level, std::int64_t cx, std::int64_t cy);
-    static int levelOf(double size);
-    std::unordered_map<std::uint64_t, std::vector<int>> cells_;
-    std::vector<int> levels_; // levels in use, ascending
+    const Cell* find(std::uint64_t key) const;
+    void addToCell(std::uint64_t key, int index);
+
+    std::vector<Cell> cells_; // a power of two of them, at most half in use
+    std::size_t used_ = 0;
+    std::vector<std::vector<int>> more_;
+    std::vector<int> everywhere_;
+    std::vector<Box> boxes_;    // by number
+    std::vector<Level> levels_; // in use, ascending
 };
+
+// Gives the frame its inner box and adds the box, when it is not empty, to
+// the index under the number.
+void Frame_AddInnerBox(Frame_BoxIndex& index, int number, Plot_Drawing1& frame);
 
 // Drops frames whose smaller side is below 0.001, sets each remaining frame's
 // tolerance to 1 % of its smaller side, and drops every frame that lies

@@ -64,11 +64,7 @@ bool Frame_PolylinePoints(const cad::Entity* entity, std::vector<cad::Point3d>& 
 
 Frame_BoxIndex Frame_IndexInnerBoxes(Frame_List& frames) {
     Frame_BoxIndex index;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        Frame_EnsureInnerBox(*frames[i]);
-        const double* b = frames[i]->InnerBox;
-        if (b[0] < b[1] && b[2] < b[3]) index.add(int(i), b[0], b[2], b[1], b[3]);
-    }
+    for (std::size_t i = 0; i < frames.size(); ++i) Frame_AddInnerBox(index, int(i), *frames[i]);
     return index;
 }
 
@@ -79,12 +75,13 @@ void Frame_ClassifySegment(cad::ObjectId id, cad::Point3d end1, cad::Point3d end
     const cad::Point2d a(end1.x, end1.y), b(end2.x, end2.y);
 
     // The first frame in list order whose inner box holds both ends.
-    for (int i : frameIndex.near(a.x, a.y)) {
-        Plot_Drawing1& f = *frames[i];
-        if (Frame_InsideInnerBox(f, a.x, a.y) && Frame_InsideInnerBox(f, b.x, b.y)) {
-            f.HasContents = true;
-            return;
-        }
+    const int holder = frameIndex.firstNear(a.x, a.y, [&](int i) {
+        const Frame_BoxIndex::Box& box = frameIndex.box(i);
+        return box.holds(a.x, a.y) && box.holds(b.x, b.y);
+    });
+    if (holder >= 0) {
+        frames[std::size_t(holder)]->HasContents = true;
+        return;
     }
 
     const double dx = std::fabs(b.x - a.x), dy = std::fabs(b.y - a.y);

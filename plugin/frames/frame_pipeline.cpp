@@ -16,8 +16,13 @@
 #include "cad/symbol_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -97,6 +102,161 @@ bool outlineWalk(const cad::BlockReference* reference, const cad::Point3d& p, co
     return false;
 }
 
+// Candidate kinds by class: 2 block reference (derived classes included),
+// 1 light, 2D or 3D polyline, 0 line, -1 any other entity, and kNoEntity for
+// an object that is no entity.
+constexpr int kNoEntity = -2;
+
+int kindOfClass(const cad::DbObject* object) {
+    if (!cad::objectCast<cad::Entity>(object)) return kNoEntity;
+    if (cad::objectCast<cad::BlockReference>(object)) return 2;
+    if (cad::objectCast<cad::Polyline>(object) || cad::objectCast<cad::Polyline2d>(object) ||
+        cad::objectCast<cad::Polyline3d>(object))
+        return 1;
+    if (cad::objectCast<cad::Line>(object)) return 0;
+    return -1;
+}
+
+// The candidate kinds of the objects' classes, each class tested once: a
+// class test reaches across the library boundary, and a drawing holds
+// objects of a handful of classes.
+class KindsByClass {
+public:
+    int of(const cad::DbObject* object) {
+        const std::type_info* type = &typeid(*object);
+        for (const auto& [known, kind] : known_)
+            if (known == type) return kind;
+        const int kind = kindOfClass(object);
+        known_.emplace_back(type, kind);
+        return kind;
+    }
+
+private:
+    std::vector<std::pair<const std::type_info*, int>> known_;
+};
+
+// Opens the object for read without a class test; its class is tested by
+// the caller.
+class OpenedObject {
+public:
+    explicit OpenedObject(cad::ObjectId id) { cad::openObject(object_, id, cad::OpenMode::forRead); }
+    ~OpenedObject() {
+        if (object_) object_->close();
+    }
+    OpenedObject(const OpenedObject&) = delete;
+    OpenedObject& operator=(const OpenedObject&) = delete;
+    const cad::DbObject* get() const { return object_; }
+    // The object as the entity its kind (not kNoEntity) says it is.
+    const cad::Entity* entity() const { return static_cast<const cad::Entity*>(object_); }
+
+private:
+    cad::DbObject* object_ = nullptr;
+};
+
+// Whether an entity's layer is one of the remembered frozen or off layers;
+// entities of one layer mostly come together, so the last answer is kept.
+class HiddenLayers {
+public:
+    HiddenLayers() : set_(hiddenLayers()) {}
+    bool has(cad::ObjectId layer) {
+        if (layer != last_ || !known_) {
+            last_ = layer;
+            lastHidden_ = set_.count(layer) != 0;
+            known_ = true;
+        }
+        return lastHidden_;
+    }
+
+private:
+    std::unordered_set<cad::ObjectId> set_;
+    cad::ObjectId last_;
+    bool lastHidden_ = false;
+    bool known_ = false;
+};
+
+// The extents as plotted of a candidate entity held open. A line or polyline
+// plots as drawn: in the world UCS its extents as plotted are its geometric
+// extents, which need none of the class tests of the general measure.
+cad::Extents3d candidateExtents(int kind, const cad::Entity* entity) {
+    if (kind == 2 || App_UcsContext.UcsActive) return App_UcsContext.GetPlotExtents(entity);
+    cad::Extents3d extents;
+    entity->getGeomExtents(extents);
+    return extents;
+}
+
+// A line slanted by more than about 0.1 degree: its box is wider and taller
+// than 0.002 of its diagonal.
+bool isSlanted(const cad::Extents3d& extents) {
+    const double w = extents.maxPoint().x - extents.minPoint().x,
+                 h = extents.maxPoint().y - extents.minPoint().y;
+    const double d = std::hypot(w, h);
+    return w > 0.002 * d && h > 0.002 * d;
+}
+
+// The number of the first inner box of the index that holds both corners of
+// the candidate strictly; -1 when none does.
+int firstHolder(const Frame_BoxIndex& index, const Temp_Id& c) {
+    return index.firstNear(c.MinPoint.x, c.MinPoint.y, [&](int i) {
+        const Frame_BoxIndex::Box& box = index.box(i);
+        return box.holds(c.MinPoint.x, c.MinPoint.y) && box.holds(c.MaxPoint.x, c.MaxPoint.y);
+    });
+}
+
+// The place of a candidate in the area order: larger areas first, equal
+// areas in list order; an area that is no number counts as the least.
+struct AreaKey {
+    double Area;
+    std::uint32_t Position;
+};
+
+bool comesFirst(const AreaKey& a, const AreaKey& b) {
+    return a.Area > b.Area || (a.Area == b.Area && a.Position < b.Position);
+}
+
+// The keys of the candidates grouped into area classes of one binary
+// exponent each, largest class first and each class in list order: the
+// classes come in area order, so that each needs a sort of its own only.
+// Class g is Keys[Starts[g]] up to Keys[Starts[g + 1]].
+struct AreaClasses {
+    std::vector<AreaKey> Keys;
+    std::vector<std::size_t> Starts;
+};
+
+AreaClasses classifyByArea(const std::vector<Temp_Id>& candidates) {
+    // The sign and exponent bits of an area, turned so that a larger area
+    // has the larger class (zeros of either sign in one class).
+    auto classOf = [](double area) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(area == 0 ? 0.0 : area);
+        const std::uint64_t ordered = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+        return std::size_t(ordered >> 52);
+    };
+    constexpr std::size_t kClasses = 4096;
+    std::vector<AreaKey> keys;
+    keys.reserve(candidates.size());
+    std::vector<std::size_t> count(kClasses + 1, 0);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const double area = candidates[i].Area;
+        keys.push_back(
+            {std::isnan(area) ? -std::numeric_limits<double>::infinity() : area, std::uint32_t(i)});
+        ++count[kClasses - 1 - classOf(keys.back().Area)];
+    }
+    AreaClasses classes;
+    classes.Starts.assign(kClasses + 1, 0);
+    for (std::size_t g = 0; g < kClasses; ++g) classes.Starts[g + 1] = classes.Starts[g] + count[g];
+    classes.Keys.resize(keys.size());
+    std::vector<std::size_t> next(classes.Starts.begin(), classes.Starts.end() - 1);
+    for (const AreaKey& key : keys) classes.Keys[next[kClasses - 1 - classOf(key.Area)]++] = key;
+    return classes;
+}
+
+// Keeps the candidates flagged in `keep`, in order.
+void keepFlagged(std::vector<Temp_Id>& candidates, const std::vector<char>& keep) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (keep[i]) candidates[out++] = candidates[i];
+    candidates.resize(out);
+}
+
 } // namespace
 
 bool Frame_AcceptPolyline(const Temp_Id& candidate, Frame_List& batch, cad::ObjectId spaceId,
@@ -171,73 +331,91 @@ bool Frame_BlockHasOutline(const cad::BlockReference* reference, cad::Point3d p,
 }
 
 void Frame_SortByArea(std::vector<Temp_Id>& candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Temp_Id& a, const Temp_Id& b) { return a.Area > b.Area; });
+    AreaClasses classes = classifyByArea(candidates);
+    for (std::size_t g = 0; g + 1 < classes.Starts.size(); ++g)
+        std::sort(classes.Keys.begin() + std::ptrdiff_t(classes.Starts[g]),
+                  classes.Keys.begin() + std::ptrdiff_t(classes.Starts[g + 1]), comesFirst);
+    // Place k takes the record from classes.Keys[k].Position: the records
+    // move in place along the cycles of that permutation.
+    std::vector<AreaKey>& keys = classes.Keys;
+    constexpr std::uint32_t kMoved = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].Position == kMoved || keys[start].Position == start) continue;
+        const Temp_Id first = candidates[start];
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = keys[to].Position;
+            keys[to].Position = kMoved;
+            if (from == start) {
+                candidates[to] = first;
+                break;
+            }
+            candidates[to] = candidates[from];
+            to = from;
+        }
+    }
 }
 
 void Frame_MakeCandidate(int kind, cad::ObjectId id, std::vector<Temp_Id>& list) {
+    cad::ObjectPtr<cad::Entity> entity(id, cad::OpenMode::forRead);
+    Frame_MakeCandidate(kind, id, entity.get(), list);
+}
+
+void Frame_MakeCandidate(int kind, cad::ObjectId id, const cad::Entity* entity, std::vector<Temp_Id>& list) {
     Temp_Id c;
     c.Kind = kind;
     c.EntityId = id;
-    c.Extents = App_UcsContext.GetIdPlotExtents(id);
+    if (entity) c.Extents = candidateExtents(kind, entity);
+    if (kind == 0 && isSlanted(c.Extents)) return;
     const cad::Point3d lo = c.Extents.minPoint(), hi = c.Extents.maxPoint();
     c.MinPoint = cad::Point3d(lo.x, lo.y, 0.0);
     c.MaxPoint = cad::Point3d(hi.x, hi.y, 0.0);
-    const double w = hi.x - lo.x, h = hi.y - lo.y;
-    if (kind == 0) {
-        const double d = std::hypot(w, h);
-        if (w > 0.002 * d && h > 0.002 * d) return;
-    } else {
-        c.Area = (h * 0.001) * (w * 0.001);
-    }
+    if (kind != 0) c.Area = ((hi.y - lo.y) * 0.001) * ((hi.x - lo.x) * 0.001);
     list.push_back(c);
 }
 
 void Frame_ClassifyCandidates(const std::vector<cad::ObjectId>& ids, std::vector<Temp_Id>& candidates,
-                              std::vector<Temp_Id>& lines) {
-    const auto hidden = hiddenLayers();
-    for (cad::ObjectId id : ids) {
-        int kind = -1;
-        {
-            cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::forRead);
-            if (!e) continue;
-            if (cad::objectCast<cad::BlockReference>(e.get())) {
-                kind = 2;
-            } else if (e->visibility() != cad::Visibility::visible || hidden.count(e->layerId())) {
-                continue;
-            } else if (cad::objectCast<cad::Polyline>(e.get()) || cad::objectCast<cad::Polyline2d>(e.get()) ||
-                       cad::objectCast<cad::Polyline3d>(e.get())) {
-                kind = 1;
-            } else if (ZUzuz_Config.LooseLineFrames && cad::objectCast<cad::Line>(e.get())) {
-                kind = 0;
-            }
+                              std::vector<cad::ObjectId>& lines) {
+    // The classes are tested once per class. Lines are done in this pass:
+    // only their ids are kept. The other candidates are counted first, so
+    // that their records are written once into a list of the right size.
+    KindsByClass kinds;
+    HiddenLayers hidden;
+    std::vector<signed char> kindOf(ids.size(), -1);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const OpenedObject object(ids[i]);
+        if (!object.get()) continue;
+        const int kind = kinds.of(object.get());
+        if (kind == kNoEntity) continue;
+        const cad::Entity* e = object.entity();
+        // Block references are candidates whatever their visibility and layer.
+        if (kind != 2 && (e->visibility() != cad::Visibility::visible || hidden.has(e->layerId()))) continue;
+        if (kind == 0) {
+            if (ZUzuz_Config.LooseLineFrames && !isSlanted(candidateExtents(0, e))) lines.push_back(ids[i]);
+        } else if (kind > 0) {
+            kindOf[i] = static_cast<signed char>(kind);
+            ++count;
         }
-        if (kind == 0)
-            Frame_MakeCandidate(0, id, lines);
-        else if (kind > 0)
-            Frame_MakeCandidate(kind, id, candidates);
+    }
+    candidates.reserve(candidates.size() + count);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (kindOf[i] <= 0) continue;
+        const OpenedObject object(ids[i]);
+        if (object.get()) Frame_MakeCandidate(kindOf[i], ids[i], object.entity(), candidates);
     }
 }
 
 void Frame_DropContainedCandidates(Frame_List& frames, std::vector<Temp_Id>& candidates, std::size_t start) {
     const Frame_BoxIndex index = Frame_IndexInnerBoxes(frames);
-    auto inside = [](const double* b, const cad::Point3d& p) {
-        return b[0] < p.x && p.x < b[1] && b[2] < p.y && p.y < b[3];
-    };
-    std::size_t out = start;
+    std::vector<char> keep(candidates.size(), 1);
     for (std::size_t i = start; i < candidates.size(); ++i) {
-        const Temp_Id& c = candidates[i];
-        bool dropped = false;
-        for (int f : index.near(c.MinPoint.x, c.MinPoint.y)) {
-            if (inside(frames[f]->InnerBox, c.MinPoint) && inside(frames[f]->InnerBox, c.MaxPoint)) {
-                frames[f]->HasContents = true;
-                dropped = true;
-                break;
-            }
-        }
-        if (!dropped) candidates[out++] = c;
+        const int holder = firstHolder(index, candidates[i]);
+        if (holder < 0) continue;
+        frames[std::size_t(holder)]->HasContents = true;
+        keep[i] = 0;
     }
-    candidates.resize(out);
+    keepFlagged(candidates, keep);
 }
 
 void Frame_DropBlank(Frame_List& frames) {
@@ -318,56 +496,74 @@ void Frame_DetectPipeline(Plot_List1& list, std::vector<cad::ObjectId> ids, cad:
     Cad_Helper::SetLayerState(layerId, Cad_LayerLocked, false);
     Cad_Helper::SetLayerState(layerId, Cad_LayerPlottable, false);
 
-    std::vector<Temp_Id> candidates, lines;
+    std::vector<Temp_Id> candidates;
+    std::vector<cad::ObjectId> lines;
     Ui_ProgressStep();
     Frame_ClassifyCandidates(ids, candidates, lines);
-    Ui_ProgressStep();
-    Frame_SortByArea(candidates);
 
+    // The candidates are judged in area order (Frame_SortByArea). Before each
+    // one, when the batch holds kBatchSize frames, the batch is flushed: its
+    // overlaps are dropped, and so are the candidates not judged yet that lie
+    // inside one of its frames, the first that holds them counting as having
+    // contents. A candidate is looked up instead when its turn comes, among
+    // the frames of the flushes before; the first flush holding it, and the
+    // first frame of that batch, are the ones that would have dropped it. A
+    // whole area class is looked up so before it is sorted: the frames
+    // flushed before it hold its candidates whatever their order.
+    Ui_ProgressStep();
+    AreaClasses classes = classifyByArea(candidates);
     Frame_List batch, result;
-    // Judged candidates are taken out by compaction: `out` is where the next
-    // kept candidate goes.
-    std::size_t out = 0;
-    for (std::size_t j = 0; j < candidates.size(); ++j) {
-        if (batch.size() >= kBatchSize) {
-            Ui_ProgressStep();
-            Frame_DropOverlaps(batch);
-            // Compact the kept ones before j, then drop contained ones after it.
-            std::move(candidates.begin() + std::ptrdiff_t(j), candidates.end(),
-                      candidates.begin() + std::ptrdiff_t(out));
-            candidates.resize(candidates.size() - (j - out));
-            j = out;
-            Frame_DropContainedCandidates(batch, candidates, j + 1);
-            for (auto& f : batch) result.push_back(std::move(f));
-            batch.clear();
-        }
-        const Temp_Id c = candidates[j];
-        bool remove = false;
-        if (c.Kind == 1) {
-            remove = Frame_AcceptPolyline(c, batch, spaceId, layerId);
-        } else if (c.Kind == 2) {
-            if (ZUzuz_Config.AllBlocksAreFrames) {
-                Frame_AcceptBlock(c, batch, spaceId, layerId);
-                remove = true;
-            } else if (ZUzuz_Config.OutlinedBlocksOnly) {
-                Frame_AcceptOutlinedBlock(c, result, spaceId, layerId, list.FrameBlockIds,
-                                          list.NonFrameBlockIds, slantedCache);
-                remove = true;
+    std::vector<Plot_Drawing1*> flushed; // the frames of the flushes so far, numbered as in the index
+    Frame_BoxIndex flushedBoxes;
+    auto droppedAsInside = [&](const Temp_Id& c) {
+        const int holder = firstHolder(flushedBoxes, c);
+        if (holder >= 0) flushed[std::size_t(holder)]->HasContents = true;
+        return holder >= 0;
+    };
+    std::vector<cad::ObjectId> rest; // the candidates left after the judging, in area order
+    for (std::size_t g = 0; g + 1 < classes.Starts.size(); ++g) {
+        const auto first = classes.Keys.begin() + std::ptrdiff_t(classes.Starts[g]);
+        auto last = classes.Keys.begin() + std::ptrdiff_t(classes.Starts[g + 1]);
+        last = std::remove_if(first, last,
+                              [&](const AreaKey& key) { return droppedAsInside(candidates[key.Position]); });
+        std::sort(first, last, comesFirst);
+        for (auto key = first; key != last; ++key) {
+            const Temp_Id& c = candidates[key->Position];
+            if (droppedAsInside(c)) continue;
+            if (batch.size() >= kBatchSize) {
+                Ui_ProgressStep();
+                Frame_DropOverlaps(batch);
+                for (auto& f : batch) {
+                    Frame_AddInnerBox(flushedBoxes, int(flushed.size()), *f);
+                    flushed.push_back(f.get());
+                    result.push_back(std::move(f));
+                }
+                batch.clear();
             }
+            bool remove = false;
+            if (c.Kind == 1) {
+                remove = Frame_AcceptPolyline(c, batch, spaceId, layerId);
+            } else if (c.Kind == 2) {
+                if (ZUzuz_Config.AllBlocksAreFrames) {
+                    Frame_AcceptBlock(c, batch, spaceId, layerId);
+                    remove = true;
+                } else if (ZUzuz_Config.OutlinedBlocksOnly) {
+                    Frame_AcceptOutlinedBlock(c, result, spaceId, layerId, list.FrameBlockIds,
+                                              list.NonFrameBlockIds, slantedCache);
+                    remove = true;
+                }
+            }
+            if (!remove) rest.push_back(c.EntityId);
         }
-        if (!remove) candidates[out++] = c;
     }
-    candidates.resize(out);
+    candidates.clear();
     for (auto& f : batch) result.push_back(std::move(f));
     batch.clear();
 
     if (ZUzuz_Config.LooseLineFrames) {
         Ui_ProgressStep();
         Frame_DropOverlaps(result);
-        std::vector<cad::ObjectId> rest;
-        rest.reserve(candidates.size() + lines.size());
-        for (const Temp_Id& c : candidates) rest.push_back(c.EntityId);
-        for (const Temp_Id& c : lines) rest.push_back(c.EntityId);
+        rest.insert(rest.end(), lines.begin(), lines.end());
         lines.clear();
         Ui_ProgressStep();
         Frame_Segments segments;

@@ -32,17 +32,22 @@ struct Frame_SlantedOutlineCache {
     std::unordered_set<cad::ObjectId> NonFrameBlockIds;
 };
 
-// Sorts the candidates by area, largest first; equal areas keep their order.
+// Sorts the candidates by area, largest first; equal areas keep their order,
+// and an area that is no number comes last.
 void Frame_SortByArea(std::vector<Temp_Id>& candidates);
 
 // Builds the candidate and appends it; a line slanted by more than about 0.1
-// degree is skipped.
+// degree is skipped. The entity is opened to be measured; an entity that
+// cannot be opened gives empty extents.
 void Frame_MakeCandidate(int kind, cad::ObjectId id, std::vector<Temp_Id>& list);
+// The same for an entity the caller holds open (null: empty extents).
+void Frame_MakeCandidate(int kind, cad::ObjectId id, const cad::Entity* entity, std::vector<Temp_Id>& list);
 // Block references go to the candidates; visible polylines not on a
-// remembered frozen or off layer too; such lines go to the line list when
-// loose-line frames are on.
+// remembered frozen or off layer too; the ids of such lines, unless slanted,
+// go to the line list when loose-line frames are on (a line candidate is
+// used for its entity only).
 void Frame_ClassifyCandidates(const std::vector<cad::ObjectId>& ids, std::vector<Temp_Id>& candidates,
-                              std::vector<Temp_Id>& lines);
+                              std::vector<cad::ObjectId>& lines);
 
 // A candidate polyline that draws a rectangle becomes a frame of kind 0 with
 // its window from the candidate's extents; the frame goes to the front of the
@@ -71,7 +76,9 @@ bool Frame_BlockHasOutline(const cad::BlockReference* reference, cad::Point3d p,
                            Frame_TransformStack& stack);
 
 // Drops, from position `start` on, the candidates lying strictly inside the
-// inner box of one of the frames; that frame counts as having contents.
+// inner box of one of the frames; the first such frame in list order counts
+// as having contents. (The pipeline does the same as it judges, see
+// Frame_DetectPipeline.)
 void Frame_DropContainedCandidates(Frame_List& frames, std::vector<Temp_Id>& candidates, std::size_t start);
 
 // Drops the frames of kind 0 and 1 without contents inside which nothing is
@@ -82,6 +89,8 @@ void Frame_DropBlank(Frame_List& frames);
 
 // One run over the ids of a space (a null space for a picked selection):
 // appends the frames found, with their unnumbered markers, to the list's
-// frames.
+// frames. Its time grows in proportion to the entities: each is opened once
+// to be classified and each candidate once more to be measured, and the
+// candidates that lie inside frames found before are passed over unsorted.
 void Frame_DetectPipeline(Plot_List1& list, std::vector<cad::ObjectId> ids, cad::ObjectId spaceId,
                           Frame_SlantedOutlineCache& slantedCache);

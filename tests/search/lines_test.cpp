@@ -136,6 +136,16 @@ TEST_F(LinesTest, OverlapsKeepTheOuterAndOneOfTwoEqual) {
     EXPECT_NEAR(second->Tolerance, 2.965, 1e-9);
 }
 
+TEST_F(LinesTest, AFrameOfAbsurdSizeStillHoldsTheFramesInside) {
+    // A damaged drawing's rectangle far larger than any grid level.
+    Frame_List frames;
+    frames.push_back(frame(-1e62, -1e62, 1e62, 1e62));
+    frames.push_back(frame(0, 0, 420, 297));
+    Frame_DropOverlaps(frames);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0]->HasContents);
+}
+
 TEST_F(LinesTest, InnerFrameGivesItsContainerContents) {
     Frame_List frames;
     frames.push_back(frame(0, 0, 420, 297));
