@@ -175,6 +175,10 @@ private:
     ObjectId recordByName(std::unordered_map<std::string, ObjectId>& cache, std::string_view name,
                           ObjectId (Database::*lookup)(const std::wstring&) const);
     void readCommonEntity(Entity* e, const FileObject& o);
+    ObjectId textStyle(const FileObject& o) {
+        const Pair* p = find(o, 7);
+        return recordByName(styles_, p ? p->value : std::string_view("Standard"), &Database::textStyleId);
+    }
     Status readTableRecord(const FileObject& o);
     Entity* makeEntity(const FileObject& o);
     ObjectId appendEntity(Entity* e, const FileObject& o, ObjectId owner);
@@ -371,7 +375,7 @@ ObjectId Builder::recordByName(std::unordered_map<std::string, ObjectId>& cache,
 }
 
 ObjectId Builder::layerByName(std::string_view fileName) {
-    if (fileName.empty()) return db_->layerZero();
+    if (fileName.empty()) fileName = "0";
     ObjectId id = recordByName(layers_, fileName, &Database::layerId);
     if (!id.isNull()) return id;
     // A layer the file uses without defining it is made, as the host does.
@@ -573,7 +577,8 @@ void Builder::readCommonEntity(Entity* e, const FileObject& o) {
     e->setLayer(layerByName(layer ? layer->value : std::string_view("0")));
     const Pair* lt = find(o, 6);
     ObjectId ltId = lt ? recordByName(linetypes_, lt->value, &Database::linetypeId) : ObjectId();
-    e->setLinetype(ltId.isNull() ? db_->byLayerLinetype() : ltId);
+    if (ltId.isNull()) ltId = recordByName(linetypes_, "ByLayer", &Database::linetypeId);
+    e->setLinetype(ltId);
     // An entity's index is 0 (by block) to 256 (by layer); negative ones are read as their size.
     long long ci = integer(o, 62, 256);
     e->setColor(Color::fromIndex(int(ci < 0 ? (ci < -256 ? 256 : -ci) : std::min(ci, 256LL))));
@@ -789,7 +794,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(o, 72), 0, 5)));
         // Attributes and definitions keep their vertical mode in group 74.
         e->setVerticalMode(TextVertMode(std::clamp<long long>(integer(o, t == "TEXT" ? 73 : 74), 0, 3)));
-        ObjectId style = db_->textStyleId(str(o, 7, L"Standard"));
+        ObjectId style = textStyle(o);
         if (!style.isNull()) e->setTextStyle(style);
         // Multiline attributes carry an embedded multiline text (group 101 "Embedded Object").
         for (std::size_t i = 0; i < o.pairs.size(); ++i) {
@@ -834,7 +839,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(o, 73, 1));
         e->flowDirection = int(integer(o, 72, 1));
-        ObjectId style = db_->textStyleId(str(o, 7, L"Standard"));
+        ObjectId style = textStyle(o);
         if (!style.isNull()) e->setTextStyle(style);
         return e;
     }
