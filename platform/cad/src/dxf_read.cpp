@@ -37,6 +37,14 @@ struct FileObject {
     long long line = 0;          // where its group 0 is
 };
 
+// The value of a hexadecimal digit; -1 for any other character.
+int hexDigit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 // A handle as the file writes it: hexadecimal digits, at most sixteen. Any
 // other value (a name where a pointer stands, say) is no handle.
 unsigned long long hexOf(const Pair& p) {
@@ -46,21 +54,11 @@ unsigned long long hexOf(const Pair& p) {
     if (t.empty() || t.size() > 16) return 0;
     unsigned long long v = 0;
     for (char c : t) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        int d = hexDigit(c);
         if (d < 0) return 0;
         v = v * 16 + unsigned(d);
     }
     return v;
-}
-
-int hexDigit(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : 0;
 }
 
 // Handles the file may give its objects: higher ones are taken as damaged and
@@ -143,7 +141,8 @@ private:
             break;
         case RbKind::binary:
             for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
-                rb->bytes.push_back(std::uint8_t(hexDigit(p.value[k]) * 16 + hexDigit(p.value[k + 1])));
+                rb->bytes.push_back(std::uint8_t(std::max(0, hexDigit(p.value[k])) * 16 +
+                                                 std::max(0, hexDigit(p.value[k + 1]))));
             break;
         default:
             rb->str = codec_.decode(p.value);
