@@ -1,13 +1,15 @@
 #pragma once
 // Drawing files in DXF. The reader is our own and reads ASCII and binary
-// files in one pass (src/dxf_groups, src/dxf_read); it takes every entity
-// kind of the drawing side, blocks with attributes, layers,
-// linetypes, styles, layouts with their paper-space blocks, dictionaries and
-// xrecords, dynamic-block data, spatial filters, raster images and the
-// classes of the file; entities of unknown kinds are kept as proxies and
-// objects of unknown kinds as raw objects, both written back unchanged.
-// Text is UTF-8 from version 2007 (AC1021) on; older files use the code
-// page of $DWGCODEPAGE with \U+XXXX escapes for other characters.
+// files (one-byte group codes of version 12, two-byte codes later) in one
+// pass (src/dxf_groups, src/dxf_read); it takes every entity kind of the
+// drawing side, blocks with attributes, layers, linetypes, styles, layouts
+// with their paper-space blocks, dictionaries and xrecords, dynamic-block
+// data, spatial filters, raster images and the classes of the file;
+// entities of unknown kinds are kept as proxies and objects of unknown kinds
+// as raw objects, both written back unchanged. Text is UTF-8 from version
+// 2007 (AC1021) on; older files use the code page of $DWGCODEPAGE with
+// \U+XXXX escapes for other characters. A damaged file is refused with one
+// line naming the line (in a binary file, the byte) where it went wrong.
 //
 // The writer writes the versions 2000 to 2018 (AC1015 to AC1032), which share
 // one file layout: text in UTF-8 from 2007 on, before that in the code page
@@ -32,7 +34,8 @@ struct DxfError {
 
 // Reads a drawing from bytes. On failure nothing is returned and the error says why.
 Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, DxfError* error = nullptr);
-// Reads a drawing file by Windows path.
+// Reads a drawing file by Windows path, taking it in pieces (only the object
+// being read is held besides the drawing).
 Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error = nullptr);
 
 // Writes a drawing as DXF bytes; versionCode is the host's drawing version

@@ -469,3 +469,34 @@ TEST(DxfRead, BinaryFilesMatchTheirAsciiTwins) {
     }
     os::reset();
 }
+
+// A file larger than the pieces the reader takes from a stream (objects
+// across their edges, a value of several megabytes) reads as its bytes in
+// memory do.
+TEST(DxfRead, FilesReadInPiecesAsTheirBytes) {
+    std::string root = makeSandbox("read_pieces");
+    std::string bytes = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+    for (int i = 0; i < 25000; ++i)
+        bytes += "0\r\nLINE\r\n8\r\nL" + std::to_string(i % 7) + "\r\n10\r\n" + std::to_string(i) +
+                 "\r\n20\r\n0\r\n11\r\n1\r\n21\r\n1\r\n";
+    bytes += "0\r\nTEXT\r\n1\r\n" + std::string(3 << 20, 'x') + "\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    {
+        std::ofstream f(root + "/C/big.dxf", std::ios::binary);
+        f << bytes;
+    }
+    std::unique_ptr<Database> fromFile, fromBytes;
+    DxfError err;
+    ASSERT_EQ(readDxfFile(L"C:\\big.dxf", fromFile, &err), Status::ok) << os::toUtf8(err.message);
+    ASSERT_EQ(readDxfBytes(bytes, fromBytes, &err), Status::ok) << os::toUtf8(err.message);
+    auto want = signatures(*fromBytes, fromBytes->modelSpaceId());
+    EXPECT_EQ(want.size(), 25001u);
+    EXPECT_EQ(signatures(*fromFile, fromFile->modelSpaceId()), want);
+    // Cut short, the file is refused at its last line.
+    {
+        std::ofstream f(root + "/C/cut.dxf", std::ios::binary);
+        f << bytes.substr(0, bytes.size() / 2);
+    }
+    EXPECT_EQ(readDxfFile(L"C:\\cut.dxf", fromFile, &err), Status::invalidDxf);
+    EXPECT_NE(err.message.find(L"truncated"), std::wstring::npos);
+    os::reset();
+}

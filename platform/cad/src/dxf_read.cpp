@@ -37,6 +37,14 @@ struct FileObject {
     long long line = 0;          // where its group 0 is
 };
 
+// The value of a hexadecimal digit; -1 for any other character.
+int hexDigit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 // A handle as the file writes it: hexadecimal digits, at most sixteen. Any
 // other value (a name where a pointer stands, say) is no handle.
 unsigned long long hexOf(const Pair& p) {
@@ -46,21 +54,11 @@ unsigned long long hexOf(const Pair& p) {
     if (t.empty() || t.size() > 16) return 0;
     unsigned long long v = 0;
     for (char c : t) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        int d = hexDigit(c);
         if (d < 0) return 0;
         v = v * 16 + unsigned(d);
     }
     return v;
-}
-
-int hexDigit(char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : 0;
 }
 
 // Handles the file may give its objects: higher ones are taken as damaged and
@@ -143,7 +141,8 @@ private:
             break;
         case RbKind::binary:
             for (std::size_t k = 0; k + 1 < p.value.size(); k += 2)
-                rb->bytes.push_back(std::uint8_t(hexDigit(p.value[k]) * 16 + hexDigit(p.value[k + 1])));
+                rb->bytes.push_back(std::uint8_t(std::max(0, hexDigit(p.value[k])) * 16 +
+                                                 std::max(0, hexDigit(p.value[k + 1]))));
             break;
         default:
             rb->str = codec_.decode(p.value);
@@ -175,6 +174,10 @@ private:
     ObjectId recordByName(std::unordered_map<std::string, ObjectId>& cache, std::string_view name,
                           ObjectId (Database::*lookup)(const std::wstring&) const);
     void readCommonEntity(Entity* e, const FileObject& o);
+    ObjectId textStyle(const FileObject& o) {
+        const Pair* p = find(o, 7);
+        return recordByName(styles_, p ? p->value : std::string_view("Standard"), &Database::textStyleId);
+    }
     Status readTableRecord(const FileObject& o);
     Entity* makeEntity(const FileObject& o);
     ObjectId appendEntity(Entity* e, const FileObject& o, ObjectId owner);
@@ -373,7 +376,7 @@ ObjectId Builder::recordByName(std::unordered_map<std::string, ObjectId>& cache,
 }
 
 ObjectId Builder::layerByName(std::string_view fileName) {
-    if (fileName.empty()) return db_->layerZero();
+    if (fileName.empty()) fileName = "0";
     ObjectId id = recordByName(layers_, fileName, &Database::layerId);
     if (!id.isNull()) return id;
     // A layer the file uses without defining it is made, as the host does.
@@ -575,7 +578,8 @@ void Builder::readCommonEntity(Entity* e, const FileObject& o) {
     e->setLayer(layerByName(layer ? layer->value : std::string_view("0")));
     const Pair* lt = find(o, 6);
     ObjectId ltId = lt ? recordByName(linetypes_, lt->value, &Database::linetypeId) : ObjectId();
-    e->setLinetype(ltId.isNull() ? db_->byLayerLinetype() : ltId);
+    if (ltId.isNull()) ltId = recordByName(linetypes_, "ByLayer", &Database::linetypeId);
+    e->setLinetype(ltId);
     // An entity's index is 0 (by block) to 256 (by layer); negative ones are read as their size.
     long long ci = integer(o, 62, 256);
     e->setColor(Color::fromIndex(int(ci < 0 ? (ci < -256 ? 256 : -ci) : std::min(ci, 256LL))));
@@ -791,7 +795,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(o, 72), 0, 5)));
         // Attributes and definitions keep their vertical mode in group 74.
         e->setVerticalMode(TextVertMode(std::clamp<long long>(integer(o, t == "TEXT" ? 73 : 74), 0, 3)));
-        ObjectId style = db_->textStyleId(str(o, 7, L"Standard"));
+        ObjectId style = textStyle(o);
         if (!style.isNull()) e->setTextStyle(style);
         // Multiline attributes carry an embedded multiline text (group 101 "Embedded Object").
         for (std::size_t i = 0; i < o.pairs.size(); ++i) {
@@ -836,7 +840,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(o, 73, 1));
         e->flowDirection = int(integer(o, 72, 1));
-        ObjectId style = db_->textStyleId(str(o, 7, L"Standard"));
+        ObjectId style = textStyle(o);
         if (!style.isNull()) e->setTextStyle(style);
         return e;
     }

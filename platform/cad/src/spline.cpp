@@ -235,7 +235,10 @@ void Spline::samplePoints(double dev, std::vector<Point3d>& out) const {
     for (const auto& c : ctrl_) box.addPoint(c);
     double size = std::max(box.width(), box.height());
     int per = 16;
-    if (dev > 0 && size > 0) per = std::clamp(int(std::sqrt(size / dev)), 8, 256);
+    if (dev > 0 && size > 0) {
+        double q = std::sqrt(size / dev); // huge or not a number for damaged coordinates
+        per = q >= 256 ? 256 : q >= 8 ? int(q) : 8;
+    }
     // At most a few million points, however many control points there are.
     long long spans = std::max(1LL, (long long)ctrl_.size() - degree_);
     long long n = std::min(per * spans, 1LL << 22);
