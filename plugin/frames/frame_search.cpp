@@ -83,7 +83,8 @@ cad::ObjectId modelSpaceIdOf(cad::Database* db) {
 } // namespace
 
 int Frame_PromptGeometry(const std::wstring& prompt, const std::wstring& type1, const std::wstring& type2,
-                         const std::wstring& type3, const std::wstring& type4, std::vector<cad::ObjectId>& ids) {
+                         const std::wstring& type3, const std::wstring& type4,
+                         std::vector<cad::ObjectId>& ids) {
     ids.clear();
     // (-4 "<or") (0 . type) x 4 (-4 "or>")
     cad::ResBufChain filter(cad::newRbString(-4, L"<or"));
@@ -122,8 +123,8 @@ bool Plot_List1::FindFrames() {
     // Verdicts on blocks referenced at slanted angles, for this search only.
     Frame_SlantedOutlineCache slanted;
     std::vector<cad::ObjectId> picked;
-    const int prompted = Frame_PromptGeometry(L"\n选择打印范围：( 回车自动进行模型/布局遍历 )", L"LINE", L"LWPOLYLINE",
-                                              L"POLYLINE", L"insert", picked);
+    const int prompted = Frame_PromptGeometry(L"\n选择打印范围：( 回车自动进行模型/布局遍历 )", L"LINE",
+                                              L"LWPOLYLINE", L"POLYLINE", L"insert", picked);
     if (prompted == Frame_PromptNone) return false;
 
     // Every entity searched, in order: the key of the finding order.
@@ -182,14 +183,17 @@ bool Plot_List1::FindFrames() {
         Cad_Helper::ActivateLayoutOf(layoutSpaceBefore.isNull() ? CurrentSpaceId : layoutSpaceBefore);
     }
 
-    // Position of each id's first occurrence in the collected selection.
+    // Position of the first occurrence in the collected selection of each
+    // frame's first source id: one pass over the selection, looking up only
+    // the few ids of the frames.
     std::unordered_map<cad::ObjectId, std::int32_t> firstPosition;
-    firstPosition.reserve(collected.size());
-    for (std::size_t i = 0; i < collected.size(); ++i)
-        firstPosition.try_emplace(collected[i], static_cast<std::int32_t>(i));
+    for (const auto& record : AllFrames) firstPosition.try_emplace(record->SourceIds[0], -1);
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+        const auto found = firstPosition.find(collected[i]);
+        if (found != firstPosition.end() && found->second < 0) found->second = static_cast<std::int32_t>(i);
+    }
     for (const auto& record : AllFrames) {
-        const auto found = firstPosition.find(record->SourceIds[0]);
-        record->SelectionIndex = found == firstPosition.end() ? -1 : found->second;
+        record->SelectionIndex = firstPosition[record->SourceIds[0]];
         // Strictly larger: of equal areas the first stays the largest.
         if ((record->Width * 1e-6) * record->Height > (MaxFrameWidth * 1e-6) * MaxFrameHeight) {
             MaxFrameWidth = static_cast<std::int32_t>(record->Width);
