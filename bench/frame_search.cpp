@@ -1,11 +1,10 @@
 // The geometric frame search over model space. With --drawing FILE (a DXF)
 // it prints one line per frame in marker order, "number kind x1,y1 x2,y2",
 // and the time taken; without it, it times the search over synthetic
-// drawings of 10^3 to 10^6 entities, each run starting with cold caches,
-// and prints the best of at least --runs N runs (5 by default; more while the
-// runs of a size took less than two seconds, up to 50) on the clock and of the
-// processor, with how each grows: the exponent e of time ~ entities^e from
-// the size before.
+// drawings of 10^3 to 10^6 entities in --runs N rounds (10 by default), each
+// round searching every drawing once with cold caches, and prints the best
+// time of each on the clock and of the processor, with how it grows: the
+// exponent e of time ~ entities^e from the size before.
 
 #include "synthetic_drawing.h"
 
@@ -31,11 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Each size is searched at least this long in all, so that the small sizes
-// are run often enough for their best time to be a quiet one.
-constexpr double kLeastSeconds = 2.0;
-constexpr int kMostRuns = 50;
 
 volatile unsigned evictionSum = 0; // keeps the walk from being left out
 
@@ -87,7 +81,7 @@ std::string exponent(double seconds, double before) {
 
 int main(int argc, char** argv) {
     std::string drawing;
-    int runs = 5;
+    int runs = 10;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--drawing" && i + 1 < argc)
             drawing = argv[++i];
@@ -129,31 +123,37 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%10s %8s %10s %9s %10s %9s\n", "entities", "frames", "seconds", "exponent", "cpu s",
                     "exponent");
-        Times before;
-        for (std::size_t n :
-             {std::size_t(1000), std::size_t(10000), std::size_t(100000), std::size_t(1000000)}) {
+        // All drawings are made first; then each round searches each of them
+        // once, so that a busy machine disturbs the sizes alike.
+        const std::size_t sizes[] = {1000, 10000, 100000, 1000000};
+        std::vector<cad::Document*> docs;
+        for (std::size_t n : sizes) {
             cad::Document* doc = cad::docManager().newDocument();
             if (!doc) return 1;
             cad::docManager().lockDocument(doc);
             bench::makeSyntheticDrawing(*doc->database(), n);
-            Times best;
-            std::size_t frames = 0;
-            double searched = 0;
-            for (int run = 0; run < runs || (searched < kLeastSeconds && run < kMostRuns); ++run) {
+            docs.push_back(doc);
+        }
+        std::vector<Times> best(docs.size());
+        std::vector<std::size_t> frames(docs.size());
+        for (int round = 0; round < runs; ++round) {
+            for (std::size_t i = 0; i < docs.size(); ++i) {
+                cad::docManager().setCurDocument(docs[i], true);
                 evictCaches();
                 Plot_List1 list;
-                const Times t = searchModelSpace(doc, list);
-                searched += t.Wall;
-                best.Wall = run == 0 ? t.Wall : std::min(best.Wall, t.Wall);
-                best.Cpu = run == 0 ? t.Cpu : std::min(best.Cpu, t.Cpu);
-                frames = list.AllFrames.size();
+                const Times t = searchModelSpace(docs[i], list);
+                best[i].Wall = round == 0 ? t.Wall : std::min(best[i].Wall, t.Wall);
+                best[i].Cpu = round == 0 ? t.Cpu : std::min(best[i].Cpu, t.Cpu);
+                frames[i] = list.AllFrames.size();
             }
-            std::printf("%10zu %8zu %10.3f %9s %10.3f %9s\n", n, frames, best.Wall,
-                        exponent(best.Wall, before.Wall).c_str(), best.Cpu,
-                        exponent(best.Cpu, before.Cpu).c_str());
-            std::fflush(stdout);
-            before = best;
-            std::fflush(stdout);
+        }
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            const Times before = i > 0 ? best[i - 1] : Times();
+            std::printf("%10zu %8zu %10.3f %9s %10.3f %9s\n", sizes[i], frames[i], best[i].Wall,
+                        exponent(best[i].Wall, before.Wall).c_str(), best[i].Cpu,
+                        exponent(best[i].Cpu, before.Cpu).c_str());
+        }
+        for (cad::Document* doc : docs) {
             cad::docManager().unlockDocument(doc);
             cad::docManager().closeDocument(doc);
         }

@@ -17,10 +17,6 @@ void Frame_EnsureInnerBox(Plot_Drawing1& frame) {
 
 namespace {
 
-// Cell coordinates are kept within this range; coordinates beyond it share
-// the outermost cells, which only puts extra boxes before a test.
-constexpr double kCellLimit = 1e15;
-
 // The first slot to look at for a key, in a table of mask + 1 slots.
 std::size_t firstSlot(std::uint64_t key, std::size_t mask) {
     std::uint64_t h = key ^ (key >> 31);
@@ -29,20 +25,6 @@ std::size_t firstSlot(std::uint64_t key, std::size_t mask) {
 }
 
 } // namespace
-
-std::int64_t Frame_BoxIndex::cellOf(double v, double width) {
-    const double c = std::floor(v / width);
-    if (!(c > -kCellLimit)) return std::int64_t(-kCellLimit); // a coordinate that is no number too
-    if (c > kCellLimit) return std::int64_t(kCellLimit);
-    return std::int64_t(c);
-}
-
-std::uint64_t Frame_BoxIndex::key(int level, std::int64_t cx, std::int64_t cy) {
-    // 12 bits of level, 26 bits of each cell coordinate (wrapped): collisions
-    // only put extra boxes in a cell, which the caller's test rejects.
-    return (std::uint64_t(level & 0xfff) << 52) | ((std::uint64_t(cx) & 0x3ffffffULL) << 26) |
-           (std::uint64_t(cy) & 0x3ffffffULL);
-}
 
 const Frame_BoxIndex::Cell* Frame_BoxIndex::find(std::uint64_t key) const {
     if (cells_.empty()) return nullptr;
@@ -89,9 +71,9 @@ void Frame_BoxIndex::add(int index, double x0, double y0, double x1, double y1) 
     const double size = std::max({x1 - x0, y1 - y0, 1e-12});
     int e = 0;
     std::frexp(size, &e);
-    const double width = std::ldexp(1.0, e);
-    const std::int64_t cx0 = cellOf(x0, width), cx1 = cellOf(x1, width);
-    const std::int64_t cy0 = cellOf(y0, width), cy1 = cellOf(y1, width);
+    const double perWidth = std::ldexp(1.0, -e);
+    const std::int64_t cx0 = cellOf(x0, perWidth), cx1 = cellOf(x1, perWidth);
+    const std::int64_t cy0 = cellOf(y0, perWidth), cy1 = cellOf(y1, perWidth);
     if (!(size < std::numeric_limits<double>::infinity()) || cx1 - cx0 > 1 || cy1 - cy0 > 1 || cx1 < cx0 ||
         cy1 < cy0) {
         everywhere_.push_back(index);
@@ -101,7 +83,7 @@ void Frame_BoxIndex::add(int index, double x0, double y0, double x1, double y1) 
         for (auto cy = cy0; cy <= cy1; ++cy) addToCell(key(e, cx, cy), index);
     auto it = std::lower_bound(levels_.begin(), levels_.end(), e,
                                [](const Level& level, int number) { return level.Number < number; });
-    if (it == levels_.end() || it->Number != e) levels_.insert(it, {e, width});
+    if (it == levels_.end() || it->Number != e) levels_.insert(it, {e, perWidth});
 }
 
 void Frame_AddInnerBox(Frame_BoxIndex& index, int number, Plot_Drawing1& frame) {

@@ -51,7 +51,7 @@ public:
         };
         for (int i : everywhere_) look(i);
         for (const Level& level : levels_) {
-            const Cell* cell = find(key(level.Number, cellOf(x, level.Width), cellOf(y, level.Width)));
+            const Cell* cell = find(key(level.Number, cellOf(x, level.PerWidth), cellOf(y, level.PerWidth)));
             if (!cell) continue;
             look(cell->First);
             if (cell->More >= 0)
@@ -63,7 +63,7 @@ public:
 private:
     struct Level {
         int Number;
-        double Width; // of its cells
+        double PerWidth; // 1 / the width of its cells, a power of two
     };
     // A cell of the table, found by its key (open addressing): its first box
     // and the list of its other boxes; free while First is -1.
@@ -72,8 +72,22 @@ private:
         int First = -1;
         int More = -1;
     };
-    static std::int64_t cellOf(double v, double width);
-    static std::uint64_t key(int level, std::int64_t cx, std::int64_t cy);
+    // The cell of a coordinate. Coordinates far out (and those that are no
+    // number) share the outermost cells, which only puts extra boxes before
+    // a test.
+    static std::int64_t cellOf(double v, double perWidth) {
+        constexpr double kLimit = 1e15;
+        const double c = std::floor(v * perWidth);
+        if (!(c > -kLimit)) return std::int64_t(-kLimit);
+        if (c > kLimit) return std::int64_t(kLimit);
+        return std::int64_t(c);
+    }
+    // 12 bits of level, 26 bits of each cell coordinate (wrapped): collisions
+    // only put extra boxes in a cell, which the caller's test rejects.
+    static std::uint64_t key(int level, std::int64_t cx, std::int64_t cy) {
+        return (std::uint64_t(level & 0xfff) << 52) | ((std::uint64_t(cx) & 0x3ffffffULL) << 26) |
+               (std::uint64_t(cy) & 0x3ffffffULL);
+    }
     const Cell* find(std::uint64_t key) const;
     void addToCell(std::uint64_t key, int index);
 
