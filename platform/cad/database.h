@@ -101,6 +101,8 @@ public:
     // with wasOpenForRead or wasOpenForWrite while the object is open, alreadyInDb for a
     // replacement that is in a database.
     Status replaceObject(ObjectId id, std::unique_ptr<DbObject> replacement);
+    // Makes room for this many more objects (a reader that knows the size of a drawing).
+    void reserveObjects(std::size_t count);
     // The object of a slot without opening (for readers that hold no open; internal).
     DbObject* peek(ObjectId id) const;
     Handle handleOfSlot(std::uint32_t slot) const { return slot < slots_.size() ? slots_[slot].handle : 0; }

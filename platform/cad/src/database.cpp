@@ -165,6 +165,11 @@ Status Database::replaceObject(ObjectId id, std::unique_ptr<DbObject> replacemen
     return Status::ok;
 }
 
+void Database::reserveObjects(std::size_t count) {
+    slots_.reserve(slots_.size() + count);
+    byHandle_.reserve(byHandle_.size() + count);
+}
+
 Status Database::addObject(ObjectId& id, DbObject* obj, ObjectId owner) {
     return addObjectWithHandle(id, obj, owner, 0);
 }

@@ -93,12 +93,20 @@ std::wstring quoteForMessage(std::string_view text) {
     return L"\"" + shown + L"\"";
 }
 
-ObjectReader::ObjectReader(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()), eof_(true) {}
+ObjectReader::ObjectReader(std::string_view bytes)
+    : data_(bytes.data()), size_(bytes.size()), sizeHint_(bytes.size()), eof_(true) {}
 
 ObjectReader::ObjectReader(std::istream& in) : in_(&in), cap_(kFirstPiece), eof_(false) {
     buf_.reset(new char[cap_]);
     data_ = buf_.get();
     size_ = 0;
+    auto here = in.tellg();
+    if (here != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        auto end = in.tellg();
+        if (end != std::istream::pos_type(-1) && end > here) sizeHint_ = std::size_t(end - here);
+        in.seekg(here);
+    }
+    in.clear();
 }
 
 ObjectReader::~ObjectReader() = default;

@@ -46,6 +46,8 @@ public:
     // line (in a binary file, the byte). After the object "EOF", done().
     Status next(std::span<const Pair>& object, DxfError* err);
     bool done() const { return done_; }
+    // The size of the file in bytes when known (0 otherwise).
+    std::size_t sizeHint() const { return sizeHint_; }
     bool binary() const { return binary_; }
     // Where the last object begins: its line (ASCII) or byte offset (binary).
     long long objectPlace() const { return objectPlace_; }
@@ -68,8 +70,9 @@ private:
     std::size_t cap_ = 0;
     const char* data_ = nullptr; // the bytes at hand
     std::size_t size_ = 0;
-    std::size_t pos_ = 0;    // next byte to read
-    std::size_t keep_ = 0;   // first byte of the current object
+    std::size_t pos_ = 0;  // next byte to read
+    std::size_t keep_ = 0; // first byte of the current object
+    std::size_t sizeHint_ = 0;
     bool eof_ = true;        // no more bytes beyond size_
     long long consumed_ = 0; // bytes dropped before data_
     bool binary_ = false;

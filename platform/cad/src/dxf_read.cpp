@@ -167,7 +167,7 @@ private:
     void readTable(const FileObject& o);
     void finishTables();
     ObjectId add(DbObject* obj, const FileObject& o, int handleCode = 5);
-    Handle fileHandle(const FileObject& o, int code) const;
+    Status addWithFileHandle(ObjectId& id, DbObject* obj, ObjectId owner, const FileObject& o, int code);
     void readCommonObject(ObjectId id, const FileObject& o, bool entity);
     void readXdata(ObjectId id, const FileObject& o);
     ObjectId layerByName(std::string_view name);
@@ -201,9 +201,11 @@ private:
     std::vector<std::function<void()>> fixups_;
     std::vector<std::function<void(ObjectId)>> pending_;
     ObjectId modelSpace_, paperSpace_;
-    ObjectId block_;                     // the block being read (between BLOCK and ENDBLK)
-    ObjectId lastInsert_, lastPolyline_; // what ATTRIB, VERTEX and SEQEND belong to
-    ObjectId namedObjects_;              // the first dictionary of the objects section
+    ObjectId block_;                      // the block being read (between BLOCK and ENDBLK)
+    ObjectId lastInsert_, lastPolyline_;  // what ATTRIB, VERTEX and SEQEND belong to
+    Handle lastOwnerHandle_ = ~Handle(0); // the last owner an entity named, and its block
+    ObjectId lastOwner_;
+    ObjectId namedObjects_; // the first dictionary of the objects section
     // Block references and dimensions by the block they are in.
     struct BlockRef {
         ObjectId owner;
@@ -281,10 +283,15 @@ void Builder::readClass(const FileObject& o) {
 
 // ---- objects ----
 
-Handle Builder::fileHandle(const FileObject& o, int code) const {
+// Adds an object under the handle the file gives it, or a new one when that
+// handle is taken or out of range.
+Status Builder::addWithFileHandle(ObjectId& id, DbObject* obj, ObjectId owner, const FileObject& o,
+                                  int code) {
     Handle h = handle(o, code);
-    if (h >= kMaxFileHandle || (h && db_->idFromHandle(h).isValid())) h = 0; // gets a new one
-    return h;
+    if (h >= kMaxFileHandle) h = 0;
+    Status s = db_->addObjectWithHandle(id, obj, owner, h);
+    if (s == Status::duplicateKey) s = db_->addObjectWithHandle(id, obj, owner, 0);
+    return s;
 }
 
 void Builder::keepPending(ObjectId id) {
@@ -297,7 +304,7 @@ void Builder::keepPending(ObjectId id) {
 // and then the object is deleted.
 ObjectId Builder::add(DbObject* obj, const FileObject& o, int handleCode) {
     ObjectId id;
-    if (db_->addObjectWithHandle(id, obj, {}, fileHandle(o, handleCode)) != Status::ok) {
+    if (addWithFileHandle(id, obj, {}, o, handleCode) != Status::ok) {
         delete obj;
         pending_.clear();
         return {};
@@ -879,7 +886,6 @@ Entity* Builder::makeEntity(const FileObject& o) {
         bool solid = integer(o, 70) != 0;
         e->setAssociative(integer(o, 71) != 0);
         e->hatchStyle = int(integer(o, 75));
-        int ptype = int(integer(o, 76, 1));
         // Loops: after group 91 (their count), up to group 75.
         std::vector<HatchLoop> loops;
         std::size_t i = 0;
@@ -970,7 +976,6 @@ Entity* Builder::makeEntity(const FileObject& o) {
             loops.push_back(std::move(loop));
         }
         e->setLoops(std::move(loops));
-        e->setPattern(Hatch::PatternType(std::clamp(ptype, 0, 2)), L"_");
         if (solid) {
             e->setPattern(Hatch::PatternType::predefined, L"SOLID");
         } else {
@@ -1156,18 +1161,20 @@ Entity* Builder::makeEntity(const FileObject& o) {
 
 ObjectId Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
     readCommonEntity(e, o);
+    DbObject* holder = peekObject(owner);
+    auto* block = dynamic_cast<BlockTableRecord*>(holder);
+    auto* ref = block ? nullptr : dynamic_cast<BlockReference*>(holder);
     ObjectId id;
-    if (db_->addObjectWithHandle(id, e, owner, fileHandle(o, 5)) != Status::ok) {
+    if ((!block && !ref) || addWithFileHandle(id, e, owner, o, 5) != Status::ok) {
         delete e;
         pending_.clear();
         return {};
     }
     e->close();
-    if (auto* ref = peekAs<BlockReference>(owner)) {
-        ref->adoptAttributeId(id);
-    } else if (auto* block = peekAs<BlockTableRecord>(owner)) {
+    if (block)
         block->adoptEntity(id);
-    }
+    else
+        ref->adoptAttributeId(id);
     readCommonObject(id, o, true);
     keepPending(id);
     return id;
@@ -1210,6 +1217,7 @@ Status Builder::readEntity(const FileObject& o) {
         appendEntity(e, o, lastInsert_);
         return Status::ok;
     }
+    bool made = e != nullptr;
     if (!e) {
         // Kinds kept whole as proxies (meshes, ...).
         auto* p = new ProxyEntity;
@@ -1230,25 +1238,24 @@ Status Builder::readEntity(const FileObject& o) {
             }
             if (p.code == 100) break;
         }
-        ObjectId byHandle = db_->idFromHandle(h);
-        if (peekAs<BlockTableRecord>(byHandle))
-            owner = byHandle;
-        else
-            owner = integer(o, 67) ? paperSpace_ : modelSpace_;
+        // Entities of one space come one after the other: the last owner is asked first.
+        if (h != lastOwnerHandle_) {
+            ObjectId byHandle = db_->idFromHandle(h);
+            lastOwnerHandle_ = h;
+            lastOwner_ = peekAs<BlockTableRecord>(byHandle) ? byHandle : ObjectId();
+        }
+        owner = !lastOwner_.isNull() ? lastOwner_ : integer(o, 67) ? paperSpace_ : modelSpace_;
     }
-    bool insert = dynamic_cast<BlockReference*>(e) && integer(o, 66);
-    bool polyline = dynamic_cast<Polyline2d*>(e) || dynamic_cast<Polyline3d*>(e);
-    if (dynamic_cast<BlockReference*>(e) || dynamic_cast<Dimension*>(e)) {
-        auto* array = dynamic_cast<MInsertBlock*>(e);
-        refs_.push_back({owner, str(o, 2), o.line, array ? (long long)array->rows() * array->columns() : 1});
-    }
-    if (!peekAs<BlockTableRecord>(owner)) {
-        delete e;
-        pending_.clear();
-        return Status::ok;
-    }
+    bool insert = t == "INSERT";
+    long long instances = 1;
+    if (auto* array = insert ? dynamic_cast<MInsertBlock*>(e) : nullptr)
+        instances = (long long)array->rows() * array->columns();
+    bool attributesFollow = insert && integer(o, 66);
+    bool polyline = made && t == "POLYLINE";
     ObjectId id = appendEntity(e, o, owner);
-    lastInsert_ = insert ? id : ObjectId();
+    if (!id.isNull() && made && (insert || t == "DIMENSION"))
+        refs_.push_back({owner, str(o, 2), o.line, instances});
+    lastInsert_ = attributesFollow ? id : ObjectId();
     lastPolyline_ = polyline ? id : ObjectId();
     return Status::ok;
 }
@@ -1627,6 +1634,7 @@ Status Builder::readObject(const FileObject& o) {
         if (section_ == Section::header) readHeader(o);
         if (section_ == Section::blocks || section_ == Section::entities || section_ == Section::objects)
             finishTables();
+        lastOwnerHandle_ = ~Handle(0);
         block_ = lastInsert_ = lastPolyline_ = {};
         return Status::ok;
     }
@@ -1676,6 +1684,8 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     db_ = db.get();
     // A file without a header is an old one: its text is in the Western code page.
     codec_ = dxf::TextCodec("AC1009", "ANSI_1252");
+    // About one object for every 200 bytes of the file.
+    db_->reserveObjects(reader_.sizeHint() / 200);
     std::span<const Pair> pairs;
     while (!reader_.done()) {
         Status s = reader_.next(pairs, err_);
