@@ -3,6 +3,7 @@
 #include "cad/resbuf.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -210,7 +211,14 @@ namespace {
 
 // Parses the number of a numeric group given as text; false when it is not one.
 bool parseNumber(Pair& p) {
-    RbKind k = kindOfGroupCode(p.code);
+    // The kinds of the codes a file uses, looked up once.
+    static const auto kinds = [] {
+        std::array<RbKind, 1072> table{};
+        for (int c = 0; c < int(table.size()); ++c) table[std::size_t(c)] = kindOfGroupCode(c);
+        return table;
+    }();
+    RbKind k =
+        p.code >= 0 && p.code < int(kinds.size()) ? kinds[std::size_t(p.code)] : kindOfGroupCode(p.code);
     if (!isNumberKind(k)) return true;
     std::string_view t = trim(p.value);
     if (k == RbKind::real || k == RbKind::point) {
