@@ -17,7 +17,8 @@ struct Name_Box {
 // A box joins a band when more than this share of its own height (width) lies inside.
 constexpr double kBandShare = 0.25;
 
-std::vector<Name_Box> Name_Normalise(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs) {
+std::vector<Name_Box> Name_Normalise(const std::vector<cad::Point3d>& mins,
+                                     const std::vector<cad::Point3d>& maxs) {
     const std::size_t n = std::min(mins.size(), maxs.size());
     std::vector<Name_Box> boxes;
     boxes.reserve(n);
@@ -123,28 +124,46 @@ constexpr int kOrderDirections[8][2] = {
     {Name_DirLeft, Name_DirTop},     {Name_DirRight, Name_DirTop},
 };
 
-} // namespace
-
-int Name_PickNextFrame(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs, int order) {
-    if (order < 1 || order > 8) return 0;
-    std::vector<Name_Box> remaining = Name_Normalise(mins, maxs);
-    if (remaining.size() <= 1) return 0;
+// The Index of the box to come next among two boxes or more, for a position
+// plot order 1 ... 8; -1 when no box survives a filter.
+int Name_PickAmong(const std::vector<Name_Box>& boxes, int order) {
     const int first = kOrderDirections[order - 1][0];
     const int second = kOrderDirections[order - 1][1];
-    for (int step = 1; step <= 10; ++step) {
-        remaining = Name_Band(remaining, step % 2 == 1 ? first : second);
+    std::vector<Name_Box> remaining = Name_Band(boxes, first);
+    for (int step = 2;; ++step) {
         if (remaining.size() == 1) return remaining.front().Index;
         if (remaining.empty()) return -1;
+        if (step > 10) break;
+        remaining = Name_Band(remaining, step % 2 == 1 ? first : second);
     }
     return remaining[Name_Extreme(remaining, second)].Index;
 }
 
-Name_Boxes Name_BandTop(const Name_Boxes& boxes) { return Name_BandOf(boxes, Name_DirTop); }
-Name_Boxes Name_BandBottom(const Name_Boxes& boxes) { return Name_BandOf(boxes, Name_DirBottom); }
-Name_Boxes Name_BandLeft(const Name_Boxes& boxes) { return Name_BandOf(boxes, Name_DirLeft); }
-Name_Boxes Name_BandRight(const Name_Boxes& boxes) { return Name_BandOf(boxes, Name_DirRight); }
+} // namespace
 
-int Name_ExtremeBox(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs, int direction) {
+int Name_PickNextFrame(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs,
+                       int order) {
+    if (order < 1 || order > 8) return 0;
+    const std::vector<Name_Box> boxes = Name_Normalise(mins, maxs);
+    if (boxes.size() <= 1) return 0;
+    return Name_PickAmong(boxes, order);
+}
+
+Name_Boxes Name_BandTop(const Name_Boxes& boxes) {
+    return Name_BandOf(boxes, Name_DirTop);
+}
+Name_Boxes Name_BandBottom(const Name_Boxes& boxes) {
+    return Name_BandOf(boxes, Name_DirBottom);
+}
+Name_Boxes Name_BandLeft(const Name_Boxes& boxes) {
+    return Name_BandOf(boxes, Name_DirLeft);
+}
+Name_Boxes Name_BandRight(const Name_Boxes& boxes) {
+    return Name_BandOf(boxes, Name_DirRight);
+}
+
+int Name_ExtremeBox(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs,
+                    int direction) {
     const std::vector<Name_Box> boxes = Name_Normalise(mins, maxs);
     if (boxes.empty()) return -1;
     return static_cast<int>(Name_Extreme(boxes, direction));
@@ -152,10 +171,12 @@ int Name_ExtremeBox(const std::vector<cad::Point3d>& mins, const std::vector<cad
 
 void Plot_List1::SortFrames(int order) {
     if (order == 9) {
-        std::stable_sort(KeptFrames.begin(), KeptFrames.end(), [](const Plot_Drawing1* a, const Plot_Drawing1* b) {
-            return a->SelectionIndex < b->SelectionIndex;
-        });
-        for (std::size_t i = 0; i < KeptFrames.size(); ++i) KeptFrames[i]->SetMarkerState(static_cast<int>(i + 1), -1);
+        std::stable_sort(KeptFrames.begin(), KeptFrames.end(),
+                         [](const Plot_Drawing1* a, const Plot_Drawing1* b) {
+                             return a->SelectionIndex < b->SelectionIndex;
+                         });
+        for (std::size_t i = 0; i < KeptFrames.size(); ++i)
+            KeptFrames[i]->SetMarkerState(static_cast<int>(i + 1), -1);
         return;
     }
     // Group the frames by space, the spaces in the order of their first frame.
@@ -173,14 +194,22 @@ void Plot_List1::SortFrames(int order) {
             mins.emplace_back(record->MinPoint.x, record->MinPoint.y, 0.0);
             maxs.emplace_back(record->MaxPoint.x, record->MaxPoint.y, 0.0);
         }
-        while (!group.empty()) {
-            const int picked = Name_PickNextFrame(mins, maxs, order);
-            const std::size_t p = picked > 0 ? static_cast<std::size_t>(picked) : 0;
-            KeptFrames.push_back(group[p]);
-            group[p]->SetMarkerState(static_cast<int>(KeptFrames.size()), -1);
-            group.erase(group.begin() + static_cast<std::ptrdiff_t>(p));
-            mins.erase(mins.begin() + static_cast<std::ptrdiff_t>(p));
-            maxs.erase(maxs.begin() + static_cast<std::ptrdiff_t>(p));
+        // Name_PickNextFrame over the frames left, each time: the boxes are
+        // normalised once and keep the group's numbering, in group order.
+        std::vector<Name_Box> boxes = Name_Normalise(mins, maxs);
+        while (!boxes.empty()) {
+            std::size_t p = 0;
+            if (order >= 1 && order <= 8 && boxes.size() > 1) {
+                const int index = Name_PickAmong(boxes, order);
+                if (index >= 0)
+                    p = std::size_t(std::lower_bound(boxes.begin(), boxes.end(), index,
+                                                     [](const Name_Box& b, int i) { return b.Index < i; }) -
+                                    boxes.begin());
+            }
+            Plot_Drawing1* record = group[std::size_t(boxes[p].Index)];
+            KeptFrames.push_back(record);
+            record->SetMarkerState(static_cast<int>(KeptFrames.size()), -1);
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(p));
         }
     }
 }

@@ -4,10 +4,13 @@
 
 #include "frames_support.h"
 
+#include "frames/frame_order.h"
 #include "frames/frame_records.h"
 
 #include "core/config.h"
 #include "core/reactors.h"
+
+#include <algorithm>
 
 namespace framestest {
 namespace {
@@ -107,6 +110,36 @@ TEST_F(RecordTest, RowOrdersNumberTheMarkers) {
     list_.SortFrames(0);
     EXPECT_EQ(list_.KeptFrames, (std::vector<Plot_Drawing1*>{right, middle, left}));
     EXPECT_EQ(serialOf(right), 1);
+}
+
+TEST_F(RecordTest, EveryPositionOrderPicksAsTheNextBoxRuleDoes) {
+    // A jittered grid of frames of three sizes; the rule asked again and
+    // again over the frames left gives the order.
+    std::vector<Plot_Drawing1*> frames;
+    std::vector<Point3d> mins, maxs;
+    for (int i = 0; i < 24; ++i) {
+        const double x = (i % 6) * 1000.0 + (i * 37 % 11) * 15, y = (i / 6) * 700.0 + (i * 53 % 7) * 20;
+        const double w = i % 3 == 0 ? 841 : i % 3 == 1 ? 594 : 420, h = w * 0.7;
+        frames.push_back(addFrame(x, y, x + w, y + h));
+        mins.emplace_back(x, y, 0);
+        maxs.emplace_back(x + w, y + h, 0);
+    }
+    keepAll();
+    for (int order = 1; order <= 8; ++order) {
+        std::vector<Plot_Drawing1*> expected, left = frames;
+        std::vector<Point3d> lo = mins, hi = maxs;
+        while (!left.empty()) {
+            const auto p = std::ptrdiff_t(std::max(0, Name_PickNextFrame(lo, hi, order)));
+            expected.push_back(left[std::size_t(p)]);
+            left.erase(left.begin() + p);
+            lo.erase(lo.begin() + p);
+            hi.erase(hi.begin() + p);
+        }
+        list_.KeptFrames = frames;
+        list_.SortFrames(order);
+        EXPECT_EQ(list_.KeptFrames, expected) << order;
+        EXPECT_EQ(serialOf(expected.back()), 24);
+    }
 }
 
 TEST_F(RecordTest, SelectionOrderIsStable) {
