@@ -101,6 +101,11 @@ public:
     // with wasOpenForRead or wasOpenForWrite while the object is open, alreadyInDb for a
     // replacement that is in a database.
     Status replaceObject(ObjectId id, std::unique_ptr<DbObject> replacement);
+    // Gives these objects the handles first, first + 1, ... in order (a reader that
+    // made objects before it knew every handle of the file); the handle seed then
+    // follows the highest handle in use. Fails with duplicateKey, changing nothing,
+    // when one of those handles names another object.
+    Status moveHandles(const std::vector<ObjectId>& ids, Handle first);
     // Makes room for this many more objects (a reader that knows the size of a drawing).
     void reserveObjects(std::size_t count);
     // The object of a slot without opening (for readers that hold no open; internal).

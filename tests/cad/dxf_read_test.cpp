@@ -500,3 +500,29 @@ TEST(DxfRead, FilesReadInPiecesAsTheirBytes) {
     EXPECT_NE(err.message.find(L"truncated"), std::wstring::npos);
     os::reset();
 }
+
+// A layer the file uses before defining it is made by the reader; it must not
+// take a handle that a later object of the file carries, nor should a pointer
+// to that later object end at the made layer.
+TEST(DxfRead, ObjectsTheReaderMakesTakeHandlesAboveTheFiles) {
+    const std::string file = "0\nSECTION\n2\nENTITIES\n"
+                             "0\nLINE\n5\n20\n8\nMADE\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                             "0\nLINE\n5\n21\n8\n0\n10\n0\n20\n0\n11\n2\n21\n2\n"
+                             "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n3\n21\n3\n"
+                             "0\nENDSEC\n0\nEOF\n";
+    std::unique_ptr<Database> db;
+    ASSERT_EQ(readDxfBytes(file, db), Status::ok);
+    auto lines = entitiesOf<Line>(*db, db->modelSpaceId());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->handle(), Handle(0x20));
+    EXPECT_EQ(lines[1]->handle(), Handle(0x21));
+    EXPECT_EQ(db->idFromHandle(0x21), lines[1]->objectId());
+    ObjectId made = db->layerId(L"MADE");
+    ASSERT_FALSE(made.isNull());
+    const Handle madeHandle = db->handleOfSlot(made.slot());
+    EXPECT_GT(madeHandle, Handle(0x21));
+    EXPECT_LT(madeHandle, Handle(0x10000));
+    EXPECT_GT(lines[2]->handle(), Handle(0x21));
+    EXPECT_LT(lines[2]->handle(), Handle(0x10000));
+    EXPECT_GT(db->handseed(), std::max(madeHandle, lines[2]->handle()));
+}

@@ -175,6 +175,7 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
                          append(*db, m);
                          append(*db, new Text({0, 10, 0}, kArabic, {}, 2.5));
                          append(*db, new Text({0, 20, 0}, L"line\nbreak", {}, 2.5));
+                         append(*db, new Text({0, 30, 0}, L"a^Jb ^\n^ c^", {}, 2.5));
                          return db;
                      },
                      kOwnDrawingVersion,
@@ -183,9 +184,14 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
                      [](Database& back, const std::string& bytes) {
                          EXPECT_EQ(entitiesOf<MText>(back, back.modelSpaceId()).at(0)->contents(), kChinese);
                          EXPECT_EQ(entitiesOf<Text>(back, back.modelSpaceId()).at(0)->textString(), kArabic);
-                         EXPECT_EQ(entitiesOf<Text>(back, back.modelSpaceId()).size(), 2u);
-                         // A line break inside a value goes in caret form.
+                         auto texts = entitiesOf<Text>(back, back.modelSpaceId());
+                         ASSERT_EQ(texts.size(), 3u);
+                         EXPECT_EQ(texts.at(1)->textString(), L"line\nbreak");
+                         // A line break inside a value goes in caret form, and a caret
+                         // that would read as the start of a pair goes as "^ ".
                          EXPECT_NE(bytes.find("\r\nline^Jbreak\r\n"), std::string::npos);
+                         EXPECT_NE(bytes.find("\r\na^ Jb ^ ^J^  c^\r\n"), std::string::npos);
+                         EXPECT_EQ(texts.at(2)->textString(), L"a^Jb ^\n^ c^");
                          // UTF-8, the multiline text in pieces of 250 characters: 3 first, 1 last.
                          EXPECT_EQ(bytes.find("\\U+"), std::string::npos);
                          EXPECT_NE(bytes.find("  3\r\n" + os::toUtf8(kChinese.substr(0, 250)) +
@@ -220,6 +226,26 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
                          EXPECT_NE(bytes.find("\\U+03AC"), std::string::npos);
                      },
                      greekFacts});
+
+    // The same texts in 2004: Chinese in the drawing's code page (936), Arabic as \U+XXXX.
+    cases.push_back({"texts_2004",
+                     [] {
+                         auto db = std::make_unique<Database>();
+                         auto* m = new MText;
+                         m->setContents(kChinese);
+                         append(*db, m);
+                         append(*db, new Text({0, 10, 0}, kArabic, {}, 2.5));
+                         return db;
+                     },
+                     25,
+                     "AC1018",
+                     true,
+                     [](Database& back, const std::string& bytes) {
+                         EXPECT_EQ(entitiesOf<MText>(back, back.modelSpaceId()).at(0)->contents(), kChinese);
+                         EXPECT_EQ(entitiesOf<Text>(back, back.modelSpaceId()).at(0)->textString(), kArabic);
+                         EXPECT_NE(bytes.find("\\U+0627"), std::string::npos);
+                     },
+                     {L"version AC1018", L"MTEXT " + kChinese, L"TEXT " + kArabic}});
 
     cases.push_back(
         {"foreign_point_without_y",

@@ -11,6 +11,7 @@
 #include "os/file_stream.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <sstream>
 
 namespace cad {
@@ -162,6 +163,27 @@ Status Database::replaceObject(ObjectId id, std::unique_ptr<DbObject> replacemen
     // The old object goes now; the replacement's own extended data (if any) goes with it.
     slots_[id.slot()].obj = std::move(replacement);
     notifyClosed(obj, false, true);
+    return Status::ok;
+}
+
+Status Database::moveHandles(const std::vector<ObjectId>& ids, Handle first) {
+    std::unordered_set<std::uint32_t> moving;
+    for (ObjectId id : ids) {
+        if (id.isNull() || id.slot() >= slots_.size()) return Status::invalidInput;
+        moving.insert(id.slot());
+    }
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        auto it = byHandle_.find(first + k);
+        if (it != byHandle_.end() && !moving.count(it->second)) return Status::duplicateKey;
+    }
+    for (ObjectId id : ids) byHandle_.erase(slots_[id.slot()].handle);
+    Handle h = first;
+    for (ObjectId id : ids) {
+        slots_[id.slot()].handle = h;
+        byHandle_[h++] = id.slot();
+    }
+    nextHandle_ = 1;
+    for (const auto& slot : slots_) nextHandle_ = std::max(nextHandle_, slot.handle + 1);
     return Status::ok;
 }
 

@@ -41,6 +41,44 @@ TextCodec::TextCodec(const std::string& acadver, const std::string& dwgcodepage)
     codePage_ = cp ? cp : 1252;
 }
 
+namespace {
+
+// A caret followed by '@' ... '_' stands for a control character ("^J" is a
+// line feed) and "^ " for a caret itself; any other caret is literal.
+bool caretPair(wchar_t next) { return next == L' ' || (next >= 0x40 && next <= 0x5F); }
+
+std::wstring decodeCarets(std::wstring text) {
+    if (text.find(L'^') == std::wstring::npos) return text;
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'^' && i + 1 < text.size() && caretPair(text[i + 1])) {
+            ++i;
+            out += text[i] == L' ' ? L'^' : wchar_t(text[i] - 0x40);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The writer's side: a caret that a reader would take as the start of a pair
+// goes as "^ " (control characters themselves are escaped on output).
+std::wstring escapeCarets(const std::wstring& text) {
+    if (text.find(L'^') == std::wstring::npos) return text;
+    std::wstring out;
+    out.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        // A control character after it is written as a caret pair too.
+        if (text[i] == L'^' && i + 1 < text.size() && (caretPair(text[i + 1]) || text[i + 1] < 0x20))
+            out += L' ';
+    }
+    return out;
+}
+
+} // namespace
+
 std::wstring TextCodec::decode(std::string_view view) const {
     bool ascii = true;
     for (char c : view) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -57,7 +95,7 @@ std::wstring TextCodec::decode(std::string_view view) const {
     }
     // \U+XXXX escapes (older versions write characters of other code pages so).
     std::size_t p = text.find(L"\\U+");
-    if (p == std::wstring::npos) return text;
+    if (p == std::wstring::npos) return decodeCarets(std::move(text));
     std::wstring out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -72,10 +110,11 @@ std::wstring TextCodec::decode(std::string_view view) const {
         }
         out += text[i++];
     }
-    return out;
+    return decodeCarets(std::move(out));
 }
 
-std::string TextCodec::encode(const std::wstring& text) const {
+std::string TextCodec::encode(const std::wstring& raw) const {
+    const std::wstring text = escapeCarets(raw);
     bool ascii = true;
     for (wchar_t c : text) ascii = ascii && c < 0x80;
     if (ascii) return std::string(text.begin(), text.end());

@@ -64,6 +64,7 @@ unsigned long long hexOf(const Pair& p) {
 // Handles the file may give its objects: higher ones are taken as damaged and
 // the object gets a new handle, so that new handles never run out.
 constexpr Handle kMaxFileHandle = Handle(1) << 60;
+constexpr Handle kProvisionalHandle = Handle(1) << 61;
 
 struct ClassDef {
     std::wstring dxfName, className, appName;
@@ -189,6 +190,7 @@ private:
     // A fix-up of the object being made, run at the end with its id.
     void later(std::function<void(ObjectId)> f) { pending_.push_back(std::move(f)); }
     void keepPending(ObjectId id);
+    Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
 
     dxf::ObjectReader& reader_;
     DxfError* err_;
@@ -200,6 +202,8 @@ private:
     bool tablesDone_ = false;
     std::vector<std::function<void()>> fixups_;
     std::vector<std::function<void(ObjectId)>> pending_;
+    Handle maxFileHandle_ = 0;
+    std::vector<ObjectId> ownMade_; // objects under provisional handles, in the order made
     ObjectId modelSpace_, paperSpace_;
     ObjectId block_;                      // the block being read (between BLOCK and ENDBLK)
     ObjectId lastInsert_, lastPolyline_;  // what ATTRIB, VERTEX and SEQEND belong to
@@ -288,9 +292,20 @@ void Builder::readClass(const FileObject& o) {
 Status Builder::addWithFileHandle(ObjectId& id, DbObject* obj, ObjectId owner, const FileObject& o,
                                   int code) {
     Handle h = handle(o, code);
-    if (h >= kMaxFileHandle) h = 0;
+    if (h == 0 || h >= kMaxFileHandle) return addOwn(id, obj, owner);
     Status s = db_->addObjectWithHandle(id, obj, owner, h);
-    if (s == Status::duplicateKey) s = db_->addObjectWithHandle(id, obj, owner, 0);
+    if (s == Status::duplicateKey) return addOwn(id, obj, owner);
+    if (s == Status::ok) maxFileHandle_ = std::max(maxFileHandle_, h);
+    return s;
+}
+
+// Objects without a usable handle of the file, and those the reader makes
+// itself, take handles out of the file's range while reading, so that none
+// takes a handle that a later object of the file names; once every object is
+// read they are numbered on from the file's highest handle.
+Status Builder::addOwn(ObjectId& id, DbObject* obj, ObjectId owner) {
+    Status s = db_->addObjectWithHandle(id, obj, owner, kProvisionalHandle + ownMade_.size());
+    if (s == Status::ok) ownMade_.push_back(id);
     return s;
 }
 
@@ -393,7 +408,7 @@ ObjectId Builder::layerByName(std::string_view fileName) {
     auto* rec = new LayerTableRecord;
     rec->setName(name);
     rec->setLinetypeObjectId(db_->continuousLinetype());
-    if (db_->addObject(id, rec, db_->layerTableId()) != Status::ok) {
+    if (addOwn(id, rec, db_->layerTableId()) != Status::ok) {
         delete rec;
         return {};
     }
@@ -1551,7 +1566,7 @@ void Builder::finishTables() {
     tablesDone_ = true;
     auto addNew = [&](DbObject* obj, ObjectId owner) {
         ObjectId id;
-        if (db_->addObject(id, obj, owner) != Status::ok) {
+        if (addOwn(id, obj, owner) != Status::ok) {
             delete obj;
             return ObjectId();
         }
@@ -1591,7 +1606,7 @@ ObjectId Builder::blockByName(const std::wstring& name) {
     if (!blocks) return {};
     auto* rec = new BlockTableRecord;
     rec->setName(name);
-    if (db_->addObject(id, rec, tables_["BLOCK_RECORD"]) != Status::ok) {
+    if (addOwn(id, rec, tables_["BLOCK_RECORD"]) != Status::ok) {
         delete rec;
         return {};
     }
@@ -1703,9 +1718,10 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {
         auto* d = new Dictionary;
-        db_->addObject(nod, d, {});
+        addOwn(nod, d, {});
         d->close();
     }
+    db_->moveHandles(ownMade_, maxFileHandle_ + 1);
     db_->setTableIds(tables_["BLOCK_RECORD"], tables_["LAYER"], tables_["LTYPE"], tables_["STYLE"],
                      tables_["VIEW"], tables_["VPORT"], tables_["APPID"], tables_["DIMSTYLE"], tables_["UCS"],
                      nod);
