@@ -42,10 +42,14 @@ void registerExecutable(const std::wstring& programPath, const std::string& linu
 void unregisterProgram(const std::wstring& programPath);
 
 // Starts the program registered for the path (matched as a path: without case, "/" or "\")
-// and waits for it to end. notFound when nothing is registered there (as a missing program);
-// invalidPath for a bad working folder; exitCode receives the program's exit code.
+// and waits for it to end; with nothing registered there, a file at the path that this
+// machine can run (a program of this machine or a script, executable) is started as
+// registerExecutable would. notFound when there is no such program (or no file at the
+// path); invalidPath for a bad working folder; exitCode receives the program's exit code.
+// With timeoutMs >= 0 an executable still running after that time is ended (with what it
+// started) and the result is timedOut; a C++ callable always runs to its end.
 Status startAndWait(const std::wstring& programPath, const std::wstring& parameters,
-                    const std::wstring& folder, int* exitCode = nullptr);
+                    const std::wstring& folder, int* exitCode = nullptr, int timeoutMs = -1);
 
 struct ProcessEntry {
     unsigned id = 0;

@@ -15,6 +15,7 @@ enum class Status {
     moreData,        // the caller's buffer is too small; the needed size is reported
     noMoreItems,     // enumeration index past the end
     ioError,         // the Linux call failed for another reason
+    timedOut,        // a program still ran when the wait's time limit passed (it was ended)
 };
 
 // Short English name of a status ("ok", "notFound", ...), for messages and test output.

@@ -5,6 +5,7 @@
 #include "sandbox.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <unistd.h>
 
@@ -93,6 +94,28 @@ TEST_F(ShellTest, AnExecutableGetsTheWindowsArgumentsAndTheSandbox) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(slurp("C/out/args.txt"), "--gtest_filter=ShellChild.*\ntwo words\na\\\"b\nc:\\x y\\\n"
                                        "\xE6\xAF\xAB\nC:\\Prog\n");
+}
+
+// With nothing registered, a file this machine can run is started as it lies; a plain
+// file is no program; the time limit ends a program that does not end (and what it started).
+TEST_F(ShellTest, AnExecutableFileRunsUnregisteredAndTheLimitEndsIt) {
+    put("C/Prog/copy.exe", "");
+    std::filesystem::copy_file("/proc/self/exe", onDisk("C/Prog/copy.exe"),
+                               std::filesystem::copy_options::overwrite_existing);
+    put("C/out/.keep", "");
+    int code = -1;
+    ASSERT_EQ(os::startAndWait(L"C:\\Prog\\copy.exe", L"--gtest_filter=ShellChild.* x", L"C:\\Prog", &code),
+              Status::ok);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(slurp("C/out/args.txt"), "--gtest_filter=ShellChild.*\nx\nC:\\Prog\n");
+
+    put("C/Prog/text.exe", "not a program");
+    ::chmod(onDisk("C/Prog/text.exe").c_str(), 0755);
+    EXPECT_EQ(os::startAndWait(L"C:\\Prog\\text.exe", L"", L""), Status::notFound);
+
+    put("C/Prog/hang.exe", "#!/bin/sh\nsleep 60\n");
+    ::chmod(onDisk("C/Prog/hang.exe").c_str(), 0755);
+    EXPECT_EQ(os::startAndWait(L"C:\\Prog\\hang.exe", L"", L"", nullptr, 200), Status::timedOut);
 }
 
 TEST_F(ShellTest, ProcessListIsWhatTestsSet) {

@@ -8,8 +8,13 @@
 #include "os/path.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -77,7 +82,23 @@ std::vector<std::wstring> splitCommandLine(const std::wstring& line) {
     return args;
 }
 
-Status runExecutable(const std::string& exe, const ProgramCall& call, int& exitCode) {
+// A file this machine can run: a regular file we may execute that holds a
+// program of this machine or a script.
+bool isNativeExecutable(const std::string& linuxPath) {
+    struct stat st {};
+    if (::stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(linuxPath.c_str(), X_OK) != 0)
+        return false;
+    char head[4] = {};
+    std::ifstream in(linuxPath, std::ios::binary);
+    in.read(head, sizeof head);
+    return (in.gcount() == 4 && std::memcmp(head,
+                                            "\x7f"
+                                            "ELF",
+                                            4) == 0) ||
+           (in.gcount() >= 2 && head[0] == '#' && head[1] == '!');
+}
+
+Status runExecutable(const std::string& exe, const ProgramCall& call, int& exitCode, int timeoutMs) {
     std::vector<std::string> args{exe};
     for (auto& a : splitCommandLine(call.parameters)) args.push_back(toUtf8(a));
     std::string cwd;
@@ -98,13 +119,32 @@ Status runExecutable(const std::string& exe, const ProgramCall& call, int& exitC
     const pid_t pid = ::fork();
     if (pid < 0) return Status::ioError;
     if (pid == 0) {
+        // A group of its own, so that ending it at the time limit ends what it started.
+        ::setpgid(0, 0);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
         ::execve(exe.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return Status::ioError;
+    if (timeoutMs < 0) {
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) return Status::ioError;
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) return Status::ioError;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                return Status::timedOut;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return Status::ok;
 }
@@ -162,24 +202,32 @@ void unregisterProgram(const std::wstring& programPath) {
 }
 
 Status startAndWait(const std::wstring& programPath, const std::wstring& parameters,
-                    const std::wstring& folder, int* exitCode) {
+                    const std::wstring& folder, int* exitCode, int timeoutMs) {
     std::wstring key;
     if (!programKey(programPath, key)) return Status::invalidPath;
-    auto it = state().programs.find(key);
-    // A program runs only when it is registered and its file is in place, as a program
-    // must exist to be started.
-    if (it == state().programs.end() || pathKind(programPath) != PathKind::file) return Status::notFound;
+    // A program runs only when its file is in place, as a program must exist to be
+    // started: what is registered for the path, else the file itself when this
+    // machine can run it.
+    if (pathKind(programPath) != PathKind::file) return Status::notFound;
+    Program program;
+    if (auto it = state().programs.find(key); it != state().programs.end()) {
+        program = it->second; // the program may change the registrations
+    } else {
+        std::string linuxPath;
+        if (toLinux(programPath, linuxPath) != Status::ok || !isNativeExecutable(linuxPath))
+            return Status::notFound;
+        program.executable = linuxPath;
+    }
     if (!folder.empty()) {
         ParsedPath p;
         if (parsePath(folder, p) != Status::ok) return Status::invalidPath;
         if (pathKind(folder) != PathKind::folder) return Status::notFound;
     }
     ProgramCall call{programPath, parameters, folder};
-    const Program program = it->second; // the program may change the registrations
     int code = 0;
     if (program.callable) {
         code = program.callable(call);
-    } else if (Status s = runExecutable(program.executable, call, code); s != Status::ok) {
+    } else if (Status s = runExecutable(program.executable, call, code, timeoutMs); s != Status::ok) {
         return s;
     }
     if (exitCode) *exitCode = code;

@@ -60,6 +60,8 @@ const char* statusName(Status s) {
         return "noMoreItems";
     case Status::ioError:
         return "ioError";
+    case Status::timedOut:
+        return "timedOut";
     }
     return "unknown";
 }

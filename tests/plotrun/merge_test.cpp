@@ -1,0 +1,338 @@
+// The merge step of the batch runs: list and marker files, the three merge
+// programs tried in turn (our own, built beside the module), the one-row copy
+// and what the user is told when merging fails.
+#include "plotrun_support.h"
+#include "plot_window.h"
+
+#include "core/app_folders.h"
+#include "frames/frame_records.h"
+#include "frames/tk_library.h"
+#include "rodozazad/plot_merge.h"
+
+#include "os/environment.h"
+#include "os/shell.h"
+#include "support/run_command.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+using plotrun::PlotRunTest;
+
+const std::wstring kTarget = L"D:\\o\\all.pdf";
+const std::wstring kFailed = L"调用PDF合并命令出错 !\n\n";
+
+// A valid one-page PDF of the size in points, with its own cross-reference table.
+std::string onePagePdf(int w, int h) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) +
+                                            " " + std::to_string(h) + "] >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+class Merge : public PlotRunTest {
+protected:
+    void mapDrives() override {
+        std::filesystem::create_directories(dir_ + "/d");
+        os::mapDrive(L'D', dir_ + "/d");
+    }
+    void SetUp() override {
+        PlotRunTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::wstring appData;
+        ASSERT_EQ(os::getEnv(L"APPDATA", appData), os::Status::ok);
+        App_DataFolder = appData + L"\\Korvix";
+        App_DocumentsFolder = L"C:\\Docs";
+        App_TempFolderKind = 0;
+        for (const wchar_t* f : {App_DataFolder.c_str(), L"C:\\Docs", L"D:\\o"})
+            ASSERT_EQ(os::createFolders(f), os::Status::ok);
+        Plot_MergeTarget = kTarget;
+        Plot_MergeWaitBaseMs = 60000;
+        ZUzuz_Config.OpenMergedPdf = 1;
+        TK_Library.TitleSeparator = L"+";
+        os::clearShellOpens();
+    }
+    void TearDown() override {
+        delete App_PlotList1;
+        App_PlotList1 = nullptr;
+        Plot_MergeWaitBaseMs = 10 * 60 * 1000;
+        Plot_MergeWaitPerRowMs = 2000;
+        PlotRunTest::TearDown();
+    }
+
+    // Kept rows of run 1 with these output names.
+    static void rows(const std::vector<std::wstring>& names) {
+        delete App_PlotList1;
+        App_PlotList1 = new Plot_List1;
+        for (const auto& name : names) {
+            auto rec = std::make_unique<Plot_Drawing1>();
+            rec->OutputName = name;
+            App_PlotList1->KeptFrames.push_back(rec.get());
+            App_PlotList1->AllFrames.push_back(std::move(rec));
+        }
+    }
+    // Puts files of the build beside the module: the programs and their libraries.
+    static void install(std::initializer_list<const char*> files) {
+        for (const char* f : files) {
+            const std::string to =
+                linuxPath(std::wstring(plotrun::PlotRunTest::PluginFolder) + L"\\" + os::fromUtf8(f));
+            std::filesystem::copy_file(std::string(LUMETA_BIN_DIR) + "/" + f, to,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    static void numbered(const std::wstring& folder, std::vector<std::pair<int, int>> sizes) {
+        os::createFolders(folder);
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            ASSERT_EQ(os::writeFile(folder + L"\\" + std::to_wstring(k + 1) + L".pdf",
+                                    onePagePdf(sizes[k].first, sizes[k].second)),
+                      os::Status::ok);
+    }
+    std::vector<std::wstring> shown(const std::wstring& caption) const {
+        std::vector<std::wstring> texts;
+        for (const auto& b : user->boxes)
+            if (b.caption == caption) texts.push_back(b.text);
+        return texts;
+    }
+    static std::set<std::wstring> filesIn(const std::wstring& folder) {
+        std::vector<os::FolderEntry> entries;
+        os::listFolder(folder, entries);
+        std::set<std::wstring> names;
+        for (const auto& e : entries) names.insert(e.name);
+        return names;
+    }
+    static bool opened(const std::wstring& path) {
+        const auto& opens = os::shellOpens();
+        return std::any_of(opens.begin(), opens.end(), [&](const auto& o) { return o.file == path; });
+    }
+};
+
+// Only the third program is there: both list files, exactly the markers, the
+// missing files reported, and the target a copy of the third program's "0.pdf".
+TEST_F(Merge, ListFilesMarkersAndTheThirdProgram) {
+    install({"Vrg4.exe", "PdfSharp.dll", "PdfSharp.Charting.dll"});
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}, {300, 400}});
+    rows({L"S-01", L"A[++}B"});
+    Plot_MergeList1(temp);
+
+    const std::string expected =
+        "\xEF\xBB\xBF" +
+        os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\nS-01\r\n" + temp + L"\\2.pdf\r\nA[++}B\r\n");
+    EXPECT_EQ(slurp(App_DataFolder + L"\\plot2.tm"), expected);
+    EXPECT_EQ(slurp(App_DataFolder + L"\\plot3.tm"), expected);
+    EXPECT_EQ(filesIn(Plot_MarkerFolder()),
+              (std::set<std::wstring>{L"2.tmpnum", L"S-01.tmp1", L"A[++}B.tmp2"}));
+    for (const auto& name : filesIn(Plot_MarkerFolder()))
+        EXPECT_EQ(slurp(Plot_MarkerFolder() + L"\\" + name), "");
+    ASSERT_TRUE(os::exists(kTarget));
+    EXPECT_EQ(slurp(kTarget), slurp(temp + L"\\0.pdf"));
+    EXPECT_TRUE(opened(kTarget));
+    EXPECT_TRUE(shown(L"文件合并报错").empty());
+    EXPECT_EQ(shown(L"文件缺失报错").size(), 3u); // itextsharp.dll, Vrg2.exe and Vrg3.exe
+    const std::string info = runCommand("pdfinfo '" + linuxPath(kTarget) + "' 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+2\n)"))) << info;
+}
+
+TEST_F(Merge, OneRowIsCopiedAndOpenedWhenAsked) {
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}});
+    rows({L"only"});
+    os::writeFile(kTarget, "stale");
+    Plot_MergeList1(temp);
+    EXPECT_EQ(slurp(kTarget), slurp(temp + L"\\1.pdf"));
+    EXPECT_FALSE(os::exists(App_DataFolder + L"\\plot2.tm"));
+    EXPECT_TRUE(opened(kTarget));
+    EXPECT_TRUE(user->boxes.empty());
+
+    // Not opened when the option is off; no 1.pdf: the merge failure, nothing opened.
+    ZUzuz_Config.OpenMergedPdf = 0;
+    os::clearShellOpens();
+    Plot_MergeList1(temp);
+    EXPECT_FALSE(opened(kTarget));
+    ZUzuz_Config.OpenMergedPdf = 1;
+    os::deleteFile(temp + L"\\1.pdf");
+    Plot_MergeList1(temp);
+    EXPECT_FALSE(os::exists(kTarget));
+    EXPECT_FALSE(opened(kTarget));
+    EXPECT_EQ(shown(L"文件合并报错"), std::vector<std::wstring>{kFailed});
+}
+
+// No program can run: only the last failure is reported. A target that cannot
+// be deleted (here a folder in its place) would count as a result: the user is
+// told and no program starts.
+TEST_F(Merge, FailuresAndATargetThatCannotBeReplaced) {
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}, {300, 400}});
+    rows({L"a", L"b"});
+    Plot_MergeList1(temp);
+    EXPECT_EQ(shown(L"文件合并报错"), std::vector<std::wstring>{kFailed});
+    EXPECT_FALSE(os::exists(kTarget));
+
+    user->boxes.clear();
+    install({"Vrg4.exe", "PdfSharp.dll", "PdfSharp.Charting.dll"});
+    ASSERT_EQ(os::createFolder(kTarget), os::Status::ok);
+    EXPECT_FALSE(Plot_RunMergePrograms(1));
+    ASSERT_EQ(user->boxes.size(), 1u);
+    EXPECT_EQ(user->boxes[0].text, L"文件 < D:\\o\\all.pdf >\n\n可能处于打开状态，无法覆盖 ！");
+    EXPECT_EQ(user->boxes[0].caption, L"Korvix打印");
+    EXPECT_FALSE(os::exists(temp + L"\\0.pdf"));
+}
+
+// "itextsharp.dll" missing: the box, the first program ends without output and
+// the second one merges (without bookmarks).
+TEST_F(Merge, AMissingLibraryIsReportedAndTheNextProgramRuns) {
+    install({"Vrg2.exe", "Vrg3.exe", "PdfSharp.dll", "PdfSharp.Charting.dll"});
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}, {300, 400}});
+    rows({L"a", L"b"});
+    Plot_MergeList1(temp);
+    EXPECT_EQ(shown(L"文件缺失报错").size(), 1u);
+    EXPECT_TRUE(shown(L"文件合并报错").empty());
+    ASSERT_TRUE(os::exists(kTarget));
+    EXPECT_TRUE(filesIn(Plot_MarkerFolder()).empty());
+    const std::string json = runCommand("qpdf --json --json-key=outlines '" + linuxPath(kTarget) + "' 2>&1");
+    EXPECT_NE(json.find("\"outlines\": []"), std::string::npos) << json;
+}
+
+// Three PDFs plotted by the host (A1, A2, A4) joined by the first program: a
+// clean file with the pages in list order and one bookmark per row.
+TEST_F(Merge, PlottedSheetsJoinInOrderWithBookmarks) {
+    install({"Vrg2.exe", "itextsharp.dll"});
+    const std::wstring temp = Plot_TempFolder();
+    struct Sheet {
+        double w, h;
+        const char* size;
+    };
+    const Sheet sheets[] = {{841, 594, "(A1)"}, {594, 420, "(A2)"}, {297, 210, "(A4)"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        {
+            Layout_DocumentLock lock;
+            cad::ObjectPtr<cad::BlockTableRecord> space(db_->modelSpaceId(), cad::OpenMode::forWrite);
+            ASSERT_TRUE(space);
+            cad::ObjectId id;
+            auto* line = new cad::Line(cad::Point3d(0, 0, 0), cad::Point3d(sheets[k].w, sheets[k].h, 0));
+            ASSERT_EQ(space->appendAcDbEntity(id, line), cad::Status::ok);
+            line->close();
+        }
+        ASSERT_TRUE(PlotRun_PrepareWindow(cad::Point2d(0, 0), cad::Point2d(sheets[k].w, sheets[k].h)));
+        ASSERT_TRUE(plotFile(false, temp + L"\\" + std::to_wstring(k + 1) + L".pdf", 0, false));
+    }
+    rows({L"建施-01", L"S-02", L"S-03"});
+    Plot_MergeList1(temp);
+    ASSERT_TRUE(os::exists(kTarget)) << (user->boxes.empty() ? "" : os::toUtf8(user->boxes[0].text));
+    const std::string file = "'" + linuxPath(kTarget) + "'";
+    int status = -1;
+    const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string info = runCommand("pdfinfo -f 1 -l 3 " + file + " 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+3\n)"))) << info;
+    std::size_t at = 0;
+    for (const auto& s : sheets) {
+        at = info.find(std::string(" pts ") + s.size, at);
+        EXPECT_NE(at, std::string::npos) << s.size << "\n" << info;
+    }
+    const std::string json = runCommand("qpdf --json --json-key=outlines " + file + " 2>&1");
+    std::size_t pos = 0;
+    for (const char* title : {"建施-01", "S-02", "S-03"}) {
+        pos = json.find(std::string("\"title\": \"") + title + "\"", pos);
+        EXPECT_NE(pos, std::string::npos) << title << "\n" << json;
+    }
+}
+
+// A program that never ends is ended at the limit and counts as failed; the
+// next one runs (a quick script standing in for it, so that the short limit of
+// the test holds for it on any machine).
+TEST_F(Merge, AHangingProgramIsEndedAndTheNextRuns) {
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}, {300, 400}});
+    const std::wstring hang = std::wstring(PluginFolder) + L"\\Vrg2.exe";
+    const std::wstring next = std::wstring(PluginFolder) + L"\\Vrg3.exe";
+    ASSERT_EQ(os::writeFile(hang, "#!/bin/sh\nsleep 600\n"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(next, "#!/bin/sh\ncp '" + linuxPath(temp + L"\\1.pdf") + "' '" +
+                                      linuxPath(kTarget) + "'\n"),
+              os::Status::ok);
+    ::chmod(linuxPath(hang).c_str(), 0755);
+    ::chmod(linuxPath(next).c_str(), 0755);
+    Plot_MergeWaitBaseMs = 2000;
+    Plot_MergeWaitPerRowMs = 0;
+    rows({L"a", L"b"});
+    Plot_MergeList1(temp);
+    EXPECT_EQ(slurp(kTarget), slurp(temp + L"\\1.pdf"));
+    EXPECT_TRUE(shown(L"文件合并报错").empty());
+}
+
+// The temporary folder is the marker folder (kind 2): the numbered files stay
+// when the markers are cleared, and an old "0.pdf" never counts. A name the
+// 8-bit code page cannot hold: no third program, the merge failure.
+TEST_F(Merge, MarkersBesideTheNumberedFilesAndNamesTheCodePageCannotHold) {
+    install({"Vrg4.exe", "PdfSharp.dll", "PdfSharp.Charting.dll"});
+    App_TempFolderKind = 2;
+    const std::wstring temp = Plot_TempFolder();
+    ASSERT_EQ(temp, Plot_MarkerFolder());
+    numbered(temp, {{100, 200}, {300, 400}});
+    ASSERT_EQ(os::writeFile(temp + L"\\old.tmp7", ""), os::Status::ok);
+    rows({L"a", L"b"});
+    Plot_MergeList1(temp);
+    ASSERT_TRUE(os::exists(kTarget));
+    EXPECT_EQ(filesIn(temp),
+              (std::set<std::wstring>{L"1.pdf", L"2.pdf", L"0.pdf", L"2.tmpnum", L"a.tmp1", L"b.tmp2"}));
+
+    user->boxes.clear();
+    rows({L"a", L"\u0645\u0631\u062D\u0628\u0627"});
+    Plot_MergeList1(temp);
+    EXPECT_FALSE(os::exists(kTarget));
+    EXPECT_FALSE(os::exists(temp + L"\\0.pdf"));
+    EXPECT_EQ(shown(L"文件合并报错"), std::vector<std::wstring>{kFailed});
+}
+
+// The programs refuse a damaged list file: nothing is written and they fail.
+TEST_F(Merge, ProgramsRefuseDamagedListFiles) {
+    install({"Vrg2.exe", "itextsharp.dll"});
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}, {300, 400}});
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string head = bom + os::toUtf8(kTarget) + "\r\n";
+    const std::string row1 = os::toUtf8(temp) + "\\1.pdf\r\na\r\n";
+    const std::string row2 = os::toUtf8(temp) + "\\2.pdf\r\nb\r\n";
+    for (const std::string& list :
+         {std::string(), bom, head, head + "2\r\n" + row1, head + "2000000000\r\n" + row1 + row2,
+          head + "x\r\n" + row1 + row2, head + "0\r\n",
+          head + "2\r\n" + row1 + os::toUtf8(temp) + "\\9.pdf\r\nb\r\n",
+          head + "2\r\n" + row1 + os::toUtf8(temp) + "\\junk\x01\xff.pdf\r\nb\r\n"}) {
+        ASSERT_EQ(os::writeFile(App_DataFolder + L"\\plot2.tm", list), os::Status::ok);
+        int code = 0;
+        ASSERT_EQ(
+            os::startAndWait(std::wstring(PluginFolder) + L"\\Vrg2.exe", L"", PluginFolder, &code, 60000),
+            os::Status::ok);
+        EXPECT_NE(code, 0) << list;
+        EXPECT_FALSE(os::exists(kTarget)) << list;
+    }
+    // The sound list joins.
+    ASSERT_EQ(os::writeFile(App_DataFolder + L"\\plot2.tm", head + "2\r\n" + row1 + row2), os::Status::ok);
+    int code = -1;
+    ASSERT_EQ(os::startAndWait(std::wstring(PluginFolder) + L"\\Vrg2.exe", L"", PluginFolder, &code, 60000),
+              os::Status::ok);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(os::exists(kTarget));
+}
+
+} // namespace
