@@ -91,8 +91,6 @@ public:
     // The database the entity will resolve names in (its own, or the one it
     // was given for defaults before being appended).
     Database* resolvingDatabase() const;
-    const std::wstring& pendingLayerName() const { return pendingLayer_; }
-    const std::wstring& pendingLinetypeName() const { return pendingLinetype_; }
     // Copies the common entity fields (and extended data) of another entity.
     void copyEntityFrom(const Entity& o);
 
@@ -109,8 +107,18 @@ private:
     friend class BlockReference;
     ObjectId layer_;
     ObjectId linetype_;
-    std::wstring pendingLayer_;
-    std::wstring pendingLinetype_;
+    // Layer and linetype named before the entity had a database to find them
+    // in; held apart, as most entities never have them.
+    struct PendingNames {
+        std::wstring layer;
+        std::wstring linetype;
+    };
+    std::unique_ptr<PendingNames> pending_;
+    PendingNames& pending();
+    const std::wstring& pendingLayer() const;
+    const std::wstring& pendingLinetype() const;
+    void clearPendingLayer();
+    void clearPendingLinetype();
     Database* defaultsDb_ = nullptr;
     Color color_;
     double ltScale_ = 1.0;

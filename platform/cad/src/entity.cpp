@@ -13,11 +13,38 @@ namespace cad {
 CAD_RX_DEFINE_ABSTRACT(Entity, DbObject, L"AcDbEntity")
 CAD_RX_DEFINE_ABSTRACT(Curve, Entity, L"AcDbCurve")
 
-Database* Entity::resolvingDatabase() const { return database() ? database() : defaultsDb_; }
+namespace {
+const std::wstring kNoName;
+}
+
+Entity::PendingNames& Entity::pending() {
+    if (!pending_) pending_ = std::make_unique<PendingNames>();
+    return *pending_;
+}
+const std::wstring& Entity::pendingLayer() const {
+    return pending_ ? pending_->layer : kNoName;
+}
+const std::wstring& Entity::pendingLinetype() const {
+    return pending_ ? pending_->linetype : kNoName;
+}
+void Entity::clearPendingLayer() {
+    if (!pending_) return;
+    pending_->layer.clear();
+    if (pending_->linetype.empty()) pending_.reset();
+}
+void Entity::clearPendingLinetype() {
+    if (!pending_) return;
+    pending_->linetype.clear();
+    if (pending_->layer.empty()) pending_.reset();
+}
+
+Database* Entity::resolvingDatabase() const {
+    return database() ? database() : defaultsDb_;
+}
 
 std::wstring Entity::layer() const {
     if (auto* l = peekAs<LayerTableRecord>(layer_)) return l->getName();
-    return pendingLayer_;
+    return pendingLayer();
 }
 
 Status Entity::setLayer(ObjectId id) {
@@ -25,7 +52,7 @@ Status Entity::setLayer(ObjectId id) {
     if (!peekAs<LayerTableRecord>(id)) return Status::invalidInput;
     if (database() && id.database() != database()) return Status::invalidInput;
     layer_ = id;
-    pendingLayer_.clear();
+    clearPendingLayer();
     return Status::ok;
 }
 
@@ -36,10 +63,10 @@ Status Entity::setLayer(const std::wstring& name) {
         ObjectId id = db->layerId(name);
         if (id.isNull()) return Status::keyNotFound;
         layer_ = id;
-        pendingLayer_.clear();
+        clearPendingLayer();
         return Status::ok;
     }
-    pendingLayer_ = name;
+    pending().layer = name;
     layer_ = ObjectId();
     return Status::ok;
 }
@@ -68,19 +95,24 @@ template <class F> void forSubents(Entity* e, F&& f) {
 
 Status Entity::setLayer(ObjectId id, bool doSubents) {
     Status s = setLayer(id);
-    if (s == Status::ok && doSubents) forSubents(this, [&](Attribute* a) { a->layer_ = id; a->pendingLayer_.clear(); });
+    if (s == Status::ok && doSubents)
+        forSubents(this, [&](Attribute* a) {
+            a->layer_ = id;
+            a->clearPendingLayer();
+        });
     return s;
 }
 
 Status Entity::setColorIndex(int index, bool doSubents) {
     Status s = setColorIndex(index);
-    if (s == Status::ok && doSubents) forSubents(this, [&](Attribute* a) { a->color_ = Color::fromIndex(index); });
+    if (s == Status::ok && doSubents)
+        forSubents(this, [&](Attribute* a) { a->color_ = Color::fromIndex(index); });
     return s;
 }
 
 std::wstring Entity::linetype() const {
     if (auto* l = peekAs<LinetypeTableRecord>(linetype_)) return l->getName();
-    return pendingLinetype_.empty() ? std::wstring(L"ByLayer") : pendingLinetype_;
+    return pendingLinetype().empty() ? std::wstring(L"ByLayer") : pendingLinetype();
 }
 
 Status Entity::setLinetype(ObjectId id) {
@@ -88,7 +120,7 @@ Status Entity::setLinetype(ObjectId id) {
     if (!peekAs<LinetypeTableRecord>(id)) return Status::invalidInput;
     if (database() && id.database() != database()) return Status::invalidInput;
     linetype_ = id;
-    pendingLinetype_.clear();
+    clearPendingLinetype();
     return Status::ok;
 }
 
@@ -99,10 +131,10 @@ Status Entity::setLinetype(const std::wstring& name) {
         ObjectId id = db->linetypeId(name);
         if (id.isNull()) return Status::keyNotFound;
         linetype_ = id;
-        pendingLinetype_.clear();
+        clearPendingLinetype();
         return Status::ok;
     }
-    pendingLinetype_ = name;
+    pending().linetype = name;
     linetype_ = ObjectId();
     return Status::ok;
 }
@@ -131,14 +163,14 @@ Status Entity::setDatabaseDefaults(Database* db) {
     if (database() && database() != db) return Status::invalidInput;
     defaultsDb_ = db;
     if (layer_.isNull() || layer_.database() != db) {
-        ObjectId id = pendingLayer_.empty() ? ObjectId() : db->layerId(pendingLayer_);
+        ObjectId id = pendingLayer().empty() ? ObjectId() : db->layerId(pendingLayer());
         layer_ = id.isNull() ? db->clayer() : id;
-        pendingLayer_.clear();
+        clearPendingLayer();
     }
     if (linetype_.isNull() || linetype_.database() != db) {
-        ObjectId id = pendingLinetype_.empty() ? ObjectId() : db->linetypeId(pendingLinetype_);
+        ObjectId id = pendingLinetype().empty() ? ObjectId() : db->linetypeId(pendingLinetype());
         linetype_ = id.isNull() ? db->celtype() : id;
-        pendingLinetype_.clear();
+        clearPendingLinetype();
     }
     return Status::ok;
 }
@@ -148,12 +180,13 @@ Status Entity::setPropertiesFrom(const Entity* o) {
     if (!o) return Status::invalidInput;
     layer_ = o->layer_;
     linetype_ = o->linetype_;
-    pendingLayer_ = o->layer();
-    pendingLinetype_ = o->linetype();
-    if (database() && layer_.database() != database()) layer_ = database()->layerId(pendingLayer_);
-    if (database() && linetype_.database() != database()) linetype_ = database()->linetypeId(pendingLinetype_);
-    if (!layer_.isNull()) pendingLayer_.clear();
-    if (!linetype_.isNull()) pendingLinetype_.clear();
+    pending().layer = o->layer();
+    pending().linetype = o->linetype();
+    if (database() && layer_.database() != database()) layer_ = database()->layerId(pendingLayer());
+    if (database() && linetype_.database() != database())
+        linetype_ = database()->linetypeId(pendingLinetype());
+    if (!layer_.isNull()) clearPendingLayer();
+    if (!linetype_.isNull()) clearPendingLinetype();
     color_ = o->color_;
     ltScale_ = o->ltScale_;
     lineWeight_ = o->lineWeight_;
@@ -171,11 +204,21 @@ Status Entity::getTransformedCopy(const Matrix3d& m, Entity*& copy) const {
     return subGetTransformedCopy(m, copy);
 }
 
-Status Entity::subGetGeomExtents(Extents3d&) const { return Status::notApplicable; }
-Status Entity::subTransformBy(const Matrix3d&) { return Status::notApplicable; }
-Status Entity::subExplode(EntityList&) const { return Status::notApplicable; }
-bool Entity::subWorldDraw(DrawContext&) const { return true; }
-Status Entity::subErase(bool) { return Status::ok; }
+Status Entity::subGetGeomExtents(Extents3d&) const {
+    return Status::notApplicable;
+}
+Status Entity::subTransformBy(const Matrix3d&) {
+    return Status::notApplicable;
+}
+Status Entity::subExplode(EntityList&) const {
+    return Status::notApplicable;
+}
+bool Entity::subWorldDraw(DrawContext&) const {
+    return true;
+}
+Status Entity::subErase(bool) {
+    return Status::ok;
+}
 
 Status Entity::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
     auto* c = dynamic_cast<Entity*>(clone());
@@ -193,8 +236,7 @@ void Entity::copyEntityFrom(const Entity& o) {
     DbObject::copyBaseFrom(o);
     layer_ = o.layer_;
     linetype_ = o.linetype_;
-    pendingLayer_ = o.pendingLayer_;
-    pendingLinetype_ = o.pendingLinetype_;
+    pending_ = o.pending_ ? std::make_unique<PendingNames>(*o.pending_) : nullptr;
     defaultsDb_ = o.resolvingDatabase();
     color_ = o.color_;
     ltScale_ = o.ltScale_;
