@@ -80,6 +80,16 @@ TEST_F(SignLibrary, OneSignatureIsWrittenValueByValueAndReadsBack) {
     EXPECT_EQ(e.Shapes[0]->Type, 1);
     EXPECT_EQ(e.Shapes[0]->X, (std::vector<double>{-50, 50, 50, -50, -50}));
     EXPECT_EQ(commandLine(), L"");
+
+    // Only the order of the values matters to the reader.
+    std::string oneLine = slurp(kPath);
+    for (std::size_t at; (at = oneLine.find("\r\n")) != std::string::npos;) oneLine.replace(at, 2, " \t");
+    put(kPath, oneLine);
+    Sign_Library again;
+    EXPECT_EQ(again.Load(kPath, 0), Sign_LoadResult::read);
+    ASSERT_EQ(again.Entries.size(), 1u);
+    EXPECT_EQ(again.Entries[0]->Name, L"Li Si");
+    EXPECT_EQ(again.Entries[0]->Shapes[0]->Y, (std::vector<double>{-50, -50, 50, 50, -50}));
 }
 
 TEST_F(SignLibrary, RealsKeepSixSignificantDigitsInTheFormOfPercentG) {
