@@ -1,5 +1,10 @@
 #include "sign/sign_services.h"
 
+#include "sign/sign_library.h"
+#include "sign/sign_number.h"
+#include "sign/stamp_library.h"
+
+#include "core/app_folders.h"
 #include "core/commands.h"
 
 #include "ui/messages.h"
@@ -19,8 +24,16 @@ bool Sign_Provider::CarriesCommand(const std::wstring& name) const {
     return false;
 }
 
-void Sign_Provider::LoadSignLibrary(const std::wstring&) {}
-void Sign_Provider::LoadStampLibrary(const std::wstring&) {}
+// The start-up reads the key of the stored codes first (a missing key file is
+// reported), then the libraries; an empty path stands for the library file
+// of the data folder.
+void Sign_Provider::LoadSignLibrary(const std::wstring& path) {
+    Sign_LoadKey(Sign_KeyFilePath(), true);
+    Sign_GlobalLibrary.Load(path.empty() ? App_DataFolder + L"\\Sign.kxlib1" : path, 0);
+}
+void Sign_Provider::LoadStampLibrary(const std::wstring& path) {
+    Stamp_GlobalLibrary.Load(path.empty() ? App_DataFolder + L"\\Stamp.kxlib2" : path, 0);
+}
 void Sign_Provider::RegisterClasses() {}
 void Sign_Provider::DeleteClasses() {}
 int Sign_Provider::SignCount() const {

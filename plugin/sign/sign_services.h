@@ -3,9 +3,11 @@
 // subsystem is part of the module.
 //
 // It carries the numbered commands whose handlers the subsystem completes,
-// and no others; the core registers only those. Until the libraries are
-// there they stay empty: loading reads nothing, no entry can be placed, the
-// library dialogs end as cancelled, and no entity class is registered.
+// and no others; the core registers only those. At start-up it reads the
+// key of the libraries' stored codes and the two libraries into
+// Sign_GlobalLibrary and Stamp_GlobalLibrary. Until the features that use
+// them are there, no entry can be placed, the library dialogs end as
+// cancelled, and no entity class is registered.
 #pragma once
 
 #include "core/app_services.h"
