@@ -279,6 +279,26 @@ TEST_F(TemplateDialogTest, DeletingAsksNothingAndRenumbers) {
     EXPECT_EQ(files(), (std::vector<std::wstring>{L"B2.dwg", L"C3.dwg"}));
 }
 
+TEST_F(TemplateDialogTest, FileOperationsThatFailAreReportedAndLeaveTheList) {
+    makeFile(L"A1.dwg");
+    makeFile(L"B2.dwg");
+    run([&](ui::DialogAccess& dlg) {
+        // Changed behind the dialog's back: A1 became a folder, B2 is gone.
+        ASSERT_EQ(os::deleteFile(kFolder + L"\\A1.dwg"), os::Status::ok);
+        ASSERT_EQ(os::createFolders(kFolder + L"\\A1.dwg\\x"), os::Status::ok);
+        ASSERT_EQ(os::deleteFile(kFolder + L"\\B2.dwg"), os::Status::ok);
+        dlg.clickCell(Dlg_Put_TK_Setting::IDC_LIST, 0, 2);
+        user->names = {L"C3"};
+        dlg.clickCell(Dlg_Put_TK_Setting::IDC_LIST, 1, 1);
+        ASSERT_EQ(user->boxes.size(), 2u);
+        EXPECT_EQ(user->boxes[0].text, L"文件\n\nC:\\Frames\\A1.dwg\n\n无法删除 !");
+        EXPECT_EQ(user->boxes[0].caption, L"文件删除报错");
+        EXPECT_EQ(user->boxes[1].text, L"文件\n\nC:\\Frames\\B2.dwg\n\n无法修改文件名 !");
+        EXPECT_EQ(user->boxes[1].caption, L"文件改名报错");
+        EXPECT_EQ(rows(dlg), (std::vector<std::wstring>{L" 1|A1|DEL|REDEFINE", L" 2|B2|DEL|REDEFINE"}));
+    });
+}
+
 TEST_F(TemplateDialogTest, OnlyADoubleClickBelowTheRowsAddsATemplate) {
     makeFile(L"A1.dwg");
     addRect(0, 0, 400, 200);
