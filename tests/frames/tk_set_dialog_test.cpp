@@ -267,6 +267,31 @@ TEST_F(EntryDialogTest, TheCurrentPaperEntryHandsThePaperBackToThePlotRange) {
     EXPECT_EQ(items[11], L"自 定 义 纸 张");
 }
 
+TEST_F(EntryDialogTest, TypedPaperStartsFromTheCurrentSides) {
+    TK_Customization d = a1();
+    d.Paper = MyPaper(1000, 700);
+    user_->choices = {L"自 定 义 纸 张"};
+    std::wstring first, second;
+    user_->dialogs.push_back([&](ui::DialogAccess& a) {
+        first = a.dialog().getDlgItemText(880);
+        second = a.dialog().getDlgItemText(879);
+        a.setText(880, L"600.9");
+        a.setText(879, L"900");
+        a.click(ui::IDOK);
+    });
+    std::wstring label;
+    enter(d, [&](ui::DialogAccess& a) {
+        a.click(880);
+        label = text(a, 861);
+        a.click(ui::IDCANCEL);
+    });
+    EXPECT_EQ(first, L"1000");
+    EXPECT_EQ(second, L"700");
+    EXPECT_EQ(d.Paper.LongSide, 900);
+    EXPECT_EQ(d.Paper.ShortSide, 600);
+    EXPECT_EQ(label, L"900x600");
+}
+
 TEST_F(EntryDialogTest, AdjustingToTheFrameOfAScaledReferenceKeepsItsPaper) {
     // An A1 frame inserted at X scale 50 measures 42050 x 29700 units.
     insert(frameBlock(L"TK-A1"), {-21025, -14850, 0}, 50);
