@@ -40,18 +40,22 @@ constexpr FieldMessage kFieldMessages[TkLib_FieldCount] = {
 
 } // namespace
 
-bool TkLib_CheckNamingRule(const TK_Customization& definition, std::wstring& message, bool listed) {
-    message.clear();
-    bool result = true;
+std::wstring TkLib_RuleFieldLetters(std::wstring rule) {
     // A doubled letter is one literal letter of the file name. It becomes a
     // character that is no field letter, so that its neighbours stay apart
     // ("BAAB" still uses field B twice), as the name composer keeps them.
-    std::wstring rule = definition.NamingRule;
     for (wchar_t letter = L'A'; letter < L'A' + TkLib_FieldCount; ++letter) {
         const std::wstring doubled(2, letter);
         for (std::size_t at = rule.find(doubled); at != std::wstring::npos; at = rule.find(doubled, at + 1))
             rule.replace(at, 2, 1, L' ');
     }
+    return rule;
+}
+
+bool TkLib_CheckNamingRule(const TK_Customization& definition, std::wstring& message, bool listed) {
+    message.clear();
+    bool result = true;
+    const std::wstring rule = TkLib_RuleFieldLetters(definition.NamingRule);
     // From F back to A, so that the message names the first missing field.
     for (int field = TkLib_FieldCount - 1; field >= 0; --field) {
         const wchar_t letter = static_cast<wchar_t>(L'A' + field);

@@ -131,6 +131,11 @@ extern class TK_Library TK_Library;
 // The library file of the data folder.
 std::wstring TkLib_LibraryPath();
 
+// The rule with every doubled field letter ("AA" ... "FF") replaced by a
+// blank, which is no field letter: the field letters A-F left in the result
+// are those whose fields the rule uses.
+std::wstring TkLib_RuleFieldLetters(std::wstring rule);
+
 // Checks the definition's naming rule against its field ranges: false when
 // the rule uses a field whose range was not entered, with the message of the
 // first such field in the order A to F (entry wording, or with listed the
