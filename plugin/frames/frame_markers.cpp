@@ -1,5 +1,8 @@
 #include "frames/frame_markers.h"
 
+#include "core/cad_helper.h"
+#include "core/reactors.h"
+
 #include "cad/draw_context.h"
 #include "cad/editor.h"
 #include "cad/filer.h"
@@ -248,4 +251,22 @@ void Frame_RedrawMarker(cad::ObjectId markerId) {
     marker->recordModified();
     marker->downgradeOpen();
     marker->draw();
+}
+
+cad::ObjectId Frame_PrepareMarkerLayer() {
+    const cad::ObjectId layerId = Cad_Helper::EnsureLayer(L"Temp_PlotLayer");
+    Cad_Helper::SetLayerState(layerId, Cad_LayerOff, false);
+    Cad_Helper::SetLayerState(layerId, Cad_LayerFrozen, false);
+    Cad_Helper::SetLayerState(layerId, Cad_LayerLocked, false);
+    Cad_Helper::SetLayerState(layerId, Cad_LayerPlottable, false);
+    return layerId;
+}
+
+void Frame_EraseOwnMarker(cad::ObjectId& markerId) {
+    if (markerId.isNull()) return;
+    const bool watch = App_WatchMarkerErase;
+    App_WatchMarkerErase = false;
+    Cad_Helper::EraseEntity(markerId);
+    markerId = cad::ObjectId();
+    App_WatchMarkerErase = watch;
 }

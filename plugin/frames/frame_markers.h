@@ -108,3 +108,14 @@ void Frame_SetMarkerState(cad::ObjectId markerId, int serial, int state);
 // screen), and the marker is closed.
 // Nothing happens when the marker cannot be opened.
 void Frame_RedrawMarker(cad::ObjectId markerId);
+
+// The marker layer "Temp_PlotLayer" of the working drawing (made when
+// missing), set on, thawed, unlocked and not plottable, as every search
+// leaves it before it draws markers.
+cad::ObjectId Frame_PrepareMarkerLayer();
+
+// Erases a record's own marker and sets the id to null. The marker-erase
+// watch is off for the time, so that the batch dialog does not take it for the
+// user erasing a frame, and the caller's watch setting comes back. Nothing
+// happens for a null id.
+void Frame_EraseOwnMarker(cad::ObjectId& markerId);

@@ -490,11 +490,7 @@ void Frame_DetectPipeline(Plot_List1& list, std::vector<cad::ObjectId> ids, cad:
                           Frame_SlantedOutlineCache& slantedCache) {
     if (!spaceId.isNull()) Cad_Helper::ActivateLayoutOf(spaceId);
     App_UcsContext.Prepare(true);
-    const cad::ObjectId layerId = Cad_Helper::EnsureLayer(L"Temp_PlotLayer");
-    Cad_Helper::SetLayerState(layerId, Cad_LayerOff, false);
-    Cad_Helper::SetLayerState(layerId, Cad_LayerFrozen, false);
-    Cad_Helper::SetLayerState(layerId, Cad_LayerLocked, false);
-    Cad_Helper::SetLayerState(layerId, Cad_LayerPlottable, false);
+    const cad::ObjectId layerId = Frame_PrepareMarkerLayer();
 
     std::vector<Temp_Id> candidates;
     std::vector<cad::ObjectId> lines;

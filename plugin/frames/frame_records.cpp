@@ -4,7 +4,6 @@
 
 #include "core/cad_helper.h"
 #include "core/config.h"
-#include "core/reactors.h"
 #include "core/ucs_context.h"
 
 #include "cad/entity.h"
@@ -14,19 +13,16 @@
 #include <memory>
 
 Plot_Drawing1::~Plot_Drawing1() {
-    if (MarkerId.isNull()) return;
-    // The record erases its own marker: the batch dialog must not take that
-    // for the user erasing a frame. The caller's watch setting comes back.
-    const bool watch = App_WatchMarkerErase;
-    App_WatchMarkerErase = false;
-    Cad_Helper::EraseEntity(MarkerId);
-    MarkerId = cad::ObjectId();
-    App_WatchMarkerErase = watch;
+    Frame_EraseOwnMarker(MarkerId);
 }
 
-void Plot_Drawing1::SetMarkerState(int serial, int state) { Frame_SetMarkerState(MarkerId, serial, state); }
+void Plot_Drawing1::SetMarkerState(int serial, int state) {
+    Frame_SetMarkerState(MarkerId, serial, state);
+}
 
-void Plot_Drawing1::RedrawMarker() { Frame_RedrawMarker(MarkerId); }
+void Plot_Drawing1::RedrawMarker() {
+    Frame_RedrawMarker(MarkerId);
+}
 
 Plot_List1::~Plot_List1() {
     KeptFrames.clear();
@@ -76,7 +72,8 @@ cad::ObjectId Frame_MarkerSpace(const Plot_Drawing1& record) {
 
 } // namespace
 
-bool Frame_SetWindow(Plot_Drawing1& record, cad::ObjectId layerId, const cad::Extents3d& window, double blockScale) {
+bool Frame_SetWindow(Plot_Drawing1& record, cad::ObjectId layerId, const cad::Extents3d& window,
+                     double blockScale) {
     if (record.SourceIds[0].isNull() || !Cad_IsExtentsNonEmpty(window)) return false;
     const cad::Point3d& lo = window.minPoint();
     const cad::Point3d& hi = window.maxPoint();
@@ -92,7 +89,8 @@ bool Frame_SetWindow(Plot_Drawing1& record, cad::ObjectId layerId, const cad::Ex
     // layout's viewport is active; it goes to the frame's own space.
     auto marker = std::unique_ptr<Temp_PlotRec>(
         Frame_NewMarker(record.MinPoint, record.MaxPoint, 0, App_UcsContext.UcsActive));
-    const cad::ObjectId id = Cad_Helper::AppendEntity(marker.get(), -1, true, layerId, Frame_MarkerSpace(record));
+    const cad::ObjectId id =
+        Cad_Helper::AppendEntity(marker.get(), -1, true, layerId, Frame_MarkerSpace(record));
     if (id.isNull()) return true;
     marker.release(); // the drawing owns it now
     record.MarkerId = id;

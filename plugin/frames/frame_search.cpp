@@ -29,28 +29,6 @@ const wchar_t* const kProgressTitle = L"计算图框............";
 constexpr int kProgressRange = 10;
 constexpr int kProgressMode = 1;
 
-// Entries of the traversal chooser.
-enum Traversal { TraverseModel = 0, TraverseLayouts = 1, TraverseLayoutsAndModel = 2, TraverseCurrent = 3 };
-
-// The traversal the user chooses; -1 when the chooser ends otherwise than by OK.
-int chooseTraversal() {
-    App_ResourceScope resources;
-    Dlg_Options chooser(ui::mainWindow());
-    chooser.Title = L"自动遍历";
-    chooser.ExtraColumns = 0;
-    chooser.Width = 120;
-    chooser.HotKeys = L"";
-    if (Cad_Helper::IsPaperSpace()) {
-        chooser.Items = {L"模型空间", L"所有布局", L"布局+模型", L"当前布局"};
-        chooser.Chosen = TraverseCurrent;
-    } else {
-        chooser.Items = {L"当前模型", L"所有布局", L"布局+模型"};
-        chooser.Chosen = TraverseModel;
-    }
-    if (chooser.DoModal() != ui::IDOK) return -1;
-    return chooser.Chosen;
-}
-
 // The block table records of the working drawing's layouts in tab order;
 // layouts of equal tab order keep the order of the layout dictionary. Entries
 // that are no layout or have no block table record are skipped.
@@ -82,10 +60,80 @@ cad::ObjectId modelSpaceIdOf(cad::Database* db) {
 
 } // namespace
 
+int Frame_ChooseTraversal() {
+    App_ResourceScope resources;
+    Dlg_Options chooser(ui::mainWindow());
+    chooser.Title = L"自动遍历";
+    chooser.ExtraColumns = 0;
+    chooser.Width = 120;
+    chooser.HotKeys = L"";
+    if (Cad_Helper::IsPaperSpace()) {
+        chooser.Items = {L"模型空间", L"所有布局", L"布局+模型", L"当前布局"};
+        chooser.Chosen = Frame_TraverseCurrent;
+    } else {
+        chooser.Items = {L"当前模型", L"所有布局", L"布局+模型"};
+        chooser.Chosen = Frame_TraverseModel;
+    }
+    if (chooser.DoModal() != ui::IDOK) return -1;
+    return chooser.Chosen;
+}
+
+void Frame_OpenSearchProgress() {
+    Ui_ProgressOpen(kProgressTitle, kProgressRange, kProgressMode);
+}
+
+bool Frame_TraverseSpaces(
+    int traversal, cad::ObjectId& currentSpaceId,
+    const std::function<void(std::vector<cad::ObjectId> ids, cad::ObjectId space)>& match) {
+    cad::Database* db = cad::workingDatabase();
+    if (!db) return false;
+    if (cad::BlockTableRecord* current = Cad_Helper::OpenCurrentSpace(db, false)) {
+        currentSpaceId = current->objectId();
+        current->close();
+    } else {
+        currentSpaceId = cad::ObjectId();
+    }
+    const cad::ObjectId modelId = modelSpaceIdOf(db);
+    // The layout current now comes back after the traversal. It is the
+    // layout of currentSpaceId, except while a viewport of a layout is
+    // active: the current space is then model space, yet the user works
+    // in the layout and is not to be left on the model tab.
+    const cad::ObjectId layoutSpaceBefore = cad::layoutManager().getActiveLayoutBlockId();
+
+    std::vector<cad::ObjectId> spaces;
+    switch (traversal) {
+    case Frame_TraverseModel:
+        spaces.push_back(modelId);
+        break;
+    case Frame_TraverseLayouts:
+        for (cad::ObjectId id : layoutSpacesInTabOrder(db))
+            if (id != modelId) spaces.push_back(id);
+        break;
+    case Frame_TraverseLayoutsAndModel:
+        spaces = layoutSpacesInTabOrder(db);
+        break;
+    case Frame_TraverseCurrent:
+        spaces.push_back(currentSpaceId);
+        break;
+    default:
+        break;
+    }
+
+    Frame_OpenSearchProgress();
+    for (cad::ObjectId space : spaces) {
+        if (space.isNull()) continue;
+        std::vector<cad::ObjectId> ids;
+        Cad_Helper::CollectBlockEntities(ids, space);
+        match(std::move(ids), space);
+    }
+    Ui_ProgressClose();
+    Cad_Helper::ActivateLayoutOf(layoutSpaceBefore.isNull() ? currentSpaceId : layoutSpaceBefore);
+    return true;
+}
+
 int Frame_PromptGeometry(const std::wstring& prompt, const std::wstring& type1, const std::wstring& type2,
                          const std::wstring& type3, const std::wstring& type4,
                          std::vector<cad::ObjectId>& ids) {
-    ids.clear();
     // (-4 "<or") (0 . type) x 4 (-4 "or>")
     cad::ResBufChain filter(cad::newRbString(-4, L"<or"));
     cad::ResBuf* last = filter.get();
@@ -94,12 +142,17 @@ int Frame_PromptGeometry(const std::wstring& prompt, const std::wstring& type1, 
         last = last->next;
     }
     last->next = cad::newRbString(-4, L"or>");
+    return Frame_PromptFiltered(prompt, filter.get(), ids);
+}
 
+int Frame_PromptFiltered(const std::wstring& prompt, const cad::ResBuf* filter,
+                         std::vector<cad::ObjectId>& ids) {
+    ids.clear();
     cad::Editor::SelectRequest request;
     request.mode = L"_:$";
     request.addPrompt = prompt;
     request.removePrompt = L"";
-    request.filter = filter.get();
+    request.filter = filter;
     cad::SelectionSet ss;
     const cad::PromptStatus status = cad::editor().ssget(request, ss);
     if (status == cad::PromptStatus::normal) {
@@ -130,57 +183,19 @@ bool Plot_List1::FindFrames() {
     // Every entity searched, in order: the key of the finding order.
     std::vector<cad::ObjectId> collected;
     if (prompted == Frame_PromptPicked) {
-        Ui_ProgressOpen(kProgressTitle, kProgressRange, kProgressMode);
+        Frame_OpenSearchProgress();
         collected = picked;
         Frame_DetectPipeline(*this, std::move(picked), cad::ObjectId(), slanted);
         Ui_ProgressClose();
     } else {
-        const int traversal = chooseTraversal();
+        const int traversal = Frame_ChooseTraversal();
         if (traversal < 0) return false;
-        cad::Database* db = cad::workingDatabase();
-        if (!db) return false;
-        if (cad::BlockTableRecord* current = Cad_Helper::OpenCurrentSpace(db, false)) {
-            CurrentSpaceId = current->objectId();
-            current->close();
-        } else {
-            CurrentSpaceId = cad::ObjectId();
-        }
-        const cad::ObjectId modelId = modelSpaceIdOf(db);
-        // The layout current now comes back after the traversal. It is the
-        // layout of CurrentSpaceId, except while a viewport of a layout is
-        // active: the current space is then model space, yet the user works
-        // in the layout and is not to be left on the model tab.
-        const cad::ObjectId layoutSpaceBefore = cad::layoutManager().getActiveLayoutBlockId();
-
-        std::vector<cad::ObjectId> spaces;
-        switch (traversal) {
-        case TraverseModel:
-            spaces.push_back(modelId);
-            break;
-        case TraverseLayouts:
-            for (cad::ObjectId id : layoutSpacesInTabOrder(db))
-                if (id != modelId) spaces.push_back(id);
-            break;
-        case TraverseLayoutsAndModel:
-            spaces = layoutSpacesInTabOrder(db);
-            break;
-        case TraverseCurrent:
-            spaces.push_back(CurrentSpaceId);
-            break;
-        default:
-            break;
-        }
-
-        Ui_ProgressOpen(kProgressTitle, kProgressRange, kProgressMode);
-        for (cad::ObjectId space : spaces) {
-            if (space.isNull()) continue;
-            std::vector<cad::ObjectId> ids;
-            Cad_Helper::CollectBlockEntities(ids, space);
-            collected.insert(collected.end(), ids.begin(), ids.end());
-            Frame_DetectPipeline(*this, std::move(ids), space, slanted);
-        }
-        Ui_ProgressClose();
-        Cad_Helper::ActivateLayoutOf(layoutSpaceBefore.isNull() ? CurrentSpaceId : layoutSpaceBefore);
+        const bool walked = Frame_TraverseSpaces(
+            traversal, CurrentSpaceId, [&](std::vector<cad::ObjectId> ids, cad::ObjectId space) {
+                collected.insert(collected.end(), ids.begin(), ids.end());
+                Frame_DetectPipeline(*this, std::move(ids), space, slanted);
+            });
+        if (!walked) return false;
     }
 
     // Position of the first occurrence in the collected selection of each

@@ -61,12 +61,16 @@ bool Plot_Drawing1::ComputePaper(MyPaper& paper, double scale, bool matchStandar
     return true;
 }
 
-MyPaper* Plot_List1::AddPaperEx(int longSide, int shortSide, bool rewriteFiles, bool* added) {
+MyPaper* Paper_AddToList(Paper_List& papers, int longSide, int shortSide, bool rewriteFiles, bool* added) {
     bool isNew = false;
-    MyPaper* paper = Paper_FindOrInsert(Papers, longSide, shortSide, &isNew);
+    MyPaper* paper = Paper_FindOrInsert(papers, longSide, shortSide, &isNew);
     if (added) *added = isNew;
-    if (isNew && rewriteFiles) PlotCfg_WritePlotterFiles(Papers);
+    if (isNew && rewriteFiles) PlotCfg_WritePlotterFiles(papers);
     return paper;
+}
+
+MyPaper* Plot_List1::AddPaperEx(int longSide, int shortSide, bool rewriteFiles, bool* added) {
+    return Paper_AddToList(Papers, longSide, shortSide, rewriteFiles, added);
 }
 
 MyPaper* Plot_List1::AddPaper(int longSide, int shortSide) {
@@ -74,31 +78,22 @@ MyPaper* Plot_List1::AddPaper(int longSide, int shortSide) {
 }
 
 MyPaper* Plot_List1::AddPaperForFrame(int type, const Plot_Drawing1* frame, bool rewriteFiles, bool* added) {
-    if (added) *added = false;
-    if (frame == nullptr) return nullptr;
-    int longSide = 0, shortSide = 0;
-    Paper_SizeForType(type, frame->MaxPoint.x - frame->MinPoint.x, frame->MaxPoint.y - frame->MinPoint.y,
-                      longSide, shortSide);
-    return AddPaperEx(longSide, shortSide, rewriteFiles, added);
+    return Paper_AddForFrameType(Papers, type, frame, rewriteFiles, added);
 }
 
 void Plot_AssignPapers(Plot_List1& list, double scale, bool rebuild, bool matchStandard) {
-    if (rebuild) {
-        Paper_DeleteAll(list.Papers);
-        Paper_FillStandardList(list.Papers);
-        for (const auto& frame : list.AllFrames) {
-            auto paper = std::make_unique<MyPaper>();
-            if (!frame->ComputePaper(*paper, scale, matchStandard)) continue;
-            if (MyPaper* added = Paper_AppendClassified(list.Papers, std::move(paper)))
-                frame->PaperName = added->GetName();
-        }
-        Paper_RemoveDuplicates(list.Papers);
-    }
+    if (rebuild)
+        Paper_RebuildForFrames(list.Papers, list.AllFrames, [&](const Plot_Drawing1& frame, MyPaper& paper) {
+            return frame.ComputePaper(paper, scale, matchStandard);
+        });
+    Paper_UpdatePlotterFiles(list.Papers);
+}
 
+void Paper_UpdatePlotterFiles(const Paper_List& papers) {
     if (App_CurPlotSetting == nullptr) return; // no output format to generate for
     const int format = App_CurPlotSetting->OutputFormat;
     if (format == 6) return;
-    PlotCfg_WritePlotterFiles(list.Papers);
+    PlotCfg_WritePlotterFiles(papers);
     Layout_DocumentLock lock;
     Layout_PlotSettings settings;
     settings.SetDevice(PlotCfg_Pc3FileName(format));

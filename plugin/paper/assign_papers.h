@@ -18,7 +18,11 @@
 //   added as by AddPaperEx; null without a frame.
 #pragma once
 
-class MyPaper;
+#include "paper/frame_paper.h"
+#include "paper/paper.h"
+
+#include <memory>
+
 class Plot_Drawing1;
 class Plot_List1;
 
@@ -29,3 +33,39 @@ class Plot_List1;
 // plotter files are written for the list and the current layout is pointed at
 // the generated configuration of the output format.
 void Plot_AssignPapers(Plot_List1& list, double scale, bool rebuild, bool matchStandard);
+
+// What both kinds of frame list do with their papers.
+// The paper of those sides found in or added to the papers; when it was
+// added and rewriting is asked, the plotter files are written again.
+MyPaper* Paper_AddToList(Paper_List& papers, int longSide, int shortSide, bool rewriteFiles, bool* added);
+// The paper of a picker's type for a frame's window (Paper_SizeForType),
+// found or added as by Paper_AddToList; null without a frame.
+template <class Frame>
+MyPaper* Paper_AddForFrameType(Paper_List& papers, int type, const Frame* frame, bool rewriteFiles,
+                               bool* added) {
+    if (added) *added = false;
+    if (frame == nullptr) return nullptr;
+    int longSide = 0, shortSide = 0;
+    Paper_SizeForType(type, frame->MaxPoint.x - frame->MinPoint.x, frame->MaxPoint.y - frame->MinPoint.y,
+                      longSide, shortSide);
+    return Paper_AddToList(papers, longSide, shortSide, rewriteFiles, added);
+}
+// The papers start again from the standard sizes and get the paper that
+// compute(frame, paper) gives for every frame, whose PaperName follows it (a
+// frame whose paper cannot be computed keeps its name); then duplicates go.
+template <class Frames, class Compute>
+void Paper_RebuildForFrames(Paper_List& papers, const Frames& frames, Compute compute) {
+    Paper_DeleteAll(papers);
+    Paper_FillStandardList(papers);
+    for (const auto& frame : frames) {
+        auto paper = std::make_unique<MyPaper>();
+        if (!compute(*frame, *paper)) continue;
+        if (MyPaper* added = Paper_AppendClassified(papers, std::move(paper)))
+            frame->PaperName = added->GetName();
+    }
+    Paper_RemoveDuplicates(papers);
+}
+// Unless the output format in use is drawing files, writes the plotter files
+// for the papers and points the current layout at the generated
+// configuration of the output format.
+void Paper_UpdatePlotterFiles(const Paper_List& papers);

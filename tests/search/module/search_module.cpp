@@ -6,12 +6,23 @@
 // frame's marker. The frames and their markers stay until the next search or
 // the unload.
 //   TESTFINDFRAMES
+// The second command runs the search by frame definition with the frame
+// library of the data folder (the fixture drive F:), prepared as the first,
+// numbers each frame's marker with its serial as the list shows it, and
+// prints one line per frame in list order: "number block x1,y1 x2,y2", the
+// number read back from the marker, the block name of the definition. The
+// list stays until the next search by definition, which starts by erasing
+// its markers, or the unload.
+//   TESTFINDBYDEFINITION
 #include "core/app_entry.h"
+#include "core/app_folders.h"
 #include "core/cad_helper.h"
 #include "core/config.h"
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "frames/frame_records.h"
+#include "frames/plot_drawing2.h"
+#include "frames/tk_library.h"
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -26,6 +37,19 @@ namespace {
 const wchar_t* const kGroup = L"SEARCH_TEST_GROUP";
 
 std::unique_ptr<Plot_List1> frames;
+std::unique_ptr<Plot_List2> framesByDefinition;
+
+int markerNumber(cad::ObjectId markerId) {
+    cad::ObjectPtr<Temp_PlotRec> marker(markerId, cad::OpenMode::forRead);
+    return marker ? marker->SerialNo : 0;
+}
+
+void printFrame(int number, const std::wstring& kind, const cad::Point2d& lo, const cad::Point2d& hi) {
+    wchar_t line[400];
+    std::swprintf(line, sizeof line / sizeof line[0], L"\n%d %ls %.3f,%.3f %.3f,%.3f", number, kind.c_str(),
+                  lo.x, lo.y, hi.x, hi.y);
+    cad::printMessage(line);
+}
 
 void findFramesCommand() {
     App_UcsContext.Prepare(true);
@@ -34,16 +58,19 @@ void findFramesCommand() {
     if (!frames->FindFrames()) return;
     frames->FilterBySize();
     frames->SortFrames(Dwg_PlotSetting().SortType);
-    for (const Plot_Drawing1* f : frames->KeptFrames) {
-        int number = 0;
-        {
-            cad::ObjectPtr<Temp_PlotRec> marker(f->MarkerId, cad::OpenMode::forRead);
-            if (marker) number = marker->SerialNo;
-        }
-        wchar_t line[160];
-        std::swprintf(line, sizeof line / sizeof line[0], L"\n%d %d %.3f,%.3f %.3f,%.3f", number, f->Kind,
-                      f->MinPoint.x, f->MinPoint.y, f->MaxPoint.x, f->MaxPoint.y);
-        cad::printMessage(line);
+    for (const Plot_Drawing1* f : frames->KeptFrames)
+        printFrame(markerNumber(f->MarkerId), std::to_wstring(f->Kind), f->MinPoint, f->MaxPoint);
+}
+
+void findByDefinitionCommand() {
+    App_UcsContext.Prepare(true);
+    App_CadHelper.RememberHiddenLayers();
+    if (!framesByDefinition) framesByDefinition = std::make_unique<Plot_List2>();
+    if (!framesByDefinition->FindFrames()) return;
+    for (const auto& f : framesByDefinition->Frames) {
+        f->SetMarkerState(f->Serial, -1);
+        printFrame(markerNumber(f->MarkerId), f->Definition ? f->Definition->BlockName : L"", f->MinPoint,
+                   f->MaxPoint);
     }
 }
 
@@ -59,9 +86,16 @@ extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint
         Temp_PlotRec::rxInit();
         Temp_PlotRec2::rxInit();
         cad::commandStack().addCommand(kGroup, L"TESTFINDFRAMES", L"TESTFINDFRAMES", 0, findFramesCommand);
+        cad::commandStack().addCommand(kGroup, L"TESTFINDBYDEFINITION", L"TESTFINDBYDEFINITION", 0,
+                                       findByDefinitionCommand);
+        // The frame library of the fixture drive stands in for the data folder's.
+        App_DataFolder = L"F:";
+        TK_Library.Load(false);
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
         frames.reset(); // the markers go before their class
+        framesByDefinition.reset();
+        TK_Library.Clear();
         cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec");
         cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec2");
         App_DetachResources();
