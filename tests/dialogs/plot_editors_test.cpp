@@ -197,7 +197,8 @@ TEST_F(PlotEditorsTest, ScaleEditorShowsTheRoundedScaleAndRefusesNoPositiveScale
         EXPECT_EQ(dlg.m_OK.HotIcon.resourceId, 295);
         EXPECT_EQ(dlg.m_Cancel.HotIcon.resourceId, 298);
     }
-    for (const wchar_t* refused : {L"0", L"-1"}) {
+    // A long text shows that only its first 20 characters are selected.
+    for (const wchar_t* refused : {L"0", L"-1", L"-0000000000000000000000001"}) {
         user->boxes.clear();
         Dlg_Sc_Set dlg;
         dlg.AllRows = 1;
@@ -238,6 +239,7 @@ TEST_F(PlotEditorsTest, DefaultScaleAndFilterChecksTheScaleFirstThenThePercentag
         {L"50", L"0", 0, true, nullptr, 0, 0},
         {L"50", L"30.5", 0, false, L"过滤比例应在 0 ~ 30 % 之间 !", 879, 4},
         {L"50", L"-1", 0, false, L"过滤比例应在 0 ~ 30 % 之间 !", 879, 2},
+        {L"50", L"-00000000001", 0, false, L"过滤比例应在 0 ~ 30 % 之间 !", 879, 10},
         {L"0", L"40", 0, false, L"打印比例应大于 0 !", 878, 1},
         {L"0", L"10", 1, true, nullptr, 0, 0}, // automatic scale: the scale is not checked
     };
