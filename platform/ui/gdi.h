@@ -308,6 +308,9 @@ public:
     Pen* selectObject(Pen* pen);
     Brush* selectObject(Brush* brush);
     Font* selectObject(Font* font);
+    // Selects a copy of the window's font that the DC itself holds, so that the font a
+    // caller gets back from its first selectObject stays valid as long as the DC.
+    void selectOwnFont(const Font& font);
     // Memory DCs only: draws onto the bitmap's pixels from now on.
     Bitmap* selectObject(Bitmap* bitmap);
     // The objects in use now.
@@ -387,6 +390,7 @@ private:
     Pen pen_;
     Brush brush_;
     Font font_;
+    Font ownFont_;
     Pen* selPen_ = nullptr;
     Brush* selBrush_ = nullptr;
     Font* selFont_ = nullptr;

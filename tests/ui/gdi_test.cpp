@@ -250,6 +250,38 @@ TEST_F(GdiTest, ControlPaintsOffScreenThroughItsPaintDcAndLandsInPlace) {
     EXPECT_EQ(px.colorAt(x0 + inner - 3, y), rgb(0, 147, 0));
 }
 
+// The font a paint DC starts with is the window's, held by the DC: what the first
+// selectObject gives back stays valid while the DC lives and can be selected back.
+TEST_F(GdiTest, APaintDcsFirstFontStaysValidWhileTheDcLives) {
+    struct Face : ProgressCtrl {
+        Face() {
+            onPaint([this] {
+                PaintDC dc(this);
+                Font bold;
+                bold.createPointFont(120, L"Arial");
+                Font* old = dc.selectObject(&bold);
+                ASSERT_NE(old, nullptr);
+                faceBefore = old->logFont().faceName;
+                dc.selectObject(old);
+                dc.textOut(0, 0, L"x");
+            });
+        }
+        std::wstring faceBefore;
+    };
+    struct WithFace : Dialog {
+        WithFace() : Dialog(902) {}
+        void DoDataExchange(DataExchange* dx) override { ddxControl(dx, 488, face); }
+        Face face;
+    } dlg;
+    user->onDialog = [&](DialogAccess& d) {
+        RasterDC raster(100, 100);
+        renderWindow(&d.dialog(), raster);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(dlg.face.faceBefore, dlg.face.getFont().logFont().faceName);
+    EXPECT_FALSE(dlg.face.faceBefore.empty());
+}
+
 TEST_F(GdiTest, ADialogRendersToAPngAPersonCanLookAt) {
     struct Numbers : Dialog {
         Numbers() : Dialog(900) {}

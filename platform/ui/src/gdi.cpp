@@ -397,6 +397,10 @@ Font* DC::selectObject(Font* font) {
     font_ = *font;
     return old;
 }
+void DC::selectOwnFont(const Font& font) {
+    ownFont_ = font;
+    selectObject(&ownFont_);
+}
 Bitmap* DC::selectObject(Bitmap* bitmap) {
     if (!memory_ || !bitmap || !bitmap->isValid()) return nullptr;
     Bitmap* old = selBitmap_;

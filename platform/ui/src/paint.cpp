@@ -79,8 +79,7 @@ void setupDC(Hwnd h, DC& dc, Point originScreen, Rect clipScreen) {
         dc.setTargets(ctx->recorder, ctx->surface, dev, clip);
     else
         dc.setTargets(screen().recorder, screen().raster, dev, clip);
-    Font f = fontOf(h);
-    dc.selectObject(&f);
+    dc.selectOwnFont(fontOf(h));
 }
 
 } // namespace
