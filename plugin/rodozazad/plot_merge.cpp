@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/file_helpers.h"
 #include "frames/frame_records.h"
+#include "frames/plot_drawing2.h"
 #include "frames/tk_library.h"
 #include "rodozazad/plot_output.h"
 
@@ -188,11 +189,17 @@ std::vector<std::wstring> Plot_MergeRowNames(int kind) {
     std::vector<std::wstring> names;
     if (kind == 1 && App_PlotList1)
         for (const Plot_Drawing1* row : App_PlotList1->KeptFrames) names.push_back(row->OutputName);
+    if (kind == 2 && App_PlotList2)
+        for (const auto& row : App_PlotList2->Frames) names.push_back(row->OutputName);
     return names;
 }
 
 void Plot_MergeList1(const std::wstring& folder) {
     mergeRows(1, folder);
+}
+
+void Plot_MergeList2(const std::wstring& folder) {
+    mergeRows(2, folder);
 }
 
 bool Plot_RunMergePrograms(int kind) {

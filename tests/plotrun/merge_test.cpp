@@ -6,6 +6,7 @@
 
 #include "core/app_folders.h"
 #include "frames/frame_records.h"
+#include "frames/plot_drawing2.h"
 #include "frames/tk_library.h"
 #include "rodozazad/plot_merge.h"
 
@@ -74,6 +75,8 @@ protected:
     void TearDown() override {
         delete App_PlotList1;
         App_PlotList1 = nullptr;
+        delete App_PlotList2;
+        App_PlotList2 = nullptr;
         Plot_MergeWaitBaseMs = 10 * 60 * 1000;
         Plot_MergeWaitPerRowMs = 2000;
         PlotRunTest::TearDown();
@@ -88,6 +91,16 @@ protected:
             rec->OutputName = name;
             App_PlotList1->KeptFrames.push_back(rec.get());
             App_PlotList1->AllFrames.push_back(std::move(rec));
+        }
+    }
+    // Frames of run 2 with these output names.
+    static void frames(const std::vector<std::wstring>& names) {
+        delete App_PlotList2;
+        App_PlotList2 = new Plot_List2;
+        for (const auto& name : names) {
+            auto rec = std::make_unique<Plot_Drawing2>();
+            rec->OutputName = name;
+            App_PlotList2->Frames.push_back(std::move(rec));
         }
     }
     // Puts files of the build beside the module: the programs and their libraries.
@@ -125,31 +138,41 @@ protected:
     }
 };
 
-// Only the third program is there: both list files, exactly the markers, the
-// missing files reported, and the target a copy of the third program's "0.pdf".
+// Only the third program is there: both list files (run 2: the joiner in place
+// of "[++}"), exactly the markers (names as the rows hold them), the missing
+// files reported, and the target a copy of the third program's "0.pdf". Run 1
+// lists its names as they are.
 TEST_F(Merge, ListFilesMarkersAndTheThirdProgram) {
     install({"Vrg4.exe", "PdfSharp.dll", "PdfSharp.Charting.dll"});
     const std::wstring temp = Plot_TempFolder();
     numbered(temp, {{100, 200}, {300, 400}});
-    rows({L"S-01", L"A[++}B"});
-    Plot_MergeList1(temp);
-
-    const std::string expected =
-        "\xEF\xBB\xBF" +
-        os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\nS-01\r\n" + temp + L"\\2.pdf\r\nA[++}B\r\n");
-    EXPECT_EQ(slurp(App_DataFolder + L"\\plot2.tm"), expected);
-    EXPECT_EQ(slurp(App_DataFolder + L"\\plot3.tm"), expected);
-    EXPECT_EQ(filesIn(Plot_MarkerFolder()),
-              (std::set<std::wstring>{L"2.tmpnum", L"S-01.tmp1", L"A[++}B.tmp2"}));
-    for (const auto& name : filesIn(Plot_MarkerFolder()))
-        EXPECT_EQ(slurp(Plot_MarkerFolder() + L"\\" + name), "");
-    ASSERT_TRUE(os::exists(kTarget));
-    EXPECT_EQ(slurp(kTarget), slurp(temp + L"\\0.pdf"));
-    EXPECT_TRUE(opened(kTarget));
-    EXPECT_TRUE(shown(L"文件合并报错").empty());
-    EXPECT_EQ(shown(L"文件缺失报错").size(), 3u); // itextsharp.dll, Vrg2.exe and Vrg3.exe
-    const std::string info = runCommand("pdfinfo '" + linuxPath(kTarget) + "' 2>&1");
-    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+2\n)"))) << info;
+    for (int run : {2, 1}) {
+        SCOPED_TRACE(run);
+        user->boxes.clear();
+        os::clearShellOpens();
+        os::deleteFile(kTarget);
+        if (run == 2) {
+            frames({L"S-01", L"A[++}B"});
+            Plot_MergeList2(temp);
+        } else {
+            rows({L"S-01", L"A[++}B"});
+            Plot_MergeList1(temp);
+        }
+        const std::string expected =
+            "\xEF\xBB\xBF" + os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\nS-01\r\n" + temp +
+                                      L"\\2.pdf\r\n" + (run == 2 ? L"A+B" : L"A[++}B") + L"\r\n");
+        EXPECT_EQ(slurp(App_DataFolder + L"\\plot2.tm"), expected);
+        EXPECT_EQ(slurp(App_DataFolder + L"\\plot3.tm"), expected);
+        EXPECT_EQ(filesIn(Plot_MarkerFolder()), (std::set<std::wstring>{L"2.tmpnum", L"S-01.tmp1", L"A[++}B.tmp2"}));
+        for (const auto& name : filesIn(Plot_MarkerFolder())) EXPECT_EQ(slurp(Plot_MarkerFolder() + L"\\" + name), "");
+        ASSERT_TRUE(os::exists(kTarget));
+        EXPECT_EQ(slurp(kTarget), slurp(temp + L"\\0.pdf"));
+        EXPECT_TRUE(opened(kTarget));
+        EXPECT_TRUE(shown(L"文件合并报错").empty());
+        EXPECT_EQ(shown(L"文件缺失报错").size(), 3u); // itextsharp.dll, Vrg2.exe and Vrg3.exe
+        const std::string info = runCommand("pdfinfo '" + linuxPath(kTarget) + "' 2>&1");
+        EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+2\n)"))) << info;
+    }
 }
 
 TEST_F(Merge, OneRowIsCopiedAndOpenedWhenAsked) {
