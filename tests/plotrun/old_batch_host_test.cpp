@@ -38,10 +38,11 @@ protected:
     }
 };
 
-TEST_F(OldBatchHost, RectanglesOfALayerArePlottedToThePrinterAndTheSettingsStored) {
+// A second run answered No changes nothing of what the first one stored.
+TEST_F(OldBatchHost, RectanglesOfALayerArePlottedToThePrinterAndTheSettingsStoredUnlessDeclined) {
     makeDrawing();
     const std::string log = runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\b.dxf'",
-                                       "KX_RodozAzad_16\nSandbox Printer\nA4\n\n",
+                                       "KX_RodozAzad_16\nSandbox Printer\nA4\n\nKX_RodozAzad_16\n\n",
                                        "dialog 574\n"
                                        "click 649\n"
                                        "check 642 1\n"
@@ -49,7 +50,12 @@ TEST_F(OldBatchHost, RectanglesOfALayerArePlottedToThePrinterAndTheSettingsStore
                                        "dump\n"
                                        "click 1\n"
                                        "end\n"
-                                       "msgbox yes\n",
+                                       "msgbox yes\n"
+                                       "dialog 574\n"
+                                       "check 650 1\n"
+                                       "click 1\n"
+                                       "end\n"
+                                       "msgbox no\n",
                                        "'D:\\Prj\\a.dxf'");
     EXPECT_TRUE(
         inOrder(log,
@@ -76,11 +82,14 @@ TEST_F(OldBatchHost, RectanglesOfALayerArePlottedToThePrinterAndTheSettingsStore
                          "')\n"
                          "rec = doc.rootdict['KPLOT_SETTING2']['KPLOT_SETTING2']\n"
                          "print(','.join(str(t.code) for t in rec.tags))\n"
-                         "print(rec.tags[2].value, rec.tags[-1].value)\n");
+                         "print(rec.tags[2].value, rec.tags[4].value, rec.tags[-1].value)\n");
     int status = -1;
     const std::string out = runCommand("/usr/bin/python3 " + dir_ + "/read.py 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "90,90,90,90,90,40,1,90,90,1\n1 TK\n");
+    EXPECT_EQ(out, "90,90,90,90,90,40,1,90,90,1\n1 0 TK\n");
+    EXPECT_NE(log.find("msgbox \"Korvix批打印\" \"共有 2 张图纸打印，现在开始打印 ？\" -> no"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(OldBatchHost, SingleDwgPlotClosesAChangedDrawingWithoutAskingOrSaving) {

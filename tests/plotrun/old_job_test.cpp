@@ -14,6 +14,8 @@
 #include "cad/document.h"
 #include "os/file_system.h"
 
+#include <cmath>
+
 namespace {
 
 using oldbatch::OldBatchTest;
@@ -70,6 +72,9 @@ TEST_F(OldBatchTest, NormalisingDropsCopiesInnerAndEmptyAreasAndSortsCorners) {
         {"two points with the same x give no area", {{3, 0, 3, 10}}, {}},
         {"upper-right corner first", {{10, 20, 0, 0}}, {{0, 0, 10, 20}}},
         {"separate areas stay", {{0, 0, 1, 1}, {2, 0, 3, 1}}, {{0, 0, 1, 1}, {2, 0, 3, 1}}},
+        {"a corner that is no number gives no area",
+         {{std::nan(""), 0, 10, 10}, {0, 0, 5, 5}},
+         {{0, 0, 5, 5}}},
     };
     for (const Case& c : cases) {
         Plot_OldJob job;
@@ -90,6 +95,11 @@ TEST_F(OldBatchTest, OrderOneRunsRowsFromTheTopAndOrderNineKeepsTheSelection) {
     setAreas(job, grid);
     job.OrderAreas();
     EXPECT_EQ(areas(job), grid);
+    // Boxes the next-box rule cannot place never reach it: the order ends.
+    job.PlotOrder = 4;
+    setAreas(job, {{0, 0, 10, 10}, {std::nan(""), std::nan(""), 5, 5}, {20, 0, 30, 10}});
+    job.OrderAreas();
+    EXPECT_EQ(areas(job), (Areas{{20, 0, 30, 10}, {0, 0, 10, 10}}));
 }
 
 TEST_F(OldBatchTest, CopiesArePlottedCollatedAfterOneQuestionWhileTheMarkersShow) {
@@ -236,6 +246,21 @@ TEST_F(OldBatchTest, EnterTakesOnlyTheCurrentSpacesBlocksAndRectangles) {
     runAsCommand([&] { job.CollectByBlock(); });
     EXPECT_EQ(user->boxes.back().text, L"请先选择指定图块名 !");
     EXPECT_EQ(areas(job).size(), 1u);
+
+    // A reference of an empty block plots nothing: it gives no area.
+    cad::ObjectId empty;
+    {
+        cad::BlockTable* table = nullptr;
+        ASSERT_EQ(db_->getBlockTable(table, cad::OpenMode::forWrite), cad::Status::ok);
+        auto* rec = new cad::BlockTableRecord;
+        rec->setName(L"EMPTY");
+        ASSERT_EQ(table->add(empty, rec), cad::Status::ok);
+        rec->close();
+        table->close();
+    }
+    const cad::ObjectId emptyRef = insert(empty, 50, 50);
+    runAsCommand([&] { job.AreasFromEntities({emptyRef, insert(frame, 10, 10)}); });
+    EXPECT_EQ(areas(job), (Areas{{10, 10, 110, 60}}));
 }
 
 TEST_F(OldBatchTest, NameListsFindAddRemoveAndPutChosenFirst) {
