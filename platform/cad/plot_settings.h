@@ -91,6 +91,15 @@ public:
     // unknown name.
     Status setCurrentLayout(const std::wstring& name);
     Status setCurrentLayoutId(ObjectId layoutId);
+
+    // The host's page-setup dialog for the layout of a block record (the current layout
+    // when null): the person chooses the device and then the paper, which become the
+    // layout's own on OK. The stand-in asks both on the command line (as the host's
+    // command-line page setup does): "?" lists, Enter keeps the current choice, a paper
+    // may be given by local or canonical name, an unknown name is asked again, Esc
+    // cancels and changes nothing. parent and isPageSetupDialog are the host's window
+    // arguments; they change nothing here. 1 (OK) or 2 (cancelled, or no layout).
+    int pageSetup(ObjectId layoutBlockId = {}, void* parent = nullptr, bool isPageSetupDialog = true);
 };
 
 LayoutManager& layoutManager();

@@ -1,6 +1,7 @@
 #include "rodozazad/plot_services.h"
 
 #include "core/commands.h"
+#include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
 
@@ -9,7 +10,10 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 0> kCarried = {};
+const std::array<const wchar_t*, 2> kCarried = {
+    L"singledwg_plot",
+    L"KX_RodozAzad_16",
+};
 
 } // namespace
 
@@ -30,7 +34,9 @@ std::unique_ptr<App_BatchDialog3> Plot_Provider::NewDialog3() {
 }
 void Plot_Provider::CmdSinglePlotSelectP() {}
 void Plot_Provider::CmdSinglePlotSelectW() {}
-void Plot_Provider::CmdSingleDwgPlot() {}
+void Plot_Provider::CmdSingleDwgPlot() {
+    Plot_CmdSingleDwgPlot();
+}
 void Plot_Provider::CmdPlotTemp1() {}
 void Plot_Provider::CmdPlotTemp2() {}
 void Plot_Provider::CmdPlotTemp3() {}
@@ -38,14 +44,18 @@ void Plot_Provider::CmdSinglePlotStandby() {}
 void Plot_Provider::CmdBaseFun1Standby() {}
 void Plot_Provider::CmdBaseFun2Standby() {}
 void Plot_Provider::ShowSinglePlotSetting() {}
-int Plot_Provider::RunOldBatchDialog(ui::Wnd*, int&) {
-    return ui::IDCANCEL;
+int Plot_Provider::RunOldBatchDialog(ui::Wnd* parent, int& frameKind) {
+    return Plot_RunOldBatchDialog(parent, frameKind);
 }
-void Plot_Provider::OldJobCollect(int) {}
+void Plot_Provider::OldJobCollect(int frameKind) {
+    Plot_OldJobCollect(frameKind);
+}
 bool Plot_Provider::OldJobPlotAreas() {
-    return false;
+    return Plot_OldJobPlotAreas();
 }
-void Plot_Provider::OldJobSaveToDrawing(int) {}
+void Plot_Provider::OldJobSaveToDrawing(int frameKind) {
+    Plot_OldJobSaveToDrawing(frameKind);
+}
 
 Plot_Provider& Plot_TheProvider() {
     static Plot_Provider provider;

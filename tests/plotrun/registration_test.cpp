@@ -1,7 +1,7 @@
 // Commands of the plot and signature subsystems are registered one by one as
-// their providers carry them: the subsystems' own providers carry none yet,
-// so the group holds what it held without them, in this process and in the
-// host program.
+// their providers carry them: the group holds, beside the core's commands,
+// exactly the commands the subsystems' own providers carry, in this process
+// and in the host program.
 
 #include "core/app_services.h"
 #include "core/commands.h"
@@ -18,6 +18,10 @@
 #include <set>
 
 namespace {
+
+bool carriedByProviders(const std::wstring& name) {
+    return Plot_TheProvider().CarriesCommand(name) || Sign_TheProvider().CarriesCommand(name);
+}
 
 // The internal commands and the numbered ones of the two subsystems.
 const std::vector<std::wstring> kPlotAndSignCommands = {
@@ -75,15 +79,24 @@ protected:
 TEST_F(Registration, ProvidersRegisterOnlyTheCommandsTheyCarryWithTheirAliases) {
     ::ZUzuz_Config.AliasNumbers = {1, 2, 7, 10};
     ::ZUzuz_Config.AliasNames = {L"P1", L"P2", L"S7", L"HH"};
-    // The subsystems' providers are the installed ones, and carry nothing yet.
+    // The subsystems' providers are the installed ones; they add what they carry.
     EXPECT_EQ(App_PlotServices, &Plot_TheProvider());
     EXPECT_EQ(App_SignServices, &Sign_TheProvider());
     const std::vector<std::wstring> withProviders = group();
+    for (const std::wstring& name : kPlotAndSignCommands)
+        EXPECT_EQ(cad::commandStack().lookupCmd(name) != nullptr, carriedByProviders(name)) << name;
     App_PlotServices = nullptr;
     App_SignServices = nullptr;
-    EXPECT_EQ(group(), withProviders);
-    for (const std::wstring& name : kPlotAndSignCommands)
+    const std::vector<std::wstring> core = group();
+    std::size_t carriedCount = 0;
+    for (const std::wstring& name : kPlotAndSignCommands) {
         EXPECT_EQ(cad::commandStack().lookupCmd(name), nullptr);
+        if (carriedByProviders(name)) ++carriedCount;
+    }
+    // The carried numbered commands bring their aliases (P1, P2, S7) along.
+    for (const wchar_t* alias : {L"KX_RodozAzad_1", L"KX_RodozAzad_2", L"KX_RodozAzad_7"})
+        if (carriedByProviders(alias)) ++carriedCount;
+    EXPECT_EQ(withProviders.size(), core.size() + carriedCount);
     EXPECT_NE(cad::commandStack().lookupCmd(L"HH"), nullptr);
     EXPECT_TRUE(App_RefusedAliases.empty());
 
@@ -101,15 +114,16 @@ TEST_F(Registration, ProvidersRegisterOnlyTheCommandsTheyCarryWithTheirAliases) 
     for (const std::wstring& name : kPlotAndSignCommands)
         EXPECT_EQ(cad::commandStack().lookupCmd(name) != nullptr, carried.count(name) > 0) << name;
     EXPECT_EQ(cad::commandStack().lookupCmd(L"P2"), nullptr);
-    EXPECT_EQ(names.size(), withProviders.size() + carried.size());
+    EXPECT_EQ(names.size(), core.size() + carried.size());
 }
 
 class RegistrationInHost : public testsupport::HostRunTest {};
 
-TEST_F(RegistrationInHost, ModuleRegistersNoCommandOfThePlotAndSignatureSubsystems) {
+TEST_F(RegistrationInHost, ModuleRegistersNoCommandOfThePlotAndSignatureSubsystemsItsProvidersDoNotCarry) {
     std::string script;
     std::vector<std::string> lines;
     for (const std::wstring& name : kPlotAndSignCommands) {
+        if (carriedByProviders(name)) continue;
         std::string typed(name.begin(), name.end());
         script += typed + "\n";
         for (char& c : typed) c = char(std::toupper(static_cast<unsigned char>(c)));

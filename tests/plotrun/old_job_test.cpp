@@ -1,0 +1,436 @@
+// The older paper batch's job: the answer script of its plots, the PLT file
+// names, the areas' normalising and order, the run with its markers,
+// question, copies and PLT folder, the collectors, and the settings stored
+// in the drawing (read back by ezdxf too).
+
+#include "plotrun/old_batch_fixture.h"
+
+#include "core/cad_helper.h"
+#include "core/commands.h"
+#include "core/rb_helpers.h"
+#include "rodozazad/plot_old_job.h"
+
+#include "cad/dictionary.h"
+#include "cad/document.h"
+#include "os/file_system.h"
+
+#include <cmath>
+
+namespace {
+
+using oldbatch::OldBatchTest;
+using Areas = std::vector<std::vector<double>>;
+
+std::vector<std::wstring> blanks(int n) {
+    return std::vector<std::wstring>(std::size_t(n), L"");
+}
+
+std::vector<std::wstring> concat(std::vector<std::vector<std::wstring>> parts) {
+    std::vector<std::wstring> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST(OldScript, AnswersToTheDeviceAndToAFileInModelAndPaperSpace) {
+    const std::vector<std::wstring> head = {L"y", L"", L"", L"", L"", L"L", L"", L"W"};
+    struct Case {
+        bool paper, toFile;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {false, false, concat({head, blanks(8), {L"N", L"", L"Y"}})},
+        {true, false, concat({head, blanks(10), {L"N", L"", L"Y"}})},
+        {false, true, concat({head, blanks(8), {L"Y", L"D:\\A-001.plt", L"", L"Y"}})},
+        {true, true, concat({head, blanks(10), {L"Y", L"D:\\A-001.plt", L"", L"Y"}})},
+    };
+    const std::size_t sizes[] = {19, 21, 20, 22};
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        const auto answers =
+            Plot_OldScriptAnswers(L"L", c.paper, c.toFile, c.toFile ? L"D:\\A-001.plt" : L"");
+        EXPECT_EQ(answers, c.expected) << i;
+        EXPECT_EQ(answers.size(), sizes[i]) << i;
+    }
+}
+
+TEST(OldScript, PltFilesAreNumberedWithAtLeastThreeDigits) {
+    const std::pair<int, const wchar_t*> cases[] = {
+        {1, L"D:\\A-001.plt"},   {7, L"D:\\A-007.plt"},     {12, L"D:\\A-012.plt"},
+        {123, L"D:\\A-123.plt"}, {1000, L"D:\\A-1000.plt"},
+    };
+    for (const auto& [k, name] : cases) EXPECT_EQ(Plot_OldPltFileName(L"D:\\A", k), name) << k;
+}
+
+TEST_F(OldBatchTest, NormalisingDropsCopiesInnerAndEmptyAreasAndSortsCorners) {
+    struct Case {
+        const char* name;
+        Areas given, expected;
+    } cases[] = {
+        {"identical rectangles give one", {{0, 0, 10, 10}, {0, 0, 10, 10}}, {{0, 0, 10, 10}}},
+        {"an area inside another within 1e-5 goes",
+         {{1, 1, 5, 5}, {0, 0, 10, 10}, {-0.000001, 0, 10.000001, 10}},
+         {{-0.000001, 0, 10.000001, 10}}},
+        {"two points with the same x give no area", {{3, 0, 3, 10}}, {}},
+        {"upper-right corner first", {{10, 20, 0, 0}}, {{0, 0, 10, 20}}},
+        {"separate areas stay", {{0, 0, 1, 1}, {2, 0, 3, 1}}, {{0, 0, 1, 1}, {2, 0, 3, 1}}},
+        {"a corner that is no number gives no area",
+         {{std::nan(""), 0, 10, 10}, {0, 0, 5, 5}},
+         {{0, 0, 5, 5}}},
+    };
+    for (const Case& c : cases) {
+        Plot_OldJob job;
+        setAreas(job, c.given);
+        job.NormaliseAreas();
+        EXPECT_EQ(areas(job), c.expected) << c.name;
+    }
+}
+
+TEST_F(OldBatchTest, OrderOneRunsRowsFromTheTopAndOrderNineKeepsTheSelection) {
+    const Areas grid = {{0, 0, 10, 10}, {20, 20, 30, 30}, {20, 0, 30, 10}, {0, 20, 10, 30}};
+    Plot_OldJob job;
+    job.PlotOrder = 1;
+    setAreas(job, grid);
+    job.OrderAreas();
+    EXPECT_EQ(areas(job), (Areas{{0, 20, 10, 30}, {20, 20, 30, 30}, {0, 0, 10, 10}, {20, 0, 30, 10}}));
+    job.PlotOrder = 9;
+    setAreas(job, grid);
+    job.OrderAreas();
+    EXPECT_EQ(areas(job), grid);
+    // Boxes the next-box rule cannot place never reach it: the order ends.
+    job.PlotOrder = 4;
+    setAreas(job, {{0, 0, 10, 10}, {std::nan(""), std::nan(""), 5, 5}, {20, 0, 30, 10}});
+    job.OrderAreas();
+    EXPECT_EQ(areas(job), (Areas{{20, 0, 30, 10}, {0, 0, 10, 10}}));
+}
+
+TEST_F(OldBatchTest, CopiesArePlottedCollatedAfterOneQuestionWhileTheMarkersShow) {
+    recordPlots();
+    Plot_OldJob job;
+    job.PlotOrder = 9;
+    job.Copies = 3;
+    setAreas(job, {{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}});
+    int markersDuringQuestion = -1;
+    user->onBox = [&](const ui::MessageBoxRequest&) { markersDuringQuestion = markerCount(); };
+    user->answers = {ui::IDYES};
+    ASSERT_TRUE(runPlot(job));
+
+    ASSERT_EQ(user->boxes.size(), 1u);
+    EXPECT_EQ(user->boxes[0].text, L"共有 3 张图纸打印，打印 3 份，现在开始打印 ？");
+    EXPECT_EQ(user->boxes[0].caption, L"Korvix批打印");
+    EXPECT_EQ(user->boxes[0].type & 0xF, ui::MB_YESNO);
+    EXPECT_TRUE(user->boxes[0].ownedByMainWindow);
+    EXPECT_EQ(markersDuringQuestion, 3);
+    EXPECT_EQ(markerCount(), 0);
+
+    const Areas one = {{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}};
+    Areas expected;
+    for (int pass = 0; pass < 3; ++pass) expected.insert(expected.end(), one.begin(), one.end());
+    EXPECT_EQ(windows(), expected);
+    for (const auto& p : plots) EXPECT_EQ(p.answers, Plot_OldScriptAnswers(L"L", false, false, L""));
+    short fileDia = 0;
+    Cad_Helper::GetShortVar(L"FILEDIA", fileDia);
+    EXPECT_EQ(fileDia, 1);
+}
+
+TEST_F(OldBatchTest, AutoRotateAnswersByTheAreasShape) {
+    recordPlots();
+    for (int autoRotate : {1, 0}) {
+        plots.clear();
+        Plot_OldJob job;
+        job.PlotOrder = 9;
+        job.AutoRotate = autoRotate;
+        setAreas(job, {{0, 0, 10, 10}, {20, 0, 30, 30}, {40, 0, 60, 10}});
+        user->answers = {ui::IDYES};
+        ASSERT_TRUE(runPlot(job));
+        ASSERT_EQ(plots.size(), 3u);
+        const wchar_t* expected[2][3] = {{L"", L"", L""}, {L"L", L"P", L"L"}};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(plots[std::size_t(i)].answers.at(5), expected[autoRotate][i]) << i;
+    }
+}
+
+TEST_F(OldBatchTest, PltFilesGoToTheChosenFolderNamedAfterTheDrawing) {
+    recordPlots();
+    ASSERT_EQ(os::createFolders(L"C:\\dwg"), os::Status::ok);
+    ASSERT_EQ(cad::docManager().saveDocumentAs(doc_, L"C:\\dwg\\A.dxf"), cad::Status::ok);
+    put(L"D:\\A-002.plt", "old");
+    Plot_OldJob job;
+    job.PlotOrder = 9;
+    job.ToPlt = 1;
+    setAreas(job, {{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}});
+    user->answers = {ui::IDYES};
+    user->folders = {L"D:\\"};
+    ASSERT_TRUE(runPlot(job));
+    EXPECT_EQ(user->boxes.at(0).text, L"共有 3 张图纸打印，现在开始打印 ？");
+    EXPECT_EQ(job.PltFolder, L"D:");
+    ASSERT_EQ(plots.size(), 3u);
+    EXPECT_EQ(plots[0].answers, Plot_OldScriptAnswers(L"L", false, true, L"D:\\A-001.plt"));
+    EXPECT_EQ(plots[2].answers.at(plots[2].answers.size() - 3), L"D:\\A-003.plt");
+    EXPECT_FALSE(os::exists(L"D:\\A-002.plt")); // an old file is deleted before its plot
+}
+
+TEST_F(OldBatchTest, NoAnswerOrNoAreaOrNoFolderPlotsNothing) {
+    recordPlots();
+    Plot_OldJob job;
+    setAreas(job, {{0, 0, 10, 10}});
+    user->answers = {ui::IDNO};
+    EXPECT_FALSE(runPlot(job));
+    EXPECT_EQ(markerCount(), 0);
+
+    job.ToPlt = 1;
+    setAreas(job, {{0, 0, 10, 10}});
+    user->answers = {ui::IDYES}; // and the folder picker is cancelled
+    EXPECT_FALSE(runPlot(job));
+
+    setAreas(job, {});
+    EXPECT_FALSE(runPlot(job));
+    EXPECT_EQ(user->boxes.back().text, L"未找到打印区域 !");
+    EXPECT_TRUE(plots.empty());
+}
+
+// ---- collectors ----
+
+TEST_F(OldBatchTest, DrawingSetsAreGrownByTheMarginAndTheirLinesGoAway) {
+    add(new cad::Line(cad::Point3d(0, 0, 0), cad::Point3d(100, 50, 0)));
+    add(new cad::Line(cad::Point3d(200, 0, 0), cad::Point3d(300, 50, 0)));
+    Plot_OldJob job;
+    job.Margin = 5;
+    type({L"W", L"-10,-10", L"110,60", L"", L"W", L"190,-10", L"310,60", L""});
+    runAsCommand([&] { job.CollectByDrawingSet(); });
+    EXPECT_EQ(areas(job), (Areas{{-5, -5, 105, 55}, {195, -5, 305, 55}}));
+    cad::ObjectPtr<cad::BlockTableRecord> space(db_->modelSpaceId(), cad::OpenMode::forRead);
+    EXPECT_EQ(space->entityIds().size(), 2u); // the red diagonals are erased
+}
+
+TEST_F(OldBatchTest, PointsUndoTheLastWindowAndAskTheFirstPromptAgain) {
+    Plot_OldJob job;
+    type({L"0,0", L"10,10", L"U", L"30,30", L"20,20", L"40,0", L""});
+    runAsCommand([&] { job.CollectByPoints(); });
+    // The second window, unsorted; the last one was left open by Enter.
+    EXPECT_EQ(areas(job), (Areas{{30, 30, 20, 20}}));
+    const std::wstring text = cad::commandLineText();
+    const std::size_t undo = text.find(L"[U-Undo]:");
+    ASSERT_NE(undo, std::wstring::npos);
+    EXPECT_NE(text.find(L"选择打印范围第一点:", undo), std::wstring::npos);
+    EXPECT_NE(text.find(L"选择打印范围第二点[回车完成选择]:"), std::wstring::npos);
+    cad::ObjectPtr<cad::BlockTableRecord> space(db_->modelSpaceId(), cad::OpenMode::forRead);
+    EXPECT_TRUE(space->entityIds().empty());
+}
+
+TEST_F(OldBatchTest, EnterTakesOnlyTheCurrentSpacesBlocksAndRectangles) {
+    const cad::ObjectId frame = block(L"FRAME");
+    const cad::ObjectId other = block(L"OTHER");
+    insert(frame, 0, 0);
+    insert(other, 200, 0);
+    insert(frame, 500, 500, db_->paperSpaceId());
+    const cad::ObjectId onLayer = layer(L"TK");
+    addRect(0, 100, 40, 130, {}, onLayer);
+    addRect(100, 100, 140, 130); // layer 0
+    addRect(300, 300, 340, 330, db_->paperSpaceId(), onLayer);
+
+    Plot_OldJob job;
+    runAsCommand([&] {
+        job.BuildBlockList();
+        job.BuildLayerList();
+    });
+    EXPECT_EQ(job.BlockNames, (std::vector<std::wstring>{L"FRAME", L"OTHER"}));
+    job.AddChosenBlock(L"frame");
+    job.AddChosenLayer(L"TK");
+    type({L"", L""});
+    runAsCommand([&] { job.CollectByBlock(); });
+    EXPECT_EQ(areas(job), (Areas{{0, 0, 100, 50}}));
+    runAsCommand([&] { job.CollectByLayer(); });
+    EXPECT_EQ(areas(job), (Areas{{0, 100, 40, 130}}));
+
+    // Without chosen names nothing is asked and the areas stay.
+    job.ChosenBlocks.clear();
+    runAsCommand([&] { job.CollectByBlock(); });
+    EXPECT_EQ(user->boxes.back().text, L"请先选择指定图块名 !");
+    EXPECT_EQ(areas(job).size(), 1u);
+
+    // A reference of an empty block plots nothing: it gives no area.
+    cad::ObjectId empty;
+    {
+        cad::BlockTable* table = nullptr;
+        ASSERT_EQ(db_->getBlockTable(table, cad::OpenMode::forWrite), cad::Status::ok);
+        auto* rec = new cad::BlockTableRecord;
+        rec->setName(L"EMPTY");
+        ASSERT_EQ(table->add(empty, rec), cad::Status::ok);
+        rec->close();
+        table->close();
+    }
+    const cad::ObjectId emptyRef = insert(empty, 50, 50);
+    runAsCommand([&] { job.AreasFromEntities({emptyRef, insert(frame, 10, 10)}); });
+    EXPECT_EQ(areas(job), (Areas{{10, 10, 110, 60}}));
+}
+
+TEST_F(OldBatchTest, NameListsFindAddRemoveAndPutChosenFirst) {
+    Plot_OldJob job;
+    job.LayerNames = {L"A", L"B", L"C", L"D"};
+    job.LayerIds = {cad::ObjectId(), cad::ObjectId(), cad::ObjectId(), cad::ObjectId()};
+    job.AddChosenLayer(L"d");
+    job.AddChosenLayer(L"D");
+    job.ChooseLayerAt(1);
+    job.ChooseLayerAt(7);
+    EXPECT_EQ(job.ChosenLayers, (std::vector<std::wstring>{L"d", L"B"}));
+    job.ChosenLayersFirst();
+    EXPECT_EQ(job.LayerNames, (std::vector<std::wstring>{L"B", L"D", L"A", L"C"}));
+    job.RemoveChosenLayer(L"D");
+    EXPECT_EQ(job.ChosenLayers, (std::vector<std::wstring>{L"B"}));
+    EXPECT_EQ(job.FindLayerName(L"c"), 3);
+    EXPECT_EQ(job.FindChosenLayer(L"x"), -1);
+    int index = -1;
+    EXPECT_FALSE(Plot_FindIdIndex({}, cad::ObjectId(), index));
+}
+
+// ---- stored settings ----
+
+// The drawing's "KPLOT_SETTING2" record written as given.
+void writeRecord(cad::Database* db, cad::ResBuf* head) {
+    cad::ResBufChain chain(head);
+    ASSERT_TRUE(Cad_WriteNamedXrecord(db, L"KPLOT_SETTING2", chain.get()));
+}
+
+cad::ResBuf* chain(std::initializer_list<cad::ResBuf*> cells) {
+    cad::ResBuf* head = nullptr;
+    cad::ResBuf* last = nullptr;
+    for (cad::ResBuf* c : cells) {
+        (last ? last->next : head) = c;
+        last = c;
+    }
+    return head;
+}
+
+TEST_F(OldBatchTest, SettingsAreStoredInTheLayoutOthersReadAndComeBack) {
+    const cad::ObjectId frame = block(L"FRAME");
+    insert(frame, 0, 0);
+    layer(L"TK");
+    Plot_OldJob job;
+    job.AutoRotate = 0;
+    job.PlotOrder = 3;
+    job.Copies = 2;
+    job.ToPlt = 1;
+    job.Margin = 2.5;
+    job.PltFolder = L"D:\\图纸";
+    job.ChosenBlocks = {L"FRAME", L"GONE"};
+    job.ChosenLayers = {L"TK"};
+    runAsCommand([&] { job.SaveToDrawing(4); });
+    EXPECT_EQ(ZUzuz_Config.Defaults.SortType, 3);
+
+    ASSERT_EQ(os::createFolders(L"C:\\dwg"), os::Status::ok);
+    ASSERT_EQ(cad::docManager().saveDocumentAs(doc_, L"C:\\dwg\\s.dxf"), cad::Status::ok);
+    const std::string script = "import ezdxf\n"
+                               "doc = ezdxf.readfile('" +
+                               linuxPath(L"C:\\dwg\\s.dxf") +
+                               "')\n"
+                               "rec = doc.rootdict['KPLOT_SETTING2']['KPLOT_SETTING2']\n"
+                               "print(','.join('%d:%s' % (t.code, t.value) for t in rec.tags))\n";
+    std::ofstream(dir_ + "/read.py") << script;
+    int status = -1;
+    const std::string out = runCommand("/usr/bin/python3 " + dir_ + "/read.py 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "90:0,90:3,90:4,90:2,90:1,40:2.5,1:D:\\图纸,90:2,1:FRAME,1:GONE,90:1,1:TK\n");
+
+    Plot_OldJob back;
+    int kind = 0;
+    runAsCommand([&] {
+        back.BuildBlockList();
+        back.BuildLayerList();
+        back.LoadFromDrawing(kind);
+    });
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(back.AutoRotate, 0);
+    EXPECT_EQ(back.PlotOrder, 3);
+    EXPECT_EQ(back.Copies, 2);
+    EXPECT_EQ(back.ToPlt, 1);
+    EXPECT_EQ(back.Margin, 2.5);
+    EXPECT_EQ(back.PltFolder, L"D:\\图纸");
+    EXPECT_EQ(back.ChosenBlocks,
+              (std::vector<std::wstring>{L"FRAME"})); // a block not in the space is dropped
+    EXPECT_EQ(back.ChosenLayers, (std::vector<std::wstring>{L"TK"}));
+}
+
+TEST_F(OldBatchTest, DamagedSettingsLeaveTheDefaults) {
+    ZUzuz_Config.Defaults.SortType = 5;
+    layer(L"TK");
+    auto good = [] {
+        return std::vector<cad::ResBuf*>{
+            cad::newRbInt(90, 0), cad::newRbInt(90, 2),    cad::newRbInt(90, 3),         cad::newRbInt(90, 4),
+            cad::newRbInt(90, 0), cad::newRbReal(40, 1.0), cad::newRbString(1, L"D:\\x")};
+    };
+    struct Case {
+        const char* name;
+        std::function<cad::ResBuf*()> make;
+    } cases[] = {
+        {"short",
+         [&] {
+             auto c = good();
+             releaseChain(c.back());
+             c.pop_back();
+             return chain({c[0], c[1], c[2], c[3], c[4], c[5]});
+         }},
+        {"a text where a number belongs",
+         [&] {
+             auto c = good();
+             releaseChain(c[1]);
+             c[1] = cad::newRbString(1, L"2");
+             return chain(
+                 {c[0], c[1], c[2], c[3], c[4], c[5], c[6], cad::newRbInt(90, 0), cad::newRbInt(90, 0)});
+         }},
+        {"a count beyond the data",
+         [&] {
+             auto c = good();
+             return chain({c[0], c[1], c[2], c[3], c[4], c[5], c[6], cad::newRbInt(90, 1000000000),
+                           cad::newRbString(1, L"TK")});
+         }},
+        {"a frame kind out of range",
+         [&] {
+             auto c = good();
+             releaseChain(c[2]);
+             c[2] = cad::newRbInt(90, 7);
+             return chain(
+                 {c[0], c[1], c[2], c[3], c[4], c[5], c[6], cad::newRbInt(90, 0), cad::newRbInt(90, 0)});
+         }},
+    };
+    for (const Case& c : cases) {
+        runAsCommand([&] { writeRecord(db_, c.make()); });
+        Plot_OldJob job;
+        int kind = 1;
+        runAsCommand([&] {
+            job.BuildLayerList();
+            job.LoadFromDrawing(kind);
+        });
+        EXPECT_EQ(kind, 1) << c.name;
+        EXPECT_EQ(job.AutoRotate, 1) << c.name;
+        EXPECT_EQ(job.PlotOrder, 5) << c.name;
+        EXPECT_EQ(job.Copies, 1) << c.name;
+        EXPECT_TRUE(job.PltFolder.empty()) << c.name;
+        EXPECT_TRUE(job.ChosenLayers.empty()) << c.name;
+    }
+
+    // An entry that is no dictionary.
+    runAsCommand([&] {
+        cad::ObjectPtr<cad::Dictionary> nod(db_->namedObjectsDictionaryId(), cad::OpenMode::forWrite);
+        ASSERT_TRUE(nod);
+        nod->remove(L"KPLOT_SETTING2");
+        auto* record = new cad::Xrecord;
+        cad::ObjectId id;
+        ASSERT_EQ(nod->setAt(L"KPLOT_SETTING2", record, id), cad::Status::ok);
+        record->close();
+    });
+    Plot_OldJob job;
+    int kind = 2;
+    runAsCommand([&] { job.LoadFromDrawing(kind); });
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(job.PlotOrder, 5);
+}
+
+TEST_F(OldBatchTest, AFolderTooLongForTheStoredFormIsNotTaken) {
+    Plot_OldJob job;
+    job.PltFolder = L"D:\\old";
+    EXPECT_FALSE(job.SetPltFolder(L"D:\\" + std::wstring(297, L'x')));
+    EXPECT_EQ(job.PltFolder, L"D:\\old");
+    EXPECT_TRUE(job.SetPltFolder(L"D:\\" + std::wstring(296, L'x')));
+    EXPECT_EQ(job.PltFolder.size(), 299u);
+}
+
+} // namespace
