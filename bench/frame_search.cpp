@@ -5,6 +5,14 @@
 // round searching every drawing once with cold caches, and prints the best
 // time of each on the clock and of the processor, with how it grows: the
 // exponent e of time ~ entities^e from the size before.
+//
+// With --by-definition it times the search by frame definition instead:
+// synthetic drawings of 10^2 to 10^4 frames of one frame block, each with
+// its title block read from attributes (A, B), loose texts (C, D), a
+// multiline text (E) and a text inside the frame block (F); the search
+// matches the references, makes the windows and markers and reads the six
+// fields of every frame. It prints the best time of each size, the time per
+// frame and the exponent e of time ~ frames^e from the size before.
 
 #include "synthetic_drawing.h"
 
@@ -12,6 +20,13 @@
 #include "core/config.h"
 #include "frames/frame_markers.h"
 #include "frames/frame_pipeline.h"
+#include "frames/plot_drawing2.h"
+#include "frames/title_fields.h"
+#include "frames/tk_library.h"
+
+#include "cad/block_reference.h"
+#include "cad/entities.h"
+#include "cad/text.h"
 
 #include "cad/database.h"
 #include "cad/document.h"
@@ -26,6 +41,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,23 +66,63 @@ struct Times {
     double Cpu = 0;
 };
 
-Times searchModelSpace(cad::Document* doc, Plot_List1& list) {
-    cad::Database* db = doc->database();
-    std::vector<cad::ObjectId> ids;
-    {
-        cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::forRead);
-        if (ms) ids = ms->entityIds();
-    }
+std::vector<cad::ObjectId> modelSpaceIds(cad::Database* db) {
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db->modelSpaceId(), cad::OpenMode::forRead);
+    return ms ? ms->entityIds() : std::vector<cad::ObjectId>();
+}
+
+template <class Body> Times timed(Body&& body) {
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t startCpu = std::clock();
-    App_CadHelper.RememberHiddenLayers();
-    list.CurrentSpaceId = db->modelSpaceId();
-    Frame_SlantedOutlineCache slanted;
-    Frame_DetectPipeline(list, std::move(ids), db->modelSpaceId(), slanted);
-    list.FilterBySize();
-    list.SortFrames(Dwg_PlotSetting().SortType); // the default plot order
+    body();
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             double(std::clock() - startCpu) / CLOCKS_PER_SEC};
+}
+
+Times searchModelSpace(cad::Document* doc, Plot_List1& list) {
+    cad::Database* db = doc->database();
+    std::vector<cad::ObjectId> ids = modelSpaceIds(db);
+    return timed([&] {
+        App_CadHelper.RememberHiddenLayers();
+        list.CurrentSpaceId = db->modelSpaceId();
+        Frame_SlantedOutlineCache slanted;
+        Frame_DetectPipeline(list, std::move(ids), db->modelSpaceId(), slanted);
+        list.FilterBySize();
+        list.SortFrames(Dwg_PlotSetting().SortType); // the default plot order
+    });
+}
+
+// Makes one drawing per size first; then each round searches each drawing
+// once with cold caches, so that a busy machine disturbs the sizes alike.
+// search(doc, count) times one search and sets what it counted. False when a
+// drawing cannot be made.
+template <class Make, class Search>
+bool bestOfRounds(const std::vector<std::size_t>& sizes, int runs, Make make, Search search,
+                  std::vector<Times>& best, std::vector<std::size_t>& counts) {
+    std::vector<cad::Document*> docs;
+    for (std::size_t n : sizes) {
+        cad::Document* doc = cad::docManager().newDocument();
+        if (!doc) return false;
+        cad::docManager().lockDocument(doc);
+        make(*doc->database(), n);
+        docs.push_back(doc);
+    }
+    best.assign(docs.size(), Times());
+    counts.assign(docs.size(), 0);
+    for (int round = 0; round < runs; ++round) {
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            cad::docManager().setCurDocument(docs[i], true);
+            evictCaches();
+            const Times t = search(docs[i], counts[i]);
+            best[i].Wall = round == 0 ? t.Wall : std::min(best[i].Wall, t.Wall);
+            best[i].Cpu = round == 0 ? t.Cpu : std::min(best[i].Cpu, t.Cpu);
+        }
+    }
+    for (cad::Document* doc : docs) {
+        cad::docManager().unlockDocument(doc);
+        cad::docManager().closeDocument(doc);
+    }
+    return true;
 }
 
 // The exponent e of time ~ entities^e from the size ten times smaller.
@@ -77,13 +133,139 @@ std::string exponent(double seconds, double before) {
     return text;
 }
 
+// ---- the search by frame definition ----
+
+const wchar_t* const kFrameBlock = L"BENCH_FRAME";
+
+cad::Extents3d box(double x0, double y0, double x1, double y1) {
+    return cad::Extents3d(cad::Point3d(x0, y0, 0), cad::Point3d(x1, y1, 0));
+}
+
+// The frame block: an A1 border about its origin and a title block of cells
+// in its lower right corner, with one text of its own (field F).
+cad::ObjectId makeFrameBlock(cad::Database& db) {
+    cad::BlockTable* table = nullptr;
+    if (db.getBlockTable(table, cad::OpenMode::forWrite) != cad::Status::ok) return {};
+    auto* def = new cad::BlockTableRecord;
+    def->setName(kFrameBlock);
+    cad::ObjectId id;
+    table->add(id, def);
+    table->close();
+    auto put = [def](cad::Entity* e) {
+        def->appendAcDbEntity(e);
+        e->close();
+    };
+    auto* border = new cad::Polyline;
+    const double w = bench::kFrameWidth / 2, h = bench::kFrameHeight / 2;
+    border->addVertexAt(0, {-w, -h});
+    border->addVertexAt(1, {w, -h});
+    border->addVertexAt(2, {w, h});
+    border->addVertexAt(3, {-w, h});
+    border->setClosed(true);
+    put(border);
+    for (double y : {-230.0, -250.0, -270.0}) put(new cad::Line({0, y, 0}, {400, y, 0}));
+    for (double x : {0.0, 100.0, 300.0, 400.0}) put(new cad::Line({x, -290, 0}, {x, -230, 0}));
+    put(new cad::Text({10, -245, 0}, L"INFO-2", {}, 5.0));
+    def->close();
+    return id;
+}
+
+// The definition of the frame block: the frame as entered at scale 1.
+std::shared_ptr<TK_Customization> frameDefinition() {
+    auto def = std::make_shared<TK_Customization>();
+    def->BlockName = kFrameBlock;
+    def->FrameRange = box(-420.5, -297, 420.5, 297);
+    def->FieldRanges = {box(300, -290, 400, -270), box(300, -270, 400, -250), box(100, -290, 300, -230),
+                        box(0, -290, 100, -270),   box(0, -270, 100, -250),   box(0, -250, 100, -230)};
+    def->Paper = MyPaper(841, 594);
+    return def;
+}
+
+// Model space with the frames on a square grid, each with two attributes,
+// three loose texts, a multiline text and some lines and circles of content.
+void makeFramesDrawing(cad::Database& db, std::size_t frames) {
+    const cad::ObjectId block = makeFrameBlock(db);
+    cad::ObjectPtr<cad::BlockTableRecord> ms(db.modelSpaceId(), cad::OpenMode::forWrite);
+    if (!ms) return;
+    auto put = [&ms](cad::Entity* e) {
+        ms->appendAcDbEntity(e);
+        e->close();
+    };
+    for (std::size_t i = 0; i < frames; ++i) {
+        const cad::Point2d o = bench::frameOrigin(i, frames);
+        const double cx = o.x + bench::kFrameWidth / 2, cy = o.y + bench::kFrameHeight / 2;
+        auto at = [cx, cy](double x, double y) { return cad::Point3d(cx + x, cy + y, 0); };
+        auto* ref = new cad::BlockReference(at(0, 0), block);
+        cad::ObjectId refId;
+        ms->appendAcDbEntity(refId, ref);
+        auto attribute = [ref](const cad::Point3d& p, const std::wstring& text, const wchar_t* tag) {
+            auto* att = new cad::Attribute(p, text, tag);
+            att->setHeight(5.0);
+            cad::ObjectId attId;
+            ref->appendAttribute(attId, att);
+            att->close();
+        };
+        attribute(at(330, -282), L"S-" + std::to_wstring(i + 1), L"DWGNO");
+        attribute(at(340, -262), L"A", L"REV");
+        ref->close();
+        put(new cad::Text(at(120, -245), L"GENERAL " + std::to_wstring(i + 1), {}, 5.0));
+        put(new cad::Text(at(120, -260), L"PLAN", {}, 5.0));
+        put(new cad::Text(at(10, -282), L"2025.01", {}, 5.0));
+        auto* info = new cad::MText;
+        info->setLocation(at(10, -253));
+        info->setTextHeight(4.0);
+        info->setContents(L"{\\fArial;E1}\\PE2");
+        put(info);
+        for (int k = 0; k < 10; ++k) put(new cad::Line(at(-400 + 20 * k, -200), at(-300 + 20 * k, 250)));
+        for (int k = 0; k < 5; ++k) put(new cad::Circle(at(-100 + 60 * k, 0), cad::Vector3d::zAxis(), 20));
+    }
+}
+
+int benchByDefinition(int runs) {
+    ::TK_Library.Definitions.assign(1, frameDefinition());
+    Frame_InstallFieldReading();
+    const std::vector<std::size_t> sizes{100, 1000, 10000};
+    std::vector<Times> best;
+    std::vector<std::size_t> fields;
+    const bool made = bestOfRounds(
+        sizes, runs, makeFramesDrawing,
+        [](cad::Document* doc, std::size_t& fieldsRead) {
+            cad::Database* db = doc->database();
+            const std::vector<cad::ObjectId> ids = modelSpaceIds(db);
+            Plot_List2 list;
+            const Times t = timed([&] {
+                App_CadHelper.RememberHiddenLayers();
+                list.MatchBlocks(ids, db->modelSpaceId());
+            });
+            fieldsRead = 0;
+            for (const auto& frame : list.Frames)
+                for (const std::wstring& field : frame->FieldText) fieldsRead += field.empty() ? 0 : 1;
+            return t;
+        },
+        best, fields);
+    ::TK_Library.Definitions.clear();
+    if (!made) return 1;
+    std::printf("%10s %10s %10s %12s %9s %10s %9s\n", "frames", "fields", "seconds", "us/frame", "exponent",
+                "cpu s", "exponent");
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Times before = i > 0 ? best[i - 1] : Times();
+        std::printf("%10zu %10zu %10.3f %12.1f %9s %10.3f %9s\n", sizes[i], fields[i], best[i].Wall,
+                    1e6 * best[i].Wall / double(sizes[i]), exponent(best[i].Wall, before.Wall).c_str(),
+                    best[i].Cpu, exponent(best[i].Cpu, before.Cpu).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string drawing;
     int runs = 10;
+    bool byDefinition = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--drawing" && i + 1 < argc)
+        if (std::string(argv[i]) == "--by-definition")
+            byDefinition = true;
+        else if (std::string(argv[i]) == "--drawing" && i + 1 < argc)
             drawing = argv[++i];
         else if (std::string(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
@@ -99,7 +281,9 @@ int main(int argc, char** argv) {
     Temp_PlotRec2::rxInit();
 
     int rc = 0;
-    if (!drawing.empty()) {
+    if (byDefinition) {
+        rc = benchByDefinition(runs);
+    } else if (!drawing.empty()) {
         const std::filesystem::path file = std::filesystem::absolute(drawing);
         std::wstring winPath;
         cad::Document* doc = nullptr;
@@ -121,41 +305,26 @@ int main(int argc, char** argv) {
             std::printf("time %.3f s\n", seconds);
         }
     } else {
+        const std::vector<std::size_t> sizes{1000, 10000, 100000, 1000000};
+        std::vector<Times> best;
+        std::vector<std::size_t> frames;
+        const bool made = bestOfRounds(
+            sizes, runs, [](cad::Database& db, std::size_t n) { bench::makeSyntheticDrawing(db, n); },
+            [](cad::Document* doc, std::size_t& found) {
+                Plot_List1 list;
+                const Times t = searchModelSpace(doc, list);
+                found = list.AllFrames.size();
+                return t;
+            },
+            best, frames);
+        if (!made) return 1;
         std::printf("%10s %8s %10s %9s %10s %9s\n", "entities", "frames", "seconds", "exponent", "cpu s",
                     "exponent");
-        // All drawings are made first; then each round searches each of them
-        // once, so that a busy machine disturbs the sizes alike.
-        const std::size_t sizes[] = {1000, 10000, 100000, 1000000};
-        std::vector<cad::Document*> docs;
-        for (std::size_t n : sizes) {
-            cad::Document* doc = cad::docManager().newDocument();
-            if (!doc) return 1;
-            cad::docManager().lockDocument(doc);
-            bench::makeSyntheticDrawing(*doc->database(), n);
-            docs.push_back(doc);
-        }
-        std::vector<Times> best(docs.size());
-        std::vector<std::size_t> frames(docs.size());
-        for (int round = 0; round < runs; ++round) {
-            for (std::size_t i = 0; i < docs.size(); ++i) {
-                cad::docManager().setCurDocument(docs[i], true);
-                evictCaches();
-                Plot_List1 list;
-                const Times t = searchModelSpace(docs[i], list);
-                best[i].Wall = round == 0 ? t.Wall : std::min(best[i].Wall, t.Wall);
-                best[i].Cpu = round == 0 ? t.Cpu : std::min(best[i].Cpu, t.Cpu);
-                frames[i] = list.AllFrames.size();
-            }
-        }
-        for (std::size_t i = 0; i < docs.size(); ++i) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
             const Times before = i > 0 ? best[i - 1] : Times();
             std::printf("%10zu %8zu %10.3f %9s %10.3f %9s\n", sizes[i], frames[i], best[i].Wall,
                         exponent(best[i].Wall, before.Wall).c_str(), best[i].Cpu,
                         exponent(best[i].Cpu, before.Cpu).c_str());
-        }
-        for (cad::Document* doc : docs) {
-            cad::docManager().unlockDocument(doc);
-            cad::docManager().closeDocument(doc);
         }
     }
     cad::resetHost();

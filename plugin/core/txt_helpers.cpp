@@ -113,6 +113,35 @@ void Txt_TrimBlanks(std::wstring& s) {
     Txt_TrimRight(s);
 }
 
+void Txt_StripMTextFormat(std::wstring& s) {
+    for (const wchar_t* code : {L"\\L", L"\\l", L"\\O", L"\\o"})
+        for (std::size_t at = s.find(code); at != std::wstring::npos; at = s.find(code, at)) s.erase(at, 2);
+    // A code runs from its backslash through the next ";". The paragraph
+    // break has no ";" of its own: starting there would swallow the text of
+    // the next line up to a later code's ";".
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = s.find(L'\\', from);
+        if (slash == std::wstring::npos) break;
+        if (slash + 1 < s.size() && s[slash + 1] == L'P') {
+            from = slash + 2;
+            continue;
+        }
+        const std::size_t semicolon = s.find(L';', slash + 1);
+        if (semicolon == std::wstring::npos) break;
+        s.erase(slash, semicolon - slash + 1);
+        from = slash;
+    }
+    for (std::size_t from = 0;;) {
+        const std::size_t open = s.find(L'{', from);
+        if (open == std::wstring::npos) break;
+        const std::size_t close = s.find(L'}', open + 1);
+        if (close == std::wstring::npos) break;
+        s.erase(close, 1);
+        s.erase(open, 1);
+        from = open;
+    }
+}
+
 int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head) {
     head = s;
     if (s.empty() || !isDecimalDigit(s.back())) return -1;

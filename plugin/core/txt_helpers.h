@@ -43,6 +43,14 @@ void Txt_TrimRight(std::wstring& s);
 // Removes leading and trailing spaces.
 void Txt_TrimBlanks(std::wstring& s);
 
+// Removes the format codes of multiline-text contents, in this order: every
+// "\L", "\l", "\O" and "\o"; then, from the first backslash on, each code
+// from a backslash through the next ";" (a paragraph break "\P" is never the
+// start of such a code and stays, so the text after it is kept; a backslash
+// without a ";" after it ends this step); then each "{" with the first "}"
+// after it, keeping what lies between (an unmatched "{" ends this step).
+void Txt_StripMTextFormat(std::wstring& s);
+
 // Splits a drawing number into its text and its trailing number: when s ends
 // in decimal digits, head receives s without them and the result is their
 // value ("A-012" gives 12 with head "A-"). Otherwise the result is -1 and head

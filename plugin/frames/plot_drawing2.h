@@ -52,6 +52,16 @@ public:
     // Reads the six fields, composes the file name and sets the stamp anchors
     // and the rotation; false, fields left empty, without a definition.
     bool ReadTitleBlock();
+    // Field k (1-6) of the reference as the definition places it, read by
+    // the first strategy that finds a text; the ids end holding the entities
+    // read (title_fields.cpp). Empty without a definition or a mapped region.
+    static std::wstring ReadField(const TK_Customization* definition, cad::ObjectId blockRefId, int field,
+                                  std::vector<cad::ObjectId>& ids);
+    // Writes the text into the first entity field k was read from and
+    // empties the texts of its other entities (write_field.cpp). False when
+    // the field has no entity, the first cannot be opened for write or is of
+    // a class whose text cannot be written; nothing is changed then.
+    bool WriteField(int field, const std::wstring& text);
     // Writes the non-negative values of serial and state into the marker; -1
     // leaves a value unchanged. The marker is modified only when a value changes.
     void SetMarkerState(int serial, int state);

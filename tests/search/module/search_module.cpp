@@ -10,7 +10,9 @@
 // library of the data folder (the fixture drive F:), prepared as the first,
 // numbers each frame's marker with its serial as the list shows it, and
 // prints one line per frame in list order: "number block x1,y1 x2,y2", the
-// number read back from the marker, the block name of the definition. The
+// number read back from the marker, the block name of the definition; after
+// it one line for each of the frame's six title-block fields, "A: text" to
+// "F: text" ("A:" for an empty field), line joiners as they are. The
 // list stays until the next search by definition, which starts by erasing
 // its markers, or the unload.
 //   TESTFINDBYDEFINITION
@@ -22,6 +24,8 @@
 #include "frames/frame_markers.h"
 #include "frames/frame_records.h"
 #include "frames/plot_drawing2.h"
+#include "frames/temp_entities.h"
+#include "frames/title_fields.h"
 #include "frames/tk_library.h"
 
 #include "cad/command_line.h"
@@ -71,7 +75,16 @@ void findByDefinitionCommand() {
         f->SetMarkerState(f->Serial, -1);
         printFrame(markerNumber(f->MarkerId), f->Definition ? f->Definition->BlockName : L"", f->MinPoint,
                    f->MaxPoint);
+        for (std::size_t k = 0; k < f->FieldText.size(); ++k) {
+            std::wstring line = L"\n";
+            line += static_cast<wchar_t>(L'A' + k);
+            line += L":";
+            if (!f->FieldText[k].empty()) line += L" " + f->FieldText[k];
+            cad::printMessage(line);
+        }
     }
+    // The temporary layer of the field reading goes with the command.
+    App_TempEntities.EraseLayer();
 }
 
 } // namespace
@@ -91,6 +104,7 @@ extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint
         // The frame library of the fixture drive stands in for the data folder's.
         App_DataFolder = L"F:";
         TK_Library.Load(false);
+        Frame_InstallFieldReading();
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
         frames.reset(); // the markers go before their class
