@@ -56,6 +56,10 @@ int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head);
 // of the int range show the true sum.
 std::wstring Txt_PadNumber(long long number, int width);
 
+// Replaces every occurrence of `from` (not empty) by `to`, in one pass from
+// the left: text that `to` brings in is not searched again.
+void Txt_ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
+
 // Writes the text converted to the system's ANSI code page, without a line
 // end, and returns the stream. The configuration file and the libraries are
 // written through it. A character the code page cannot hold becomes "?"; the
