@@ -151,6 +151,18 @@ int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head) {
     return Txt_DigitsToInt(s.substr(start));
 }
 
+std::wstring Txt_PadNumber(long long number, int width) {
+    std::wstring text = std::to_wstring(number);
+    if (width > 0 && text.size() < std::size_t(width)) text.insert(0, std::size_t(width) - text.size(), L'0');
+    return text;
+}
+
+void Txt_ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 std::ostream& Txt_WriteNarrow(std::ostream& out, const std::wstring& text) {
     // The converted text is as long as it needs to be (no fixed buffer), so
     // code pages with more than two bytes a character are written whole.

@@ -57,6 +57,17 @@ void Txt_StripMTextFormat(std::wstring& s);
 // is the whole text ("A12B" gives -1).
 int Txt_SplitTrailingNumber(const std::wstring& s, std::wstring& head);
 
+// The decimal text of the number with "0" put in front until it has at least
+// `width` characters. A minus sign counts as a character and the zeros go in
+// front of it: (7, 3) gives "007", (1234, 2) "1234", (-5, 3) "0-5". The number
+// is taken in 64 bits, so that callers adding to a start number near the top
+// of the int range show the true sum.
+std::wstring Txt_PadNumber(long long number, int width);
+
+// Replaces every occurrence of `from` (not empty) by `to`, in one pass from
+// the left: text that `to` brings in is not searched again.
+void Txt_ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
+
 // Writes the text converted to the system's ANSI code page, without a line
 // end, and returns the stream. The configuration file and the libraries are
 // written through it. A character the code page cannot hold becomes "?"; the

@@ -169,47 +169,42 @@ int Name_ExtremeBox(const std::vector<cad::Point3d>& mins, const std::vector<cad
     return static_cast<int>(Name_Extreme(boxes, direction));
 }
 
-void Plot_List1::SortFrames(int order) {
-    if (order == 9) {
-        std::stable_sort(KeptFrames.begin(), KeptFrames.end(),
-                         [](const Plot_Drawing1* a, const Plot_Drawing1* b) {
-                             return a->SelectionIndex < b->SelectionIndex;
-                         });
-        for (std::size_t i = 0; i < KeptFrames.size(); ++i)
-            KeptFrames[i]->SetMarkerState(static_cast<int>(i + 1), -1);
-        return;
-    }
-    // Group the frames by space, the spaces in the order of their first frame.
-    std::vector<std::vector<Plot_Drawing1*>> groups;
+std::vector<std::size_t> Name_PositionOrder(const std::vector<Name_PlacedBox>& boxes, int order) {
+    // Group the boxes by space, the spaces in the order of their first box.
+    std::vector<std::vector<std::size_t>> groups;
     std::unordered_map<cad::ObjectId, std::size_t> groupOfSpace;
-    for (Plot_Drawing1* record : KeptFrames) {
-        auto [it, added] = groupOfSpace.try_emplace(record->SpaceId, groups.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto [it, added] = groupOfSpace.try_emplace(boxes[i].SpaceId, groups.size());
         if (added) groups.emplace_back();
-        groups[it->second].push_back(record);
+        groups[it->second].push_back(i);
     }
-    KeptFrames.clear();
-    for (auto& group : groups) {
+    std::vector<std::size_t> result;
+    result.reserve(boxes.size());
+    for (const auto& group : groups) {
         std::vector<cad::Point3d> mins, maxs;
-        for (const Plot_Drawing1* record : group) {
-            mins.emplace_back(record->MinPoint.x, record->MinPoint.y, 0.0);
-            maxs.emplace_back(record->MaxPoint.x, record->MaxPoint.y, 0.0);
+        for (std::size_t i : group) {
+            mins.emplace_back(boxes[i].Min.x, boxes[i].Min.y, 0.0);
+            maxs.emplace_back(boxes[i].Max.x, boxes[i].Max.y, 0.0);
         }
-        // Name_PickNextFrame over the frames left, each time: the boxes are
+        // Name_PickNextFrame over the boxes left, each time: the boxes are
         // normalised once and keep the group's numbering, in group order.
-        std::vector<Name_Box> boxes = Name_Normalise(mins, maxs);
-        while (!boxes.empty()) {
+        std::vector<Name_Box> left = Name_Normalise(mins, maxs);
+        while (!left.empty()) {
             std::size_t p = 0;
-            if (order >= 1 && order <= 8 && boxes.size() > 1) {
-                const int index = Name_PickAmong(boxes, order);
+            if (order >= 1 && order <= 8 && left.size() > 1) {
+                const int index = Name_PickAmong(left, order);
                 if (index >= 0)
-                    p = std::size_t(std::lower_bound(boxes.begin(), boxes.end(), index,
+                    p = std::size_t(std::lower_bound(left.begin(), left.end(), index,
                                                      [](const Name_Box& b, int i) { return b.Index < i; }) -
-                                    boxes.begin());
+                                    left.begin());
             }
-            Plot_Drawing1* record = group[std::size_t(boxes[p].Index)];
-            KeptFrames.push_back(record);
-            record->SetMarkerState(static_cast<int>(KeptFrames.size()), -1);
-            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(p));
+            result.push_back(group[std::size_t(left[p].Index)]);
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(p));
         }
     }
+    return result;
+}
+
+void Plot_List1::SortFrames(int order) {
+    Name_SortRecordsByPosition(KeptFrames, order, [](const Plot_Drawing1& r) { return r.SelectionIndex; });
 }

@@ -86,6 +86,11 @@ public:
     // the scale set so that the frame fills it. False when the frame has
     // neither a scale above 0 nor a definition.
     bool ComputePaper(MyPaper& paper);
+    // Sets ComposedName from the definition's naming rule, the six field
+    // texts and the frame's paper (worked out with ComputePaper from a
+    // 297 x 210 paper, which also settles an unknown plot scale), cleaned
+    // into a file name with line breaks removed (compose_name.cpp).
+    void ComposeFileName();
 
     cad::ObjectId BlockRefId;
     // The space searched during a traversal; null for a user selection.

@@ -1,5 +1,6 @@
 #include "frames/tk_name_dialog.h"
 
+#include "frames/compose_name.h"
 #include "frames/tk_library.h"
 
 #include "core/file_name_clean.h"
@@ -12,28 +13,10 @@
 
 namespace {
 
-void ReplaceEvery(std::wstring& text, const std::wstring& from, const std::wstring& to) {
-    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// A rule letter, the sample value it stands for, and the placeholder its
-// doubled form keeps while the letters are replaced.
-struct SampleLetter {
-    const wchar_t* Letter;
-    const wchar_t* Sample;
-    const wchar_t* Placeholder;
-};
-
-constexpr std::array<SampleLetter, 7> kSamples = {{
-    {L"A", L"建施03", L"1@9#51"},
-    {L"B", L"A", L"1@9#52"},
-    {L"C", L"一层建筑平面图", L"1@9#53"},
-    {L"D", L"2020.06.09", L"1@9#54"},
-    {L"E", L"信息1", L"1@9#55"},
-    {L"F", L"信息2", L"1@9#56"},
-    {L"T", L"A1", L"1@9#57"},
-}};
+// The sample values of the fields A-F and of the paper (T).
+const std::array<std::wstring, TkLib_FieldCount> kSampleFields = {L"建施03",     L"A",     L"一层建筑平面图",
+                                                                  L"2020.06.09", L"信息1", L"信息2"};
+const wchar_t* const kSamplePaper = L"A1";
 
 } // namespace
 
@@ -54,12 +37,7 @@ Dlg_TK_Name::Dlg_TK_Name(ui::Wnd* parent) : ui::Dialog(IDD, parent) {
 }
 
 std::wstring Dlg_TK_Name::ExampleOf(const std::wstring& rule) {
-    std::wstring name = rule;
-    // Doubled letters first, so that they survive as single letters; then the
-    // letters in order (the "A" that B brings in is not replaced again).
-    for (const SampleLetter& s : kSamples) ReplaceEvery(name, std::wstring(2, s.Letter[0]), s.Placeholder);
-    for (const SampleLetter& s : kSamples) ReplaceEvery(name, s.Letter, s.Sample);
-    for (const SampleLetter& s : kSamples) ReplaceEvery(name, s.Placeholder, s.Letter);
+    const std::wstring name = Name_ComposeRule(rule, kSampleFields, kSamplePaper);
     std::wstring example = L"输出文件名示例：" + name;
     File_CleanFileName(example, true);
     return example;

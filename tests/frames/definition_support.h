@@ -65,10 +65,14 @@ protected:
         saved_ = std::move(::TK_Library.Definitions);
         ::TK_Library.Definitions.clear();
         cad::clearCommandLineText();
+        // Every test starts without title-block steps; the ones the plug-in
+        // installs come back afterwards.
+        installedSteps_ = Frame_TitleBlockStepsInstance();
+        Frame_TitleBlockStepsInstance() = Frame_TitleBlockSteps();
     }
     void TearDown() override {
         list_.reset();
-        Frame_TitleBlockStepsInstance() = Frame_TitleBlockSteps();
+        Frame_TitleBlockStepsInstance() = installedSteps_;
         ::TK_Library.Definitions = std::move(saved_);
         App_UcsContext.Reset();
         testsupport::detachPluginResources();
@@ -119,6 +123,7 @@ protected:
     std::shared_ptr<DefinitionUser> user_;
     std::unique_ptr<Plot_List2> list_ = std::make_unique<Plot_List2>();
     std::vector<std::shared_ptr<TK_Customization>> saved_;
+    Frame_TitleBlockSteps installedSteps_;
 };
 
 } // namespace framestest

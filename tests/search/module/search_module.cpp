@@ -8,11 +8,12 @@
 //   TESTFINDFRAMES
 // The second command runs the search by frame definition with the frame
 // library of the data folder (the fixture drive F:), prepared as the first,
-// numbers each frame's marker with its serial as the list shows it, and
-// prints one line per frame in list order: "number block x1,y1 x2,y2", the
-// number read back from the marker, the block name of the definition; after
-// it one line for each of the frame's six title-block fields, "A: text" to
-// "F: text" ("A:" for an empty field), line joiners as they are. The
+// sorts the frames with the default settings (which number the markers), and
+// prints one line per frame in list order: "number block x1,y1 x2,y2 name",
+// the number read back from the marker, the block name of the definition and
+// the composed file name; after it one line for each of the frame's six
+// title-block fields, "A: text" to "F: text" ("A:" for an empty field), line
+// joiners as they are. The
 // list stays until the next search by definition, which starts by erasing
 // its markers, or the unload.
 //   TESTFINDBYDEFINITION
@@ -23,6 +24,7 @@
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "frames/frame_records.h"
+#include "frames/name_sort.h"
 #include "frames/plot_drawing2.h"
 #include "frames/temp_entities.h"
 #include "frames/title_fields.h"
@@ -48,11 +50,12 @@ int markerNumber(cad::ObjectId markerId) {
     return marker ? marker->SerialNo : 0;
 }
 
-void printFrame(int number, const std::wstring& kind, const cad::Point2d& lo, const cad::Point2d& hi) {
+void printFrame(int number, const std::wstring& kind, const cad::Point2d& lo, const cad::Point2d& hi,
+                const std::wstring& name = L"") {
     wchar_t line[400];
     std::swprintf(line, sizeof line / sizeof line[0], L"\n%d %ls %.3f,%.3f %.3f,%.3f", number, kind.c_str(),
                   lo.x, lo.y, hi.x, hi.y);
-    cad::printMessage(line);
+    cad::printMessage(name.empty() ? std::wstring(line) : line + (L" " + name));
 }
 
 void findFramesCommand() {
@@ -71,10 +74,11 @@ void findByDefinitionCommand() {
     App_CadHelper.RememberHiddenLayers();
     if (!framesByDefinition) framesByDefinition = std::make_unique<Plot_List2>();
     if (!framesByDefinition->FindFrames()) return;
+    const Dwg_PlotSetting defaults;
+    Name_SortFrames(framesByDefinition->Frames, defaults.SortByPositionOnly != 0, defaults.SortType);
     for (const auto& f : framesByDefinition->Frames) {
-        f->SetMarkerState(f->Serial, -1);
         printFrame(markerNumber(f->MarkerId), f->Definition ? f->Definition->BlockName : L"", f->MinPoint,
-                   f->MaxPoint);
+                   f->MaxPoint, f->ComposedName);
         for (std::size_t k = 0; k < f->FieldText.size(); ++k) {
             std::wstring line = L"\n";
             line += static_cast<wchar_t>(L'A' + k);
