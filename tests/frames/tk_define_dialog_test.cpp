@@ -475,5 +475,22 @@ TEST_F(ManagerTest, SeparatorIsCleanedAsTypedAndTheStyleChangesOnlyTheExamples) 
     EXPECT_EQ(::TK_Library.CentreFields, (std::array<int, 6>{1, 1, 0, 1, 1, 1}));
 }
 
+TEST_F(ManagerTest, CommandReadsTheLibraryAgainAndKeepsTheNumberingSettings) {
+    store({definition(L"TK-A1")});
+    ::TK_Library.Definitions.clear();
+    ::TK_Library.NumberPrefix = L"P-";
+    ::TK_Library.NumberStart = 7;
+    std::wstring listed;
+    user->dialogs.push_back([&](ui::DialogAccess& a) {
+        listed = static_cast<Dlg_TK_Define&>(a.dialog()).m_Page1.m_List.getItemText(0, 1);
+        a.click(ui::IDOK);
+    });
+    TkLib_RunLibraryManager(nullptr);
+    EXPECT_EQ(listed, L"TK-A1");
+    EXPECT_EQ(::TK_Library.NumberPrefix, L"P-");
+    EXPECT_EQ(::TK_Library.NumberStart, 7);
+    EXPECT_EQ(blockNames(), (std::vector<std::wstring>{L"TK-A1"}));
+}
+
 } // namespace
 } // namespace framestest
