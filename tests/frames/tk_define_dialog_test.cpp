@@ -430,6 +430,55 @@ TEST_F(ManagerTest, ColumnsAreAddedByAPickAndDeletedUntilThePreviewIsBlack) {
     EXPECT_EQ(::TK_Library.CatalogueColumnTypes, (std::vector<int>{0, 1, 3})); // read back
 }
 
+TEST_F(ManagerTest, PreviewDrawsTheRowCentredWithTheBorderColourAndColumnNames) {
+    std::vector<std::shared_ptr<ui::Recorder>> paints;
+    run([&](ui::DialogAccess& a, Dlg_TK_Define& m) {
+        a.select(Dlg_TK_Define::IDC_TAB, 1);
+        for (int borders : {1, 0}) {
+            ui::DialogAccess(m.m_Page2).check(898, borders);
+            auto rec = std::make_shared<ui::Recorder>();
+            ui::setScreenTargets(rec, nullptr);
+            m.m_Page2.OnPaint();
+            ui::setScreenTargets(nullptr, nullptr);
+            paints.push_back(rec);
+        }
+        a.click(ui::IDCANCEL);
+    });
+    ASSERT_EQ(paints.size(), 2u);
+    // the default row: 13050 x 1000 in an area of 688 x 184 pixels
+    const auto moves = paints[0]->linesOf(L"moveTo");
+    ASSERT_EQ(moves.size(), 3u) << paints[0]->text();
+    EXPECT_EQ(moves[0], L"moveTo 31,295");
+    EXPECT_EQ(moves[1], L"moveTo 78,295");
+    const auto texts = paints[0]->linesOf(L"drawText");
+    ASSERT_EQ(texts.size(), 3u);
+    const wchar_t* names[] = {L"\"序号\"", L"\"图号\"", L"\"图名\""};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(texts[i].find(names[i]), std::wstring::npos) << texts[i];
+        EXPECT_NE(texts[i].find(L"font=\"宋体\"/17/"), std::wstring::npos) << texts[i];
+        EXPECT_NE(texts[i].find(L"color=#FF0000 bk=transparent"), std::wstring::npos) << texts[i];
+    }
+    EXPECT_NE(paints[0]->linesOf(L"lineTo")[0].find(L"pen=solid/1/#FFFFFF"), std::wstring::npos);
+    EXPECT_NE(paints[1]->linesOf(L"lineTo")[0].find(L"pen=solid/1/#5B5B5B"), std::wstring::npos);
+}
+
+TEST_F(ManagerTest, PaperCellTakesTheChosenTypeAndLosesItsRed) {
+    auto wide = definition(L"TK-A1");
+    wide->Paper = MyPaper(5100, 841);
+    wide->FrameRange = cad::Extents3d({-420.5, -297, 0}, {420.5, 297, 0});
+    store({wide});
+    user->choices = {L"A1"};
+    run([&](ui::DialogAccess& a, Dlg_TK_Define& m) {
+        EXPECT_TRUE(red(m, 0, 2));
+        a.clickCell(Dlg_TK_Define1::IDC_LIST, 0, 2);
+        EXPECT_EQ(cell(m, 0, 2), L"A1");
+        EXPECT_FALSE(red(m, 0, 2));
+        a.click(ui::IDCANCEL);
+    });
+    ASSERT_EQ(user->choosers.size(), 1u);
+    EXPECT_EQ(user->choosers[0].title, L"选  择  纸  张");
+}
+
 // ---- the other-settings page ------------------------------------------------------------
 
 TEST_F(ManagerTest, SeparatorIsCleanedAsTypedAndTheStyleChangesOnlyTheExamples) {
