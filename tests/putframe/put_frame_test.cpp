@@ -14,6 +14,9 @@
 #include "core/key_watcher.h"
 #include "core/reactors.h"
 
+#include "os/file_system.h"
+#include "os/file_stream.h"
+
 #include "cad/draw_context.h"
 #include "cad/filer.h"
 #include "cad/rx_class.h"
@@ -21,6 +24,7 @@
 #include "ui/user.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace putframetest {
@@ -29,6 +33,12 @@ namespace {
 // Answers the chooser with the entries given, in turn; Esc when none is left.
 class ChooserUser : public ui::User {
 public:
+    std::function<void(ui::DialogAccess&)> onDialog;
+    std::vector<int> dialogs;
+    void dialog(ui::DialogAccess& dlg) override {
+        dialogs.push_back(dlg.templateId());
+        if (onDialog) onDialog(dlg);
+    }
     std::deque<int> picks;
     std::vector<ui::ChooserRequest> requests;
     std::optional<int> choose(const ui::ChooserRequest& request) override {
@@ -310,6 +320,42 @@ TEST_F(PutFrameCommandTest, NothingMeasurablePicksNothingToPlace) {
     // Only the command was queued, and its queued run ended at once.
     EXPECT_EQ(count(shown, L"KX_RodozAzad_18"), 2) << shown;
     EXPECT_TRUE(App_PutFrameRequeued.empty());
+}
+
+TEST_F(PutFrameCommandTest, SettingsComeBeforeThePickAndTheTemplatesAreListedAnew) {
+    addRect(600, 750, 1400, 1250);
+    cad::editor().zoomWindow({-5000, -5000, 0}, {5000, 5000, 0});
+    ASSERT_EQ(os::createFolders(L"C:\\Frames"), os::Status::ok);
+    // While the settings are open a template appears in the folder.
+    user->onDialog = [](ui::DialogAccess&) { os::writeFile(L"C:\\Frames\\A3横.dwg", std::string("x")); };
+    user->picks = {0, 2};
+    run({L"W", L"500,700", L"1500,1300", L"", L"0,0", L"1600,500", L""});
+    EXPECT_EQ(user->dialogs, std::vector<int>{832});
+    ASSERT_EQ(user->requests.size(), 2u);
+    EXPECT_EQ(user->requests[0].items.size(), 2u);
+    EXPECT_EQ(user->requests[1].items, (std::vector<std::wstring>{L"设  置", L"直接从图中选图框", L"A3横"}));
+    // The template entry goes on like picking the frame in the drawing.
+    ASSERT_EQ(modelSpace().size(), 2u);
+    expectBox(box(modelSpace()[1]), 0, 0, 1600, 1000, "copy");
+}
+
+TEST_F(PutFrameCommandTest, PlacementAroundSelectionsInTheCurrentDirection) {
+    ::ZUzuz_Config.PutFramePlacement = 1;
+    addRect(600, 750, 1400, 1250);
+    addLine({0, 0, 0}, {1600, 1000, 0});
+    addLine({3000, 0, 0}, {4000, 1600, 0});
+    cad::editor().zoomWindow({-5000, -5000, 0}, {5000, 5000, 0});
+    user->picks = {1};
+    const std::wstring shown = run({L"W", L"500,700", L"1500,1300", L"", L"W", L"-10,-10", L"1610,1010", L"",
+                                    L"@key tab", L"W", L"2990,-10", L"4010,1610", L"", L""});
+    EXPECT_EQ(count(shown, L"选择套图框的图形：( 按Tab键-->改变图框方向 )W"), 2) << shown;
+    EXPECT_FALSE(App_FrameTabArmed);
+    EXPECT_EQ(App_FrameDirection, 1);
+    const std::vector<ObjectId> added = addedAfter(3);
+    ASSERT_EQ(added.size(), 2u) << shown;
+    expectBox(box(added[0]), 0, 0, 1600, 1000, "as drawn");
+    expectBox(box(added[1]), 3000, 0, 4000, 1600, "turned");
+    EXPECT_NEAR(firstVertex(added[1]).x, 4000, 1e-6); // the lower left corner as drawn, turned +90
 }
 
 // ---- the jig --------------------------------------------------------------------------
