@@ -15,6 +15,7 @@
 #include "core/ui_progress.h"
 
 #include "frames/frame_markers.h"
+#include "frames/put_frame_jig.h"
 
 #include "cad/document.h"
 #include "cad/editor.h"
@@ -80,11 +81,12 @@ int App_EraseTemporaryEntities() {
 
 // The one place where the plug-in's custom classes are registered and
 // deleted, in this order: the frame markers, the signature classes, the
-// put-frame preview My_PLine (registered here once its class is built).
+// put-frame preview My_PLine.
 void App_RegisterClasses() {
     Temp_PlotRec::rxInit();
     Temp_PlotRec2::rxInit();
     if (App_SignServices) App_SignServices->RegisterClasses();
+    My_PLine::rxInit();
 }
 
 void App_DeleteClasses() {
@@ -92,6 +94,7 @@ void App_DeleteClasses() {
     registry.deleteClass(L"Temp_PlotRec");
     registry.deleteClass(L"Temp_PlotRec2");
     if (App_SignServices) App_SignServices->DeleteClasses();
+    registry.deleteClass(L"My_PLine");
 }
 
 void App_AttachResources(cad::AppId appId) {

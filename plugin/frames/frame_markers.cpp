@@ -27,8 +27,8 @@ const wchar_t* const kClassAppName = L"\"KX_Soft_RodozAzad\"";
     std::abort();
 }
 
-// Registers a class of the plug-in as the host's class macros do, remembering
-// its descriptor in `remembered`.
+} // namespace
+
 void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name,
                          cad::RxClass::Factory factory) {
     cad::ClassRegistry& registry = cad::ClassRegistry::instance();
@@ -50,6 +50,13 @@ void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name,
     remembered = registry.newClass(info);
 }
 
+const cad::RxClass* Frame_LookUp(const cad::RxClass*& remembered, const wchar_t* name) {
+    if (!remembered) remembered = cad::ClassRegistry::instance().find(name);
+    return remembered;
+}
+
+namespace {
+
 const cad::RxClass*& Frame_MarkerClass() {
     static const cad::RxClass* cls = nullptr;
     return cls;
@@ -58,11 +65,6 @@ const cad::RxClass*& Frame_MarkerClass() {
 const cad::RxClass*& Frame_GridClass() {
     static const cad::RxClass* cls = nullptr;
     return cls;
-}
-
-const cad::RxClass* Frame_LookUp(const cad::RxClass*& remembered, const wchar_t* name) {
-    if (!remembered) remembered = cad::ClassRegistry::instance().find(name);
-    return remembered;
 }
 
 // Segments of a seven-segment digit: centre offset and size, in units of u.

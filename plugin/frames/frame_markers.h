@@ -16,6 +16,7 @@
 #include "cad/entity.h"
 #include "cad/geometry.h"
 #include "cad/object_id.h"
+#include "cad/rx_class.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,17 @@
 namespace cad {
 class DrawContext;
 }
+
+// Registers one of the plug-in's custom entity classes as the host's class
+// macros do: parent "AcDbEntity", drawing version 33, maintenance version
+// 327, proxy flags 0xBFF, the name as DXF name and the command group's name
+// in double quotes as application name; the descriptor is remembered. With a
+// descriptor remembered already, the host's class of that name being the same
+// one means nothing is to be done, and another one ends the host ("Class
+// mismatch").
+void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name, cad::RxClass::Factory factory);
+// The remembered descriptor, looked up by the class name on first use.
+const cad::RxClass* Frame_LookUp(const cad::RxClass*& remembered, const wchar_t* name);
 
 // Marker states.
 enum Temp_PlotRecState {
