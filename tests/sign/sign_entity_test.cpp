@@ -206,6 +206,10 @@ TEST_F(SignEntityTest, AFailingSignatureDrawsEveryThirdEdgeOnScreenAndNothingInP
     square.Generation = Sign_Generation - 1;
     prims = draw(square, db_);
     EXPECT_GT(prims.size(), 100u); // the loop and the ANSI31 lines, 0.5 apart
+    // An outline far longer than wide draws its loop (four wide edges)
+    // without hatch lines.
+    KX_Sign_Class sliver(9, L"x", {5}, {{0, 0, 0}, {1e6, 0, 0}, {1e6, 1, 0}, {0, 1, 0}, {0, 0, 0}});
+    EXPECT_EQ(draw(sliver, db_).size(), 4u);
     Sign_PlotMode = 1;
     EXPECT_EQ(draw(square, db_).size(), prims.size());
     Sign_DrawSwitch = 0;
