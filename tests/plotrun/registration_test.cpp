@@ -75,13 +75,17 @@ protected:
 TEST_F(Registration, ProvidersRegisterOnlyTheCommandsTheyCarryWithTheirAliases) {
     ::ZUzuz_Config.AliasNumbers = {1, 2, 7, 10};
     ::ZUzuz_Config.AliasNames = {L"P1", L"P2", L"S7", L"HH"};
-    // The subsystems' providers are the installed ones, and carry nothing yet.
+    // The subsystems' providers are the installed ones; of their commands only
+    // the signature provider's 7 and 8 are carried yet.
     EXPECT_EQ(App_PlotServices, &Plot_TheProvider());
     EXPECT_EQ(App_SignServices, &Sign_TheProvider());
-    const std::vector<std::wstring> withProviders = group();
+    std::vector<std::wstring> withProviders = group();
     App_PlotServices = nullptr;
     App_SignServices = nullptr;
-    EXPECT_EQ(group(), withProviders);
+    const std::vector<std::wstring> withoutProviders = group();
+    for (const wchar_t* carriedNow : {L"KX_RodozAzad_7", L"S7", L"KX_RodozAzad_8"})
+        std::erase(withProviders, std::wstring(carriedNow));
+    EXPECT_EQ(withoutProviders, withProviders);
     for (const std::wstring& name : kPlotAndSignCommands)
         EXPECT_EQ(cad::commandStack().lookupCmd(name), nullptr);
     EXPECT_NE(cad::commandStack().lookupCmd(L"HH"), nullptr);
@@ -101,7 +105,7 @@ TEST_F(Registration, ProvidersRegisterOnlyTheCommandsTheyCarryWithTheirAliases) 
     for (const std::wstring& name : kPlotAndSignCommands)
         EXPECT_EQ(cad::commandStack().lookupCmd(name) != nullptr, carried.count(name) > 0) << name;
     EXPECT_EQ(cad::commandStack().lookupCmd(L"P2"), nullptr);
-    EXPECT_EQ(names.size(), withProviders.size() + carried.size());
+    EXPECT_EQ(names.size(), withoutProviders.size() + carried.size());
 }
 
 class RegistrationInHost : public testsupport::HostRunTest {};
@@ -109,7 +113,10 @@ class RegistrationInHost : public testsupport::HostRunTest {};
 TEST_F(RegistrationInHost, ModuleRegistersNoCommandOfThePlotAndSignatureSubsystems) {
     std::string script;
     std::vector<std::string> lines;
+    // The signature provider carries commands 7 and 8 now.
+    const std::set<std::wstring> carriedByModule = {L"KX_RodozAzad_7", L"KX_RodozAzad_8"};
     for (const std::wstring& name : kPlotAndSignCommands) {
+        if (carriedByModule.count(name)) continue;
         std::string typed(name.begin(), name.end());
         script += typed + "\n";
         for (char& c : typed) c = char(std::toupper(static_cast<unsigned char>(c)));
