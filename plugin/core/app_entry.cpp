@@ -26,6 +26,8 @@
 #include "cad/window_messages.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -95,6 +97,33 @@ void App_DeleteClasses() {
     registry.deleteClass(L"Temp_PlotRec2");
     if (App_SignServices) App_SignServices->DeleteClasses();
     registry.deleteClass(L"My_PLine");
+}
+
+void App_RegisterEntityClass(const cad::RxClass*& remembered, const wchar_t* name,
+                             cad::RxClass::Factory factory) {
+    cad::ClassRegistry& registry = cad::ClassRegistry::instance();
+    if (remembered) {
+        if (const cad::RxClass* known = registry.find(name)) {
+            if (known == remembered) return;
+            std::fputs("Class mismatch\n", stderr);
+            std::abort();
+        }
+    }
+    cad::ClassInfo info;
+    info.name = name;
+    info.parentName = L"AcDbEntity";
+    info.dwgVersion = 33;
+    info.maintenanceVersion = 327;
+    info.proxyFlags = 0xBFF;
+    info.factory = std::move(factory);
+    info.dxfName = name;
+    info.appName = L"\"KX_Soft_RodozAzad\"";
+    remembered = registry.newClass(info);
+}
+
+const cad::RxClass* App_LookUpClass(const cad::RxClass*& remembered, const wchar_t* name) {
+    if (!remembered) remembered = cad::ClassRegistry::instance().find(name);
+    return remembered;
 }
 
 void App_AttachResources(cad::AppId appId) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cad/modules.h"
+#include "cad/rx_class.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ void App_OnUnload();
 void App_RegisterClasses();
 // Deletes them in the order of registration.
 void App_DeleteClasses();
+
+// Registers one custom entity class of the plug-in as the host's class
+// macros do: parent "AcDbEntity", versions 33 / 327, proxy flags 0xBFF, the
+// class name as DXF name, the application name "KX_Soft_RodozAzad" between
+// double quotes. `remembered` keeps the descriptor; registering again with
+// it does nothing, and a different class of the name known to the host ends
+// the host ("Class mismatch").
+void App_RegisterEntityClass(const cad::RxClass*& remembered, const wchar_t* name,
+                             cad::RxClass::Factory factory);
+// The remembered descriptor, looked up by the name on first use.
+const cad::RxClass* App_LookUpClass(const cad::RxClass*& remembered, const wchar_t* name);
 
 // The classes whose entities live only while the module runs (markers, the
 // temporary signature and the put-frame preview).

@@ -21,6 +21,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How the reading of a library file ended.
@@ -105,7 +106,7 @@ Sign_LoadResult Sign_DecodeCode(int stored, int& code);
 template <class Entries> void Sign_ExchangeSortByName(Entries& entries) {
     for (std::size_t j = entries.size(); j-- > 1;)
         for (std::size_t k = 0; k < j; ++k)
-            if (entries[k]->Name > entries[j]->Name) entries[k].swap(entries[j]);
+            if (entries[k]->Name > entries[j]->Name) std::swap(entries[k], entries[j]);
 }
 
 // Load of either library (Sign_Library::Load, Stamp_Library::Load): the

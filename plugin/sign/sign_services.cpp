@@ -1,6 +1,9 @@
 #include "sign/sign_services.h"
 
+#include "sign/sign_authorise.h"
+#include "sign/sign_entity.h"
 #include "sign/sign_library.h"
+#include "sign/sign_place.h"
 #include "sign/sign_number.h"
 #include "sign/stamp_library.h"
 
@@ -14,7 +17,7 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 0> kCarried = {};
+const std::array<const wchar_t*, 2> kCarried = {L"KX_RodozAzad_7", L"KX_RodozAzad_8"};
 
 } // namespace
 
@@ -34,19 +37,28 @@ void Sign_Provider::LoadSignLibrary(const std::wstring& path) {
 void Sign_Provider::LoadStampLibrary(const std::wstring& path) {
     Stamp_GlobalLibrary.Load(path.empty() ? App_DataFolder + L"\\Stamp.kxlib2" : path, 0);
 }
-void Sign_Provider::RegisterClasses() {}
-void Sign_Provider::DeleteClasses() {}
+void Sign_Provider::RegisterClasses() {
+    Sign_Base::rxInit();
+    KX_Sign_Class::rxInit();
+    Temp_Sign::rxInit();
+}
+void Sign_Provider::DeleteClasses() {
+    Sign_DeleteClasses();
+}
 int Sign_Provider::SignCount() const {
-    return 0;
+    return int(Sign_GlobalLibrary.Entries.size());
 }
-std::wstring Sign_Provider::SignName(int) const {
-    return L"";
+std::wstring Sign_Provider::SignName(int index) const {
+    if (index < 0 || index >= SignCount()) return L"";
+    return Sign_GlobalLibrary.Entries[std::size_t(index)]->Name;
 }
-int Sign_Provider::SignEnabled(int) const {
-    return 0;
+int Sign_Provider::SignEnabled(int index) const {
+    if (index < 0 || index >= SignCount()) return 0;
+    return Sign_GlobalLibrary.Entries[std::size_t(index)]->Enabled;
 }
-bool Sign_Provider::PlaceSign(int) {
-    return false;
+bool Sign_Provider::PlaceSign(int index) {
+    if (index < 0 || index >= SignCount()) return false;
+    return !Sign_Place(*Sign_GlobalLibrary.Entries[std::size_t(index)]).isNull();
 }
 int Sign_Provider::RunSignLibraryDialog(ui::Wnd*) {
     return ui::IDCANCEL;
@@ -54,7 +66,9 @@ int Sign_Provider::RunSignLibraryDialog(ui::Wnd*) {
 int Sign_Provider::RunStampLibraryDialog(ui::Wnd*) {
     return ui::IDCANCEL;
 }
-void Sign_Provider::CmdSignAuthorise() {}
+void Sign_Provider::CmdSignAuthorise() {
+    App_CmdSignAuthorise();
+}
 
 Sign_Provider& Sign_TheProvider() {
     static Sign_Provider provider;

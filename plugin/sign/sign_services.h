@@ -5,9 +5,10 @@
 // It carries the numbered commands whose handlers the subsystem completes,
 // and no others; the core registers only those. At start-up it reads the
 // key of the libraries' stored codes and the two libraries into
-// Sign_GlobalLibrary and Stamp_GlobalLibrary. Until the features that use
-// them are there, no entry can be placed, the library dialogs end as
-// cancelled, and no entity class is registered.
+// Sign_GlobalLibrary and Stamp_GlobalLibrary, and registers the signature
+// entity classes. It places signatures (command 7) and runs the
+// authorisation command (command 8); until the library dialogs are there
+// they end as cancelled.
 #pragma once
 
 #include "core/app_services.h"
