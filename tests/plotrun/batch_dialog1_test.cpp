@@ -6,15 +6,19 @@
 #include "plotset/plotset_sandbox.h"
 #include "support/plugin_resources.h"
 
+#include "core/app_services.h"
+#include "core/commands.h"
 #include "core/reactors.h"
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "paper/paper_memo.h"
 #include "paper/plotcfg_pc3.h"
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/plot_services.h"
 
 #include "cad/curves.h"
 #include "cad/document.h"
+#include "os/file_stream.h"
 #include "ui/messages.h"
 #include "ui/user.h"
 
@@ -23,12 +27,23 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using D = Dlg_ZUzuz1;
+
+// Answers the folder picker and the colour dialog.
+class PickingUser : public ui::User {
+public:
+    std::optional<std::wstring> folder(const ui::FolderRequest&) override { return Folder; }
+    std::optional<ui::Color> color(const ui::ColorRequest&) override { return Colour; }
+    std::optional<int> choose(const ui::ChooserRequest&) override { return 2; } // layouts and model
+    std::optional<std::wstring> Folder;
+    std::optional<ui::Color> Colour;
+};
 
 class BatchDialog1Test : public PlotSetSandbox {
 protected:
@@ -53,8 +68,8 @@ protected:
         PlotSetSandbox::TearDown();
     }
 
-    // A polyline frame of the drawing, found and kept by the dialog's list.
-    Plot_Drawing1* frame(double x0, double y0, double w, double h) {
+    // A closed polyline of model space.
+    cad::ObjectId rectangle(double x0, double y0, double w, double h) {
         auto* p = new cad::Polyline;
         p->addVertexAt(0, {x0, y0});
         p->addVertexAt(1, {x0 + w, y0});
@@ -65,7 +80,11 @@ protected:
         cad::ObjectId id;
         EXPECT_EQ(space->appendAcDbEntity(id, p), cad::Status::ok);
         p->close();
-        space.close();
+        return id;
+    }
+    // A polyline frame of the drawing, found and kept by the dialog's list.
+    Plot_Drawing1* frame(double x0, double y0, double w, double h) {
+        const cad::ObjectId id = rectangle(x0, y0, w, h);
         auto record = std::make_unique<Plot_Drawing1>();
         record->SourceIds[0] = id;
         EXPECT_TRUE(Frame_SetWindow(*record, Frame_PrepareMarkerLayer(),
@@ -101,6 +120,13 @@ protected:
     bool selectFormat(int format) {
         ui::DialogAccess access(*dlg);
         return access.select(D::IDC_FORMAT, format);
+    }
+
+    // A generated plotter file of the host's folders ("" when missing).
+    std::string plotterFile(const std::wstring& folder, const std::wstring& name) const {
+        std::string bytes;
+        os::readFile(folder + L"\\" + name, bytes);
+        return bytes;
     }
 
     std::unique_ptr<Dlg_ZUzuz1> dlg;
@@ -193,6 +219,66 @@ TEST_F(BatchDialog1Test, EachFormatSetsItsControlsColumnRolesAndFolderItem) {
     EXPECT_EQ(place(D::IDC_PRINT_SIGNATURES), signaturePlace);
     EXPECT_TRUE(visible(D::IDC_MERGE_PDF));
     EXPECT_EQ(dlg->dlgItem<ui::ComboBox>(D::IDC_FOLDER_CHOICE)->getLBText(1), L" 源文件路径\\PDF");
+}
+
+TEST_F(BatchDialog1Test, BatchCommandBuildsFillsAndShowsTheDialogOfTheSubsystem) {
+    ui::setUser(std::make_shared<PickingUser>());
+    for (double x : {0.0, 100000.0}) {
+        rectangle(x, 0, 42000, 29700);
+        rectangle(x + 1000, 1000, 100, 100); // something inside
+    }
+    App_PlotServices = &Plot_TheProvider();
+    type({L""}); // Enter: walk the drawing
+    runAsCommand([] {
+        App_UcsContext.Prepare(true);
+        App_CmdBatchToFile();
+    });
+    auto* shown = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isWindowVisible());
+    EXPECT_EQ(App_PlotList1, &shown->Frames);
+    EXPECT_EQ(App_CurPlotSetting, &shown->Setting);
+    ASSERT_EQ(shown->m_List.getItemCount(), 2);
+    EXPECT_EQ(shown->m_List.getItemText(1, 0), L"   2");
+    EXPECT_EQ(shown->m_List.getItemText(1, 4), L"A3 (420x297)");
+    EXPECT_EQ(device(), PlotCfg_Pc3FileName(0));
+    App_DestroyBatchDialogs();
+    App_PlotList1 = nullptr;
+    App_CurPlotSetting = &dlg->Setting;
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, MarginColourAndFolderChoicesRewriteFilesAndTheLabel) {
+    auto user = std::make_shared<PickingUser>();
+    ui::setUser(user);
+    frame(0, 0, 84100, 59400);
+    fill();
+    ui::DialogAccess access(*dlg);
+    const std::string pmpBefore = plotterFile(folders_.pmpFiles, PlotCfg_PmpFileName(0));
+    ASSERT_FALSE(pmpBefore.empty());
+    ASSERT_TRUE(access.select(D::IDC_MARGIN, 1)); // " + 01 mm"
+    EXPECT_EQ(dlg->Setting.Margin, 1);
+    EXPECT_NE(plotterFile(folders_.pmpFiles, PlotCfg_PmpFileName(0)), pmpBefore);
+
+    ASSERT_TRUE(selectFormat(3)); // PNG: the colour box shows and a click picks the colour
+    const std::string pc3Before = plotterFile(folders_.plotters, PlotCfg_Pc3FileName(3));
+    user->Colour = ui::rgb(255, 0, 0);
+    const ui::Rect box = place(D::IDC_COLOUR_BOX);
+    ASSERT_TRUE(access.clickAt({(box.left + box.right) / 2, (box.top + box.bottom) / 2}));
+    EXPECT_EQ(dlg->Setting.BackColorR, 255);
+    EXPECT_EQ(dlg->Setting.BackColorG, 0);
+    EXPECT_NE(plotterFile(folders_.plotters, PlotCfg_Pc3FileName(3)), pc3Before);
+
+    // another folder: the label becomes a link to the folder picker
+    user->Folder = L"C:\\Out\\";
+    ASSERT_TRUE(access.select(D::IDC_FOLDER_CHOICE, 2));
+    ASSERT_TRUE(access.click(D::IDC_FOLDER));
+    EXPECT_EQ(dlg->Setting.CustomFolder, L"C:\\Out");
+    EXPECT_EQ(dlg->getDlgItemText(D::IDC_FOLDER), L"C:\\Out");
+    ASSERT_TRUE(access.select(D::IDC_FOLDER_CHOICE, 1));
+    EXPECT_EQ(dlg->getDlgItemText(D::IDC_FOLDER), dlg->FolderLabel);
+    EXPECT_NE(dlg->FolderLabel.find(L"\\PNG"), std::wstring::npos) << dlg->FolderLabel;
+    ui::setUser(nullptr);
 }
 
 TEST_F(BatchDialog1Test, PaperPlaceholdersAndNamesEqualIgnoringCase) {
