@@ -38,6 +38,10 @@ void Plot_List1::DeleteRecord(Plot_Drawing1* record) {
     AllFrames.erase(it);
 }
 
+void Plot_List1::EraseMarkers() {
+    for (const auto& record : AllFrames) Frame_EraseOwnMarker(record->MarkerId);
+}
+
 int Plot_List1::FilterBySize() {
     KeptFrames.clear();
     // Without settings in use the filter is off.

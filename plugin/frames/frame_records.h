@@ -97,6 +97,9 @@ public:
     int FilterBySize();
     // Puts KeptFrames into plot order and numbers their markers 1 ... n.
     void SortFrames(int order);
+    // Erases the marker of every frame found, kept or not, with the
+    // marker-erase watch off meanwhile; each record forgets its marker.
+    void EraseMarkers();
     // Papers found or added in Papers (paper/assign_papers.cpp).
     MyPaper* AddPaperEx(int longSide, int shortSide, bool rewriteFiles, bool* added = nullptr);
     MyPaper* AddPaper(int longSide, int shortSide);

@@ -1,6 +1,7 @@
 #include "rodozazad/plot_services.h"
 
 #include "core/commands.h"
+#include "rodozazad/batch_dialog1.h"
 #include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
@@ -24,7 +25,7 @@ bool Plot_Provider::CarriesCommand(const std::wstring& name) const {
 }
 
 std::unique_ptr<App_BatchDialog1> Plot_Provider::NewDialog1() {
-    return nullptr;
+    return std::make_unique<Dlg_ZUzuz1>();
 }
 std::unique_ptr<App_BatchDialog2> Plot_Provider::NewDialog2() {
     return nullptr;

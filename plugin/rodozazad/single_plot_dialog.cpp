@@ -1,10 +1,10 @@
 #include "rodozazad/single_plot_dialog.h"
 
 #include "core/commands.h"
-#include "core/gdi_helper.h"
 #include "core/txt_helpers.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/plotcfg_ctb_edit.h"
+#include "rodozazad/plot_dialog_parts.h"
 #include "rodozazad/margin_combo.h"
 #include "rodozazad/plot_editors.h"
 
@@ -29,21 +29,6 @@ constexpr int kPlotOnlyControls[] = {
     Dlg_SinglePlot_Setting::IDC_STYLE_LABEL, Dlg_SinglePlot_Setting::IDC_MARGIN_LABEL,
     Dlg_SinglePlot_Setting::IDC_UNIT_LABEL,  Dlg_SinglePlot_Setting::IDC_SCALE_LABEL,
 };
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
-}
-
-int IndexOfNoCase(const std::vector<std::wstring>& names, const std::wstring& name) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (App_EqualNoCase(names[i], name)) return static_cast<int>(i);
-    return -1;
-}
-
 } // namespace
 
 Dlg_SinglePlot_Setting::Dlg_SinglePlot_Setting(ui::Wnd* parent) : ui::HostDialog(IDD, parent) {
@@ -94,15 +79,7 @@ bool Dlg_SinglePlot_Setting::OnInitDialog() {
     }
     App_CurPlotSetting = &Setting;
 
-    if (auto* styles = dlgItem<ui::ComboBox>(IDC_STYLE)) {
-        Layout_DocumentLock lock;
-        Layout_PlotSettings layout;
-        styles->resetContent();
-        for (const std::wstring& name : layout.StyleSheets) styles->addString(L" " + name);
-        StyleIndex = IndexOfNoCase(layout.StyleSheets, layout.StyleSheet);
-        if (StyleIndex < 0) StyleIndex = IndexOfNoCase(layout.StyleSheets, ZUzuz_Config.StyleTableName);
-        if (StyleIndex < 0) StyleIndex = 0;
-    }
+    if (auto* styles = dlgItem<ui::ComboBox>(IDC_STYLE)) Plot_FillStyleCombo(*styles, StyleIndex);
 
     FormatIndex = Setting.OutputFormat;
     Scale = Setting.DefaultScale;
@@ -252,27 +229,5 @@ void Dlg_SinglePlot_Setting::OnMouseMove(ui::Point p) {
 void Dlg_SinglePlot_Setting::OnPaint() {
     ui::PaintDC dc(this);
     if (!ColourBoxActive()) return;
-    const ui::Rect box = ColourBoxRect();
-    dc.fillSolidRect(box, ui::rgb(Setting.BackColorR, Setting.BackColorG, Setting.BackColorB));
-    if (App_ColourBoxHover == 0) return;
-
-    const int red = 255 - Setting.BackColorR, green = 255 - Setting.BackColorG,
-              blue = 255 - Setting.BackColorB;
-    Gdi_Helper::DrawRectangle(&dc, box.left, box.right, box.top, box.bottom, 5, red, green, blue);
-    ui::LogFont lf;
-    lf.height = static_cast<int>(box.height() * 0.6);
-    lf.width = static_cast<int>(box.height() * 0.3);
-    lf.weight = ui::FW_BOLD;
-    lf.faceName = L"宋体";
-    ui::Font font;
-    font.createFontIndirect(lf);
-    // The DC's own state is saved and put back whole: the font selected
-    // before may be one the DC only holds a copy of.
-    const int saved = dc.saveDC();
-    dc.selectObject(&font);
-    dc.setBkMode(ui::TRANSPARENT);
-    dc.setTextColor(ui::rgb(red, green, blue));
-    ui::Rect text = box;
-    dc.drawText(L"背景色", text, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
-    dc.restoreDC(saved);
+    Plot_PaintColourBox(dc, ColourBoxRect(), Setting, App_ColourBoxHover != 0);
 }

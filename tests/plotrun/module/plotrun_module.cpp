@@ -7,9 +7,18 @@
 // subfolder of the drawing's folder (made when missing); and prints
 // "plot done N" with N 1 when the plot counts as done.
 //   TESTPLOTWINDOW
+// The second command runs the handler of the batch to files by geometry with
+// the subsystem's dialog, then prints the current layout's plot device
+// ("device NAME"). The dialog stays until the next run or the unload.
+//   TESTBATCHTOFILE
 #include "core/app_entry.h"
 #include "core/config.h"
 #include "core/host_access.h"
+#include "core/commands.h"
+#include "core/ucs_context.h"
+#include "frames/frame_markers.h"
+#include "paper/layout_plot_settings.h"
+#include "rodozazad/plot_services.h"
 #include "plotrun/plot_window.h"
 #include "rodozazad/plot_output.h"
 
@@ -17,6 +26,7 @@
 #include "cad/commands.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
+#include "cad/rx_class.h"
 #include "os/file_system.h"
 
 #include <cmath>
@@ -54,6 +64,14 @@ void plotWindowCommand() {
     cad::printMessage(L"\nplot done " + std::to_wstring(done ? 1 : 0));
 }
 
+void batchToFileCommand() {
+    App_PlotServices = &Plot_TheProvider();
+    App_CmdBatchToFile();
+    Layout_DocumentLock lock;
+    Layout_PlotSettings layout;
+    cad::printMessage(L"\ndevice " + layout.Device);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsg msg,
@@ -64,8 +82,13 @@ extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint
         cad::dynamicLinker().registerAppMDIAware(appId);
         App_InitPaths(appId);
         cad::commandStack().addCommand(kGroup, L"TESTPLOTWINDOW", L"TESTPLOTWINDOW", 0, plotWindowCommand);
+        cad::commandStack().addCommand(kGroup, L"TESTBATCHTOFILE", L"TESTBATCHTOFILE", 0, batchToFileCommand);
+        App_UcsContext.Reset();
+        Temp_PlotRec::rxInit();
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
+        App_DestroyBatchDialogs(); // the markers go before their class
+        cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec");
         App_CurPlotSetting = nullptr;
         App_DetachResources();
     }

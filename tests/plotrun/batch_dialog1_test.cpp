@@ -1,0 +1,411 @@
+// The batch dialog to files by geometry: its texts, the filled list, the
+// paper notes and red cells per format, the controls of each format, names
+// with paper placeholders and duplicate marks, marker states on selection,
+// remembered scales, stale row indices, and the run's progress controls.
+
+#include "plotset/plotset_sandbox.h"
+#include "support/plugin_resources.h"
+
+#include "core/app_services.h"
+#include "core/commands.h"
+#include "core/reactors.h"
+#include "core/ucs_context.h"
+#include "frames/frame_markers.h"
+#include "paper/paper_memo.h"
+#include "paper/plotcfg_pc3.h"
+#include "rodozazad/batch_dialog1.h"
+#include "rodozazad/plot_services.h"
+
+#include "cad/curves.h"
+#include "cad/document.h"
+#include "os/file_stream.h"
+#include "ui/messages.h"
+#include "ui/user.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using D = Dlg_ZUzuz1;
+
+// Answers the folder picker and the colour dialog.
+class PickingUser : public ui::User {
+public:
+    std::optional<std::wstring> folder(const ui::FolderRequest&) override { return Folder; }
+    std::optional<ui::Color> color(const ui::ColorRequest&) override { return Colour; }
+    std::optional<int> choose(const ui::ChooserRequest&) override { return 2; } // layouts and model
+    std::optional<std::wstring> Folder;
+    std::optional<ui::Color> Colour;
+};
+
+class BatchDialog1Test : public PlotSetSandbox {
+protected:
+    void SetUp() override {
+        PlotSetSandbox::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(testsupport::attachPluginResources());
+        App_UcsContext.Reset();
+        App_WatchMarkerErase = true;
+        Temp_PlotRec::rxInit();
+        ASSERT_EQ(cad::docManager().lockDocument(doc_), cad::Status::ok);
+        dlg = std::make_unique<Dlg_ZUzuz1>();
+        ASSERT_TRUE(dlg->CreateModeless(nullptr));
+        App_CurPlotSetting = &dlg->Setting;
+        dlg->Setting.NamePrefix = L"P";
+    }
+    void TearDown() override {
+        if (dlg) dlg->destroyWindow();
+        dlg.reset();
+        if (cad::docManager().curDocument() == doc_) cad::docManager().unlockDocument(doc_);
+        testsupport::detachPluginResources();
+        PlotSetSandbox::TearDown();
+    }
+
+    // A closed polyline of model space.
+    cad::ObjectId rectangle(double x0, double y0, double w, double h) {
+        auto* p = new cad::Polyline;
+        p->addVertexAt(0, {x0, y0});
+        p->addVertexAt(1, {x0 + w, y0});
+        p->addVertexAt(2, {x0 + w, y0 + h});
+        p->addVertexAt(3, {x0, y0 + h});
+        p->setClosed(true);
+        cad::ObjectPtr<cad::BlockTableRecord> space(db_->modelSpaceId(), cad::OpenMode::forWrite);
+        cad::ObjectId id;
+        EXPECT_EQ(space->appendAcDbEntity(id, p), cad::Status::ok);
+        p->close();
+        return id;
+    }
+    // A polyline frame of the drawing, found and kept by the dialog's list.
+    Plot_Drawing1* frame(double x0, double y0, double w, double h) {
+        const cad::ObjectId id = rectangle(x0, y0, w, h);
+        auto record = std::make_unique<Plot_Drawing1>();
+        record->SourceIds[0] = id;
+        EXPECT_TRUE(Frame_SetWindow(*record, Frame_PrepareMarkerLayer(),
+                                    cad::Extents3d({x0, y0, 0}, {x0 + w, y0 + h, 0}), 1.0));
+        Plot_Drawing1* raw = record.get();
+        dlg->Frames.AllFrames.push_back(std::move(record));
+        dlg->Frames.KeptFrames.push_back(raw);
+        return raw;
+    }
+    // What the batch command does once frames were found.
+    void fill() {
+        dlg->ShowChecks(0, 1, 1);
+        dlg->PrepareFound();
+        dlg->showWindow(ui::SW_SHOW);
+    }
+    std::wstring cell(int row, int column) const { return dlg->m_List.getItemText(row, column); }
+    bool red(int row, int column) const { return dlg->m_List.IsHighlighted(row, column); }
+    bool visible(int id) const { return dlg->getDlgItem(id)->isWindowVisible(); }
+    ui::Rect place(int id) const {
+        ui::Rect r = dlg->getDlgItem(id)->getWindowRect();
+        dlg->screenToClient(r);
+        return r;
+    }
+    static int markerState(const Plot_Drawing1* f) {
+        cad::ObjectPtr<Temp_PlotRec> marker(f->MarkerId, cad::OpenMode::forRead);
+        return marker ? marker->State : -1;
+    }
+    static int markerNumber(const Plot_Drawing1* f) {
+        cad::ObjectPtr<Temp_PlotRec> marker(f->MarkerId, cad::OpenMode::forRead);
+        return marker ? marker->SerialNo : -1;
+    }
+    std::wstring device() const { return layout()->plotConfigurationName; }
+    bool selectFormat(int format) {
+        ui::DialogAccess access(*dlg);
+        return access.select(D::IDC_FORMAT, format);
+    }
+
+    // A generated plotter file of the host's folders ("" when missing).
+    std::string plotterFile(const std::wstring& folder, const std::wstring& name) const {
+        std::string bytes;
+        os::readFile(folder + L"\\" + name, bytes);
+        return bytes;
+    }
+
+    std::unique_ptr<Dlg_ZUzuz1> dlg;
+};
+
+TEST(BatchDialog1Texts, SizeAndScaleTextsFollowTheSmallerSideAndTheRatio) {
+    const struct {
+        double w, h;
+        const wchar_t* text;
+    } sizes[] = {{841.4, 594.6, L"841x595"},     {8.41, 5.94, L"8.4x5.9"},
+                 {0.841, 0.594, L"0.84x0.59"},   {0.05, 0.02, L"0.050x0.020"},
+                 {0.005, 0.5, L"0.0050x0.5000"}, {84100, 59400, L"84100x59400"}};
+    for (const auto& c : sizes) EXPECT_EQ(D::SizeText(c.w, c.h), c.text) << c.w << " x " << c.h;
+    const struct {
+        double s;
+        const wchar_t* text;
+    } scales[] = {{100, L"1:100"}, {0.5, L"2:1"}, {1, L"1:1"}, {0, L""}, {0.00001, L""}, {-3, L""}};
+    for (const auto& c : scales) EXPECT_EQ(D::ScaleText(c.s), c.text) << c.s;
+}
+
+TEST_F(BatchDialog1Test, FilledListShowsRowsPapersScalesAndNotesAndWritesTheDevice) {
+    frame(0, 0, 84100, 59400);        // A1 at 1:100
+    frame(100000, 0, 600000, 300000); // 6000 x 3000 mm
+    frame(0, -100000, 4900, 3000);    // 49 x 30 mm
+    fill();
+    ASSERT_EQ(dlg->m_List.getItemCount(), 3);
+    EXPECT_EQ(cell(0, 0), L"   1");
+    EXPECT_EQ(cell(0, 1), L"EYE");
+    EXPECT_EQ(cell(0, 2), L"P01");
+    EXPECT_EQ(cell(0, 3), L"DEL");
+    EXPECT_EQ(cell(0, 4), L"A1 (841x594)");
+    EXPECT_EQ(cell(0, 5), L"1:100");
+    EXPECT_EQ(cell(0, 6), L"84100x59400");
+    EXPECT_EQ(cell(0, 7), L"");
+    EXPECT_EQ(markerNumber(dlg->Frames.KeptFrames[0]), 1);
+    EXPECT_EQ(device(), PlotCfg_Pc3FileName(0));
+
+    // PDF: too large and too small, both with red paper and note cells
+    EXPECT_EQ(cell(1, 7), L"提示：纸张尺寸过大");
+    EXPECT_TRUE(red(1, 4) && red(1, 7));
+    EXPECT_EQ(cell(2, 7), L"提示：纸张尺寸过小");
+    EXPECT_TRUE(red(2, 4) && red(2, 7));
+    EXPECT_FALSE(red(0, 4) || red(0, 7));
+    EXPECT_TRUE(dlg->getDlgItem(ui::IDOK)->isWindowEnabled());
+
+    // DWF: no note for the large paper, the small one stays; the device follows
+    ASSERT_TRUE(selectFormat(1));
+    EXPECT_EQ(dlg->Setting.OutputFormat, 1);
+    EXPECT_EQ(cell(1, 7), L"");
+    EXPECT_FALSE(red(1, 4) || red(1, 7));
+    EXPECT_EQ(cell(2, 7), L"提示：纸张尺寸过小");
+    EXPECT_EQ(cell(1, 4), L"6000x3000"); // columns 4 and 5 keep their texts
+    EXPECT_EQ(device(), PlotCfg_Pc3FileName(1));
+    EXPECT_TRUE(visible(D::IDC_COLOUR_BOX));
+    EXPECT_FALSE(visible(D::IDC_MERGE_PDF));
+}
+
+TEST_F(BatchDialog1Test, EachFormatSetsItsControlsColumnRolesAndFolderItem) {
+    frame(0, 0, 84100, 59400);
+    frame(0, -100000, 4900, 3000);
+    fill();
+    const ui::Rect mergePlace = place(D::IDC_MERGE_PDF), signaturePlace = place(D::IDC_PRINT_SIGNATURES);
+    ASSERT_NE(mergePlace, signaturePlace);
+    EXPECT_TRUE(visible(D::IDC_MERGE_PDF));
+    EXPECT_FALSE(visible(D::IDC_SAVE_AS_BLOCK));
+
+    ASSERT_TRUE(selectFormat(6)); // PDF -> DWG
+    EXPECT_EQ(dlg->m_List.GreyTextColumns, (std::vector<int>{1, 4, 5, 7}));
+    EXPECT_EQ(dlg->m_List.HoverColumns, (std::vector<int>{2, 3}));
+    EXPECT_EQ(dlg->m_List.GroupColumns, (std::vector<int>{3}));
+    EXPECT_EQ(cell(1, 7), L"");
+    EXPECT_FALSE(red(1, 4) || red(1, 7));
+    EXPECT_FALSE(visible(D::IDC_MERGE_PDF));
+    EXPECT_FALSE(visible(D::IDC_PRINT_SIGNATURES));
+    EXPECT_TRUE(visible(D::IDC_SAVE_AS_BLOCK));
+    for (int id : {D::IDC_STYLE, D::IDC_MARGIN, D::IDC_STYLE_LABEL, D::IDC_MARGIN_LABEL})
+        EXPECT_FALSE(dlg->getDlgItem(id)->isWindowEnabled()) << id;
+    EXPECT_EQ(dlg->dlgItem<ui::ComboBox>(D::IDC_FOLDER_CHOICE)->getLBText(1), L" 源文件路径\\DWG");
+
+    ASSERT_TRUE(selectFormat(4)); // DWG -> PLT: the signature check takes the merge check's place
+    EXPECT_EQ(dlg->m_List.HoverColumns, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(dlg->m_List.GreyTextColumns.empty());
+    EXPECT_EQ(cell(1, 7), L"提示：纸张尺寸过小");
+    EXPECT_TRUE(visible(D::IDC_PRINT_SIGNATURES));
+    EXPECT_FALSE(visible(D::IDC_MERGE_PDF));
+    EXPECT_EQ(place(D::IDC_PRINT_SIGNATURES), mergePlace);
+    for (int id : {D::IDC_STYLE, D::IDC_MARGIN}) EXPECT_TRUE(dlg->getDlgItem(id)->isWindowEnabled()) << id;
+
+    ASSERT_TRUE(selectFormat(0)); // back to PDF: its own place again
+    EXPECT_EQ(place(D::IDC_PRINT_SIGNATURES), signaturePlace);
+    EXPECT_TRUE(visible(D::IDC_MERGE_PDF));
+    EXPECT_EQ(dlg->dlgItem<ui::ComboBox>(D::IDC_FOLDER_CHOICE)->getLBText(1), L" 源文件路径\\PDF");
+}
+
+TEST_F(BatchDialog1Test, BatchCommandBuildsFillsAndShowsTheDialogOfTheSubsystem) {
+    ui::setUser(std::make_shared<PickingUser>());
+    for (double x : {0.0, 100000.0}) {
+        rectangle(x, 0, 42000, 29700);
+        rectangle(x + 1000, 1000, 100, 100); // something inside
+    }
+    App_PlotServices = &Plot_TheProvider();
+    type({L""}); // Enter: walk the drawing
+    runAsCommand([] {
+        App_UcsContext.Prepare(true);
+        App_CmdBatchToFile();
+    });
+    auto* shown = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isWindowVisible());
+    EXPECT_EQ(App_PlotList1, &shown->Frames);
+    EXPECT_EQ(App_CurPlotSetting, &shown->Setting);
+    ASSERT_EQ(shown->m_List.getItemCount(), 2);
+    EXPECT_EQ(shown->m_List.getItemText(1, 0), L"   2");
+    EXPECT_EQ(shown->m_List.getItemText(1, 4), L"A3 (420x297)");
+    EXPECT_EQ(device(), PlotCfg_Pc3FileName(0));
+    App_DestroyBatchDialogs();
+    App_PlotList1 = nullptr;
+    App_CurPlotSetting = &dlg->Setting;
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, MarginColourAndFolderChoicesRewriteFilesAndTheLabel) {
+    auto user = std::make_shared<PickingUser>();
+    ui::setUser(user);
+    frame(0, 0, 84100, 59400);
+    fill();
+    ui::DialogAccess access(*dlg);
+    const std::string pmpBefore = plotterFile(folders_.pmpFiles, PlotCfg_PmpFileName(0));
+    ASSERT_FALSE(pmpBefore.empty());
+    ASSERT_TRUE(access.select(D::IDC_MARGIN, 1)); // " + 01 mm"
+    EXPECT_EQ(dlg->Setting.Margin, 1);
+    EXPECT_NE(plotterFile(folders_.pmpFiles, PlotCfg_PmpFileName(0)), pmpBefore);
+
+    ASSERT_TRUE(selectFormat(3)); // PNG: the colour box shows and a click picks the colour
+    const std::string pc3Before = plotterFile(folders_.plotters, PlotCfg_Pc3FileName(3));
+    user->Colour = ui::rgb(255, 0, 0);
+    const ui::Rect box = place(D::IDC_COLOUR_BOX);
+    ASSERT_TRUE(access.clickAt({(box.left + box.right) / 2, (box.top + box.bottom) / 2}));
+    EXPECT_EQ(dlg->Setting.BackColorR, 255);
+    EXPECT_EQ(dlg->Setting.BackColorG, 0);
+    EXPECT_NE(plotterFile(folders_.plotters, PlotCfg_Pc3FileName(3)), pc3Before);
+
+    // another folder: the label becomes a link to the folder picker
+    user->Folder = L"C:\\Out\\";
+    ASSERT_TRUE(access.select(D::IDC_FOLDER_CHOICE, 2));
+    ASSERT_TRUE(access.click(D::IDC_FOLDER));
+    EXPECT_EQ(dlg->Setting.CustomFolder, L"C:\\Out");
+    EXPECT_EQ(dlg->getDlgItemText(D::IDC_FOLDER), L"C:\\Out");
+    ASSERT_TRUE(access.select(D::IDC_FOLDER_CHOICE, 1));
+    EXPECT_EQ(dlg->getDlgItemText(D::IDC_FOLDER), dlg->FolderLabel);
+    EXPECT_NE(dlg->FolderLabel.find(L"\\PNG"), std::wstring::npos) << dlg->FolderLabel;
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, PaperPlaceholdersAndNamesEqualIgnoringCase) {
+    Plot_Drawing1* a1 = frame(0, 0, 84100, 59400);
+    Plot_Drawing1* a2 = frame(100000, 0, 42000, 29700);
+    dlg->Setting.NamePrefix = L"纸张尺寸-";
+    dlg->Setting.NameSuffix = L"_纸张";
+    fill();
+    EXPECT_EQ(cell(0, 2), L"A1(841x594)-01_A1");
+    EXPECT_EQ(a1->OutputName, L"A1(841x594)-01_A1");
+    EXPECT_EQ(cell(1, 2), L"A3(420x297)-02_A3");
+    // a paper not in the list leaves the words as they are
+    a2->PaperName = L"KX_NotThere";
+    EXPECT_EQ(dlg->NameRow(*a2, 1, L""), L"纸张尺寸-02_纸张");
+
+    a1->OutputName = L"Same-01";
+    a2->OutputName = L"sAME-01";
+    dlg->MarkDuplicateNames();
+    EXPECT_TRUE(red(0, 2) && red(1, 2));
+    a2->OutputName = L"Other";
+    dlg->MarkDuplicateNames();
+    EXPECT_FALSE(red(0, 2) || red(1, 2));
+}
+
+TEST_F(BatchDialog1Test, SelectingARowHighlightsOnlyItsMarker) {
+    frame(0, 0, 84100, 59400);
+    frame(100000, 0, 42000, 29700);
+    frame(150000, 0, 42000, 29700);
+    fill();
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.select(D::IDC_LIST, 1));
+    const auto& kept = dlg->Frames.KeptFrames;
+    EXPECT_EQ(markerState(kept[0]), 0);
+    EXPECT_EQ(markerState(kept[1]), 1);
+    EXPECT_EQ(markerState(kept[2]), 0);
+    EXPECT_EQ(markerNumber(kept[2]), 3);
+}
+
+TEST_F(BatchDialog1Test, RememberedScalesGiveSidesOfAtLeastOneMillimetreAndSkipNonFiniteScales) {
+    // Stored entries: frame 1 with a huge scale, frame 2 with an infinite one,
+    // frame 3 with a paper of the list.
+    {
+        Plot_List1 stored;
+        auto entry = [&](double x0, double w, double h, double scale, const std::wstring& paper) {
+            auto r = std::make_unique<Plot_Drawing1>();
+            r->MinPoint = {x0, 0};
+            r->MaxPoint = {x0 + w, h};
+            r->PlotScale = scale;
+            r->PaperName = paper;
+            stored.KeptFrames.push_back(r.get());
+            stored.AllFrames.push_back(std::move(r));
+        };
+        entry(0, 84100, 59400, 1e9, L"KX_Unknown");
+        entry(100000, 42000, 29700, std::numeric_limits<double>::infinity(), L"KX_Unknown");
+        entry(150000, 42000, 29700, 50, L"KX_A1");
+        Paper_Memo(&stored).WriteScaleInfo();
+    }
+    Plot_Drawing1* tiny = frame(0, 0, 84100, 59400);
+    Plot_Drawing1* kept = frame(100000, 0, 42000, 29700);
+    Plot_Drawing1* named = frame(150000, 0, 42000, 29700);
+    fill();
+    EXPECT_EQ(cell(0, 4), L"1x1");
+    EXPECT_TRUE(std::isfinite(tiny->PlotScale));
+    EXPECT_DOUBLE_EQ(tiny->PlotScale, 84100);
+    EXPECT_EQ(cell(0, 7), L"提示：纸张尺寸过小");
+    EXPECT_EQ(cell(1, 4), L"A3 (420x297)"); // the infinite scale is passed over
+    EXPECT_DOUBLE_EQ(kept->PlotScale, 100);
+    EXPECT_EQ(named->PaperName, L"KX_A1");
+    EXPECT_EQ(cell(2, 4), L"A1 (841x594)");
+    EXPECT_DOUBLE_EQ(named->PlotScale, 50); // max(42000 / 841, 29700 / 594)
+}
+
+TEST_F(BatchDialog1Test, RowIndicesOutsideTheListAreIgnored) {
+    frame(0, 0, 84100, 59400);
+    Plot_Drawing1* second = frame(100000, 0, 42000, 29700);
+    fill();
+    MyPaper big(6000, 3000);
+    EXPECT_EQ(dlg->PaperNote(2, big), L"");
+    EXPECT_EQ(dlg->PaperNote(-1, big), L"");
+    dlg->ApplyPaper(big, *second, 5);
+    EXPECT_EQ(second->PaperName, L"KX_A3");
+    // the reactor hands in the number of a marker minus 1, which may be stale
+    for (int stale : {-1, 2, 99}) dlg->DeleteRows(stale, 0, {});
+    dlg->DeleteRows(0, 0, {7, 9});
+    ASSERT_EQ(dlg->m_List.getItemCount(), 2);
+    EXPECT_EQ(dlg->Frames.KeptFrames.size(), 2u);
+
+    // a real row goes with its marker; the other moves up
+    const cad::ObjectId firstMarker = dlg->Frames.KeptFrames[0]->MarkerId;
+    dlg->DeleteRows(0, 1, {});
+    ASSERT_EQ(dlg->m_List.getItemCount(), 1);
+    EXPECT_EQ(dlg->Frames.KeptFrames[0], second);
+    EXPECT_EQ(cell(0, 0), L"   1");
+    EXPECT_EQ(cell(0, 2), L"P01");
+    EXPECT_EQ(markerNumber(second), 1);
+    EXPECT_FALSE(cad::ObjectPtr<Temp_PlotRec>(firstMarker, cad::OpenMode::forRead));
+}
+
+TEST_F(BatchDialog1Test, RunControlsAbortKeepFocusCloseAndEraseMarkers) {
+    frame(0, 0, 84100, 59400);
+    frame(100000, 0, 42000, 29700);
+    fill();
+    EXPECT_EQ(dlg->sendMessage(ui::WM_ACAD_KEEPFOCUS), 1);
+    dlg->BeginProgress(0, 2);
+    EXPECT_TRUE(visible(D::IDC_PROGRESS) && visible(D::IDC_ABORT));
+    EXPECT_FALSE(visible(ui::IDOK) || visible(ui::IDCANCEL) || visible(D::IDC_NAMING));
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.click(D::IDC_ABORT));
+    EXPECT_TRUE(dlg->AbortRequested);
+    dlg->StepProgress();
+    EXPECT_EQ(dlg->m_Progress.Position, 1);
+    dlg->EndProgress();
+    EXPECT_FALSE(visible(D::IDC_PROGRESS) || visible(D::IDC_ABORT));
+    EXPECT_TRUE(visible(ui::IDOK) && visible(D::IDC_SCALE_FILTER));
+
+    dlg->CloseAfterRun(); // not asked for: stays
+    EXPECT_TRUE(dlg->isWindowVisible());
+    dlg->CloseAfterRunFlag = true;
+    dlg->CloseAfterRun();
+    EXPECT_FALSE(dlg->isWindowVisible());
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+
+    // a frame the size filter dropped loses its marker too
+    dlg->Frames.KeptFrames.pop_back();
+    dlg->Frames.EraseMarkers();
+    for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    EXPECT_TRUE(App_WatchMarkerErase);
+}
+
+} // namespace
