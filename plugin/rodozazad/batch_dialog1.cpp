@@ -53,15 +53,6 @@ const wchar_t* const kFormatFolders[] = {L" 源文件路径\\PDF", L" 源文件�
                                          L" 源文件路径\\PNG", L" 源文件路径\\PLT", L" 源文件路径\\EPS",
                                          L" 源文件路径\\DWG"};
 
-// The decimal text of a number with "0" put in front until it has at least
-// `width` characters; a minus sign counts, and the zeros go before it.
-// Private to this file.
-std::wstring batch1PadNumberPrivate(int number, int width) {
-    std::wstring text = std::to_wstring(number);
-    while (static_cast<int>(text.size()) < width) text.insert(0, 1, L'0');
-    return text;
-}
-
 // Every occurrence of `from` in text replaced by `to`.
 void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
     if (from.empty()) return;
@@ -367,7 +358,8 @@ std::wstring Dlg_ZUzuz1::NameRow(Plot_Drawing1& frame, int row, std::wstring pre
             replaceAll(*part, kPaperWord, plain);
         }
     }
-    std::wstring name = prefix + batch1PadNumberPrivate(Setting.NameStart + row, Setting.NameDigits) + suffix;
+    std::wstring name =
+        prefix + Txt_PadNumber(static_cast<long long>(Setting.NameStart) + row, Setting.NameDigits) + suffix;
     File_CleanFileName(name, true);
     frame.OutputName = name;
     return name;

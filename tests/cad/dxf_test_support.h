@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace cadtest {
@@ -29,7 +30,10 @@ inline std::string fixtureBytes(const std::string& name) {
 
 // A fresh sandbox whose drive F is the cad fixture folder and drive C a temporary folder.
 inline std::string makeSandbox(const std::string& name) {
-    std::string root = (std::filesystem::temp_directory_path() / ("lumeta_cad_" + name)).string();
+    // One folder per process: test runs of other builds on the machine keep theirs.
+    std::string root = (std::filesystem::temp_directory_path() /
+                        ("lumeta_cad_" + name + "_" + std::to_string(::getpid())))
+                           .string();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     os::setRoot(root);
