@@ -1,5 +1,6 @@
 #include "frames/frame_markers.h"
 
+#include "core/app_entry.h"
 #include "core/cad_helper.h"
 #include "core/reactors.h"
 
@@ -14,45 +15,13 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// The application name under which the plug-in's classes are registered: the
-// command group's name between two double quotes.
-const wchar_t* const kClassAppName = L"\"KX_Soft_RodozAzad\"";
-
-// The host ends itself when a module registers a class under a name that
-// another descriptor holds.
-[[noreturn]] void Frame_ClassMismatch() {
-    std::fputs("Class mismatch\n", stderr);
-    std::abort();
-}
-
-} // namespace
-
 void Frame_RegisterClass(const cad::RxClass*& remembered, const wchar_t* name,
                          cad::RxClass::Factory factory) {
-    cad::ClassRegistry& registry = cad::ClassRegistry::instance();
-    if (remembered) {
-        if (const cad::RxClass* known = registry.find(name)) {
-            if (known == remembered) return;
-            Frame_ClassMismatch();
-        }
-    }
-    cad::ClassInfo info;
-    info.name = name;
-    info.parentName = L"AcDbEntity";
-    info.dwgVersion = 33;
-    info.maintenanceVersion = 327;
-    info.proxyFlags = 0xBFF;
-    info.factory = std::move(factory);
-    info.dxfName = name;
-    info.appName = kClassAppName;
-    remembered = registry.newClass(info);
+    App_RegisterEntityClass(remembered, name, std::move(factory));
 }
 
 const cad::RxClass* Frame_LookUp(const cad::RxClass*& remembered, const wchar_t* name) {
-    if (!remembered) remembered = cad::ClassRegistry::instance().find(name);
-    return remembered;
+    return App_LookUpClass(remembered, name);
 }
 
 namespace {
