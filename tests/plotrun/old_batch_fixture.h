@@ -118,37 +118,13 @@ protected:
 
     // Entities of the drawing, appended and closed.
     cad::ObjectId add(cad::Entity* e, cad::ObjectId owner = {}, cad::ObjectId layer = {}) {
-        cad::ObjectPtr<cad::BlockTableRecord> space(owner.isNull() ? db_->modelSpaceId() : owner,
-                                                    cad::OpenMode::forWrite);
-        EXPECT_TRUE(space);
-        if (!layer.isNull()) e->setLayer(layer);
-        cad::ObjectId id;
-        EXPECT_EQ(space->appendAcDbEntity(id, e), cad::Status::ok);
-        e->close();
-        return id;
+        return testsupport::appendEntity(db_, e, owner, layer);
     }
     cad::ObjectId addRect(double x0, double y0, double x1, double y1, cad::ObjectId owner = {},
                           cad::ObjectId layer = {}) {
-        auto* p = new cad::Polyline;
-        p->addVertexAt(0, {x0, y0});
-        p->addVertexAt(1, {x1, y0});
-        p->addVertexAt(2, {x1, y1});
-        p->addVertexAt(3, {x0, y1});
-        p->setClosed(true);
-        return add(p, owner, layer);
+        return testsupport::appendRect(db_, x0, y0, x1, y1, owner, layer);
     }
-    cad::ObjectId layer(const std::wstring& name) {
-        cad::ObjectId id = db_->layerId(name);
-        if (!id.isNull()) return id;
-        cad::LayerTable* t = nullptr;
-        EXPECT_EQ(db_->getLayerTable(t, cad::OpenMode::forWrite), cad::Status::ok);
-        auto* rec = new cad::LayerTableRecord;
-        rec->setName(name);
-        EXPECT_EQ(t->add(id, rec), cad::Status::ok);
-        rec->close();
-        t->close();
-        return id;
-    }
+    cad::ObjectId layer(const std::wstring& name) { return testsupport::layerNamed(db_, name); }
     // A block whose definition is a w x h rectangle from the origin.
     cad::ObjectId block(const std::wstring& name, double w = 100, double h = 50) {
         cad::BlockTable* table = nullptr;

@@ -78,6 +78,46 @@ protected:
     std::string dir_;
 };
 
+// Small fixture drawings built in code: shared by the drawing tests and by
+// fixtures of their own that hold a drawing.
+// Appends an entity to a block record (model space by default), on the layer
+// when one is given, and closes it.
+inline cad::ObjectId appendEntity(cad::Database* db, cad::Entity* e, cad::ObjectId owner = {},
+                                  cad::ObjectId layer = {}) {
+    cad::ObjectPtr<cad::BlockTableRecord> space(owner.isNull() ? db->modelSpaceId() : owner,
+                                                cad::OpenMode::forWrite);
+    EXPECT_TRUE(space);
+    if (!layer.isNull()) e->setLayer(layer);
+    cad::ObjectId id;
+    EXPECT_EQ(space->appendAcDbEntity(id, e), cad::Status::ok);
+    e->close();
+    return id;
+}
+// A closed light polyline through the corners of a box.
+inline cad::ObjectId appendRect(cad::Database* db, double x0, double y0, double x1, double y1,
+                                cad::ObjectId owner = {}, cad::ObjectId layer = {}) {
+    auto* p = new cad::Polyline;
+    p->addVertexAt(0, {x0, y0});
+    p->addVertexAt(1, {x1, y0});
+    p->addVertexAt(2, {x1, y1});
+    p->addVertexAt(3, {x0, y1});
+    p->setClosed(true);
+    return appendEntity(db, p, owner, layer);
+}
+// A layer of the drawing, made when missing.
+inline cad::ObjectId layerNamed(cad::Database* db, const std::wstring& name) {
+    cad::ObjectId id = db->layerId(name);
+    if (!id.isNull()) return id;
+    cad::LayerTable* t = nullptr;
+    EXPECT_EQ(db->getLayerTable(t, cad::OpenMode::forWrite), cad::Status::ok);
+    auto* rec = new cad::LayerTableRecord;
+    rec->setName(name);
+    EXPECT_EQ(t->add(id, rec), cad::Status::ok);
+    rec->close();
+    t->close();
+    return id;
+}
+
 class DrawingTest : public HostSandboxTest {
 protected:
     void SetUp() override {
@@ -89,45 +129,17 @@ protected:
         ASSERT_EQ(cad::docManager().lockDocument(doc_), cad::Status::ok);
     }
 
-    // Appends an entity to a block record (model space by default), on the
-    // layer when one is given, and closes it.
     cad::ObjectId add(cad::Entity* e, cad::ObjectId owner = {}, cad::ObjectId layer = {}) {
-        cad::ObjectPtr<cad::BlockTableRecord> space(owner.isNull() ? db_->modelSpaceId() : owner,
-                                                    cad::OpenMode::forWrite);
-        EXPECT_TRUE(space);
-        if (!layer.isNull()) e->setLayer(layer);
-        cad::ObjectId id;
-        EXPECT_EQ(space->appendAcDbEntity(id, e), cad::Status::ok);
-        e->close();
-        return id;
+        return appendEntity(db_, e, owner, layer);
     }
     cad::ObjectId addLine(cad::Point3d a, cad::Point3d b, cad::ObjectId owner = {}, cad::ObjectId layer = {}) {
         return add(new cad::Line(a, b), owner, layer);
     }
-    // A closed light polyline through the corners of a box.
     cad::ObjectId addRect(double x0, double y0, double x1, double y1, cad::ObjectId owner = {},
                           cad::ObjectId layer = {}) {
-        auto* p = new cad::Polyline;
-        p->addVertexAt(0, {x0, y0});
-        p->addVertexAt(1, {x1, y0});
-        p->addVertexAt(2, {x1, y1});
-        p->addVertexAt(3, {x0, y1});
-        p->setClosed(true);
-        return add(p, owner, layer);
+        return appendRect(db_, x0, y0, x1, y1, owner, layer);
     }
-    // A layer of the drawing, made when missing.
-    cad::ObjectId layer(const std::wstring& name) {
-        cad::ObjectId id = db_->layerId(name);
-        if (!id.isNull()) return id;
-        cad::LayerTable* t = nullptr;
-        EXPECT_EQ(db_->getLayerTable(t, cad::OpenMode::forWrite), cad::Status::ok);
-        auto* rec = new cad::LayerTableRecord;
-        rec->setName(name);
-        EXPECT_EQ(t->add(id, rec), cad::Status::ok);
-        rec->close();
-        t->close();
-        return id;
-    }
+    cad::ObjectId layer(const std::wstring& name) { return layerNamed(db_, name); }
     // A new block definition of the name (origin at 0, 0).
     cad::ObjectId block(const std::wstring& name) {
         cad::BlockTable* table = nullptr;
