@@ -161,10 +161,14 @@ public:
     // Creates a layout with its own paper-space block; the new layout is last in tab order.
     Status createLayout(const std::wstring& name, ObjectId& layoutId, ObjectId& blockId);
 
-    // Viewport records "*ACTIVE" of the viewport table and, when asked, the
-    // viewport entities of the current layout's paper space in drawing order.
+    // The active viewports: with model space current (TILEMODE 1) the viewport
+    // records "*ACTIVE"; with a layout current the viewports of its paper
+    // space that are on, in drawing order, the layout's overall paper-space
+    // viewport included only when paperSpaceViewports is set.
     std::vector<ObjectId> getViewportArray(bool paperSpaceViewports = true) const;
-    // The overall viewport of the current paper space (the first viewport of its block).
+    // The overall viewport of the current paper space: the viewport of its
+    // block numbered 1 (null while the layout has none, as in a new drawing
+    // whose layout was never shown).
     ObjectId paperSpaceVportId() const;
 
     // ---- header variables ----
@@ -209,7 +213,8 @@ public:
     // Inserts the model space of another database as a new block definition
     // whose origin is that database's insertion base; records the source
     // uses are merged by name (existing ones are kept).
-    Status insert(ObjectId& blockId, const std::wstring& blockName, Database* source, bool preserveSource = true);
+    Status insert(ObjectId& blockId, const std::wstring& blockName, Database* source,
+                  bool preserveSource = true);
 
     // ---- linetypes ----
     // Loads a linetype from a .lin file (a Windows path, or a bare name looked
@@ -257,8 +262,8 @@ private:
     std::vector<Slot> slots_;
     std::unordered_map<Handle, std::uint32_t> byHandle_;
     Handle nextHandle_ = 1;
-    ObjectId blockTable_, layerTable_, linetypeTable_, textStyleTable_, viewTable_, viewportTable_, regAppTable_,
-        dimStyleTable_, ucsTable_, nod_;
+    ObjectId blockTable_, layerTable_, linetypeTable_, textStyleTable_, viewTable_, viewportTable_,
+        regAppTable_, dimStyleTable_, ucsTable_, nod_;
     ObjectId currentLayout_;
     std::map<std::wstring, HeaderValue> header_;
     std::vector<DatabaseReactor*> reactors_;

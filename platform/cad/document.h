@@ -116,8 +116,15 @@ public:
     // transcript tells what ran.
     Status sendStringToExecute(Document* doc, const std::wstring& text, bool activate = true,
                                bool wrapUpInactiveDoc = false, bool echo = true);
-    // True outside commands.
+    // True outside commands, and while a step given to executeInApplicationContext runs.
     bool isApplicationContext() const;
+    // Runs the step in application context: at once (the host switches away from the
+    // running command for the time of the step and back afterwards), so that it may
+    // open, activate or close documents although a command runs.
+    void executeInApplicationContext(void (*step)(void* data), void* data);
+    // Opens a drawing file as a new document (openDocument), which becomes current and
+    // active. Only in application context; notApplicable in command context.
+    Status appContextOpenDocument(const std::wstring& path, std::wstring* message = nullptr);
 
     void addReactor(DocManagerReactor* r);
     void removeReactor(DocManagerReactor* r);
@@ -140,6 +147,7 @@ private:
     Document* active_ = nullptr;
     std::vector<DocManagerReactor*> reactors_;
     int untitled_ = 0;
+    int appContextSteps_ = 0;
 };
 
 DocumentManager& docManager();

@@ -87,9 +87,12 @@ public:
     ObjectId getActiveLayoutId() const;
     // The block of the current layout.
     ObjectId getActiveLayoutBlockId() const;
-    // Makes a layout of the current document current (as CTAB does); keyNotFound for an
-    // unknown name.
-    Status setCurrentLayout(const std::wstring& name);
+    // Makes a layout current: in the current document's drawing as CTAB does, in a
+    // drawing that no document shows (one a module made) by setting that drawing's
+    // current layout. The name is looked up in the given drawing or the current
+    // document's; keyNotFound for an unknown name, invalidInput for a layout of
+    // another document's drawing.
+    Status setCurrentLayout(const std::wstring& name, Database* db = nullptr);
     Status setCurrentLayoutId(ObjectId layoutId);
 
     // The host's page-setup dialog for the layout of a block record (the current layout

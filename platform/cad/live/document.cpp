@@ -251,7 +251,20 @@ Status DocumentManager::sendStringToExecute(Document* doc, const std::wstring& t
 }
 
 bool DocumentManager::isApplicationContext() const {
-    return commandDepth() == 0;
+    return commandDepth() == 0 || appContextSteps_ > 0;
+}
+
+void DocumentManager::executeInApplicationContext(void (*step)(void* data), void* data) {
+    if (!step) return;
+    ++appContextSteps_;
+    step(data);
+    --appContextSteps_;
+}
+
+Status DocumentManager::appContextOpenDocument(const std::wstring& path, std::wstring* message) {
+    if (!isApplicationContext()) return Status::notApplicable;
+    Document* doc = nullptr;
+    return openDocument(path, doc, message);
 }
 
 void DocumentManager::addReactor(DocManagerReactor* r) {

@@ -103,15 +103,18 @@ ObjectId LayoutManager::getActiveLayoutBlockId() const {
     return layout ? layout->getBlockTableRecordId() : ObjectId();
 }
 
-Status LayoutManager::setCurrentLayout(const std::wstring& name) {
-    ObjectId id = findLayoutNamed(name);
+Status LayoutManager::setCurrentLayout(const std::wstring& name, Database* db) {
+    ObjectId id = findLayoutNamed(name, db);
     if (id.isNull()) return Status::keyNotFound;
     return setCurrentLayoutId(id);
 }
 
 Status LayoutManager::setCurrentLayoutId(ObjectId layoutId) {
     auto* layout = peekAs<Layout>(layoutId);
-    if (!layout || layout->database() != currentDb()) return Status::invalidInput;
+    if (!layout) return Status::invalidInput;
+    Database* db = layout->database();
+    if (db && db != currentDb() && !docManager().documentOf(db)) return db->setCurrentLayoutId(layoutId);
+    if (db != currentDb()) return Status::invalidInput;
     return setVar(L"CTAB", layout->getLayoutName()) == Status::ok ? Status::ok : Status::invalidInput;
 }
 

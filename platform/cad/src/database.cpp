@@ -420,28 +420,29 @@ Status Database::createLayout(const std::wstring& name, ObjectId& layoutId, Obje
 
 std::vector<ObjectId> Database::getViewportArray(bool paperSpaceViewports) const {
     std::vector<ObjectId> ids;
+    if (tilemode() == 0) {
+        // A layout is current: its viewports that are on; its overall
+        // paper-space viewport only when asked for.
+        const ObjectId overall = paperSpaceVportId();
+        if (auto* ps = peekAs<BlockTableRecord>(paperSpaceId()))
+            for (ObjectId id : ps->entityIds())
+                if (auto* vp = peekAs<Viewport>(id); vp && vp->isOn() && (paperSpaceViewports || id != overall))
+                    ids.push_back(id);
+        return ids;
+    }
     if (auto* t = peekAs<ViewportTable>(viewportTable_))
         for (ObjectId id : t->recordIds())
             if (auto* r = peekAs<ViewportTableRecord>(id); r && equalNoCase(r->getName(), L"*ACTIVE"))
                 ids.push_back(id);
-    if (paperSpaceViewports && tilemode() == 0)
-        if (auto* ps = peekAs<BlockTableRecord>(paperSpaceId()))
-            for (ObjectId id : ps->entityIds())
-                if (peekAs<Viewport>(id)) ids.push_back(id);
     return ids;
 }
 
 ObjectId Database::paperSpaceVportId() const {
     auto* ps = peekAs<BlockTableRecord>(paperSpaceId());
     if (!ps) return {};
-    ObjectId first;
-    for (ObjectId id : ps->entityIds()) {
-        auto* vp = peekAs<Viewport>(id);
-        if (!vp) continue;
-        if (vp->number() == 1) return id;
-        if (first.isNull()) first = id;
-    }
-    return first;
+    for (ObjectId id : ps->entityIds())
+        if (auto* vp = peekAs<Viewport>(id); vp && vp->number() == 1) return id;
+    return {};
 }
 
 // ---- header variables ----
