@@ -103,9 +103,13 @@ TEST(Geometry, IndexPaletteAndTrueColours) {
     EXPECT_EQ(paletteValue(5), 0xFF0000u);
     // Every index colour maps back to an index of the same colour (the first
     // of equal ones); a nearby true colour to its nearest index.
-    for (int i = 1; i <= 255; ++i) EXPECT_EQ(paletteRgb(nearestColorIndex(paletteRgb(i))), paletteRgb(i)) << i;
+    for (int i = 1; i <= 255; ++i)
+        EXPECT_EQ(paletteRgb(nearestColorIndex(paletteRgb(i))), paletteRgb(i)) << i;
     EXPECT_EQ(nearestColorIndex(paletteRgb(118)), 118);
     EXPECT_EQ(nearestColorIndex({250, 5, 5}), 1);
+    // Colours the palette holds twice go to the first index that has them.
+    EXPECT_EQ(nearestColorIndex({255, 0, 0}), 1);     // also index 10
+    EXPECT_EQ(nearestColorIndex({255, 255, 255}), 7); // also index 255
     Color tc = Color::fromRgb(0, 0, 250);
     EXPECT_TRUE(tc.isByColor());
     EXPECT_EQ(tc.colorIndex(), 5);
