@@ -80,6 +80,28 @@ std::wstring Printf(const wchar_t* format, int a, int b) {
     return buf;
 }
 
+// The total row of the statistics under the data rows first..row-1: "汇 总 " in A, the
+// sums of C and E (and of G when the sheet has it), then the row in bold with the total
+// fill, a heavy box, centred, 19 high.
+void TotalRow(Excel_App& xl, int row, int lastColumn, int first, const std::wstring& eFormat) {
+    xl.SelectRange(1, row);
+    xl.Merge();
+    xl.SetText(L"汇 总 ");
+    ThinBox(xl);
+    xl.Align(1);
+    FormulaCell(xl, 3, row, L"0", Printf(L"=SUM(C%d:C%d)", first, row - 1));
+    xl.Align(1);
+    FormulaCell(xl, 5, row, eFormat, Printf(L"=SUM(E%d:E%d)", first, row - 1));
+    xl.Align(1);
+    if (lastColumn >= 7) FormulaCell(xl, 7, row, L"0.00", Printf(L"=SUM(G%d:G%d)", first, row - 1));
+    xl.SelectRange(1, row, lastColumn, row);
+    xl.SetFont(true, 11, 0);
+    xl.SetFill(kTotalFill);
+    HeavyBox(xl);
+    xl.Align(1);
+    xl.SetRowHeight(19);
+}
+
 // The end of every export: the first worksheet active, the program shown, and the
 // owner told when a call failed on the way.
 void Finish(Excel_App& xl, ui::Wnd* owner) {
@@ -417,22 +439,7 @@ void Excel_PaperStatistics(const std::vector<const MyPaper*>& papersIn, const st
     Band(xl, false, 11, 19);
 
     const int t = n + 4;
-    xl.SelectRange(1, t);
-    xl.Merge();
-    xl.SetText(L"汇 总 ");
-    ThinBox(xl);
-    xl.Align(1);
-    FormulaCell(xl, 3, t, L"0", Printf(L"=SUM(C%d:C%d)", 4, n + 3));
-    xl.Align(1);
-    FormulaCell(xl, 5, t, Excel_DecimalFormat(total), Printf(L"=SUM(E%d:E%d)", 4, n + 3));
-    xl.Align(1);
-    FormulaCell(xl, 7, t, L"0.00", Printf(L"=SUM(G%d:G%d)", 4, n + 3));
-    xl.SelectRange(1, t, 7, t);
-    xl.SetFont(true, 11, 0);
-    xl.SetFill(kTotalFill);
-    HeavyBox(xl);
-    xl.Align(1);
-    xl.SetRowHeight(19);
+    TotalRow(xl, t, 7, 4, Excel_DecimalFormat(total));
     xl.SelectRange(2, 2, 3, t);
     HeavyBox(xl);
     xl.SelectRange(4, 2, 5, t);
@@ -517,21 +524,7 @@ void Excel_ExportMediaStatistics(ui::Wnd* owner, const std::vector<Excel_MediaRo
     Band(xl, false, 11, 19);
     xl.SelectRange(4, 3, 4, n + 2);
     xl.SetFont(false, 11, kRed);
-    const int f = n + 3;
-    xl.SelectRange(1, f);
-    xl.Merge();
-    xl.SetText(L"汇 总 ");
-    ThinBox(xl);
-    xl.Align(1);
-    FormulaCell(xl, 3, f, L"0", Printf(L"=SUM(C%d:C%d)", 3, n + 2));
-    xl.Align(1);
-    FormulaCell(xl, 5, f, L"0.00", Printf(L"=SUM(E%d:E%d)", 3, n + 2));
-    xl.SelectRange(1, f, 5, f);
-    xl.SetFont(true, 11, 0);
-    xl.SetFill(kTotalFill);
-    HeavyBox(xl);
-    xl.Align(1);
-    xl.SetRowHeight(19);
+    TotalRow(xl, n + 3, 5, 3, L"0.00");
     Finish(xl, owner);
 }
 
