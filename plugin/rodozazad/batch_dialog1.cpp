@@ -47,13 +47,6 @@ const wchar_t* const kPaperWord = L"纸张";
 const wchar_t* const kColumnHeaders[] = {L"序 号",    L"预 览",    L"  文 件 名  ", L"删 除",
                                          L"纸张尺寸", L"打印比例", L"图面尺寸",     L"备 注"};
 
-// Every occurrence of `from` in text replaced by `to`.
-void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 // "???" (any case) stands for the drawing's name without extension.
 std::wstring resolvePrefix(const std::wstring& prefix) {
     return App_EqualNoCase(prefix, L"???") ? Cad_Helper::GetDrawingTitle() : prefix;
@@ -290,8 +283,8 @@ std::wstring Dlg_ZUzuz1::NameRow(Plot_Drawing1& frame, int row, std::wstring pre
         Txt_RemoveBlanks(withSizes);
         const std::wstring plain = Paper_DisplayText(*paper, false, false);
         for (std::wstring* part : {&prefix, &suffix}) {
-            replaceAll(*part, kPaperSizeWord, withSizes);
-            replaceAll(*part, kPaperWord, plain);
+            Txt_ReplaceAll(*part, kPaperSizeWord, withSizes);
+            Txt_ReplaceAll(*part, kPaperWord, plain);
         }
     }
     std::wstring name =

@@ -34,14 +34,6 @@ const wchar_t* const kColumnHeaders[] = {L"序 号",    L"预 览", L"  文 件 
 // The line joiner of title-block texts.
 const wchar_t* const kLineJoiner = L"[++}";
 
-// Every occurrence of `from` in text replaced by `to`.
-std::wstring replaceAll(std::wstring text, const std::wstring& from, const std::wstring& to) {
-    if (from.empty()) return text;
-    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 } // namespace
 
 Dlg_ZUzuz2::Dlg_ZUzuz2() {
@@ -210,7 +202,9 @@ void Dlg_ZUzuz2::AssignAllPapers(bool rebuild) {
 // ---- names ---------------------------------------------------------------------------------
 
 std::wstring Dlg_ZUzuz2::NameCellText(const std::wstring& fileName) {
-    return L"  " + replaceAll(fileName, kLineJoiner, ::TK_Library.TitleSeparator);
+    std::wstring shown = fileName;
+    Txt_ReplaceAll(shown, kLineJoiner, ::TK_Library.TitleSeparator);
+    return L"  " + shown;
 }
 
 void Dlg_ZUzuz2::NameRow(Plot_Drawing2& frame, int row) {
