@@ -69,7 +69,7 @@ public:
 
 // What every modeless batch dialog (Dlg_ZUzuz1, Dlg_ZUzuz2, Dlg_ZUzuz3) offers
 // its command handler, the listeners and the unload.
-class App_BatchDialog : public ui::Dialog {
+class App_BatchDialog : public ui::HostDialog {
 public:
     // Creates the modeless window from the dialog's template, still hidden.
     virtual bool CreateModeless(ui::Wnd* parent) = 0;

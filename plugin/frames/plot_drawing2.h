@@ -149,6 +149,9 @@ public:
     // definition into records; the kept ones are appended in order. The space
     // (null for a user selection) is stored in each record and holds its marker.
     void MatchBlocks(const std::vector<cad::ObjectId>& ids, cad::ObjectId spaceId);
+    // Erases the marker of every frame of the list with the marker-erase
+    // watch off meanwhile; each record forgets its marker.
+    void EraseMarkers();
     // Flag n is true when a frame has stamp anchor n set.
     void GetAnchorUse(std::array<bool, TkLib_StampCount>& used) const;
 

@@ -85,6 +85,10 @@ Plot_List2::Plot_List2() {
         };
 }
 
+void Plot_List2::EraseMarkers() {
+    for (const auto& record : Frames) Frame_EraseOwnMarker(record->MarkerId);
+}
+
 bool Plot_List2::FindFrames() {
     Paper_DestroyList(Frames);
     if (::TK_Library.Definitions.empty()) {

@@ -1,5 +1,6 @@
 #include "rodozazad/batch_dialog1.h"
 
+#include "rodozazad/batch_file_dialog.h"
 #include "rodozazad/plot_dialog_parts.h"
 #include "rodozazad/single_plot_dialog.h"
 #include "frames/frame_markers.h"
@@ -25,16 +26,13 @@
 #include <cmath>
 #include <cstdio>
 
-std::uint8_t App_FolderLabelHover = 0;
-
 namespace {
 
-constexpr int kFormatPdf = 0;
-constexpr int kFormatDwf = 1;
-constexpr int kFormatPng = 3;
-constexpr int kFormatPlt = 4;
-constexpr int kFormatEps = 5;
-constexpr int kFormatDwg = 6;
+constexpr int kFormatPdf = Plot_FormatPdf;
+constexpr int kFormatDwf = Plot_FormatDwf;
+constexpr int kFormatPlt = Plot_FormatPlt;
+constexpr int kFormatEps = Plot_FormatEps;
+constexpr int kFormatDwg = Plot_FormatDwg;
 
 // Papers with a side above this many millimetres cannot be plotted but to DWF;
 // below the least side they are noted as too small.
@@ -49,64 +47,16 @@ const wchar_t* const kPaperWord = L"纸张";
 const wchar_t* const kColumnHeaders[] = {L"序 号",    L"预 览",    L"  文 件 名  ", L"删 除",
                                          L"纸张尺寸", L"打印比例", L"图面尺寸",     L"备 注"};
 
-const wchar_t* const kFormatFolders[] = {L" 源文件路径\\PDF", L" 源文件路径\\DWF", L" 源文件路径\\JPG",
-                                         L" 源文件路径\\PNG", L" 源文件路径\\PLT", L" 源文件路径\\EPS",
-                                         L" 源文件路径\\DWG"};
-
-// Every occurrence of `from` in text replaced by `to`.
-void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
-    if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 // "???" (any case) stands for the drawing's name without extension.
 std::wstring resolvePrefix(const std::wstring& prefix) {
     return App_EqualNoCase(prefix, L"???") ? Cad_Helper::GetDrawingTitle() : prefix;
-}
-
-// A 32 x 32 Pic_Button of the dialog with its icons, cursor 709 and a red
-// caption while hovered, tracking the hover without capturing the mouse.
-void bindPicButton(ui::Dialog& dialog, Pic_Button& button, int id, int hotIcon, int normalIcon) {
-    if (!button.subclassDlgItem(id, &dialog)) return;
-    button.SetIcons(hotIcon, normalIcon, 32, 32);
-    button.SetCursorResource(709);
-    button.SetHotTextColor(ui::rgb(255, 0, 0), 0);
-    button.SetNoCapture(true);
 }
 
 } // namespace
 
 Dlg_ZUzuz1::Dlg_ZUzuz1() {
     setTemplate(IDD, nullptr);
-    onControl(ui::CBN_SELCHANGE, IDC_FORMAT, [this] { OnFormatSelChange(); });
-    onControl(ui::CBN_SELCHANGE, IDC_FOLDER_CHOICE, [this] { OnFolderChoiceChange(); });
-    onControl(ui::CBN_SELCHANGE, IDC_MARGIN, [this] { OnMarginSelChange(); });
-    onControl(ui::CBN_KILLFOCUS, IDC_MARGIN, [this] { OnMarginKillFocus(); });
-    onCommand(IDC_MERGE_PDF, [this] {
-        UpdateData(true);
-        ZUzuz_Config.MergePdf = MergePdf;
-    });
-    onCommand(IDC_SAVE_AS_BLOCK, [this] {
-        UpdateData(true);
-        ZUzuz_Config.SplitAsBlock = SaveAsBlock;
-    });
-    onCommand(IDC_ABORT, [this] { AbortRequested = true; });
-    onNotify(ui::LVN_ITEMCHANGED, IDC_LIST, [this](ui::NotifyHeader*, ui::LResult*) { OnListItemChanged(); });
-    onMessage(ui::WM_ACAD_KEEPFOCUS, [this](ui::WParam, ui::LParam) { return OnKeepFocus(); });
-    onLButtonDown([this](unsigned, ui::Point p) { OnLButtonDown(p); });
-    onMouseMove([this](unsigned, ui::Point p) { OnMouseMove(p); });
-    onPaint([this] { OnPaint(); });
-    onCtlColor([this](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
-        if (!ctl || ctl->getDlgCtrlID() != IDC_FOLDER || FolderChoice != 2) return nullptr;
-        if (App_FolderLabelHover) {
-            dc.setTextColor(ui::rgb(0, 200, 0));
-            if (m_BoldFont.isValid()) dc.selectObject(&m_BoldFont);
-        } else {
-            dc.setTextColor(ui::rgb(0, 0, 200));
-        }
-        return nullptr;
-    });
+    Plot_BindBatchFileHandlers(*this);
 }
 
 Dlg_ZUzuz1::~Dlg_ZUzuz1() = default;
@@ -172,31 +122,12 @@ void Dlg_ZUzuz1::DoDataExchange(ui::DataExchange* dx) {
 
 bool Dlg_ZUzuz1::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    setIcon(ui::loadIcon(674), false);
     MergeCheckPlace = ChildRect(IDC_MERGE_PDF);
     SignatureCheckPlace = ChildRect(IDC_PRINT_SIGNATURES);
 
-    bindPicButton(*this, m_OK, ui::IDOK, 295, 296);
-    bindPicButton(*this, m_Cancel, ui::IDCANCEL, 298, 297);
-    bindPicButton(*this, m_Naming, IDC_NAMING, 212, 210);
-    bindPicButton(*this, m_ScaleFilter, IDC_SCALE_FILTER, 212, 210);
-    bindPicButton(*this, m_Abort, IDC_ABORT, 212, 210);
-    if (m_EditStyle.subclassDlgItem(IDC_EDIT_STYLE, this)) {
-        m_EditStyle.SetIcons(667, 666, 16, 16);
-        m_EditStyle.SetCursorResource(709);
-        m_EditStyle.SetNoCapture(true);
-    }
-    m_Progress.subclassDlgItem(IDC_PROGRESS, this);
-    ui::LogFont bold = getFont().logFont();
-    bold.weight = ui::FW_BOLD;
-    m_BoldFont.createFontIndirect(bold);
-
-    if (m_List.subclassDlgItem(IDC_LIST, this)) {
-        m_List.FrameList1 = &Frames;
-        m_List.setExtendedStyle(m_List.getExtendedStyle() | ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
-        for (int c = 0; c < 8; ++c) m_List.insertColumn(c, kColumnHeaders[c], ui::LVCFMT_CENTER, 1);
-        Ui_AutoSizeListColumns(m_List, this);
-    }
+    m_List.FrameList1 = &Frames;
+    Plot_InitBatchFileControls(*this, m_ScaleFilter, IDC_SCALE_FILTER, m_Naming, IDC_NAMING, kColumnHeaders,
+                               static_cast<int>(std::size(kColumnHeaders)), -1);
 
     MergePdf = ZUzuz_Config.MergePdf;
     SaveAsBlock = ZUzuz_Config.SplitAsBlock;
@@ -279,12 +210,10 @@ void Dlg_ZUzuz1::FillList(bool resort) {
     if (resort) Frames.SortFrames(Setting.SortType);
 
     Layout_DocumentLock lock;
-    wchar_t number[32];
     for (int i = 0; i < RowCount(); ++i) {
         Plot_Drawing1* frame = Frames.KeptFrames[std::size_t(i)];
         frame->SetMarkerState(i + 1, -1);
-        std::swprintf(number, 32, L"%4d", i + 1);
-        const int row = m_List.insertItem(i, number);
+        const int row = m_List.insertItem(i, Plot_RowNumberText(i));
         SetCell(row, ColPreview, L"EYE");
         SetCell(row, ColName, L"");
         SetCell(row, ColDelete, L"DEL");
@@ -354,8 +283,8 @@ std::wstring Dlg_ZUzuz1::NameRow(Plot_Drawing1& frame, int row, std::wstring pre
         Txt_RemoveBlanks(withSizes);
         const std::wstring plain = Paper_DisplayText(*paper, false, false);
         for (std::wstring* part : {&prefix, &suffix}) {
-            replaceAll(*part, kPaperSizeWord, withSizes);
-            replaceAll(*part, kPaperWord, plain);
+            Txt_ReplaceAll(*part, kPaperSizeWord, withSizes);
+            Txt_ReplaceAll(*part, kPaperWord, plain);
         }
     }
     std::wstring name =
@@ -373,16 +302,9 @@ void Dlg_ZUzuz1::NameAllRows() {
 }
 
 void Dlg_ZUzuz1::MarkDuplicateNames() {
-    const int rows = std::min(RowCount(), m_List.getItemCount());
-    for (int i = 0; i < rows; ++i) m_List.RemoveHighlight(i, ColName);
-    for (int i = 0; i < rows; ++i)
-        for (int j = i + 1; j < rows; ++j) {
-            if (!App_EqualNoCase(Frames.KeptFrames[std::size_t(i)]->OutputName,
-                                 Frames.KeptFrames[std::size_t(j)]->OutputName))
-                continue;
-            for (int r : {i, j})
-                if (!m_List.IsHighlighted(r, ColName)) m_List.AddHighlight(r, ColName);
-        }
+    Plot_MarkDuplicates(m_List, ColName, RowCount(), [this](int row) -> const std::wstring& {
+        return Frames.KeptFrames[std::size_t(row)]->OutputName;
+    });
 }
 
 void Dlg_ZUzuz1::ApplyPaper(const MyPaper& paper, Plot_Drawing1& frame, int row) {
@@ -405,8 +327,7 @@ void Dlg_ZUzuz1::ApplyFormat(bool rebuild, bool reassign) {
     if (reassign) Plot_AssignPapers(Frames, Setting.DefaultScale, rebuild, true);
 
     if (auto* folders = dlgItem<ui::ComboBox>(IDC_FOLDER_CHOICE))
-        if (FormatIndex >= 0 && FormatIndex <= kFormatDwg)
-            folders->setItemText(1, kFormatFolders[FormatIndex]);
+        Plot_SetFormatFolderItem(*folders, FormatIndex);
     if (FolderChoice == 1) OnFolderChoiceChange();
 
     if (ui::Wnd* box = getDlgItem(IDC_COLOUR_BOX))
@@ -449,103 +370,43 @@ void Dlg_ZUzuz1::OnFormatSelChange() {
 
 void Dlg_ZUzuz1::OnFolderChoiceChange() {
     UpdateData(true);
-    FolderLabel = Plot_OutputFolder(FolderChoice, FormatIndex, Setting.CustomFolder);
-    setDlgItemText(IDC_FOLDER, FolderLabel);
-    if (ui::Wnd* label = getDlgItem(IDC_FOLDER)) label->invalidate();
+    Plot_ShowOutputFolder(*this, FolderChoice, FormatIndex, Setting, FolderLabel);
 }
 
 void Dlg_ZUzuz1::OnMarginSelChange() {
-    const int previous = MarginIndex;
-    if (!UpdateData(true) || MarginIndex == previous) return;
-    if (auto* margin = dlgItem<ui::ComboBox>(IDC_MARGIN))
-        Plot_ParseMarginText(*margin, MarginIndex, Setting.Margin, true);
-    AssignAllPapers(true);
+    if (Plot_MarginSelChanged(*this, IDC_MARGIN, MarginIndex, Setting)) AssignAllPapers(true);
 }
 
 void Dlg_ZUzuz1::OnMarginKillFocus() {
-    UpdateData(true);
-    auto* margin = dlgItem<ui::ComboBox>(IDC_MARGIN);
-    if (margin == nullptr) return;
-    const bool changed = Plot_MarginComboKillFocus(*margin, MarginIndex, Setting.Margin);
-    UpdateData(false);
-    if (changed) AssignAllPapers(true);
+    if (Plot_MarginFocusLost(*this, IDC_MARGIN, MarginIndex, Setting)) AssignAllPapers(true);
 }
 
 // ---- selection, mouse, painting ------------------------------------------------------------
 
 void Dlg_ZUzuz1::OnListItemChanged() {
-    {
-        Layout_DocumentLock lock;
-        for (int i = 0; i < RowCount() && i < m_List.getItemCount(); ++i) {
-            const bool selected = (m_List.getItemState(i, ui::LVIS_SELECTED) & ui::LVIS_SELECTED) != 0;
-            Frames.KeptFrames[std::size_t(i)]->SetMarkerState(-1, selected ? Temp_PlotRecHighlighted
-                                                                           : Temp_PlotRecShown);
-        }
-    }
-    Cad_Helper::UpdateScreen();
+    Plot_ShowSelectedMarkers(m_List, RowCount(), [this](int row, int state) {
+        Frames.KeptFrames[std::size_t(row)]->SetMarkerState(-1, state);
+    });
 }
 
 ui::Rect Dlg_ZUzuz1::ChildRect(int id) const {
-    ui::Wnd* child = getDlgItem(id);
-    if (child == nullptr) return {0, 0, 1, 1};
-    ui::Rect rect = child->getWindowRect();
-    screenToClient(rect);
-    return rect;
-}
-
-bool Dlg_ZUzuz1::Inside(const ui::Rect& r, ui::Point p) {
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+    return Plot_ChildRect(*this, id);
 }
 
 bool Dlg_ZUzuz1::ColourBoxActive() const {
-    return FormatIndex >= kFormatDwf && FormatIndex <= kFormatPng;
+    return Plot_ColourBoxFormat(FormatIndex);
 }
 
 void Dlg_ZUzuz1::OnLButtonDown(ui::Point p) {
-    if (FolderChoice == 2 && Inside(ChildRect(IDC_FOLDER), p)) {
-        CPathDialog picker(L"Korvix批打印软件", L"请选择放置打印文件的目录：", Setting.CustomFolder.c_str(),
-                           this);
-        if (picker.DoModal() == 1) {
-            UpdateData(true);
-            std::wstring folder = picker.GetPathName();
-            while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-            Setting.CustomFolder = folder;
-            FolderLabel = folder;
-            setDlgItemText(IDC_FOLDER, FolderLabel);
-        }
-    } else if (ColourBoxActive() && Inside(ChildRect(IDC_COLOUR_BOX), p)) {
-        ui::ColorRequest request;
-        request.owner = this;
-        request.initial = ui::rgb(0, 0, 0);
-        if (const auto colour = ui::chooseColor(request)) {
-            Setting.BackColorR = ui::redOf(*colour);
-            Setting.BackColorG = ui::greenOf(*colour);
-            Setting.BackColorB = ui::blueOf(*colour);
-            const ui::Rect box = ChildRect(IDC_COLOUR_BOX);
-            invalidateRect(&box);
-            // The background colour is written into the plotter files.
-            ApplyFormat(false, true);
-        }
-    }
+    // A new background colour is written into the plotter files.
+    if (Plot_ClickFolderOrColour(*this, p, FolderChoice, ColourBoxActive(), Setting, FolderLabel))
+        ApplyFormat(false, true);
     Default();
 }
 
 void Dlg_ZUzuz1::OnMouseMove(ui::Point p) {
-    for (Hover_Button* button : std::initializer_list<Hover_Button*>{&m_OK, &m_Cancel, &m_Naming,
-                                                                     &m_ScaleFilter, &m_Abort, &m_EditStyle})
-        if (button->GetSafeHwnd()) button->RefreshHover();
-
-    const std::uint8_t overLabel = FolderChoice == 2 && Inside(ChildRect(IDC_FOLDER), p) ? 1 : 0;
-    if (overLabel != App_FolderLabelHover) {
-        App_FolderLabelHover = overLabel;
-        if (ui::Wnd* label = getDlgItem(IDC_FOLDER)) label->invalidate();
-    }
-    const std::uint8_t overBox = ColourBoxActive() && Inside(ChildRect(IDC_COLOUR_BOX), p) ? 1 : 0;
-    if (overBox != App_ColourBoxHover) {
-        App_ColourBoxHover = overBox;
-        const ui::Rect box = ChildRect(IDC_COLOUR_BOX);
-        invalidateRect(&box);
-    }
+    Plot_TrackHover(*this, p, {&m_OK, &m_Cancel, &m_Naming, &m_ScaleFilter, &m_Abort, &m_EditStyle},
+                    FolderChoice, ColourBoxActive());
     Default();
 }
 
@@ -595,15 +456,9 @@ void Dlg_ZUzuz1::RestoreScaleMemo() {
 
 void Dlg_ZUzuz1::DeleteRows(int firstRow, int eraseMarkers, const std::vector<int>& selectedRows) {
     UpdateData(true);
-    std::vector<int> rows;
-    if (selectedRows.size() < 2)
-        rows.push_back(firstRow);
-    else
-        rows = selectedRows;
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // A stale index (a marker erased after its row went) is ignored.
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !ValidRow(r); }), rows.end());
+    const std::vector<int> rows =
+        Plot_RowsToRemove(firstRow, selectedRows, [this](int row) { return ValidRow(row); });
     if (rows.empty()) return;
 
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -625,11 +480,9 @@ void Dlg_ZUzuz1::DeleteRows(int firstRow, int eraseMarkers, const std::vector<in
         FillList(false);
     } else {
         Layout_DocumentLock lock;
-        wchar_t number[32];
         for (int row = rows.front(); row < RowCount() && row < m_List.getItemCount(); ++row) {
             Frames.KeptFrames[std::size_t(row)]->SetMarkerState(row + 1, -1);
-            std::swprintf(number, 32, L"%4d", row + 1);
-            SetCell(row, ColNumber, number);
+            SetCell(row, ColNumber, Plot_RowNumberText(row));
         }
         NameAllRows();
         SizeColumns({ColName});
@@ -643,13 +496,8 @@ void Dlg_ZUzuz1::DeleteRows(int firstRow, int eraseMarkers, const std::vector<in
 // ---- runs ----------------------------------------------------------------------------------
 
 void Dlg_ZUzuz1::BeginProgress(int lower, int upper) {
-    for (int id : {IDC_PROGRESS, IDC_ABORT})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_SHOW);
-    for (int id : {IDC_SCALE_FILTER, IDC_NAMING, int(ui::IDOK), int(ui::IDCANCEL)})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_HIDE);
-    m_Progress.SetRange(lower, upper);
-    m_Progress.SetStep(1);
-    m_Progress.SetPos(0);
+    Plot_BeginRunControls(*this, m_Progress, lower, upper,
+                          {IDC_SCALE_FILTER, IDC_NAMING, int(ui::IDOK), int(ui::IDCANCEL)});
 }
 
 void Dlg_ZUzuz1::StepProgress() {
@@ -658,15 +506,9 @@ void Dlg_ZUzuz1::StepProgress() {
 }
 
 void Dlg_ZUzuz1::EndProgress() {
-    for (int id : {IDC_PROGRESS, IDC_ABORT})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_HIDE);
-    for (int id : {IDC_SCALE_FILTER, IDC_NAMING, int(ui::IDOK), int(ui::IDCANCEL)})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_SHOW);
+    Plot_EndRunControls(*this, {IDC_SCALE_FILTER, IDC_NAMING, int(ui::IDOK), int(ui::IDCANCEL)});
 }
 
 void Dlg_ZUzuz1::CloseAfterRun() {
-    if (!CloseAfterRunFlag) return;
-    Plotter_Backup.Restore();
-    CloseAfterRunFlag = false;
-    ui::Dialog::OnOK();
+    Plot_CloseBatchAfterRun(*this);
 }

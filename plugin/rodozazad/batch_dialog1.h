@@ -20,16 +20,13 @@
 #include "core/ui_progress.h"
 #include "frames/frame_records.h"
 #include "paper/paper_memo.h"
+#include "rodozazad/plot_dialog_parts.h"
 
 #include "ui/gdi.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// 1 while the mouse is over the output-folder label of the open batch dialog
-// (and the label is a link, folder choice 2).
-extern std::uint8_t App_FolderLabelHover;
 
 class Dlg_ZUzuz1 : public App_BatchDialog1 {
 public:
@@ -152,6 +149,7 @@ public:
     ui::Rect SignatureCheckPlace{0, 0, 1, 1};
     bool AbortRequested = false;
     bool CloseAfterRunFlag = false;
+    ui::Font m_BoldFont; // the folder link while hovered
 
 private:
     bool ValidRow(int row) const;
@@ -159,8 +157,6 @@ private:
     int ChosenFormat() const;
     bool ColourBoxActive() const;
     ui::Rect ChildRect(int id) const;
-    static bool Inside(const ui::Rect& r, ui::Point p);
     void SetCell(int row, int column, const std::wstring& text);
     void SizeColumns(std::initializer_list<int> columns);
-    ui::Font m_BoldFont;
 };

@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_dialog2.h"
 #include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
@@ -28,7 +29,7 @@ std::unique_ptr<App_BatchDialog1> Plot_Provider::NewDialog1() {
     return std::make_unique<Dlg_ZUzuz1>();
 }
 std::unique_ptr<App_BatchDialog2> Plot_Provider::NewDialog2() {
-    return nullptr;
+    return std::make_unique<Dlg_ZUzuz2>();
 }
 std::unique_ptr<App_BatchDialog3> Plot_Provider::NewDialog3() {
     return nullptr;

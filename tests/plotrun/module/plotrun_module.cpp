@@ -11,12 +11,19 @@
 // the subsystem's dialog, then prints the current layout's plot device
 // ("device NAME"). The dialog stays until the next run or the unload.
 //   TESTBATCHTOFILE
+// The third runs the handler of the batch to files by frame definition with
+// the frame library of the data folder (the fixture drive F:) and the
+// subsystem's dialog; the dialog stays until the next run or the unload.
+//   TESTBATCHBYFRAME
 #include "core/app_entry.h"
+#include "core/app_folders.h"
 #include "core/config.h"
 #include "core/host_access.h"
 #include "core/commands.h"
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
+#include "frames/title_fields.h"
+#include "frames/tk_library.h"
 #include "paper/layout_plot_settings.h"
 #include "rodozazad/plot_services.h"
 #include "plotrun/plot_window.h"
@@ -72,6 +79,14 @@ void batchToFileCommand() {
     cad::printMessage(L"\ndevice " + layout.Device);
 }
 
+void batchByFrameCommand() {
+    App_DataFolder = L"F:";
+    TK_Library.Load(false);
+    Frame_InstallFieldReading();
+    App_PlotServices = &Plot_TheProvider();
+    App_CmdBatchToFileByFrame();
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsg msg,
@@ -83,12 +98,17 @@ extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint
         App_InitPaths(appId);
         cad::commandStack().addCommand(kGroup, L"TESTPLOTWINDOW", L"TESTPLOTWINDOW", 0, plotWindowCommand);
         cad::commandStack().addCommand(kGroup, L"TESTBATCHTOFILE", L"TESTBATCHTOFILE", 0, batchToFileCommand);
+        cad::commandStack().addCommand(kGroup, L"TESTBATCHBYFRAME", L"TESTBATCHBYFRAME", 0,
+                                       batchByFrameCommand);
         App_UcsContext.Reset();
         Temp_PlotRec::rxInit();
+        Temp_PlotRec2::rxInit();
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
         App_DestroyBatchDialogs(); // the markers go before their class
+        TK_Library.Clear();
         cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec");
+        cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec2");
         App_CurPlotSetting = nullptr;
         App_DetachResources();
     }
