@@ -299,3 +299,36 @@ TEST_F(SignLibraryDialog, CodeChangesAskTheOldCodeOnlyWhenOneIsInForce) {
     EXPECT_EQ(user->boxes[0].text, L"原始授权码有误 !");
     EXPECT_EQ(user->boxes[1].text, Sign_CodeRangeText);
 }
+
+TEST_F(SignLibraryDialog, ThePathLinkChoosesAnotherLibraryAndADoubleClickBesideTheRowsStartsACapture) {
+    Sign_Library other;
+    other.Entries.push_back(entry(L"An", 21));
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_TRUE(other.Save(L"C:\\In\\other.kxlib1"));
+    user->files = {L"C:\\In\\other.kxlib1"};
+    user->acts.push_back([](ui::DialogAccess& dlg) {
+        Dlg_Sign_Lib& d = manager(dlg);
+        ui::Rect link = d.getDlgItem(Dlg_Sign_Lib::IDC_PATH)->getWindowRect();
+        d.screenToClient(link);
+        dlg.moveMouse({link.left + 2, link.top + 2});
+        EXPECT_TRUE(Ui_PathLinkHovered);
+        dlg.moveMouse({link.left + 2, link.bottom + 4});
+        EXPECT_FALSE(Ui_PathLinkHovered);
+
+        // A double click beside the rows starts a capture (nothing selected here).
+        type({L""});
+        dlg.doubleClickCell(1164, -1, 0);
+        EXPECT_NE(cad::commandLineText().find(L"选择形成签名的边界线："), std::wstring::npos);
+        EXPECT_EQ(d.m_List.getItemCount(), 3);
+
+        dlg.click(Dlg_Sign_Lib::IDC_PATH);
+        EXPECT_EQ(d.getDlgItemText(Dlg_Sign_Lib::IDC_PATH), L"C:\\In\\other.kxlib1");
+        EXPECT_EQ(column(d.m_List, 2), std::vector<std::wstring>{L"An"});
+        dlg.click(ui::IDOK);
+    });
+    EXPECT_EQ(run(), ui::IDOK);
+    EXPECT_EQ(::ZUzuz_Config.SignLibraryPath, L"C:\\In\\other.kxlib1");
+    EXPECT_EQ(names(Sign_GlobalLibrary), std::vector<std::wstring>{L"An"});
+    EXPECT_EQ(user->fileRequests.at(0).title, L"请选择签名库文件...");
+    EXPECT_EQ(slurp(kLibrary), stored);
+}
