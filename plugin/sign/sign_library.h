@@ -90,6 +90,10 @@ public:
     void Clear();
     KX_Sign* FindBySigner(int signerNumber) const;
     void SortByName();
+    // Captures a new signature from the drawing, has the user name it in
+    // Dlg_Sign, gives it a new signer number and appends it; true when an
+    // entry was appended (sign_library_dialog.cpp).
+    bool AddNew();
 
     void Write(std::ostream& out) const;
 };

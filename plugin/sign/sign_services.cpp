@@ -3,6 +3,7 @@
 #include "sign/sign_authorise.h"
 #include "sign/sign_entity.h"
 #include "sign/sign_library.h"
+#include "sign/sign_library_dialog.h"
 #include "sign/sign_place.h"
 #include "sign/sign_number.h"
 #include "sign/stamp_library.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 2> kCarried = {L"KX_RodozAzad_7", L"KX_RodozAzad_8"};
+const std::array<const wchar_t*, 3> kCarried = {L"KX_RodozAzad_6", L"KX_RodozAzad_7", L"KX_RodozAzad_8"};
 
 } // namespace
 
@@ -60,8 +61,9 @@ bool Sign_Provider::PlaceSign(int index) {
     if (index < 0 || index >= SignCount()) return false;
     return !Sign_Place(*Sign_GlobalLibrary.Entries[std::size_t(index)]).isNull();
 }
-int Sign_Provider::RunSignLibraryDialog(ui::Wnd*) {
-    return ui::IDCANCEL;
+int Sign_Provider::RunSignLibraryDialog(ui::Wnd* parent) {
+    Dlg_Sign_Lib dialog(parent);
+    return dialog.DoModal();
 }
 int Sign_Provider::RunStampLibraryDialog(ui::Wnd*) {
     return ui::IDCANCEL;

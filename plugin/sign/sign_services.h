@@ -6,9 +6,9 @@
 // and no others; the core registers only those. At start-up it reads the
 // key of the libraries' stored codes and the two libraries into
 // Sign_GlobalLibrary and Stamp_GlobalLibrary, and registers the signature
-// entity classes. It places signatures (command 7) and runs the
-// authorisation command (command 8); until the library dialogs are there
-// they end as cancelled.
+// entity classes. It runs the signature library dialog (command 6), places
+// signatures (command 7) and runs the authorisation command (command 8);
+// until the stamp library dialog is there it ends as cancelled.
 #pragma once
 
 #include "core/app_services.h"
