@@ -14,6 +14,7 @@
 #include "ui/messages.h"
 #include "ui/wnd.h"
 
+#include <memory>
 #include <vector>
 
 namespace {

@@ -18,6 +18,9 @@ TEST_F(OuterFrameBrushHost, RectangleWithSettingsFromTheSKeyAndBrushedTexts) {
         "KX_RodozAzad_17\n@key s\nW\n-10,-10\n210,110\n\n\n"
         "KX_RodozAzad_15\n501,1\n@move 650,20\n601,1\n@hold tab\n701,1\n@release tab\n\n",
         "dialog 831\ncheck 929 1\ntext 202 \"5\"\nclick 1\nend\n", "'F:\\texts.dxf'");
+    // Both commands are on the menu "辅助功能".
+    EXPECT_TRUE(inOrder(log, {"  10 submenu \"辅助功能\"", "    4 \"刷字符内容\" -> \"KX_RodozAzad_15 \"",
+                              "    10 \"生成外框\" -> \"KX_RodozAzad_17 \""}));
     EXPECT_TRUE(inOrder(log, {"Command: KX_RodozAzad_17", "选择图形：( 按S键设置 )",
                               "dialog 831 \"生成外框设置\"", "4 found", "Command: KX_RodozAzad_15",
                               "选择源字符：501,1", "选择目标字符：( 按住Tab键-->内容加至尾部 )601,1",
