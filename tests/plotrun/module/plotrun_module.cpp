@@ -11,6 +11,11 @@
 // the subsystem's dialog, then prints the current layout's plot device
 // ("device NAME"). The dialog stays until the next run or the unload.
 //   TESTBATCHTOFILE
+// The third does what the dialog's OK leaves for the run: the dialog's
+// close-after-run flag set and "Plot_Temp1" queued after two cancels. The
+// module registers the commands the subsystem's provider carries, so that the
+// queue runs the run and its retry.
+//   TESTBATCHOK
 #include "core/app_entry.h"
 #include "core/config.h"
 #include "core/host_access.h"
@@ -18,12 +23,14 @@
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "paper/layout_plot_settings.h"
+#include "rodozazad/batch_dialog1.h"
 #include "rodozazad/plot_services.h"
 #include "plotrun/plot_window.h"
 #include "rodozazad/plot_output.h"
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
+#include "cad/document.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "cad/rx_class.h"
@@ -72,6 +79,14 @@ void batchToFileCommand() {
     cad::printMessage(L"\ndevice " + layout.Device);
 }
 
+void batchOkCommand() {
+    auto* dlg = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
+    if (!dlg) return;
+    dlg->CloseAfterRunFlag = true;
+    cad::docManager().sendStringToExecute(cad::docManager().curDocument(), L"\x03\x03Plot_Temp1\n", true,
+                                          false, false);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsg msg,
@@ -83,10 +98,14 @@ extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint
         App_InitPaths(appId);
         cad::commandStack().addCommand(kGroup, L"TESTPLOTWINDOW", L"TESTPLOTWINDOW", 0, plotWindowCommand);
         cad::commandStack().addCommand(kGroup, L"TESTBATCHTOFILE", L"TESTBATCHTOFILE", 0, batchToFileCommand);
+        cad::commandStack().addCommand(kGroup, L"TESTBATCHOK", L"TESTBATCHOK", 0, batchOkCommand);
+        App_PlotServices = &Plot_TheProvider();
+        App_RegisterCommands();
         App_UcsContext.Reset();
         Temp_PlotRec::rxInit();
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
+        cad::commandStack().removeGroup(App_CommandGroup);
         App_DestroyBatchDialogs(); // the markers go before their class
         cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec");
         App_CurPlotSetting = nullptr;
