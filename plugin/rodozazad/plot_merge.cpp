@@ -134,6 +134,14 @@ bool runMergePrograms(const std::vector<std::wstring>& names) {
 void mergeRows(int kind, const std::wstring& folder) {
     const std::vector<std::wstring> names = Plot_MergeRowNames(kind);
     if (names.empty()) return;
+    // A numbered file that is missing would be a page missing from the result;
+    // an older target must not pass for this one.
+    for (std::size_t k = 1; k <= names.size(); ++k)
+        if (os::pathKind(numberedFile(folder, k)) != os::PathKind::file) {
+            File_DeleteFile(Plot_MergeTarget);
+            App_ShowInfo(kMergeFailed, kMergeFailedCaption);
+            return;
+        }
     if (names.size() == 1) {
         if (!clearTarget()) return;
         if (os::copyFile(numberedFile(folder, 1), Plot_MergeTarget, true) != os::Status::ok) {

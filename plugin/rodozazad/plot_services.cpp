@@ -3,6 +3,7 @@
 #include "core/commands.h"
 #include "rodozazad/batch_dialog1.h"
 #include "rodozazad/batch_dialog2.h"
+#include "rodozazad/batch_run.h"
 #include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
@@ -12,8 +13,10 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 2> kCarried = {
+const std::array<const wchar_t*, 4> kCarried = {
     L"singledwg_plot",
+    L"Plot_Temp1",
+    L"Plot_BaseFun1_Standby",
     L"KX_RodozAzad_16",
 };
 
@@ -39,11 +42,15 @@ void Plot_Provider::CmdSinglePlotSelectW() {}
 void Plot_Provider::CmdSingleDwgPlot() {
     Plot_CmdSingleDwgPlot();
 }
-void Plot_Provider::CmdPlotTemp1() {}
+void Plot_Provider::CmdPlotTemp1() {
+    Plot_CmdPlotTemp1();
+}
 void Plot_Provider::CmdPlotTemp2() {}
 void Plot_Provider::CmdPlotTemp3() {}
 void Plot_Provider::CmdSinglePlotStandby() {}
-void Plot_Provider::CmdBaseFun1Standby() {}
+void Plot_Provider::CmdBaseFun1Standby() {
+    Plot_CmdBaseFun1Standby();
+}
 void Plot_Provider::CmdBaseFun2Standby() {}
 void Plot_Provider::ShowSinglePlotSetting() {}
 int Plot_Provider::RunOldBatchDialog(ui::Wnd* parent, int& frameKind) {

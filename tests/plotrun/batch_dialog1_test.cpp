@@ -3,6 +3,7 @@
 // with paper placeholders and duplicate marks, marker states on selection,
 // remembered scales, stale row indices, and the run's progress controls.
 
+#include "kept_frames.h"
 #include "plotset/plotset_sandbox.h"
 #include "support/plugin_resources.h"
 
@@ -70,29 +71,11 @@ protected:
 
     // A closed polyline of model space.
     cad::ObjectId rectangle(double x0, double y0, double w, double h) {
-        auto* p = new cad::Polyline;
-        p->addVertexAt(0, {x0, y0});
-        p->addVertexAt(1, {x0 + w, y0});
-        p->addVertexAt(2, {x0 + w, y0 + h});
-        p->addVertexAt(3, {x0, y0 + h});
-        p->setClosed(true);
-        cad::ObjectPtr<cad::BlockTableRecord> space(db_->modelSpaceId(), cad::OpenMode::forWrite);
-        cad::ObjectId id;
-        EXPECT_EQ(space->appendAcDbEntity(id, p), cad::Status::ok);
-        p->close();
-        return id;
+        return testsupport::appendRect(db_, x0, y0, x0 + w, y0 + h);
     }
     // A polyline frame of the drawing, found and kept by the dialog's list.
     Plot_Drawing1* frame(double x0, double y0, double w, double h) {
-        const cad::ObjectId id = rectangle(x0, y0, w, h);
-        auto record = std::make_unique<Plot_Drawing1>();
-        record->SourceIds[0] = id;
-        EXPECT_TRUE(Frame_SetWindow(*record, Frame_PrepareMarkerLayer(),
-                                    cad::Extents3d({x0, y0, 0}, {x0 + w, y0 + h, 0}), 1.0));
-        Plot_Drawing1* raw = record.get();
-        dlg->Frames.AllFrames.push_back(std::move(record));
-        dlg->Frames.KeptFrames.push_back(raw);
-        return raw;
+        return plotrun::keptFrame(db_, dlg->Frames, x0, y0, w, h);
     }
     // What the batch command does once frames were found.
     void fill() {

@@ -59,13 +59,10 @@ protected:
     void SetUp() override {
         PlotRunTest::SetUp();
         if (HasFatalFailure()) return;
-        std::wstring appData;
-        ASSERT_EQ(os::getEnv(L"APPDATA", appData), os::Status::ok);
-        App_DataFolder = appData + L"\\Korvix";
+        ASSERT_NO_FATAL_FAILURE(useDataFolder());
         App_DocumentsFolder = L"C:\\Docs";
         App_TempFolderKind = 0;
-        for (const wchar_t* f : {App_DataFolder.c_str(), L"C:\\Docs", L"D:\\o"})
-            ASSERT_EQ(os::createFolders(f), os::Status::ok);
+        for (const wchar_t* f : {L"C:\\Docs", L"D:\\o"}) ASSERT_EQ(os::createFolders(f), os::Status::ok);
         Plot_MergeTarget = kTarget;
         Plot_MergeWaitBaseMs = 60000;
         ZUzuz_Config.OpenMergedPdf = 1;
@@ -125,17 +122,6 @@ protected:
             if (b.caption == caption) texts.push_back(b.text);
         return texts;
     }
-    static std::set<std::wstring> filesIn(const std::wstring& folder) {
-        std::vector<os::FolderEntry> entries;
-        os::listFolder(folder, entries);
-        std::set<std::wstring> names;
-        for (const auto& e : entries) names.insert(e.name);
-        return names;
-    }
-    static bool opened(const std::wstring& path) {
-        const auto& opens = os::shellOpens();
-        return std::any_of(opens.begin(), opens.end(), [&](const auto& o) { return o.file == path; });
-    }
 };
 
 // Only the third program is there: both list files (run 2: the joiner in place
@@ -160,11 +146,13 @@ TEST_F(Merge, ListFilesMarkersAndTheThirdProgram) {
         }
         const std::string expected =
             "\xEF\xBB\xBF" + os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\nS-01\r\n" + temp +
-                                      L"\\2.pdf\r\n" + (run == 2 ? L"A+B" : L"A[++}B") + L"\r\n");
+                                        L"\\2.pdf\r\n" + (run == 2 ? L"A+B" : L"A[++}B") + L"\r\n");
         EXPECT_EQ(slurp(App_DataFolder + L"\\plot2.tm"), expected);
         EXPECT_EQ(slurp(App_DataFolder + L"\\plot3.tm"), expected);
-        EXPECT_EQ(filesIn(Plot_MarkerFolder()), (std::set<std::wstring>{L"2.tmpnum", L"S-01.tmp1", L"A[++}B.tmp2"}));
-        for (const auto& name : filesIn(Plot_MarkerFolder())) EXPECT_EQ(slurp(Plot_MarkerFolder() + L"\\" + name), "");
+        EXPECT_EQ(filesIn(Plot_MarkerFolder()),
+                  (std::set<std::wstring>{L"2.tmpnum", L"S-01.tmp1", L"A[++}B.tmp2"}));
+        for (const auto& name : filesIn(Plot_MarkerFolder()))
+            EXPECT_EQ(slurp(Plot_MarkerFolder() + L"\\" + name), "");
         ASSERT_TRUE(os::exists(kTarget));
         EXPECT_EQ(slurp(kTarget), slurp(temp + L"\\0.pdf"));
         EXPECT_TRUE(opened(kTarget));

@@ -11,14 +11,20 @@
 #include "rodozazad/plot_output.h"
 #include "sign/sign_switches.h"
 
+#include "core/app_folders.h"
+
 #include "cad/commands.h"
 #include "cad/editor.h"
 #include "os/file_stream.h"
+#include "os/environment.h"
 #include "os/file_system.h"
+#include "os/shell.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +72,27 @@ protected:
         bool done = false;
         runAsCommand([&] { done = Plot_PlotFile(paperSpace, path, printSignatures, portrait); });
         return done;
+    }
+
+    // The plug-in's data folder: "Korvix" in the user's application data, made.
+    static void useDataFolder() {
+        std::wstring appData;
+        ASSERT_EQ(os::getEnv(L"APPDATA", appData), os::Status::ok);
+        App_DataFolder = appData + L"\\Korvix";
+        ASSERT_EQ(os::createFolders(App_DataFolder), os::Status::ok);
+    }
+    // The names of what lies directly in a folder.
+    static std::set<std::wstring> filesIn(const std::wstring& folder) {
+        std::vector<os::FolderEntry> entries;
+        os::listFolder(folder, entries);
+        std::set<std::wstring> names;
+        for (const auto& e : entries) names.insert(e.name);
+        return names;
+    }
+    // Whether the shell was asked to open the path.
+    static bool opened(const std::wstring& path) {
+        const auto& opens = os::shellOpens();
+        return std::any_of(opens.begin(), opens.end(), [&](const auto& o) { return o.file == path; });
     }
 
     HostPlot host;

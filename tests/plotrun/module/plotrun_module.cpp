@@ -15,6 +15,11 @@
 // the frame library of the data folder (the fixture drive F:) and the
 // subsystem's dialog; the dialog stays until the next run or the unload.
 //   TESTBATCHBYFRAME
+// The fourth does what the dialog's OK leaves for the run: the dialog's
+// close-after-run flag set and "Plot_Temp1" queued after two cancels. The
+// module registers the commands the subsystem's provider carries, so that the
+// queue runs the run and its retry.
+//   TESTBATCHOK
 #include "core/app_entry.h"
 #include "core/app_folders.h"
 #include "core/config.h"
@@ -25,12 +30,14 @@
 #include "frames/title_fields.h"
 #include "frames/tk_library.h"
 #include "paper/layout_plot_settings.h"
+#include "rodozazad/batch_dialog1.h"
 #include "rodozazad/plot_services.h"
 #include "plotrun/plot_window.h"
 #include "rodozazad/plot_output.h"
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
+#include "cad/document.h"
 #include "cad/editor.h"
 #include "cad/modules.h"
 #include "cad/rx_class.h"
@@ -87,6 +94,14 @@ void batchByFrameCommand() {
     App_CmdBatchToFileByFrame();
 }
 
+void batchOkCommand() {
+    auto* dlg = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
+    if (!dlg) return;
+    dlg->CloseAfterRunFlag = true;
+    cad::docManager().sendStringToExecute(cad::docManager().curDocument(), L"\x03\x03Plot_Temp1\n", true,
+                                          false, false);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint(cad::AppMsg msg,
@@ -100,11 +115,15 @@ extern "C" __attribute__((visibility("default"))) cad::AppRetCode acrxEntryPoint
         cad::commandStack().addCommand(kGroup, L"TESTBATCHTOFILE", L"TESTBATCHTOFILE", 0, batchToFileCommand);
         cad::commandStack().addCommand(kGroup, L"TESTBATCHBYFRAME", L"TESTBATCHBYFRAME", 0,
                                        batchByFrameCommand);
+        cad::commandStack().addCommand(kGroup, L"TESTBATCHOK", L"TESTBATCHOK", 0, batchOkCommand);
+        App_PlotServices = &Plot_TheProvider();
+        App_RegisterCommands();
         App_UcsContext.Reset();
         Temp_PlotRec::rxInit();
         Temp_PlotRec2::rxInit();
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
+        cad::commandStack().removeGroup(App_CommandGroup);
         App_DestroyBatchDialogs(); // the markers go before their class
         TK_Library.Clear();
         cad::ClassRegistry::instance().deleteClass(L"Temp_PlotRec");
