@@ -643,13 +643,8 @@ void Dlg_ZUzuz1::DeleteRows(int firstRow, int eraseMarkers, const std::vector<in
 // ---- runs ----------------------------------------------------------------------------------
 
 void Dlg_ZUzuz1::BeginProgress(int lower, int upper) {
-    for (int id : {IDC_PROGRESS, IDC_ABORT})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_SHOW);
-    for (int id : {IDC_SCALE_FILTER, IDC_NAMING, int(ui::IDOK), int(ui::IDCANCEL)})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_HIDE);
-    m_Progress.SetRange(lower, upper);
-    m_Progress.SetStep(1);
-    m_Progress.SetPos(0);
+    Plot_BeginRunControls(*this, m_Progress, lower, upper,
+                          {IDC_SCALE_FILTER, IDC_NAMING, ui::IDOK, ui::IDCANCEL});
 }
 
 void Dlg_ZUzuz1::StepProgress() {
@@ -658,10 +653,7 @@ void Dlg_ZUzuz1::StepProgress() {
 }
 
 void Dlg_ZUzuz1::EndProgress() {
-    for (int id : {IDC_PROGRESS, IDC_ABORT})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_HIDE);
-    for (int id : {IDC_SCALE_FILTER, IDC_NAMING, int(ui::IDOK), int(ui::IDCANCEL)})
-        if (ui::Wnd* w = getDlgItem(id)) w->showWindow(ui::SW_SHOW);
+    Plot_EndRunControls(*this, {IDC_SCALE_FILTER, IDC_NAMING, ui::IDOK, ui::IDCANCEL});
 }
 
 void Dlg_ZUzuz1::CloseAfterRun() {

@@ -3,6 +3,7 @@
 #include "core/commands.h"
 #include "core/config.h"
 #include "core/gdi_helper.h"
+#include "core/ui_progress.h"
 #include "paper/layout_plot_settings.h"
 
 #include "ui/controls.h"
@@ -46,4 +47,30 @@ void Plot_PaintColourBox(ui::DC& dc, const ui::Rect& box, const Dwg_PlotSetting&
     ui::Rect text = box;
     dc.drawText(L"背景色", text, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
     dc.restoreDC(saved);
+}
+
+namespace {
+
+constexpr int kProgressBar = 488;
+constexpr int kAbortButton = 934;
+
+void showControls(ui::Wnd& dialog, bool running, std::initializer_list<int> idleButtons) {
+    for (int id : {kProgressBar, kAbortButton})
+        if (ui::Wnd* w = dialog.getDlgItem(id)) w->showWindow(running ? ui::SW_SHOW : ui::SW_HIDE);
+    for (int id : idleButtons)
+        if (ui::Wnd* w = dialog.getDlgItem(id)) w->showWindow(running ? ui::SW_HIDE : ui::SW_SHOW);
+}
+
+} // namespace
+
+void Plot_BeginRunControls(ui::Wnd& dialog, CGradientProgressCtrl& bar, int lower, int upper,
+                           std::initializer_list<int> idleButtons) {
+    showControls(dialog, true, idleButtons);
+    bar.SetRange(lower, upper);
+    bar.SetStep(1);
+    bar.SetPos(0);
+}
+
+void Plot_EndRunControls(ui::Wnd& dialog, std::initializer_list<int> idleButtons) {
+    showControls(dialog, false, idleButtons);
 }

@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_dialog3.h"
 #include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
@@ -31,7 +32,7 @@ std::unique_ptr<App_BatchDialog2> Plot_Provider::NewDialog2() {
     return nullptr;
 }
 std::unique_ptr<App_BatchDialog3> Plot_Provider::NewDialog3() {
-    return nullptr;
+    return std::make_unique<Dlg_ZUzuz3>();
 }
 void Plot_Provider::CmdSinglePlotSelectP() {}
 void Plot_Provider::CmdSinglePlotSelectW() {}
