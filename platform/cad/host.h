@@ -51,7 +51,8 @@ Status setUpHostSandbox();
 
 // Takes the live side of the host back to a fresh start: documents closed (without
 // reactors firing), modules unloaded, command groups, host-command hooks, reactors,
-// watchers, menus, system variables, the command-line history and the input all reset.
+// watchers, menus, system variables, the command-line history and the input all reset,
+// and the system's printer installed.
 // Tests call it between cases; the drawing side (databases, classes) is not touched.
 void resetHost();
 

@@ -57,6 +57,12 @@ struct DeviceInfo {
 // The name of the sandbox's printer.
 inline constexpr const wchar_t* kSandboxPrinter = L"Sandbox Printer";
 
+// Whether the system has its printer (it has, and has it again after resetHost). A machine
+// without printers lists no printer among the devices, and the printer's name is then as
+// unknown as any other name.
+void setSandboxPrinterInstalled(bool installed);
+bool sandboxPrinterInstalled();
+
 // A device by its listed name (without regard to case; "无" names "None"). keyNotFound for
 // a device the host does not have; fileError for a configuration it cannot read.
 Status findPlotDevice(const std::wstring& name, DeviceInfo& device);

@@ -217,6 +217,10 @@ void Layout_PlotSettings::ResetRotation() {
     if (m_Layout != nullptr) m_Validator->setPlotRotation(m_Layout, cad::PlotRotation::deg0);
 }
 
+void Layout_PlotSettings::SetRotation90() {
+    if (m_Layout != nullptr) m_Validator->setPlotRotation(m_Layout, cad::PlotRotation::deg90);
+}
+
 void Layout_PlotSettings::ShowPreview(int batchKind, int row) {
     App_ActiveBatchKind = 0;
     App_PreviewRow = -1;

@@ -91,6 +91,8 @@ public:
     // 0.1 mm of paper, plotted centred and scaled to fit.
     void SetWindow(const cad::Point2d& corner1, const cad::Point2d& corner2, double scale);
     void ResetRotation();
+    // Plot rotation 90 degrees: a frame turned onto a paper of the other orientation.
+    void SetRotation90();
     // Closes the layout and previews one sheet of it; the batch kind and row
     // are set while the preview runs and stay set for the caller.
     void ShowPreview(int batchKind, int row);

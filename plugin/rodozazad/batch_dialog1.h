@@ -98,6 +98,10 @@ public:
     void InitMarginCombo();
     // Sets the column roles of the list for drawing-file output or another.
     void SetColumnRoles(bool dwg);
+    // The row preview (row_preview.cpp): the row on the generated device of
+    // the format, then every row the user steps to with the keys; a paper
+    // above 5080 mm is refused. The dialog is hidden meanwhile.
+    void PreviewRow(int row);
 
     // ---- for the runs ----------------------------------------------------
     void BeginProgress(int lower, int upper);

@@ -4,6 +4,7 @@
 #include "rodozazad/batch_dialog1.h"
 #include "rodozazad/batch_dialog2.h"
 #include "rodozazad/batch_run.h"
+#include "rodozazad/batch_dialog3.h"
 #include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
@@ -35,7 +36,7 @@ std::unique_ptr<App_BatchDialog2> Plot_Provider::NewDialog2() {
     return std::make_unique<Dlg_ZUzuz2>();
 }
 std::unique_ptr<App_BatchDialog3> Plot_Provider::NewDialog3() {
-    return nullptr;
+    return std::make_unique<Dlg_ZUzuz3>();
 }
 void Plot_Provider::CmdSinglePlotSelectP() {}
 void Plot_Provider::CmdSinglePlotSelectW() {}

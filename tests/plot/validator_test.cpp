@@ -39,6 +39,19 @@ TEST_F(Validator, DevicesAreNonePrinterThenConfigurationsOfThePlotterFolders) {
     EXPECT_EQ(d.name, L"None");
 }
 
+TEST_F(Validator, AMachineWithoutPrintersOffersNoPrinterUntilTheHostIsReset) {
+    setSandboxPrinterInstalled(false);
+    EXPECT_EQ(devices(), (std::vector<std::wstring>{L"None", L"DWF6 ePlot.pc3", L"DWG To PDF.pc3",
+                                                    L"PublishToWeb JPG.pc3", L"PublishToWeb PNG.pc3"}));
+    DeviceInfo d;
+    EXPECT_EQ(findPlotDevice(kSandboxPrinter, d), Status::keyNotFound);
+    withLayout(
+        [&](Layout* layout) { EXPECT_EQ(v.setPlotCfgName(layout, kSandboxPrinter), Status::invalidInput); });
+    resetHost();
+    EXPECT_TRUE(sandboxPrinterInstalled());
+    EXPECT_EQ(findPlotDevice(kSandboxPrinter, d), Status::ok);
+}
+
 TEST_F(Validator, LayoutSetToAGeneratedConfigurationNamesItsPapersFromThePaperFile) {
     // The paper file at the path the configuration names, or (moved) in the profile's folder.
     for (bool atNamedPath : {true, false}) {

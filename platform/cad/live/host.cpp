@@ -117,6 +117,7 @@ void resetHost() {
     live::resetCommandLine();
     live::resetInput();
     setCommandLineSink(nullptr);
+    setSandboxPrinterInstalled(true);
 }
 
 } // namespace cad

@@ -300,10 +300,26 @@ const MediaInfo* DeviceInfo::findMediaByAnyName(const std::wstring& name) const 
     return findMedia(name);
 }
 
+namespace {
+bool& printerInstalled() {
+    static bool installed = true;
+    return installed;
+}
+} // namespace
+
+void setSandboxPrinterInstalled(bool installed) {
+    printerInstalled() = installed;
+}
+
+bool sandboxPrinterInstalled() {
+    return printerInstalled();
+}
+
 namespace plot {
 
 std::vector<std::wstring> deviceNames() {
-    std::vector<std::wstring> names{L"None", kSandboxPrinter};
+    std::vector<std::wstring> names{L"None"};
+    if (sandboxPrinterInstalled()) names.push_back(kSandboxPrinter);
     for (const auto& [name, path] : configurationFiles()) names.push_back(name);
     return names;
 }
@@ -318,7 +334,7 @@ Status findPlotDevice(const std::wstring& name, DeviceInfo& device) {
         device.media = plot::driverMedia(DeviceKind::none);
         return Status::ok;
     }
-    if (equalNoCase(name, kSandboxPrinter)) {
+    if (sandboxPrinterInstalled() && equalNoCase(name, kSandboxPrinter)) {
         device = DeviceInfo();
         device.name = kSandboxPrinter;
         device.kind = DeviceKind::printer;
