@@ -136,6 +136,12 @@ void mendColumns(std::vector<double>& widths, std::vector<int>& types) {
     types = std::move(keptTypes);
 }
 
+// The naming-rule dialog offers 1 to 5 digits; a damaged file's count (a huge
+// one would make every numbered name that long) falls back to the default.
+void readDigits(std::istream& in, int& digits) {
+    if (readNumber(in, digits) && (digits < 1 || digits > 5)) digits = 2;
+}
+
 } // namespace
 
 // ---- records --------------------------------------------------------------
@@ -152,7 +158,7 @@ void TK_Customization::Read(std::istream& in, int version) {
     readRange(in, FrameRange);
     for (cad::Extents3d& range : FieldRanges) readRange(in, range);
     for (int stamp = 0; stamp < 3; ++stamp) readRange(in, StampRanges[std::size_t(stamp)]);
-    readNumber(in, NumberDigits);
+    readDigits(in, NumberDigits);
     readNumber(in, SortPriority);
     if (version >= kDefinitionPlotRange) readRange(in, PlotRange);
     if (version >= kDefinitionDynamicFlag) readNumber(in, IsDynamicBlock);
@@ -251,7 +257,7 @@ void TK_Library::Read(std::istream& in, bool merge) {
     readText(in, NumberPrefix);
     readNumber(in, NumberStart);
     readText(in, NumberSuffix);
-    readNumber(in, NumberDigits);
+    readDigits(in, NumberDigits);
     for (int& centre : CentreFields) readNumber(in, centre);
     if (version > kLibraryRuleAndSeparator) {
         readText(in, DefaultNamingRule);

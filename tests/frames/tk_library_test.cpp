@@ -422,6 +422,17 @@ TEST_F(TkLibraryTest, DamagedFilesLoadAtOnceWithParallelColumns) {
         EXPECT_EQ(::TK_Library.NumberSuffix, c.suffix) << c.name;
     }
 
+    // the digit count outside the chooser's 1-5 falls back to the default
+    for (const auto& [stored, digits] :
+         std::vector<std::pair<std::string, int>>{{"4", 4}, {"2000000000", 2}, {"0", 2}, {"-3", 2}}) {
+        std::vector<std::string> lines = kDefaultLines;
+        lines[29] = stored;
+        ::TK_Library = Library();
+        read(join(lines));
+        EXPECT_EQ(::TK_Library.NumberDigits, digits) << stored;
+        EXPECT_EQ(::TK_Library.TitleSeparator, L"+") << stored; // read on to the end
+    }
+
     // a file that cannot be opened changes nothing
     ::TK_Library = Library();
     ::TK_Library.Definitions = {definition(L"held")};
