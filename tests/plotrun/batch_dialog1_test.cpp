@@ -548,4 +548,21 @@ TEST_F(BatchDialog1Test, ChangedFilterRebuildsRowsInPlotOrder) {
     ui::setUser(nullptr);
 }
 
+TEST_F(BatchDialog1Test, OkWithDrawingFilesSplitsWithoutQuestionsAndQueuesNothing) {
+    frame(0, 0, 84100, 59400);
+    frame(0, -100000, 4000, 3000); // 40 x 30 mm: not asked about for drawing files
+    fill();
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    ASSERT_TRUE(selectFormat(6));
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_TRUE(user->Boxes.empty());
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    EXPECT_FALSE(dlg->isWindowVisible());
+    EXPECT_EQ(dlg->Setting.OutputFormat, 6);
+    for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    ui::setUser(nullptr);
+}
+
 } // namespace
