@@ -4,6 +4,7 @@
 #include "paper/plotcfg_pc3.h"
 
 #include "core/app_folders.h"
+#include "core/app_services.h"
 #include "core/file_helpers.h"
 
 #include "cad/layout.h"
@@ -69,3 +70,14 @@ void Plotter_Backup::Restore() {
         }
     }
 }
+
+namespace {
+
+// The batch commands to files keep the layout's device through the core's
+// links before their dialogs rewrite it.
+const bool kLinked = [] {
+    App_LinkedServicesInstance().SaveLayoutDevice = [] { Plotter_Backup.SaveLayoutDevice(); };
+    return true;
+}();
+
+} // namespace

@@ -102,6 +102,17 @@ public:
     // the format, then every row the user steps to with the keys; a paper
     // above 5080 mm is refused. The dialog is hidden meanwhile.
     void PreviewRow(int row);
+    // The editors of a row, or of every row of the set (ascending).
+    void RenameRow(int row);
+    void ChoosePaper(int row, std::vector<int> rows);
+    void ChooseScale(int row, std::vector<int> rows);
+    // Paper statistics with standard 1 (A4) to 5 (A0).
+    void CountPapers(int standard);
+    // Every frame's scale and paper under "SC_INFOR" of the drawing.
+    void SaveScaleMemo();
+    // The first two rows (0-based) whose output names are equal without
+    // regard to case; false when every name differs.
+    bool FindEqualNames(int& first, int& second) const;
 
     // ---- for the runs ----------------------------------------------------
     void BeginProgress(int lower, int upper);
@@ -119,6 +130,18 @@ public:
     void OnMouseMove(ui::Point p);
     void OnPaint();
     ui::LResult OnKeepFocus();
+    void OnListClick(ui::NotifyHeader* header);
+    void OnListColumnClick(ui::NotifyHeader* header);
+    // The paper statistics menu (721) at the cursor; its items run CountPapers.
+    void OnListRightClick();
+    void OnNamingAndSort();
+    void OnScaleAndFilter();
+    void OnEditStyleTable();
+    // OK checks the papers, signatures and names, then splits into drawing
+    // files (closing the dialog) or queues the run (the dialog stays for it);
+    // Cancel stores the settings, erases the markers and closes.
+    void OnOK() override;
+    void OnCancel() override;
 
     void DoDataExchange(ui::DataExchange* dx) override;
     bool OnInitDialog() override;

@@ -14,11 +14,8 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 4> kCarried = {
-    L"singledwg_plot",
-    L"Plot_Temp1",
-    L"Plot_BaseFun1_Standby",
-    L"KX_RodozAzad_16",
+const std::array<const wchar_t*, 5> kCarried = {
+    L"singledwg_plot", L"Plot_Temp1", L"Plot_BaseFun1_Standby", L"KX_RodozAzad_16", L"KX_RodozAzad_2",
 };
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(CadHostEntry, FirstStartMenuCommandsAliasAndUnload) {
     std::string log =
-        run("KX_RodozAzad_12\nKX_RodozAzad_10\nCMDECHO\n\nKX_RodozAzad_2\nMENUBAR\n0\n", "msgbox ok\n");
+        run("KX_RodozAzad_12\nKX_RodozAzad_10\nCMDECHO\n\nMENUBAR\n0\n", "msgbox ok\n");
     EXPECT_TRUE(inOrder(
         log,
         {
@@ -61,8 +61,6 @@ TEST_F(CadHostEntry, FirstStartMenuCommandsAliasAndUnload) {
             "Command: KX_RodozAzad_10",
             "shell open \"open\" \"B:\\BPHelp.pdf\" -> notFound",
             "Enter new value for CMDECHO <1>: ",
-            // the batch command waits for its subsystem: not registered yet
-            "Unknown command \"KX_RODOZAZAD_2\".  Press F1 for help.",
             "Enter new value for MENUBAR <1>: 0",
         }));
     // the menu bar was shown at start-up and once more after MENUBAR changed

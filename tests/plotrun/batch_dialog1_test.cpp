@@ -15,7 +15,9 @@
 #include "paper/paper_memo.h"
 #include "paper/plotcfg_pc3.h"
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/plot_editors.h"
 #include "rodozazad/plot_services.h"
+#include "paper/paper.h"
 
 #include "cad/curves.h"
 #include "cad/document.h"
@@ -25,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -389,6 +393,176 @@ TEST_F(BatchDialog1Test, RunControlsAbortKeepFocusCloseAndEraseMarkers) {
     dlg->Frames.EraseMarkers();
     for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
     EXPECT_TRUE(App_WatchMarkerErase);
+}
+
+// Answers message boxes from a list (Esc when it runs out) and records them;
+// records what dialogs and choosers were shown and acts on modal dialogs.
+class AnsweringUser : public ui::User {
+public:
+    std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
+        Boxes.push_back(box.text);
+        if (Answers.empty()) return std::nullopt;
+        const int answer = Answers.front();
+        Answers.erase(Answers.begin());
+        return answer;
+    }
+    std::optional<int> choose(const ui::ChooserRequest& request) override {
+        Choosers.push_back(request.menu ? std::to_wstring(request.resourceId) : request.title);
+        return std::nullopt;
+    }
+    void dialog(ui::DialogAccess& dlg) override {
+        Dialogs.push_back(dlg.templateId());
+        if (Act) Act(dlg);
+    }
+    std::vector<int> Answers;
+    std::vector<std::wstring> Boxes, Choosers;
+    std::vector<int> Dialogs;
+    std::function<void(ui::DialogAccess&)> Act;
+};
+
+TEST_F(BatchDialog1Test, OkAsksOnceForSmallPapersAndRefusesLargeOnesButForDwf) {
+    frame(0, 0, 84100, 59400);
+    frame(100000, 0, 600000, 300000); // 6000 mm
+    frame(0, -100000, 4000, 3000);    // 40 x 30 mm
+    frame(0, -200000, 4000, 3000);    // 40 x 30 mm
+    fill();
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    const std::wstring small =
+        L"有纸张尺寸过小，小于 50 x 50 mm。\n\n可能打印比例有误，或者选择的打印范围有误。\n\n是否继续 ?";
+    const std::wstring large =
+        L"有纸张尺寸过大，已超过 5080 mm (即200英寸)。\n\n请检查是否打印比例有误。\n\n打印退出 !";
+    ui::DialogAccess access(*dlg);
+
+    user->Answers = {ui::IDNO};
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{small}));
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    EXPECT_TRUE(dlg->isWindowVisible());
+    EXPECT_FALSE(dlg->Frames.KeptFrames[0]->MarkerId.isNull());
+
+    user->Boxes.clear();
+    user->Answers = {ui::IDYES, ui::IDOK};
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{small, large}));
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+
+    // DWF passes the large paper: the run is queued, markers erased, the
+    // dialog stays for the run.
+    ASSERT_TRUE(selectFormat(1));
+    user->Boxes.clear();
+    user->Answers = {ui::IDYES};
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{small}));
+    EXPECT_TRUE(dlg->CloseAfterRunFlag);
+    EXPECT_TRUE(dlg->isWindowVisible());
+    for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, OkRefusesEqualNamesButForMergedPdfAndCancelClosesWithoutRun) {
+    frame(0, 0, 84100, 59400);
+    frame(100000, 0, 84100, 59400);
+    frame(200000, 0, 84100, 59400);
+    fill();
+    dlg->Frames.KeptFrames[2]->OutputName = L"p01";
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{L"第 1 个文件与第 3 个文件的文件名相同，退出 !"}));
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    EXPECT_FALSE(dlg->Frames.KeptFrames[0]->MarkerId.isNull());
+
+    ASSERT_TRUE(access.click(ui::IDCANCEL));
+    EXPECT_FALSE(dlg->isWindowVisible());
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, ScaleEditorGivesPapersOfAtLeastOneMillimetre) {
+    frame(0, 0, 84100, 59400);
+    frame(100000, 0, 42000, 29700);
+    fill();
+    auto user = std::make_shared<AnsweringUser>();
+    user->Act = [](ui::DialogAccess& d) {
+        d.setText(Dlg_Sc_Set::IDC_SCALE, L"1000000");
+        d.click(ui::IDOK);
+    };
+    ui::setUser(user);
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.clickHeader(D::IDC_LIST, D::ColScale));
+    EXPECT_EQ(user->Dialogs, (std::vector<int>{Dlg_Sc_Set::IDD}));
+    for (int row = 0; row < 2; ++row) {
+        const Plot_Drawing1& f = *dlg->Frames.KeptFrames[std::size_t(row)];
+        const MyPaper* paper = Paper_FindByName(dlg->Frames.Papers, f.PaperName);
+        ASSERT_NE(paper, nullptr);
+        EXPECT_GE(std::min(paper->LongSide, paper->ShortSide), 1);
+        EXPECT_TRUE(std::isfinite(f.PlotScale) && f.PlotScale > 0) << f.PlotScale;
+    }
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, PaperHeaderTitleFollowsTheRowsAndEmptyStatisticsSaySo) {
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    frame(0, 0, 84100, 59400);
+    fill();
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.clickHeader(D::IDC_LIST, D::ColPaper));
+    frame(100000, 0, 42000, 29700);
+    frame(200000, 0, 42000, 29700);
+    fill();
+    ASSERT_TRUE(access.clickHeader(D::IDC_LIST, D::ColPaper));
+    EXPECT_EQ(user->Choosers, (std::vector<std::wstring>{L"选  择  纸  张", L"统 一 修 改 纸 张"}));
+
+    // No row's paper is in the list: nothing to count.
+    for (auto* f : dlg->Frames.KeptFrames) f->PaperName = L"nowhere";
+    dlg->CountPapers(2);
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{L"无纸张可统计 !"}));
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, ChangedFilterRebuildsRowsInPlotOrder) {
+    // Search order differs from plot order: the small frame comes first.
+    frame(100000, 0, 42000, 29700);
+    frame(0, 0, 84100, 59400);
+    frame(200000, 0, 84100, 59400);
+    fill();
+    auto user = std::make_shared<AnsweringUser>();
+    user->Act = [](ui::DialogAccess& d) {
+        d.setText(Dlg_Sc_SetW::IDC_PERCENT, L"1");
+        d.click(ui::IDOK);
+    };
+    ui::setUser(user);
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.click(D::IDC_SCALE_FILTER));
+    EXPECT_EQ(dlg->Setting.SizeFilterPercent, 1.0);
+    ASSERT_EQ(dlg->m_List.getItemCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const Plot_Drawing1& f = *dlg->Frames.KeptFrames[std::size_t(row)];
+        EXPECT_EQ(cell(row, D::ColSize), D::SizeText(f.Width, f.Height)) << row;
+        EXPECT_EQ(markerNumber(&f), row + 1);
+    }
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, OkWithDrawingFilesSplitsWithoutQuestionsAndQueuesNothing) {
+    frame(0, 0, 84100, 59400);
+    frame(0, -100000, 4000, 3000); // 40 x 30 mm: not asked about for drawing files
+    fill();
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    ASSERT_TRUE(selectFormat(6));
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_TRUE(user->Boxes.empty());
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    EXPECT_FALSE(dlg->isWindowVisible());
+    EXPECT_EQ(dlg->Setting.OutputFormat, 6);
+    for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    ui::setUser(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+// Command 2 of the module in the host program, from its first prompt to the
+// written files: Enter walks the spaces, "模型空间" is chosen, the batch dialog
+// to files by geometry is confirmed, and its queued run plots one PDF per
+// frame (or one merged PDF). Also the refusals of OK and the rename editor.
+
+#include "support/host_run.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+class Command2Host : public testsupport::HostRunTest {
+protected:
+    std::string project() const { return dir_ + "/sandbox/D/Prj"; }
+    // The frames drawing as D:\Prj\frames.dxf; the transcript of the scripts
+    // run on it, the drawing saved as D:\Prj\saved.dxf.
+    std::string run(const std::string& ui) {
+        std::filesystem::create_directories(project());
+        std::filesystem::copy_file(std::string(LUMETA_FIXTURES) + "/batch1/frames.dxf",
+                                   project() + "/frames.dxf");
+        return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
+                          "KX_RodozAzad_2\n\n", "choose 0\n" + ui, "'D:\\Prj\\frames.dxf'");
+    }
+    static std::string pageSizes(const std::string& file) {
+        const std::string info = runCommand("pdfinfo -f 1 -l 10 '" + file + "' 2>&1");
+        std::string sizes;
+        const std::regex size("Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts");
+        for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator();
+             ++it)
+            sizes += (*it)[1].str() + ";";
+        return sizes;
+    }
+};
+
+TEST_F(Command2Host, OkPlotsOnePdfPerFrameStoresTheSettingsAndOpensTheFolder) {
+    const std::string log = run("dialog 712\nclick 1\nend\n");
+    EXPECT_TRUE(
+        inOrder(log, {"Command: KX_RodozAzad_2", "dialog 712 \"批打印至文件\"", "Command: Plot_Temp1"}))
+        << log;
+    EXPECT_NE(log.find("shell open \"open\" \"D:\\Prj\\PDF\""), std::string::npos) << log;
+    const char* const expected[][2] = {{"frames01", "2383.94 x 1683.78;"},
+                                       {"frames02", "1190.55 x 841.89;"},
+                                       {"frames03", "1190.55 x 841.89;"},
+                                       {"frames04", "841.89 x 595.276;"}};
+    for (const auto& [name, sizes] : expected)
+        EXPECT_EQ(pageSizes(project() + "/PDF/" + name + ".pdf"), sizes) << name;
+    const std::string saved = read("sandbox/D/Prj/saved.dxf");
+    for (const char* key : {"DWG_PLOT_SETTING", "SC_INFOR"})
+        EXPECT_NE(saved.find(key), std::string::npos) << key;
+}
+
+TEST_F(Command2Host, MergedPdfGoesWhereTheSaveDialogSaysInRowOrder) {
+    const std::string log = run("dialog 712\ncheck 903 1\nclick 1\nend\nfile \"D:\\Prj\\PDF\\all.pdf\"\n");
+    const std::string target = project() + "/PDF/all.pdf";
+    int status = -1;
+    const std::string check = runCommand("qpdf --check '" + target + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check << log;
+    EXPECT_EQ(pageSizes(target), "2383.94 x 1683.78;1190.55 x 841.89;1190.55 x 841.89;841.89 x 595.276;")
+        << log;
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/frames01.pdf"));
+}
+
+TEST_F(Command2Host, CancelledSaveDialogKeepsTheDialogAndQueuesNothing) {
+    const std::string log = run("dialog 712\ncheck 903 1\nclick 1\nend\ncancel\n");
+    EXPECT_EQ(log.find("Command: Plot_Temp1"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/frames.pdf"));
+}
+
+TEST_F(Command2Host, EqualNamesIgnoringCaseAreRefusedNamingBothRows) {
+    const std::string log = run("dialog 712\ncell 1164 2 2\nclick 1\nend\n"
+                                "dialog 102\ntext 202 \"FRAMES01\"\nclick 1\nend\nmsgbox ok\n");
+    EXPECT_TRUE(
+        inOrder(log, {"msgbox \"Korvix打印\" \"第 1 个文件与第 3 个文件的文件名相同，退出 !\" -> ok"}))
+        << log;
+    EXPECT_EQ(log.find("Command: Plot_Temp1"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF"));
+}
+
+} // namespace
