@@ -277,9 +277,25 @@ void Plot_RunCommand(Plot_RunSource& source, bool (*run)(std::wstring& folder, i
     queue(source.NumberedCommand() + L"\n" + kCancels);
 }
 
-bool Plot_BaseFun1(std::wstring& folder, int count) {
-    Run1Source source;
+namespace {
+
+template <class Source> bool runRows(std::wstring& folder, int count) {
+    Source source;
     return Plot_RunRows(source, folder, count);
+}
+
+template <class Source> void retryCommand() {
+    Cmd_Prologue prologue;
+    prologue.SaveCmdEcho();
+    Cad_RestoreCmdEcho echo(prologue);
+    Source source;
+    Plot_RunRetry(source);
+}
+
+} // namespace
+
+bool Plot_BaseFun1(std::wstring& folder, int count) {
+    return runRows<Run1Source>(folder, count);
 }
 
 void Plot_CmdPlotTemp1() {
@@ -288,16 +304,11 @@ void Plot_CmdPlotTemp1() {
 }
 
 void Plot_CmdBaseFun1Standby() {
-    Cmd_Prologue prologue;
-    prologue.SaveCmdEcho();
-    Cad_RestoreCmdEcho echo(prologue);
-    Run1Source source;
-    Plot_RunRetry(source);
+    retryCommand<Run1Source>();
 }
 
 bool Plot_BaseFun2(std::wstring& folder, int count) {
-    Run2Source source;
-    return Plot_RunRows(source, folder, count);
+    return runRows<Run2Source>(folder, count);
 }
 
 void Plot_CmdPlotTemp2() {
@@ -306,9 +317,5 @@ void Plot_CmdPlotTemp2() {
 }
 
 void Plot_CmdBaseFun2Standby() {
-    Cmd_Prologue prologue;
-    prologue.SaveCmdEcho();
-    Cad_RestoreCmdEcho echo(prologue);
-    Run2Source source;
-    Plot_RunRetry(source);
+    retryCommand<Run2Source>();
 }

@@ -65,14 +65,6 @@ private:
     Dialog& m_Dialog;
 };
 
-// The frames split under the dialog's monitor, when that dialog is there.
-template <class Dialog> bool splitUnder(App_BatchDialog* open, const std::vector<Plot_SplitFrame>& frames) {
-    auto* dialog = dynamic_cast<Dialog*>(open);
-    if (!dialog) return Plot_SplitFrames(frames, nullptr);
-    DialogMonitor<Dialog> monitor(*dialog);
-    return Plot_SplitFrames(frames, &monitor);
-}
-
 // The output folder of the settings in use (the source folder without settings).
 std::wstring splitOutputFolder() {
     if (!App_CurPlotSetting) return Plot_SourceFolder();
@@ -289,28 +281,34 @@ bool Plot_SplitFrames(const std::vector<Plot_SplitFrame>& frames, Plot_SplitMoni
     return allWritten;
 }
 
-bool Plot_SplitList1(Plot_List1& list, std::wstring& folder) {
+namespace {
+
+// One drawing file for every frame of the list (records with SpaceId, MinPoint,
+// MaxPoint and OutputName), under the monitor of the dialog when it is there.
+template <class Dialog, class Frames>
+bool splitList(App_BatchDialog* open, const Frames& list, const std::wstring* joiner, std::wstring& folder) {
     Plot_StyleSwapGuard swap;
     folder = splitOutputFolder();
     os::createFolder(folder);
     std::vector<Plot_SplitFrame> frames;
-    frames.reserve(list.KeptFrames.size());
-    for (const Plot_Drawing1* frame : list.KeptFrames)
+    frames.reserve(list.size());
+    for (const auto& frame : list)
         frames.push_back({frame->SpaceId, frame->MinPoint, frame->MaxPoint,
-                          Plot_SplitFilePath(folder, frame->OutputName, nullptr)});
-    return splitUnder<Dlg_ZUzuz1>(App_DlgZUzuz1, frames);
+                          Plot_SplitFilePath(folder, frame->OutputName, joiner)});
+    auto* dialog = dynamic_cast<Dialog*>(open);
+    if (!dialog) return Plot_SplitFrames(frames, nullptr);
+    DialogMonitor<Dialog> monitor(*dialog);
+    return Plot_SplitFrames(frames, &monitor);
+}
+
+} // namespace
+
+bool Plot_SplitList1(Plot_List1& list, std::wstring& folder) {
+    return splitList<Dlg_ZUzuz1>(App_DlgZUzuz1, list.KeptFrames, nullptr, folder);
 }
 
 bool Plot_SplitList2(Plot_List2& list, std::wstring& folder) {
-    Plot_StyleSwapGuard swap;
-    folder = splitOutputFolder();
-    os::createFolder(folder);
-    std::vector<Plot_SplitFrame> frames;
-    frames.reserve(list.Frames.size());
-    for (const auto& frame : list.Frames)
-        frames.push_back({frame->SpaceId, frame->MinPoint, frame->MaxPoint,
-                          Plot_SplitFilePath(folder, frame->OutputName, &::TK_Library.TitleSeparator)});
-    return splitUnder<Dlg_ZUzuz2>(App_DlgZUzuz2, frames);
+    return splitList<Dlg_ZUzuz2>(App_DlgZUzuz2, list.Frames, &::TK_Library.TitleSeparator, folder);
 }
 
 // ---- windows ------------------------------------------------------------------------
