@@ -166,7 +166,12 @@ public:
                 f.PaperName,
                 Plot_JoinedFileName(f.OutputName, ::TK_Library.TitleSeparator)};
     }
-    void BeginRows(bool retry) override { Stamp_PrepareRun(m_Stamps, !retry); }
+    void BeginRows(bool retry) override {
+        // A merging run whose temporary folder is the picture folder left its
+        // numbered files there: its retry must not delete them.
+        const bool keepFiles = retry && App_EqualNoCase(Plot_RetryFolder, Stamp_PictureFolder());
+        Stamp_PrepareRun(m_Stamps, !retry, !keepFiles);
+    }
     void BeforePlot(int index) override {
         const Plot_Drawing2& f = frame(index);
         Stamp_PlaceFrame(m_Stamps, f.StampAnchor, f.PlotScale, f.Rotation);

@@ -8,6 +8,7 @@
 
 #include "support/plugin_resources.h"
 
+#include "core/app_folders.h"
 #include "core/app_services.h"
 #include "core/commands.h"
 #include "core/reactors.h"
@@ -17,6 +18,7 @@
 #include "frames/tk_library.h"
 #include "rodozazad/batch_dialog2.h"
 #include "rodozazad/batch_run.h"
+#include "rodozazad/plot_merge.h"
 #include "rodozazad/plot_services.h"
 #include "sign/stamp_library.h"
 
@@ -44,6 +46,7 @@ protected:
         App_WatchMarkerErase = true;
         Temp_PlotRec::rxInit();
         ASSERT_NO_FATAL_FAILURE(useDataFolder());
+        tempKind_ = App_TempFolderKind;
         savedLibrary_ = std::make_unique<class TK_Library>(::TK_Library);
         ::TK_Library = {};
         definition_ = std::make_shared<TK_Customization>();
@@ -69,6 +72,8 @@ protected:
         App_PlotList2 = nullptr;
         Plot_RetryRows.clear();
         Stamp_GlobalLibrary.Clear();
+        App_TempFolderKind = tempKind_;
+        Plot_MergeTarget.clear();
         cad::commandStack().removeGroup(App_CommandGroup);
         if (cad::docManager().curDocument() == doc_) cad::docManager().unlockDocument(doc_);
         if (savedLibrary_) ::TK_Library = *savedLibrary_;
@@ -158,6 +163,7 @@ protected:
 
 private:
     std::unique_ptr<class TK_Library> savedLibrary_;
+    int tempKind_ = 0;
 };
 
 TEST_F(BatchRun2, TheJoinerGoesIntoTheNameBeforeItIsCleanedSoNoFileLeavesTheFolder) {
@@ -221,6 +227,23 @@ TEST_F(BatchRun2, TheRetryPlacesTheStampsAgainAndErasesThemAtItsEnd) {
     EXPECT_LT(retry, numbered);
     EXPECT_NE(seenAt(L"文件未能输出 ：" + refused), std::wstring::npos) << cad::commandLineText();
     EXPECT_TRUE(Plot_RetryRows.empty());
+}
+
+TEST_F(BatchRun2, ARetryIntoThePictureFolderKeepsTheFilesTheRunWroteThere) {
+    // Merging into the data folder's temporary folder, where the pictures go too.
+    ZUzuz_Config.MergePdf = 1;
+    App_TempFolderKind = 2;
+    Plot_MergeTarget = L"D:\\Prj\\all.pdf";
+    frame(0, 42000, 29700, L"S1", cad::Point2d{30000, 6000});
+    frame(50000, 42000, 29700, L"S2", cad::Point2d{80000, 6000});
+    fill();
+    const std::wstring temp = App_DataFolder + L"\\Korvix_Temp";
+    plotsRecorded(temp + L"\\2.pdf");
+    ok();
+    ASSERT_EQ(plotted.size(), 3u);
+    EXPECT_EQ(plotted[2], temp + L"\\2.pdf");
+    EXPECT_TRUE(os::exists(temp + L"\\1.pdf"));
+    EXPECT_EQ(imagesWhilePlotting, (std::vector<int>{1, 2, 1}));
 }
 
 TEST_F(BatchRun2, CommandsTypedWithoutAnOpenDialogsListDoNothing) {
