@@ -20,6 +20,7 @@
 #include "core/ui_buttons.h"
 #include "core/ui_progress.h"
 #include "frames/plot_drawing2.h"
+#include "rodozazad/excel_export.h"
 #include "rodozazad/plot_dialog_parts.h"
 
 #include "ui/gdi.h"
@@ -96,6 +97,15 @@ public:
     void ApplyFormat(bool rebuild, bool reassign);
     // Sets the column roles of the list for drawing-file output or another.
     void SetColumnRoles(bool dwg);
+    // The row preview (row_preview.cpp): the row on the generated device of
+    // the format, then every row the user steps to with the keys; a paper
+    // above 5080 mm is refused. The dialog is hidden meanwhile.
+    void PreviewRow(int row);
+    // The spreadsheet exports of the list (excel_export.cpp): the rows'
+    // papers counted by unit 1-5 (A4 ... A0), and the rows with their output
+    // names for the file list and the catalogue.
+    void ExportPaperStatistics(int unit);
+    std::vector<Excel_FrameRow> ExportRows();
 
     // ---- for the runs ----------------------------------------------------
     void BeginProgress(int lower, int upper);

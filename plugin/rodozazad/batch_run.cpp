@@ -5,11 +5,15 @@
 #include "core/config.h"
 #include "core/file_helpers.h"
 #include "core/scope_guards.h"
+#include "frames/tk_library.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/plotcfg_pc3.h"
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_dialog2.h"
 #include "rodozazad/plot_merge.h"
 #include "rodozazad/plot_output.h"
+#include "rodozazad/split_frames.h"
+#include "rodozazad/stamp_pictures.h"
 
 #include "cad/command_line.h"
 #include "cad/document.h"
@@ -90,46 +94,104 @@ bool askStop() {
                           ui::MB_YESNO | ui::MB_ICONINFORMATION) == ui::IDYES;
 }
 
-// The dialog and list of run 1, when a batch dialog to files by geometry is open.
-Dlg_ZUzuz1* openDialog1() {
-    auto* dlg = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
-    if (!dlg || !App_CurPlotSetting || App_PlotList1 != &dlg->Frames || !dlg->isWindowVisible())
-        return nullptr;
-    return dlg;
-}
-
-class Run1Source : public Plot_RunSource {
+// The progress, end and abort request of a batch dialog, reached while its
+// list is the open one.
+template <class Dialog> class DialogRunSource : public Plot_RunSource {
 public:
-    bool ListOpen() const override { return openDialog1() != nullptr; }
-    int RowCount() const override {
-        const Dlg_ZUzuz1* dlg = openDialog1();
-        return dlg ? int(dlg->Frames.KeptFrames.size()) : 0;
-    }
-    Plot_RunRow Row(int index) const override {
-        const Plot_Drawing1& f = *openDialog1()->Frames.KeptFrames[std::size_t(index)];
-        return {f.SpaceId, f.Portrait, f.MinPoint, f.MaxPoint, f.PlotScale, f.PaperName, f.OutputName};
-    }
+    bool ListOpen() const override { return dialog() != nullptr; }
     void BeginProgress(int count) override {
-        if (Dlg_ZUzuz1* dlg = openDialog1()) dlg->BeginProgress(0, count);
+        if (Dialog* dlg = dialog()) dlg->BeginProgress(0, count);
     }
     void StepProgress() override {
-        if (Dlg_ZUzuz1* dlg = openDialog1()) dlg->StepProgress();
+        if (Dialog* dlg = dialog()) dlg->StepProgress();
     }
     void EndProgress() override {
-        if (Dlg_ZUzuz1* dlg = openDialog1()) dlg->EndProgress();
+        if (Dialog* dlg = dialog()) dlg->EndProgress();
     }
     void CloseAfterRun() override {
-        if (Dlg_ZUzuz1* dlg = openDialog1()) dlg->CloseAfterRun();
+        if (Dialog* dlg = dialog()) dlg->CloseAfterRun();
     }
     bool TakeAbortRequest() override {
-        Dlg_ZUzuz1* dlg = openDialog1();
+        Dialog* dlg = dialog();
         if (!dlg || !dlg->AbortRequested) return false;
         dlg->AbortRequested = false;
         return true;
     }
+
+protected:
+    // The dialog while it is shown with its list and settings in use; null otherwise.
+    virtual Dialog* dialog() const = 0;
+};
+
+// The dialog and list of run 1, when a batch dialog to files by geometry is open.
+class Run1Source : public DialogRunSource<Dlg_ZUzuz1> {
+public:
+    int RowCount() const override {
+        const Dlg_ZUzuz1* dlg = dialog();
+        return dlg ? int(dlg->Frames.KeptFrames.size()) : 0;
+    }
+    Plot_RunRow Row(int index) const override {
+        const Plot_Drawing1& f = *dialog()->Frames.KeptFrames[std::size_t(index)];
+        return {f.SpaceId, f.Portrait, f.MinPoint, f.MaxPoint, f.PlotScale, f.PaperName, f.OutputName};
+    }
     void Merge(const std::wstring& folder) override { Plot_MergeList1(folder); }
     std::wstring RetryCommand() const override { return L"Plot_BaseFun1_Standby"; }
     std::wstring NumberedCommand() const override { return L"KX_RodozAzad_2"; }
+
+protected:
+    Dlg_ZUzuz1* dialog() const override {
+        auto* dlg = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
+        if (!dlg || !App_CurPlotSetting || App_PlotList1 != &dlg->Frames || !dlg->isWindowVisible())
+            return nullptr;
+        return dlg;
+    }
+};
+
+// The dialog and frames of run 2, when a batch dialog to files by frame
+// definition is open; the source owns the stamp pictures of the run, which
+// go with it on every exit.
+class Run2Source : public DialogRunSource<Dlg_ZUzuz2> {
+public:
+    int RowCount() const override {
+        const Dlg_ZUzuz2* dlg = dialog();
+        return dlg ? int(dlg->Frames.Frames.size()) : 0;
+    }
+    Plot_RunRow Row(int index) const override {
+        const Plot_Drawing2& f = frame(index);
+        return {f.SpaceId,
+                f.Portrait,
+                f.MinPoint,
+                f.MaxPoint,
+                f.PlotScale,
+                f.PaperName,
+                Plot_JoinedFileName(f.OutputName, ::TK_Library.TitleSeparator)};
+    }
+    void BeginRows(bool retry) override {
+        // A merging run whose temporary folder is the picture folder left its
+        // numbered files there: its retry must not delete them.
+        const bool keepFiles = retry && App_EqualNoCase(Plot_RetryFolder, Stamp_PictureFolder());
+        Stamp_PrepareRun(m_Stamps, !retry, !keepFiles);
+    }
+    void BeforePlot(int index) override {
+        const Plot_Drawing2& f = frame(index);
+        Stamp_PlaceFrame(m_Stamps, f.StampAnchor, f.PlotScale, f.Rotation);
+    }
+    void Merge(const std::wstring& folder) override { Plot_MergeList2(folder); }
+    std::wstring RetryCommand() const override { return L"Plot_BaseFun2_Standby"; }
+    std::wstring NumberedCommand() const override { return L"KX_RodozAzad_4"; }
+
+protected:
+    Dlg_ZUzuz2* dialog() const override {
+        auto* dlg = dynamic_cast<Dlg_ZUzuz2*>(App_DlgZUzuz2);
+        if (!dlg || !App_CurPlotSetting || App_PlotList2 != &dlg->Frames || !dlg->isWindowVisible())
+            return nullptr;
+        return dlg;
+    }
+
+private:
+    const Plot_Drawing2& frame(int index) const { return *dialog()->Frames.Frames[std::size_t(index)]; }
+
+    Plot_StampImages m_Stamps;
 };
 
 } // namespace
@@ -151,6 +213,7 @@ bool Plot_RunRows(Plot_RunSource& source, std::wstring& folder, int count) {
     cad::setVar(L"FILEDIA", 0);
     Cad_RestoreFileDia fileDia;
     const cad::ObjectId start = currentSpace();
+    source.BeginRows(false);
     source.BeginProgress(count);
 
     std::vector<int> failed;
@@ -189,6 +252,7 @@ void Plot_RunRetry(Plot_RunSource& source) {
     const bool merging = Plot_RunIsMerging();
     const std::vector<int> rows = std::move(Plot_RetryRows);
     Plot_RetryRows.clear();
+    source.BeginRows(true);
     source.BeginProgress(int(rows.size()));
     std::vector<std::wstring> missing;
     for (int k : rows) {
@@ -218,9 +282,25 @@ void Plot_RunCommand(Plot_RunSource& source, bool (*run)(std::wstring& folder, i
     queue(source.NumberedCommand() + L"\n" + kCancels);
 }
 
-bool Plot_BaseFun1(std::wstring& folder, int count) {
-    Run1Source source;
+namespace {
+
+template <class Source> bool runRows(std::wstring& folder, int count) {
+    Source source;
     return Plot_RunRows(source, folder, count);
+}
+
+template <class Source> void retryCommand() {
+    Cmd_Prologue prologue;
+    prologue.SaveCmdEcho();
+    Cad_RestoreCmdEcho echo(prologue);
+    Source source;
+    Plot_RunRetry(source);
+}
+
+} // namespace
+
+bool Plot_BaseFun1(std::wstring& folder, int count) {
+    return runRows<Run1Source>(folder, count);
 }
 
 void Plot_CmdPlotTemp1() {
@@ -229,9 +309,18 @@ void Plot_CmdPlotTemp1() {
 }
 
 void Plot_CmdBaseFun1Standby() {
-    Cmd_Prologue prologue;
-    prologue.SaveCmdEcho();
-    Cad_RestoreCmdEcho echo(prologue);
-    Run1Source source;
-    Plot_RunRetry(source);
+    retryCommand<Run1Source>();
+}
+
+bool Plot_BaseFun2(std::wstring& folder, int count) {
+    return runRows<Run2Source>(folder, count);
+}
+
+void Plot_CmdPlotTemp2() {
+    Run2Source source;
+    Plot_RunCommand(source, &Plot_BaseFun2);
+}
+
+void Plot_CmdBaseFun2Standby() {
+    retryCommand<Run2Source>();
 }

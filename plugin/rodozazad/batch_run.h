@@ -62,6 +62,9 @@ public:
     // The abort button's request, cleared by taking it.
     virtual bool TakeAbortRequest() = 0;
 
+    // Called once the folder is ready, FILEDIA is off and the start space is
+    // known, before the first row of a run (retry false) or of its retry.
+    virtual void BeginRows(bool /*retry*/) {}
     // Called for a row after its old file went and before it is plotted.
     virtual void BeforePlot(int /*index*/) {}
     // The merge step of the run over the numbered files of the folder.
@@ -98,3 +101,13 @@ bool Plot_BaseFun1(std::wstring& folder, int count);
 // Handlers of "Plot_Temp1" and "Plot_BaseFun1_Standby".
 void Plot_CmdPlotTemp1();
 void Plot_CmdBaseFun1Standby();
+
+// Run 2: the frames of App_PlotList2 with the dialog App_DlgZUzuz2, each
+// row's stamp pictures placed at its anchors just before it is plotted and
+// all of them erased when the run (or its retry) ends. A row's file name has
+// every "[++}" replaced by the frame library's joiner and is cleaned after
+// that, so that no joiner can lead into another folder.
+bool Plot_BaseFun2(std::wstring& folder, int count);
+// Handlers of "Plot_Temp2" and "Plot_BaseFun2_Standby".
+void Plot_CmdPlotTemp2();
+void Plot_CmdBaseFun2Standby();

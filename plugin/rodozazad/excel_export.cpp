@@ -2,6 +2,8 @@
 
 #include "rodozazad/excel_export.h"
 
+#include "rodozazad/batch_dialog2.h"
+
 #include "core/txt_helpers.h"
 #include "frames/plot_drawing2.h"
 #include "frames/tk_library.h"
@@ -644,4 +646,20 @@ void Excel_ExportCatalogue(ui::Wnd* owner, const std::vector<Excel_FrameRow>& ro
     }
     xl.FitColumns(1, c, 5);
     Finish(xl, owner);
+}
+
+// ---- the batch dialog by frame definition ---------------------------------------------
+
+void Dlg_ZUzuz2::ExportPaperStatistics(int unit) {
+    std::vector<std::wstring> paperNames;
+    paperNames.reserve(Frames.Frames.size());
+    for (const auto& frame : Frames.Frames) paperNames.push_back(frame->PaperName);
+    Excel_ExportPaperCounts(this, Frames.Papers, paperNames, unit);
+}
+
+std::vector<Excel_FrameRow> Dlg_ZUzuz2::ExportRows() {
+    std::vector<Excel_FrameRow> rows;
+    rows.reserve(Frames.Frames.size());
+    for (const auto& frame : Frames.Frames) rows.push_back({frame.get(), frame->OutputName});
+    return rows;
 }

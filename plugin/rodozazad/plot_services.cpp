@@ -14,8 +14,9 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 5> kCarried = {
-    L"singledwg_plot", L"Plot_Temp1", L"Plot_BaseFun1_Standby", L"KX_RodozAzad_16", L"KX_RodozAzad_2",
+const std::array<const wchar_t*, 7> kCarried = {
+    L"singledwg_plot",        L"Plot_Temp1",      L"Plot_Temp2",     L"Plot_BaseFun1_Standby",
+    L"Plot_BaseFun2_Standby", L"KX_RodozAzad_16", L"KX_RodozAzad_2",
 };
 
 } // namespace
@@ -43,13 +44,17 @@ void Plot_Provider::CmdSingleDwgPlot() {
 void Plot_Provider::CmdPlotTemp1() {
     Plot_CmdPlotTemp1();
 }
-void Plot_Provider::CmdPlotTemp2() {}
+void Plot_Provider::CmdPlotTemp2() {
+    Plot_CmdPlotTemp2();
+}
 void Plot_Provider::CmdPlotTemp3() {}
 void Plot_Provider::CmdSinglePlotStandby() {}
 void Plot_Provider::CmdBaseFun1Standby() {
     Plot_CmdBaseFun1Standby();
 }
-void Plot_Provider::CmdBaseFun2Standby() {}
+void Plot_Provider::CmdBaseFun2Standby() {
+    Plot_CmdBaseFun2Standby();
+}
 void Plot_Provider::ShowSinglePlotSetting() {}
 int Plot_Provider::RunOldBatchDialog(ui::Wnd* parent, int& frameKind) {
     return Plot_RunOldBatchDialog(parent, frameKind);

@@ -1,6 +1,7 @@
 #include "rodozazad/row_preview.h"
 
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_dialog2.h"
 #include "rodozazad/batch_dialog3.h"
 
 #include "core/cad_helper.h"
@@ -93,6 +94,13 @@ void Plot_PrepareFileSheet(Layout_PlotSettings& settings, int outputFormat, cons
 void Dlg_ZUzuz1::PreviewRow(int row) {
     Plot_FileRowPreview<Plot_Drawing1> preview(
         *this, 1, [this](int r) { return ValidRow(r) ? Frames.KeptFrames[std::size_t(r)] : nullptr; },
+        Frames.Papers, Setting, StyleIndex, PrintSignatures);
+    preview.Run(row);
+}
+
+void Dlg_ZUzuz2::PreviewRow(int row) {
+    Plot_FileRowPreview<Plot_Drawing2> preview(
+        *this, 2, [this](int r) { return ValidRow(r) ? Frames.Frames[std::size_t(r)].get() : nullptr; },
         Frames.Papers, Setting, StyleIndex, PrintSignatures);
     preview.Run(row);
 }

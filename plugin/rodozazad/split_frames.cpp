@@ -2,6 +2,7 @@
 #include "rodozazad/split_frames.h"
 
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_dialog2.h"
 #include "rodozazad/box_cover.h"
 #include "rodozazad/plot_output.h"
 #include "rodozazad/text_style_copy.h"
@@ -15,6 +16,8 @@
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "frames/frame_records.h"
+#include "frames/plot_drawing2.h"
+#include "frames/tk_library.h"
 
 #include "cad/block_reference.h"
 #include "cad/curves.h"
@@ -49,17 +52,17 @@ constexpr int kSplitDrawingVersion = 25;
 
 // ---- the dialogs of the batch runs -------------------------------------------
 
-// The geometric batch dialog's progress bar and abort button.
-class Dialog1Monitor : public Plot_SplitMonitor {
+// A batch dialog's progress bar and abort button.
+template <class Dialog> class DialogMonitor : public Plot_SplitMonitor {
 public:
-    explicit Dialog1Monitor(Dlg_ZUzuz1& dialog) : m_Dialog(dialog) {}
+    explicit DialogMonitor(Dialog& dialog) : m_Dialog(dialog) {}
     void Begin(int frames) override { m_Dialog.BeginProgress(0, frames); }
     void Step() override { m_Dialog.StepProgress(); }
-    bool TakeAbortRequest() override { return std::exchange(m_Dialog.AbortRequested, false); }
+    bool TakeAbortRequest() override { return std::exchange(m_Dialog.AbortRequested, 0) != 0; }
     void End() override { m_Dialog.EndProgress(); }
 
 private:
-    Dlg_ZUzuz1& m_Dialog;
+    Dialog& m_Dialog;
 };
 
 // The output folder of the settings in use (the source folder without settings).
@@ -241,11 +244,14 @@ void renameStandardStyles(cad::Database* db, const std::wstring& from, const std
 
 // ---- batch runs ------------------------------------------------------------------
 
+std::wstring Plot_JoinedFileName(std::wstring name, const std::wstring& joiner) {
+    Txt_ReplaceAll(name, L"[++}", joiner);
+    File_CleanFileName(name, true);
+    return name;
+}
+
 std::wstring Plot_SplitFilePath(const std::wstring& folder, std::wstring name, const std::wstring* joiner) {
-    if (joiner) {
-        Txt_ReplaceAll(name, L"[++}", *joiner);
-        File_CleanFileName(name, true);
-    }
+    if (joiner) name = Plot_JoinedFileName(std::move(name), *joiner);
     return folder + L"\\" + name + L".dwg";
 }
 
@@ -275,19 +281,34 @@ bool Plot_SplitFrames(const std::vector<Plot_SplitFrame>& frames, Plot_SplitMoni
     return allWritten;
 }
 
-bool Plot_SplitList1(Plot_List1& list, std::wstring& folder) {
+namespace {
+
+// One drawing file for every frame of the list (records with SpaceId, MinPoint,
+// MaxPoint and OutputName), under the monitor of the dialog when it is there.
+template <class Dialog, class Frames>
+bool splitList(App_BatchDialog* open, const Frames& list, const std::wstring* joiner, std::wstring& folder) {
     Plot_StyleSwapGuard swap;
     folder = splitOutputFolder();
     os::createFolder(folder);
     std::vector<Plot_SplitFrame> frames;
-    frames.reserve(list.KeptFrames.size());
-    for (const Plot_Drawing1* frame : list.KeptFrames)
+    frames.reserve(list.size());
+    for (const auto& frame : list)
         frames.push_back({frame->SpaceId, frame->MinPoint, frame->MaxPoint,
-                          Plot_SplitFilePath(folder, frame->OutputName, nullptr)});
-    auto* dialog = dynamic_cast<Dlg_ZUzuz1*>(App_DlgZUzuz1);
+                          Plot_SplitFilePath(folder, frame->OutputName, joiner)});
+    auto* dialog = dynamic_cast<Dialog*>(open);
     if (!dialog) return Plot_SplitFrames(frames, nullptr);
-    Dialog1Monitor monitor(*dialog);
+    DialogMonitor<Dialog> monitor(*dialog);
     return Plot_SplitFrames(frames, &monitor);
+}
+
+} // namespace
+
+bool Plot_SplitList1(Plot_List1& list, std::wstring& folder) {
+    return splitList<Dlg_ZUzuz1>(App_DlgZUzuz1, list.KeptFrames, nullptr, folder);
+}
+
+bool Plot_SplitList2(Plot_List2& list, std::wstring& folder) {
+    return splitList<Dlg_ZUzuz2>(App_DlgZUzuz2, list.Frames, &::TK_Library.TitleSeparator, folder);
 }
 
 // ---- windows ------------------------------------------------------------------------

@@ -22,6 +22,7 @@ namespace cad {
 class Database;
 }
 class Plot_List1;
+class Plot_List2;
 
 // ---- batch runs -----------------------------------------------------------------
 
@@ -33,6 +34,10 @@ class Plot_List1;
 // in a message box and the run goes on with the next frame. True when every
 // frame was written (or the run was aborted after the frames written so far).
 bool Plot_SplitList1(Plot_List1& list, std::wstring& folder);
+// The same for every frame of a list by frame definition, with the dialog
+// App_DlgZUzuz2; a frame's file name has every "[++}" replaced by the frame
+// library's joiner (Plot_JoinedFileName).
+bool Plot_SplitList2(Plot_List2& list, std::wstring& folder);
 
 // What a batch run needs of its dialog; Plot_SplitFrames works without one.
 class Plot_SplitMonitor {
@@ -61,6 +66,10 @@ struct Plot_SplitFrame {
 // the name is cleaned afterwards, so that a joiner can never make a
 // sub-folder or an invalid path.
 std::wstring Plot_SplitFilePath(const std::wstring& folder, std::wstring name, const std::wstring* joiner);
+// A run-2 output name as a file name: every "[++}" replaced by the joiner,
+// then cleaned (line breaks removed), so that a joiner holding "\", "/" or
+// ":" stays inside the name.
+std::wstring Plot_JoinedFileName(std::wstring name, const std::wstring& joiner);
 
 // The shared loop of the batch runs (the style swap in force, the folder
 // made): each frame's layout made current, its file replaced and written,

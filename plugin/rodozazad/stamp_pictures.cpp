@@ -49,10 +49,14 @@ void Stamp_RemoveImageDefs() {
     for (int slot = 1; slot <= 4; ++slot) Cad_Helper::RemoveImageDef(imageKey(slot));
 }
 
-void Stamp_PrepareTempFolder(Plot_StampImages& images, std::wstring& folder) {
-    folder = App_DataFolder + L"\\Korvix_Temp";
+std::wstring Stamp_PictureFolder() {
+    return App_DataFolder + L"\\Korvix_Temp";
+}
+
+void Stamp_PrepareTempFolder(Plot_StampImages& images, std::wstring& folder, bool empty) {
+    folder = Stamp_PictureFolder();
     os::createFolder(folder); // an existing folder stays
-    File_DeleteFolderFiles(folder);
+    if (empty) File_DeleteFolderFiles(folder);
     images.PictureFolder = folder;
 }
 
@@ -81,12 +85,12 @@ void Stamp_PlaceImage(Plot_StampImages& images, int slot, const std::wstring& na
     if (!id.isNull()) images.PlacedImages.push_back(id);
 }
 
-void Stamp_PrepareRun(Plot_StampImages& images, bool imageFrameStep) {
+void Stamp_PrepareRun(Plot_StampImages& images, bool imageFrameStep, bool emptyFolder) {
     Stamp_RemoveImageDefs();
     Dwg_PlotSetting* s = App_CurPlotSetting;
     if (!s || s->OutputFormat == kFormatPlt) return;
     std::wstring folder;
-    Stamp_PrepareTempFolder(images, folder);
+    Stamp_PrepareTempFolder(images, folder, emptyFolder);
     if (!s->PrintStamps) return;
     for (int slot = 1; slot <= 4; ++slot)
         if (s->StampSlotOn[slot - 1]) Stamp_WriteTempPicture(images, slot, s->StampSlotName[slot - 1]);

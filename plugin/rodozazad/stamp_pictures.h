@@ -35,9 +35,12 @@ public:
 // dictionary, so that each run reads its pictures afresh.
 void Stamp_RemoveImageDefs();
 
-// "Korvix_Temp" in the data folder, created when missing and emptied of its
+// "Korvix_Temp" in the data folder: the folder of a run's pictures.
+std::wstring Stamp_PictureFolder();
+
+// Stamp_PictureFolder, created when missing and (with empty) emptied of its
 // files; also the folder of the run's pictures.
-void Stamp_PrepareTempFolder(Plot_StampImages& images, std::wstring& folder);
+void Stamp_PrepareTempFolder(Plot_StampImages& images, std::wstring& folder, bool empty = true);
 
 // Writes the picture of the library stamp of that name (case matters) for the
 // slot (1-4) into the picture folder, named by the slot's letter "A" ... "D"
@@ -59,8 +62,9 @@ void Stamp_PlaceImage(Plot_StampImages& images, int slot, const std::wstring& na
 // (the run, not its retry) image frames are switched off once per drawing:
 // when stamps are printed with a slot on and IMAGEFRAME is not 0 or the
 // record's flag is not yet set, IMAGEFRAME goes to 1 and then 0, the flag is
-// set and the record saved into the drawing.
-void Stamp_PrepareRun(Plot_StampImages& images, bool imageFrameStep);
+// set and the record saved into the drawing. Without emptyFolder the files in
+// the picture folder stay (a retry whose plotted files lie there).
+void Stamp_PrepareRun(Plot_StampImages& images, bool imageFrameStep, bool emptyFolder = true);
 
 // The stamps of one frame: unless the output is PLT and with stamps printed,
 // each slot that is on is placed at the frame's anchor of that slot.

@@ -5,13 +5,16 @@
 
 #include "plotrun/batch_dialog_fixture.h"
 
+#include "frames/plot_drawing2.h"
 #include "paper/plotcfg_pc3.h"
+#include "rodozazad/batch_dialog2.h"
 
 #include "cad/layout.h"
 #include "os/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,61 @@ TEST_F(RowPreviewTest, PaperAbove5080IsRefusedFromTheDialogToFilesAlsoWhenSteppe
     // A later arrow key steps nothing.
     cad::pressKey(cad::keyCodeFromName(L"left"));
     EXPECT_EQ(App_PreviewRow, -1);
+}
+
+TEST_F(RowPreviewTest, TheDialogByFrameDefinitionPreviewsItsRowsAndRefusesPaperAbove5080) {
+    auto dlg2 = std::make_unique<Dlg_ZUzuz2>();
+    ASSERT_TRUE(dlg2->CreateModeless(nullptr));
+    struct Forget {
+        ~Forget() { App_DlgZUzuz2 = nullptr; }
+    } forget;
+    App_CurPlotSetting = &dlg2->Setting;
+    App_DlgZUzuz2 = dlg2.get();
+    watched() = dlg2.get();
+    dlg2->Setting.SortByPositionOnly = 1;
+    dlg2->Setting.SortType = 9;
+    // An A1 frame and a 6000 x 3000 mm one, both at 1:100.
+    for (const double w : {84100.0, 600000.0}) {
+        auto record = std::make_unique<Plot_Drawing2>();
+        record->SpaceId = db_->modelSpaceId();
+        record->MinPoint = {w > 100000 ? 100000.0 : 0.0, 0};
+        record->MaxPoint = {record->MinPoint.x + w, w / 2};
+        record->Width = w;
+        record->Height = w / 2;
+        record->PlotScale = 100;
+        dlg2->Frames.Frames.push_back(std::move(record));
+    }
+    dlg2->ShowChecks(0, 1, 1, 1);
+    dlg2->PrepareFound();
+    dlg2->showWindow(ui::SW_SHOW);
+    const int before = previews();
+    const int shown = user->shown[Dlg_ZUzuz2::IDD];
+
+    // Row 0 previews; stepping onto row 1 is refused and ends the preview.
+    type({L"@key right"});
+    dlg2->PreviewRow(0);
+    EXPECT_EQ(previews(), before + 1);
+    ASSERT_EQ(keys().size(), 1u);
+    EXPECT_EQ(keys()[0].kind, 2);
+    EXPECT_EQ(keys()[0].row, 1);
+    EXPECT_FALSE(keys()[0].dialogVisible);
+    // Row 0's window (the margin moves it a little), not row 1's at 100000.
+    EXPECT_LT(std::abs(layout()->plotWindowMin.x), 1000.0);
+    EXPECT_EQ(layout()->plotConfigurationName, PlotCfg_Pc3FileName(0));
+    ASSERT_EQ(user->boxes.size(), 1u);
+    EXPECT_EQ(user->boxes[0].text, kTooLarge);
+    EXPECT_EQ(user->boxes[0].caption, L"Korvix打印预览");
+    EXPECT_EQ(user->shown[Dlg_ZUzuz2::IDD], shown + 1);
+    expectLeft(*dlg2);
+
+    // Asked for directly: the refusal and no preview; a row outside the list does nothing.
+    dlg2->PreviewRow(1);
+    dlg2->PreviewRow(7);
+    EXPECT_EQ(previews(), before + 1);
+    EXPECT_EQ(user->boxes.size(), 2u);
+    expectLeft(*dlg2);
+    watched() = nullptr;
+    dlg2->destroyWindow();
 }
 
 TEST_F(RowPreviewTest, TheDialogToPaperPreviewsAnyPaperSize) {

@@ -17,6 +17,8 @@
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "frames/frame_records.h"
+#include "frames/plot_drawing2.h"
+#include "frames/tk_library.h"
 #include "rodozazad/batch_dialog1.h"
 #include "rodozazad/plot_services.h"
 #include "rodozazad/split_frames.h"
@@ -383,6 +385,33 @@ TEST_F(SplitTest, EmptyWindowWritesAValidDrawingWithoutContentBlock) {
     EXPECT_EQ(count(text, kContentBlock), 0) << text;
     EXPECT_EQ(text.find("\nmodel "), std::string::npos) << text;
     EXPECT_TRUE(has(text, "end")) << text;
+}
+
+TEST_F(SplitTest, FrameDefinitionListPutsTheJoinerIntoTheNameAndNeverMakesASubFolder) {
+    circle({50, 50, 0}, 10);
+    const std::wstring joiner = ::TK_Library.TitleSeparator;
+    ::TK_Library.TitleSeparator = L"\\";
+    settings_.OutputFormat = 6;
+    settings_.FolderMode = 2;
+    settings_.CustomFolder = L"C:\\Out";
+    Plot_List2 list;
+    auto record = std::make_unique<Plot_Drawing2>();
+    record->SpaceId = db_->modelSpaceId();
+    record->MinPoint = {0, 0};
+    record->MaxPoint = {100, 100};
+    record->OutputName = L"S-01[++}A";
+    list.Frames.push_back(std::move(record));
+    std::wstring folder;
+    const bool done = Plot_SplitList2(list, folder);
+    ::TK_Library.TitleSeparator = joiner;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(folder, L"C:\\Out");
+    EXPECT_EQ(os::pathKind(L"C:\\Out\\S-01A.dwg"), os::PathKind::file);
+    EXPECT_EQ(os::pathKind(L"C:\\Out\\S-01"), os::PathKind::missing);
+    const std::string text = summary({L"C:\\Out\\S-01A.dwg"});
+    EXPECT_TRUE(has(text, "audit 0")) << text;
+    EXPECT_EQ(count(text, kContentReference), 1) << text;
+    EXPECT_EQ(dimStyleName(), L"Standard");
 }
 
 // A paper-space frame: a layout with its overall viewport, a floating
