@@ -303,17 +303,7 @@ void Dlg_Psd::OnOK() {
 // ---- Dlg_Sign_Lib ----------------------------------------------------------------------
 
 Dlg_Sign_Lib::Dlg_Sign_Lib(ui::Wnd* parent) : ui::HostDialog(IDD, parent) {
-    onNotify(ui::NM_CLICK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) { OnListClick(h); });
-    onNotify(ui::NM_DBLCLK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) { OnListDoubleClick(h); });
-    onMouseMove([this](unsigned, ui::Point p) { Ui_TrackPathLink(*this, IDC_PATH, p); });
-    onLButtonDown([this](unsigned, ui::Point p) { OnPathClick(p); });
-    onCtlColor([this](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
-        if (ctl && ctl->getDlgCtrlID() == IDC_PATH) Ui_PaintPathLink(dc, m_BoldFont);
-        return nullptr;
-    });
-    onCommand(IDC_IMPORT, [this] { OnImport(); });
-    onCommand(IDC_EXPORT, [this] { OnExport(); });
-    onCommand(IDC_NEW, [this] { AddSignature(); });
+    Sign_MapManagerMessages(*this, m_BoldFont, [this] { AddSignature(); });
 }
 
 void Dlg_Sign_Lib::DoDataExchange(ui::DataExchange* dx) {

@@ -20,6 +20,7 @@
 #include "ui/dialog.h"
 #include "ui/gdi.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,23 @@ struct Sign_ManagerParts {
 // in plain mode with full-row selection, grid lines and centred columns.
 void Sign_OpenManager(ui::Dialog& dialog, Sign_ManagerParts parts, const std::wstring& tip,
                       const std::vector<std::wstring>& headings);
+// The message map the library managers share: clicks and double clicks on
+// list 1164, the path link 877 (hover, colour, press) and the buttons 895,
+// 896 and 897.
+template <class Manager>
+void Sign_MapManagerMessages(Manager& d, ui::Font& bold, std::function<void()> addNew) {
+    d.onNotify(ui::NM_CLICK, 1164, [&d](ui::NotifyHeader* h, ui::LResult*) { d.OnListClick(h); });
+    d.onNotify(ui::NM_DBLCLK, 1164, [&d](ui::NotifyHeader* h, ui::LResult*) { d.OnListDoubleClick(h); });
+    d.onMouseMove([&d](unsigned, ui::Point p) { Ui_TrackPathLink(d, 877, p); });
+    d.onLButtonDown([&d](unsigned, ui::Point p) { d.OnPathClick(p); });
+    d.onCtlColor([&bold](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
+        if (ctl && ctl->getDlgCtrlID() == 877) Ui_PaintPathLink(dc, bold);
+        return nullptr;
+    });
+    d.onCommand(895, [&d] { d.OnImport(); });
+    d.onCommand(896, [&d] { d.OnExport(); });
+    d.onCommand(897, std::move(addNew));
+}
 // Selects the last row alone and scrolls it into view.
 void Sign_SelectLastRow(ui::ListCtrl& list);
 // The state cell: "√ 可用" plain, or "X  禁用" highlighted.
@@ -213,9 +231,10 @@ public:
     // A click on a cell: view, rename, delete, code or state by its column.
     void OnListClick(ui::NotifyHeader* header);
     void OnListDoubleClick(ui::NotifyHeader* header);
+    // A press in the path link chooses another library file.
+    void OnPathClick(ui::Point p);
 
 private:
     void ShowState(int row);
-    void OnPathClick(ui::Point p);
     ui::Font m_BoldFont;
 };

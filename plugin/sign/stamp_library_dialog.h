@@ -199,11 +199,12 @@ public:
     void OnExport();
     void OnListClick(ui::NotifyHeader* header);
     void OnListDoubleClick(ui::NotifyHeader* header);
+    // A press in the path link chooses another library file.
+    void OnPathClick(ui::Point p);
 
 private:
     void ShowDate(int row);
     void ShowState(int row);
-    void OnPathClick(ui::Point p);
     void Rename(int row);
     void ChooseType(int row);
     ui::Font m_BoldFont;
