@@ -19,6 +19,9 @@
 
 using signtest::ActingUser;
 using signtest::CaptureTest;
+using signtest::column;
+using signtest::focusedId;
+using signtest::names;
 
 namespace {
 
@@ -40,25 +43,8 @@ public:
     }
 };
 
-std::vector<std::wstring> column(const ui::ListCtrl& list, int col) {
-    std::vector<std::wstring> texts;
-    for (int row = 0; row < list.getItemCount(); ++row) texts.push_back(list.getItemText(row, col));
-    return texts;
-}
-
-std::vector<std::wstring> names(const Stamp_Library& library) {
-    std::vector<std::wstring> n;
-    for (const auto& e : library.Entries) n.push_back(e->Name);
-    return n;
-}
-
 Dlg_Stamp_Lib& manager(ui::DialogAccess& dlg) {
     return static_cast<Dlg_Stamp_Lib&>(dlg.dialog());
-}
-
-int focusedId() {
-    ui::Wnd* focus = ui::Wnd::getFocus();
-    return focus ? focus->getDlgCtrlID() : 0;
 }
 
 void put(const std::wstring& path, const std::string& bytes) {
