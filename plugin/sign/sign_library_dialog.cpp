@@ -28,43 +28,6 @@ const wchar_t* const Sign_CodeRangeText =
 
 namespace {
 
-const ui::Color kNoteColor = ui::rgb(0, 0, 150);
-
-// "%3d": the row number three characters wide.
-std::wstring rowNumber(int number) {
-    wchar_t buf[16];
-    std::swprintf(buf, 16, L"%3d", number);
-    return buf;
-}
-
-std::wstring codeText(int code) {
-    return code != 0 ? L"******" : L"未设置";
-}
-
-// The icon, the place at the cursor and the skinned OK and Cancel of every
-// library dialog.
-void openFrame(ui::Dialog& dialog, Pic_Button& ok, Pic_Button& cancel) {
-    dialog.setIcon(ui::loadIcon(674), false);
-    Ui_CenterOnCursor(dialog);
-    Ui_SkinOkCancel(dialog, ok, cancel);
-}
-
-void skinButton(ui::Wnd& dialog, Pic_Button& button, int id, int hotIcon, int normalIcon) {
-    if (!button.subclassDlgItem(id, &dialog)) return;
-    button.SetIcons(hotIcon, normalIcon, 32, 32);
-    button.SetCursorResource(709);
-    button.SetHotTextColor(ui::rgb(255, 0, 0), 0);
-}
-
-// The notes 229 and 230 in dark blue.
-void colorNotes(ui::Wnd& dialog) {
-    dialog.onCtlColor([](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
-        if (ctl && (ctl->getDlgCtrlID() == Dlg_Sign::IDC_NOTE1 || ctl->getDlgCtrlID() == Dlg_Sign::IDC_NOTE2))
-            dc.setTextColor(kNoteColor);
-        return nullptr;
-    });
-}
-
 // Paints frame 215 black and the entry's outline into it.
 void paintPreview(ui::Dialog& dialog, const KX_Sign* entry) {
     ui::PaintDC dc(&dialog);
@@ -80,6 +43,95 @@ void paintPreview(ui::Dialog& dialog, const KX_Sign* entry) {
 } // namespace
 
 // ---- shared pieces -----------------------------------------------------------------
+
+std::wstring Sign_CodeText(int code) {
+    return code != 0 ? L"******" : L"未设置";
+}
+
+void Sign_OpenDialogFrame(ui::Dialog& dialog, Pic_Button& ok, Pic_Button& cancel, bool atCursor) {
+    dialog.setIcon(ui::loadIcon(674), false);
+    if (atCursor) Ui_CenterOnCursor(dialog);
+    Ui_SkinOkCancel(dialog, ok, cancel);
+}
+
+void Sign_SkinButton(ui::Wnd& dialog, Pic_Button& button, int id, int hotIcon, int normalIcon) {
+    if (!button.subclassDlgItem(id, &dialog)) return;
+    button.SetIcons(hotIcon, normalIcon, 32, 32);
+    button.SetCursorResource(709);
+    button.SetHotTextColor(ui::rgb(255, 0, 0), 0);
+}
+
+void Sign_ColorNotes(ui::Wnd& dialog) {
+    dialog.onCtlColor([](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
+        if (ctl && (ctl->getDlgCtrlID() == Dlg_Sign::IDC_NOTE1 || ctl->getDlgCtrlID() == Dlg_Sign::IDC_NOTE2))
+            dc.setTextColor(ui::rgb(0, 0, 150));
+        return nullptr;
+    });
+}
+
+void Sign_OpenManager(ui::Dialog& dialog, Sign_ManagerParts parts, const std::wstring& tip,
+                      const std::vector<std::wstring>& headings) {
+    Sign_SkinButton(dialog, parts.Export, 896, 212, 210);
+    Sign_SkinButton(dialog, parts.Import, 895, 212, 210);
+    Sign_SkinButton(dialog, parts.New, 897, 212, 210);
+    ui::LogFont bold = dialog.getFont().logFont();
+    bold.weight = 700;
+    parts.Bold.createFontIndirect(bold);
+    if (parts.Tip.create(&dialog)) {
+        parts.Tip.setDelayTime(1000);
+        parts.Tip.setTipTextColor(ui::rgb(0, 64, 64));
+        parts.Tip.activate(true);
+        parts.Tip.addTool(&parts.List, tip);
+    }
+    parts.List.Mode = 2;
+    parts.List.setExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
+    for (std::size_t column = 0; column < headings.size(); ++column)
+        parts.List.insertColumn(int(column), headings[column], ui::LVCFMT_CENTER, 1);
+}
+
+std::wstring Sign_RowNumber(int number, int width) {
+    wchar_t buf[16];
+    std::swprintf(buf, 16, L"%*d", width, number);
+    return buf;
+}
+
+void Sign_ShowState(ListCtrl_RodozAzad& list, int row, int column, bool enabled) {
+    if (enabled) {
+        list.setItemText(row, column, L"√ 可用");
+        list.RemoveHighlight(row, column);
+    } else {
+        list.setItemText(row, column, L"X  禁用");
+        list.AddHighlight(row, column);
+    }
+}
+
+void Sign_DeleteRow(ListCtrl_RodozAzad& list, int row, int width) {
+    list.deleteItem(row);
+    list.RemoveHighlightRow(row);
+    for (int r = row; r < list.getItemCount(); ++r) list.setItemText(r, 0, Sign_RowNumber(r + 1, width));
+    list.invalidate();
+}
+
+bool Sign_WantsNewEntry(ui::NotifyHeader* header, const ui::ListCtrl& list) {
+    auto* item = reinterpret_cast<ui::NmItemActivate*>(header);
+    return item && item->iItem < 0 && Ui_FirstSelectedItem(list) < 0;
+}
+
+bool Sign_AskOtherLibrary(ui::Wnd& dialog, int id, ui::Point p, const std::wstring& title,
+                          const std::wstring& extension, std::wstring& path) {
+    if (!Ui_PointInControl(dialog, id, p)) return false;
+    std::wstring chosen = path;
+    if (!File_AskOpenPathAt(title, extension, chosen)) return false;
+    path = chosen;
+    return true;
+}
+
+void Sign_SelectLastRow(ui::ListCtrl& list) {
+    const int last = list.getItemCount() - 1;
+    list.setItemState(-1, 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    list.setItemState(last, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    list.ensureVisible(last);
+}
 
 bool Ui_PointInControl(ui::Wnd& dialog, int id, ui::Point p) {
     ui::Wnd* control = dialog.getDlgItem(id);
@@ -149,7 +201,7 @@ bool Sign_Library::AddNew() {
 
 Dlg_Sign::Dlg_Sign(ui::Wnd* parent) : ui::Dialog(IDD, parent) {
     onPaint([this] { paintPreview(*this, Entry); });
-    colorNotes(*this);
+    Sign_ColorNotes(*this);
 }
 
 void Dlg_Sign::DoDataExchange(ui::DataExchange* dx) {
@@ -160,7 +212,7 @@ void Dlg_Sign::DoDataExchange(ui::DataExchange* dx) {
 
 bool Dlg_Sign::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    openFrame(*this, m_OK, m_Cancel);
+    Sign_OpenDialogFrame(*this, m_OK, m_Cancel, true);
     if (Entry) {
         Name = Entry->Name;
         Code = Entry->Code;
@@ -197,14 +249,14 @@ bool Dlg_SignView::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     setIcon(ui::loadIcon(674), false);
     Ui_CenterOnCursor(*this);
-    skinButton(*this, m_Close, ui::IDOK, 711, 710);
+    Sign_SkinButton(*this, m_Close, ui::IDOK, 711, 710);
     return true;
 }
 
 // ---- Dlg_Psd -----------------------------------------------------------------------
 
 Dlg_Psd::Dlg_Psd(ui::Wnd* parent) : ui::Dialog(IDD, parent) {
-    colorNotes(*this);
+    Sign_ColorNotes(*this);
 }
 
 int* Dlg_Psd::TargetCode() const {
@@ -221,7 +273,7 @@ void Dlg_Psd::DoDataExchange(ui::DataExchange* dx) {
 
 bool Dlg_Psd::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    openFrame(*this, m_OK, m_Cancel);
+    Sign_OpenDialogFrame(*this, m_OK, m_Cancel, true);
     OldCode = 0;
     NewCode = 0;
     UpdateData(false);
@@ -251,17 +303,7 @@ void Dlg_Psd::OnOK() {
 // ---- Dlg_Sign_Lib ----------------------------------------------------------------------
 
 Dlg_Sign_Lib::Dlg_Sign_Lib(ui::Wnd* parent) : ui::HostDialog(IDD, parent) {
-    onNotify(ui::NM_CLICK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) { OnListClick(h); });
-    onNotify(ui::NM_DBLCLK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) { OnListDoubleClick(h); });
-    onMouseMove([this](unsigned, ui::Point p) { Ui_TrackPathLink(*this, IDC_PATH, p); });
-    onLButtonDown([this](unsigned, ui::Point p) { OnPathClick(p); });
-    onCtlColor([this](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
-        if (ctl && ctl->getDlgCtrlID() == IDC_PATH) Ui_PaintPathLink(dc, m_BoldFont);
-        return nullptr;
-    });
-    onCommand(IDC_IMPORT, [this] { OnImport(); });
-    onCommand(IDC_EXPORT, [this] { OnExport(); });
-    onCommand(IDC_NEW, [this] { AddSignature(); });
+    Sign_MapManagerMessages(*this, m_BoldFont, [this] { AddSignature(); });
 }
 
 void Dlg_Sign_Lib::DoDataExchange(ui::DataExchange* dx) {
@@ -277,27 +319,10 @@ bool Dlg_Sign_Lib::PreTranslateMessage(ui::Msg* msg) {
 
 bool Dlg_Sign_Lib::OnInitDialog() {
     ui::HostDialog::OnInitDialog();
-    openFrame(*this, m_OK, m_Cancel);
-    skinButton(*this, m_Export, IDC_EXPORT, 212, 210);
-    skinButton(*this, m_Import, IDC_IMPORT, 212, 210);
-    skinButton(*this, m_New, IDC_NEW, 212, 210);
-    ui::LogFont bold = getFont().logFont();
-    bold.weight = 700;
-    m_BoldFont.createFontIndirect(bold);
-
-    if (m_ToolTip.create(this)) {
-        m_ToolTip.setDelayTime(1000);
-        m_ToolTip.setTipTextColor(ui::rgb(0, 64, 64));
-        m_ToolTip.activate(true);
-        m_ToolTip.addTool(&m_List, L"双击空白处录入新签名");
-    }
-
-    m_List.Mode = 2;
-    m_List.setExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
-    const wchar_t* const headings[] = {L"序 号",   L" 预 览 ",    L" 姓 名 ",
-                                       L" 删 除 ", L" 授 权 码 ", L" 状 态 "};
-    for (int column = 0; column < 6; ++column)
-        m_List.insertColumn(column, headings[column], ui::LVCFMT_CENTER, 1);
+    Sign_OpenDialogFrame(*this, m_OK, m_Cancel, true);
+    Sign_OpenManager(*this, {m_Export, m_Import, m_New, m_BoldFont, m_ToolTip, m_List},
+                     L"双击空白处录入新签名",
+                     {L"序 号", L" 预 览 ", L" 姓 名 ", L" 删 除 ", L" 授 权 码 ", L" 状 态 "});
 
     Path = Sign_ConfiguredLibraryPath();
     UpdateData(false);
@@ -307,13 +332,7 @@ bool Dlg_Sign_Lib::OnInitDialog() {
 }
 
 void Dlg_Sign_Lib::ShowState(int row) {
-    if (Library.Entries[std::size_t(row)]->Enabled) {
-        m_List.setItemText(row, ColState, L"√ 可用");
-        m_List.RemoveHighlight(row, ColState);
-    } else {
-        m_List.setItemText(row, ColState, L"X  禁用");
-        m_List.AddHighlight(row, ColState);
-    }
+    Sign_ShowState(m_List, row, ColState, Library.Entries[std::size_t(row)]->Enabled != 0);
 }
 
 void Dlg_Sign_Lib::FillList() {
@@ -321,11 +340,11 @@ void Dlg_Sign_Lib::FillList() {
     m_List.HoverColumns = {ColView, ColName, ColDelete, ColCode, ColState};
     for (std::size_t i = 0; i < Library.Entries.size(); ++i) {
         const KX_Sign& entry = *Library.Entries[i];
-        const int row = m_List.insertItem(int(i), rowNumber(int(i) + 1));
+        const int row = m_List.insertItem(int(i), Sign_RowNumber(int(i) + 1, 3));
         m_List.setItemText(row, ColView, L"EYE");
         m_List.setItemText(row, ColName, entry.Name);
         m_List.setItemText(row, ColDelete, L"DEL");
-        m_List.setItemText(row, ColCode, codeText(entry.Code));
+        m_List.setItemText(row, ColCode, Sign_CodeText(entry.Code));
         ShowState(row);
     }
     Ui_AutoSizeListColumns(m_List, this);
@@ -337,10 +356,7 @@ void Dlg_Sign_Lib::AddSignature() {
     CompleteEditorCommand(true);
     if (!added) return;
     FillList();
-    const int last = m_List.getItemCount() - 1;
-    m_List.setItemState(-1, 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-    m_List.setItemState(last, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-    m_List.ensureVisible(last);
+    Sign_SelectLastRow(m_List);
 }
 
 void Dlg_Sign_Lib::OnImport() {
@@ -359,10 +375,7 @@ void Dlg_Sign_Lib::OnExport() {
 }
 
 void Dlg_Sign_Lib::OnPathClick(ui::Point p) {
-    if (!Ui_PointInControl(*this, IDC_PATH, p)) return;
-    std::wstring path = Path;
-    if (!File_AskOpenPathAt(L"请选择签名库文件...", L"kxlib1", path)) return;
-    Path = path;
+    if (!Sign_AskOtherLibrary(*this, IDC_PATH, p, L"请选择签名库文件...", L"kxlib1", Path)) return;
     UpdateData(false);
     Library.Load(Path, 0);
     FillList();
@@ -394,18 +407,15 @@ void Dlg_Sign_Lib::OnListClick(ui::NotifyHeader* header) {
         break;
     }
     case ColDelete:
-        m_List.deleteItem(row);
-        m_List.RemoveHighlightRow(row);
+        Sign_DeleteRow(m_List, row, 3);
         Library.Entries.erase(Library.Entries.begin() + row);
-        for (int r = row; r < m_List.getItemCount(); ++r) m_List.setItemText(r, ColNumber, rowNumber(r + 1));
-        m_List.invalidate();
         break;
     case ColCode: {
         App_ResourceScope resources;
         Dlg_Psd change;
         change.Sign = &entry;
         if (change.DoModal() != ui::IDOK) break;
-        m_List.setItemText(row, ColCode, codeText(entry.Code));
+        m_List.setItemText(row, ColCode, Sign_CodeText(entry.Code));
         Ui_AutoSizeListColumn(m_List, ColCode, this);
         break;
     }
@@ -419,9 +429,7 @@ void Dlg_Sign_Lib::OnListClick(ui::NotifyHeader* header) {
 }
 
 void Dlg_Sign_Lib::OnListDoubleClick(ui::NotifyHeader* header) {
-    auto* item = reinterpret_cast<ui::NmItemActivate*>(header);
-    if (!item || item->iItem >= 0 || Ui_FirstSelectedItem(m_List) >= 0) return;
-    AddSignature();
+    if (Sign_WantsNewEntry(header, m_List)) AddSignature();
 }
 
 void Dlg_Sign_Lib::OnOK() {

@@ -20,7 +20,9 @@
 #include "ui/dialog.h"
 #include "ui/gdi.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class KX_Stamp;
 
@@ -46,6 +48,64 @@ void Sign_RefuseInput(ui::Dialog& dialog, int id, const std::wstring& text);
 bool Sign_CodeInRange(int code);
 // The message of a code out of range.
 extern const wchar_t* const Sign_CodeRangeText;
+
+// "******" for a code in force, "未设置" for none.
+std::wstring Sign_CodeText(int code);
+// The frame of every library dialog: icon 674, centred on the mouse cursor
+// and kept on its monitor when atCursor, OK and Cancel skinned.
+void Sign_OpenDialogFrame(ui::Dialog& dialog, Pic_Button& ok, Pic_Button& cancel, bool atCursor);
+// A skinned button: 32 x 32 icons, cursor 709, red caption while hot.
+void Sign_SkinButton(ui::Wnd& dialog, Pic_Button& button, int id, int hotIcon, int normalIcon);
+// The notes 229 and 230 in dark blue.
+void Sign_ColorNotes(ui::Wnd& dialog);
+
+// What the library managers set up alike on opening.
+struct Sign_ManagerParts {
+    Pic_Button& Export; // 896
+    Pic_Button& Import; // 895
+    Pic_Button& New;    // 897
+    ui::Font& Bold;     // the path link's hovered font
+    ui::ToolTipCtrl& Tip;
+    ListCtrl_RodozAzad& List;
+};
+// Skins export, import and new (icons 212 / 210), makes the bold font of the
+// path link, the tooltip over the list (1000 ms, RGB(0,64,64)) and the list
+// in plain mode with full-row selection, grid lines and centred columns.
+void Sign_OpenManager(ui::Dialog& dialog, Sign_ManagerParts parts, const std::wstring& tip,
+                      const std::vector<std::wstring>& headings);
+// The message map the library managers share: clicks and double clicks on
+// list 1164, the path link 877 (hover, colour, press) and the buttons 895,
+// 896 and 897.
+template <class Manager>
+void Sign_MapManagerMessages(Manager& d, ui::Font& bold, std::function<void()> addNew) {
+    d.onNotify(ui::NM_CLICK, 1164, [&d](ui::NotifyHeader* h, ui::LResult*) { d.OnListClick(h); });
+    d.onNotify(ui::NM_DBLCLK, 1164, [&d](ui::NotifyHeader* h, ui::LResult*) { d.OnListDoubleClick(h); });
+    d.onMouseMove([&d](unsigned, ui::Point p) { Ui_TrackPathLink(d, 877, p); });
+    d.onLButtonDown([&d](unsigned, ui::Point p) { d.OnPathClick(p); });
+    d.onCtlColor([&bold](ui::DC& dc, ui::Wnd* ctl, unsigned) -> ui::Brush* {
+        if (ctl && ctl->getDlgCtrlID() == 877) Ui_PaintPathLink(dc, bold);
+        return nullptr;
+    });
+    d.onCommand(895, [&d] { d.OnImport(); });
+    d.onCommand(896, [&d] { d.OnExport(); });
+    d.onCommand(897, std::move(addNew));
+}
+// Selects the last row alone and scrolls it into view.
+void Sign_SelectLastRow(ui::ListCtrl& list);
+// The state cell: "√ 可用" plain, or "X  禁用" highlighted.
+void Sign_ShowState(ListCtrl_RodozAzad& list, int row, int column, bool enabled);
+// Deletes a row with its highlighted cells and numbers the rows from it on
+// again (column 0, printed width characters wide).
+void Sign_DeleteRow(ListCtrl_RodozAzad& list, int row, int width);
+// The row number printed width characters wide.
+std::wstring Sign_RowNumber(int number, int width);
+// Whether a double click on the list asks for a new entry: it hits no cell
+// and no row is selected.
+bool Sign_WantsNewEntry(ui::NotifyHeader* header, const ui::ListCtrl& list);
+// A left-button press in the path link: the open-file dialog starting in the
+// folder of the path; true when another file was chosen into path.
+bool Sign_AskOtherLibrary(ui::Wnd& dialog, int id, ui::Point p, const std::wstring& title,
+                          const std::wstring& extension, std::wstring& path);
 
 // The signer number of a new entry: day of month, hour, minute and second of
 // the local time read as one decimal number, raised by 1 while the library
@@ -171,9 +231,10 @@ public:
     // A click on a cell: view, rename, delete, code or state by its column.
     void OnListClick(ui::NotifyHeader* header);
     void OnListDoubleClick(ui::NotifyHeader* header);
+    // A press in the path link chooses another library file.
+    void OnPathClick(ui::Point p);
 
 private:
     void ShowState(int row);
-    void OnPathClick(ui::Point p);
     ui::Font m_BoldFont;
 };

@@ -7,6 +7,7 @@
 #include "sign/sign_place.h"
 #include "sign/sign_number.h"
 #include "sign/stamp_library.h"
+#include "sign/stamp_library_dialog.h"
 
 #include "core/app_folders.h"
 #include "core/commands.h"
@@ -18,7 +19,8 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 3> kCarried = {L"KX_RodozAzad_6", L"KX_RodozAzad_7", L"KX_RodozAzad_8"};
+const std::array<const wchar_t*, 4> kCarried = {L"KX_RodozAzad_6", L"KX_RodozAzad_7", L"KX_RodozAzad_8",
+                                                L"KX_RodozAzad_13"};
 
 } // namespace
 
@@ -65,8 +67,9 @@ int Sign_Provider::RunSignLibraryDialog(ui::Wnd* parent) {
     Dlg_Sign_Lib dialog(parent);
     return dialog.DoModal();
 }
-int Sign_Provider::RunStampLibraryDialog(ui::Wnd*) {
-    return ui::IDCANCEL;
+int Sign_Provider::RunStampLibraryDialog(ui::Wnd* parent) {
+    Dlg_Stamp_Lib dialog(parent);
+    return dialog.DoModal();
 }
 void Sign_Provider::CmdSignAuthorise() {
     App_CmdSignAuthorise();

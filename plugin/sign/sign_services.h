@@ -7,8 +7,8 @@
 // key of the libraries' stored codes and the two libraries into
 // Sign_GlobalLibrary and Stamp_GlobalLibrary, and registers the signature
 // entity classes. It runs the signature library dialog (command 6), places
-// signatures (command 7) and runs the authorisation command (command 8);
-// until the stamp library dialog is there it ends as cancelled.
+// signatures (command 7), runs the authorisation command (command 8) and
+// the stamp library dialog (command 13).
 #pragma once
 
 #include "core/app_services.h"

@@ -66,6 +66,9 @@ public:
     void Clear();
     // The first entry of exactly that name (case matters), or null.
     KX_Stamp* FindByName(const std::wstring& name) const;
+    // Asks for a picture file, has the stamp completed in Dlg_Stamp and
+    // appends it; true when one was appended.
+    bool AddNew();
 
     void Write(std::ostream& out) const;
 };

@@ -122,8 +122,9 @@ class RegistrationInHost : public testsupport::HostRunTest {};
 TEST_F(RegistrationInHost, ModuleRegistersNoCommandOfThePlotAndSignatureSubsystemsItsProvidersDoNotCarry) {
     std::string script;
     std::vector<std::string> lines;
-    // The signature provider carries commands 6, 7 and 8 now.
-    const std::set<std::wstring> carriedByModule = {L"KX_RodozAzad_6", L"KX_RodozAzad_7", L"KX_RodozAzad_8"};
+    // The signature provider carries commands 6, 7, 8 and 13 now.
+    const std::set<std::wstring> carriedByModule = {L"KX_RodozAzad_6", L"KX_RodozAzad_7", L"KX_RodozAzad_8",
+                                                    L"KX_RodozAzad_13"};
     for (const std::wstring& name : kPlotAndSignCommands) {
         if (carriedByProviders(name)) continue;
         std::string typed(name.begin(), name.end());

@@ -16,7 +16,9 @@
 
 #include "cad/command_line.h"
 #include "os/clock.h"
+#include "ui/controls.h"
 #include "ui/user.h"
+#include "ui/wnd.h"
 
 #include <deque>
 #include <functional>
@@ -59,6 +61,26 @@ public:
         return f;
     }
 };
+
+// The texts of one column of a report list, row by row.
+inline std::vector<std::wstring> column(const ui::ListCtrl& list, int col) {
+    std::vector<std::wstring> texts;
+    for (int row = 0; row < list.getItemCount(); ++row) texts.push_back(list.getItemText(row, col));
+    return texts;
+}
+
+// The names of a library's entries, in order.
+template <class Library> std::vector<std::wstring> names(const Library& library) {
+    std::vector<std::wstring> n;
+    for (const auto& e : library.Entries) n.push_back(e->Name);
+    return n;
+}
+
+// The control id of the window with the focus, 0 for none.
+inline int focusedId() {
+    ui::Wnd* focus = ui::Wnd::getFocus();
+    return focus ? focus->getDlgCtrlID() : 0;
+}
 
 class CaptureTest : public testsupport::DrawingTest {
 protected:

@@ -13,30 +13,16 @@
 #include "ui/messages.h"
 
 using signtest::CaptureTest;
+using signtest::column;
+using signtest::focusedId;
+using signtest::names;
 
 namespace {
 
 const std::wstring kLibrary = L"C:\\Data\\Sign.kxlib1";
 
-std::vector<std::wstring> column(const ui::ListCtrl& list, int col) {
-    std::vector<std::wstring> texts;
-    for (int row = 0; row < list.getItemCount(); ++row) texts.push_back(list.getItemText(row, col));
-    return texts;
-}
-
-std::vector<std::wstring> names(const Sign_Library& library) {
-    std::vector<std::wstring> n;
-    for (const auto& e : library.Entries) n.push_back(e->Name);
-    return n;
-}
-
 Dlg_Sign_Lib& manager(ui::DialogAccess& dlg) {
     return static_cast<Dlg_Sign_Lib&>(dlg.dialog());
-}
-
-int focusedId() {
-    ui::Wnd* focus = ui::Wnd::getFocus();
-    return focus ? focus->getDlgCtrlID() : 0;
 }
 
 class SignLibraryDialog : public CaptureTest {
