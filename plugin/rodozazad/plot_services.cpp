@@ -16,8 +16,14 @@ namespace {
 
 // Global names of the commands the subsystem carries.
 const std::array<const wchar_t*, 8> kCarried = {
-    L"KX_RodozAzad_1", L"SinglePlot_SelectP", L"SinglePlot_SelectW",    L"SinglePlot_Plot_Standby",
-    L"singledwg_plot", L"Plot_Temp1",         L"Plot_BaseFun1_Standby", L"KX_RodozAzad_16",
+    L"KX_RodozAzad_1",
+    L"SinglePlot_SelectP",
+    L"SinglePlot_SelectW",
+    L"SinglePlot_Plot_Standby",
+    L"singledwg_plot",
+    L"Plot_Temp1",
+    L"Plot_BaseFun1_Standby",
+    L"KX_RodozAzad_16",
 };
 
 } // namespace
