@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -88,6 +89,75 @@ TEST_F(SinglePlotHost, SKeyOpensTheSettingsAndTypingSOrEnterOnlyAsksAgain) {
     EXPECT_TRUE(inOrder(log, {kPointPrompt, "dialog 715 \"打印设置\""})) << log;
     EXPECT_EQ(count(log, kPointPrompt), 3) << log;
     EXPECT_EQ(log.find("plotted"), std::string::npos) << log;
+}
+
+// The flags file with the first start and both silent default-scale
+// adjustments done, so that the default-scale check asks.
+void writeFlagsAskingScale(const std::string& root) {
+    const std::string folder = root + "/C/Users/user/AppData/Roaming/Korvix";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Korvix.Ini", std::ios::binary) << "20240426\r\n1\r\n1\r\n1\r\n";
+}
+
+TEST_F(SinglePlotHost, PaperAbove5080IsRefusedForPdfAndPlottedForDwfAndASmallPaperIsAsked) {
+    writeFlagsAskingScale(dir_ + "/sandbox");
+    const std::string log = run("KX_RodozAzad_1\n0,0\n600000,400000\n"
+                                "KX_RodozAzad_1\n0,0\n4000,4000\n"
+                                "KX_RodozAzad_1\n@key s\n0,0\n600000,400000\n",
+                                "msgbox no\nmsgbox ok\nmsgbox no\nmsgbox no\n"
+                                "dialog 715\n select 862 1\n click 1\nend\nmsgbox no\n");
+    EXPECT_TRUE(inOrder(
+        log, {"选择第二点：600000,400000",
+              "msgbox \"Korvix打印\" \"输出纸张尺寸 6000 x 4000 mm 过大\\n\\n已超过 5080 mm (即200英寸)\\n\\n"
+              "请检查是否打印比例有误\\n\\n打印退出 !\" -> ok",
+              "选择第二点：4000,4000",
+              "msgbox \"Korvix打印\" \"输出纸张尺寸 40 x 40 mm "
+              "过小\\n\\n可能打印比例有误，或者选择的打印范围有误\\n\\n"
+              "是否继续 ?\" -> no",
+              "dialog 715 \"打印设置\""}))
+        << log;
+    // Only the DWF was plotted: the refused and the abandoned window left nothing behind.
+    EXPECT_EQ(count(log, "plotted "), 1) << log;
+    EXPECT_NE(log.find(".dwf\" with \"K_DWF.pc3\" on paper \"KX_6000x4000\" (6000 x 4000 mm)"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(SinglePlotHost, PltIsAlwaysNamedInTheSaveDialogAndNotOpened) {
+    fs::create_directories(dir_ + "/sandbox/D");
+    const std::string log = run("KX_RodozAzad_1\n@key s\n0,0\n42000,29700\n",
+                                "dialog 715\n select 862 4\n click 1\nend\nfile \"D:\\\\out.plt\"\n");
+    EXPECT_TRUE(
+        inOrder(log, {"file save \"文件保存为...\" -> \"D:\\out.plt\"",
+                      "plotted \"D:\\out.plt\" with \"K_PLT.pc3\" on paper \"KX_A3\" (420 x 297 mm)"}))
+        << log;
+    EXPECT_TRUE(fs::is_regular_file(dir_ + "/sandbox/D/out.plt"));
+    EXPECT_EQ(log.find("shell open"), std::string::npos) << log;
+}
+
+// The entity types of the drawing's content blocks ("BK" + time), as ezdxf reads them.
+std::string contentTypes(const std::string& dwg) {
+    return runCommand(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print(sorted(e.dxftype() for b in d.blocks if b.name.startswith('BK') for e in b))\" '" +
+        dwg + "' 2>&1");
+}
+
+TEST_F(SinglePlotHost, DrawingFileOutputByWindowOrByObjectsGoesToTheTemporaryFolder) {
+    for (const bool byObjects : {false, true}) {
+        SCOPED_TRACE(byObjects);
+        fs::remove_all(dir_ + "/sandbox");
+        const std::string log = run(byObjects ? "KX_RodozAzad_1\n@key s\n@key tab\n21000,0\n\n"
+                                              : "KX_RodozAzad_1\n@key s\n0,0\n42000,29700\n",
+                                    "dialog 715\n select 862 6\n click 1\nend\n");
+        const std::vector<std::string> files = tempFiles();
+        ASSERT_EQ(files.size(), 1u) << log;
+        EXPECT_TRUE(std::regex_match(files[0], std::regex("BP[0-9]{12}\\.dwg"))) << files[0];
+        // The window holds the rectangle and the line; the picked rectangle comes alone.
+        EXPECT_EQ(contentTypes(tempFolder() + "/" + files[0]),
+                  byObjects ? "['LWPOLYLINE']\n" : "['LINE', 'LWPOLYLINE']\n");
+        EXPECT_EQ(log.find("plotted "), std::string::npos) << log;
+    }
 }
 
 } // namespace
