@@ -6,6 +6,7 @@
 #include "rodozazad/batch_run.h"
 #include "rodozazad/batch_dialog3.h"
 #include "rodozazad/plot_old_dialog.h"
+#include "rodozazad/single_plot.h"
 
 #include "ui/messages.h"
 
@@ -14,9 +15,18 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 7> kCarried = {
-    L"singledwg_plot",        L"Plot_Temp1",      L"Plot_Temp2",     L"Plot_BaseFun1_Standby",
-    L"Plot_BaseFun2_Standby", L"KX_RodozAzad_16", L"KX_RodozAzad_2",
+const std::array<const wchar_t*, 11> kCarried = {
+    L"KX_RodozAzad_1",
+    L"KX_RodozAzad_2",
+    L"KX_RodozAzad_16",
+    L"SinglePlot_SelectP",
+    L"SinglePlot_SelectW",
+    L"SinglePlot_Plot_Standby",
+    L"singledwg_plot",
+    L"Plot_Temp1",
+    L"Plot_Temp2",
+    L"Plot_BaseFun1_Standby",
+    L"Plot_BaseFun2_Standby",
 };
 
 } // namespace
@@ -36,8 +46,12 @@ std::unique_ptr<App_BatchDialog2> Plot_Provider::NewDialog2() {
 std::unique_ptr<App_BatchDialog3> Plot_Provider::NewDialog3() {
     return std::make_unique<Dlg_ZUzuz3>();
 }
-void Plot_Provider::CmdSinglePlotSelectP() {}
-void Plot_Provider::CmdSinglePlotSelectW() {}
+void Plot_Provider::CmdSinglePlotSelectP() {
+    Plot_CmdSinglePlotSelectP();
+}
+void Plot_Provider::CmdSinglePlotSelectW() {
+    Plot_CmdSinglePlotSelectW();
+}
 void Plot_Provider::CmdSingleDwgPlot() {
     Plot_CmdSingleDwgPlot();
 }
@@ -48,14 +62,18 @@ void Plot_Provider::CmdPlotTemp2() {
     Plot_CmdPlotTemp2();
 }
 void Plot_Provider::CmdPlotTemp3() {}
-void Plot_Provider::CmdSinglePlotStandby() {}
+void Plot_Provider::CmdSinglePlotStandby() {
+    Plot_CmdSinglePlotStandby();
+}
 void Plot_Provider::CmdBaseFun1Standby() {
     Plot_CmdBaseFun1Standby();
 }
 void Plot_Provider::CmdBaseFun2Standby() {
     Plot_CmdBaseFun2Standby();
 }
-void Plot_Provider::ShowSinglePlotSetting() {}
+void Plot_Provider::ShowSinglePlotSetting() {
+    Plot_ShowSinglePlotSetting();
+}
 int Plot_Provider::RunOldBatchDialog(ui::Wnd* parent, int& frameKind) {
     return Plot_RunOldBatchDialog(parent, frameKind);
 }
