@@ -5,6 +5,7 @@
 #include "rodozazad/batch_dialog2.h"
 #include "rodozazad/batch_run.h"
 #include "rodozazad/batch_dialog3.h"
+#include "rodozazad/paper_run.h"
 #include "rodozazad/plot_old_dialog.h"
 
 #include "ui/messages.h"
@@ -14,12 +15,16 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 4> kCarried = {
+// clang-format off
+const std::array<const wchar_t*, 6> kCarried = {
     L"singledwg_plot",
     L"Plot_Temp1",
+    L"Plot_Temp3",
     L"Plot_BaseFun1_Standby",
+    L"KX_RodozAzad_5",
     L"KX_RodozAzad_16",
 };
+// clang-format on
 
 } // namespace
 
@@ -47,7 +52,9 @@ void Plot_Provider::CmdPlotTemp1() {
     Plot_CmdPlotTemp1();
 }
 void Plot_Provider::CmdPlotTemp2() {}
-void Plot_Provider::CmdPlotTemp3() {}
+void Plot_Provider::CmdPlotTemp3() {
+    Plot_CmdPlotTemp3();
+}
 void Plot_Provider::CmdSinglePlotStandby() {}
 void Plot_Provider::CmdBaseFun1Standby() {
     Plot_CmdBaseFun1Standby();
