@@ -20,6 +20,18 @@ protected:
         return runScripts(testsupport::fixtureDrive("batch1") + " --load 'B:\\KX_RodozAzad2025.arx'" + save,
                           "KX_RodozAzad_5\n\n", ui, "'F:\\frames.dxf'");
     }
+    // A plotter configuration (HPGL/2) in the host's plotter folder, which
+    // the host makes at its first start.
+    void installPlotter() {
+        runScripts("", "", "");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "/sandbox"))
+            if (entry.is_directory() && entry.path().filename() == "Plotters") {
+                std::filesystem::copy_file(std::string(LUMETA_FIXTURES) + "/plotcfg/plt.pc3",
+                                           entry.path() / "Plotter A0.pc3");
+                return;
+            }
+        ADD_FAILURE() << "no plotter folder";
+    }
     static int count(const std::string& text, const std::string& what) {
         int n = 0;
         for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -40,9 +52,11 @@ TEST_F(PaperRunHost, OkPrintsEveryFrameOnThePrinterAndQueuesTheCommandAgain) {
 }
 
 TEST_F(PaperRunHost, ToPltFilesTheJobsAreFilesInTheChosenFolderAndTheMemoIsSaved) {
+    installPlotter();
     std::filesystem::create_directories(dir_ + "/sandbox/C/Out");
     const std::string log =
-        run("choose 0\ndialog 830\ncheck 874 1\nclick 1\nend\nfolder \"C:\\Out\"\n", " --save 'C:\\out.dxf'");
+        run("choose 0\ndialog 830\nselect 961 1\ncheck 874 1\nclick 1\nend\nfolder \"C:\\Out\"\n",
+            " --save 'C:\\out.dxf'");
     EXPECT_TRUE(inOrder(log, {"folder \"请选择放置PLT文件的目录：\" -> \"C:\\Out\"", "Command: Plot_Temp3",
                               "shell open \"open\" \"C:\\Out\"", "Command: KX_RodozAzad_5"}))
         << log;
