@@ -1,7 +1,7 @@
 // The batch dialog to paper, edited and confirmed, and the paper run its OK
 // queues: jobs by copies and collation, the answers given to "-plot", PLT
 // files and their names, the abort question, the choosers of copies and
-// paper, filter and sort, deleting rows, the popup menu, OK and Cancel.
+// paper, the filter, deleting rows, the popup menu, OK and Cancel.
 
 #include "plotrun/batch_dialog_fixture.h"
 
@@ -363,7 +363,7 @@ TEST_F(PaperRun, PaperChooserColumnsAndTheMediumRememberedPerDevice) {
     for (const Plot_Drawing1* f : dlg3->Frames.KeptFrames) EXPECT_EQ(f->PaperName, chosen);
 }
 
-TEST_F(PaperRun, FilterRebuildsTheRowsInPlotOrderAndSortRewritesThem) {
+TEST_F(PaperRun, FilterRebuildsTheRowsInPlotOrderWhenTheCountStays) {
     open3();
     App_PlotList1 = &dlg3->Frames;
     // Kept by the search from right to left; plot order is left to right.
