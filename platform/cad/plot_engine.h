@@ -61,8 +61,8 @@
 //   Cannot write the plot file "PATH"; nothing was plotted.
 // A file that is written is recorded as
 //   plotted "PATH" with "DEVICE" on paper "LOCAL NAME" (W x H mm)
-// and a printer's job as
-//   printed on "Sandbox Printer": layout "NAME", paper "A4" (210 x 297 mm), 1 copy
+// and a printer's job, with the way the sheet lies once the plot rotation is applied, as
+//   printed on "Sandbox Printer": layout "NAME", paper "A4" (210 x 297 mm), 1 copy, landscape
 
 #include "cad/color.h"
 #include "cad/layout.h"

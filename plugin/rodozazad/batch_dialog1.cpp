@@ -1,6 +1,7 @@
 #include "rodozazad/batch_dialog1.h"
 
 #include "rodozazad/batch_file_dialog.h"
+#include "rodozazad/kept_rows.h"
 #include "rodozazad/plot_dialog_parts.h"
 #include "rodozazad/single_plot_dialog.h"
 #include "frames/frame_markers.h"
@@ -469,41 +470,13 @@ void Dlg_ZUzuz1::RestoreScaleMemo() {
 
 void Dlg_ZUzuz1::DeleteRows(int firstRow, int eraseMarkers, const std::vector<int>& selectedRows) {
     UpdateData(true);
-    // A stale index (a marker erased after its row went) is ignored.
-    const std::vector<int> rows =
-        Plot_RowsToRemove(firstRow, selectedRows, [this](int row) { return ValidRow(row); });
-    if (rows.empty()) return;
-
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const int row = *it;
-        Plot_Drawing1* frame = Frames.KeptFrames[std::size_t(row)];
-        m_List.deleteItem(row);
-        m_List.RemoveHighlightRow(row);
-        Frames.KeptFrames.erase(Frames.KeptFrames.begin() + row);
-        if (eraseMarkers) {
-            Layout_DocumentLock lock;
-            Frame_EraseOwnMarker(frame->MarkerId);
-        }
-        Frames.DeleteRecord(frame);
-    }
-
-    const std::vector<Plot_Drawing1*> before = Frames.KeptFrames;
-    Frames.SortFrames(Setting.SortType);
-    if (before != Frames.KeptFrames) {
-        FillList(false);
-    } else {
-        Layout_DocumentLock lock;
-        for (int row = rows.front(); row < RowCount() && row < m_List.getItemCount(); ++row) {
-            Frames.KeptFrames[std::size_t(row)]->SetMarkerState(row + 1, -1);
-            SetCell(row, ColNumber, Plot_RowNumberText(row));
-        }
-        NameAllRows();
-        SizeColumns({ColName});
-        m_List.invalidate();
-        if (RowCount() == 0)
-            if (ui::Wnd* ok = getDlgItem(ui::IDOK)) ok->enableWindow(false);
-    }
-    Cad_Helper::UpdateScreen();
+    Plot_DeleteKeptRows({*this, m_List, Frames, Setting.SortType, [this](int row) { return ValidRow(row); },
+                         [this] { FillList(false); },
+                         [this] {
+                             NameAllRows();
+                             SizeColumns({ColName});
+                         }},
+                        firstRow, eraseMarkers, selectedRows);
 }
 
 // ---- runs ----------------------------------------------------------------------------------

@@ -1,14 +1,32 @@
 #include "rodozazad/batch_dialog3.h"
 
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_file_dialog.h"
+#include "rodozazad/batch_run.h"
+#include "rodozazad/excel_export.h"
+#include "rodozazad/kept_rows.h"
 #include "rodozazad/plot_dialog_parts.h"
+#include "rodozazad/plot_editors.h"
+#include "rodozazad/plot_output.h"
 
+#include "core/app_resources.h"
+#include "core/cad_helper.h"
 #include "core/commands.h"
+#include "core/file_helpers.h"
+#include "core/path_dialog.h"
+#include "core/txt_helpers.h"
+#include "core/ui_options.h"
+#include "frames/frame_markers.h"
+#include "frames/name_dialogs.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/plotcfg_ctb_edit.h"
 
+#include "cad/document.h"
+#include "ui/common_dialogs.h"
 #include "ui/messages.h"
+#include "ui/resources.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -45,7 +63,20 @@ Dlg_ZUzuz3::Dlg_ZUzuz3() {
     onCommand(IDC_TO_PAPER, [this] { OnTargetChanged(); });
     onCommand(IDC_TO_PLT, [this] { OnTargetChanged(); });
     onCommand(IDC_ABORT, [this] { OnAbort(); });
+    onCommand(IDC_FILTER, [this] { OnFilter(); });
+    onCommand(IDC_SORT, [this] { OnSort(); });
+    onCommand(IDM_PAPER_STATISTICS, [this] { ExportPaperStatistics(); });
     onControl(ui::CBN_SELCHANGE, IDC_DEVICE, [this] { OnDeviceChanged(); });
+    onNotify(ui::LVN_ITEMCHANGED, IDC_LIST,
+             [this](ui::NotifyHeader*, ui::LResult*) { OnSelectionChanged(); });
+    onNotify(ui::NM_CLICK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) {
+        const auto* click = reinterpret_cast<const ui::NmItemActivate*>(h);
+        OnCellClick(click->iItem, click->iSubItem);
+    });
+    onNotify(ui::LVN_COLUMNCLICK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) {
+        OnColumnClick(reinterpret_cast<const ui::NmListView*>(h)->iSubItem);
+    });
+    onNotify(ui::NM_RCLICK, IDC_LIST, [this](ui::NotifyHeader*, ui::LResult*) { OnListRightClick(); });
     onMessage(ui::WM_ACAD_KEEPFOCUS, [this](ui::WParam, ui::LParam) { return OnKeepFocus(); });
     onMouseMove([this](unsigned, ui::Point) {
         OnMouseMove();
@@ -84,8 +115,6 @@ void Dlg_ZUzuz3::PrepareFound() {
     ApplyTargetMode();
     RestorePaperMemo();
 }
-
-void Dlg_ZUzuz3::DeleteRows(int, int, const std::vector<int>&) {}
 
 int Dlg_ZUzuz3::RowCount() const {
     return static_cast<int>(Frames.KeptFrames.size());
@@ -341,4 +370,238 @@ void Dlg_ZUzuz3::CloseAfterRun() {
     LocalMediaNames.clear();
     CanonicalMediaNames.clear();
     ui::Dialog::OnOK();
+}
+
+// ---- editing the rows ----------------------------------------------------------------------
+
+void Dlg_ZUzuz3::OnCellClick(int row, int column) {
+    if (row < 0 || column < 0) return;
+    const std::vector<int> rows = m_List.CollectHoverRows(column, row);
+    switch (column) {
+    case ColPreview:
+        Preview(row);
+        break;
+    case ColCopies:
+        ChooseCopies(row, rows);
+        break;
+    case ColDelete:
+        DeleteRows(row, 1, rows);
+        break;
+    case ColPaper:
+        ChoosePaper(row, rows);
+        break;
+    default:
+        break;
+    }
+}
+
+void Dlg_ZUzuz3::OnColumnClick(int column) {
+    if ((column != ColCopies && column != ColPaper) || RowCount() == 0) return;
+    std::vector<int> rows(static_cast<std::size_t>(RowCount()));
+    for (int i = 0; i < RowCount(); ++i) rows[std::size_t(i)] = i;
+    ui::Wnd::releaseCapture();
+    if (column == ColCopies)
+        ChooseCopies(0, rows);
+    else
+        ChoosePaper(0, rows);
+    m_List.setItemState(-1, 0, ui::LVIS_SELECTED);
+}
+
+void Dlg_ZUzuz3::SelectRows(const std::vector<int>& rows) {
+    if (rows.size() < 2) return;
+    for (int row : rows)
+        if (ValidRow(row)) m_List.setItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+}
+
+void Dlg_ZUzuz3::ChooseCopies(int clickedRow, const std::vector<int>& rows) {
+    if (Target == 1 || !ValidRow(clickedRow)) return;
+    SelectRows(rows);
+    App_ResourceScope resources;
+    Dlg_Options chooser(this);
+    const bool all = rows.size() > 1 && int(rows.size()) == RowCount();
+    chooser.Title = all ? L"统一设置打印份数" : L"打 印 份 数";
+    chooser.ExtraColumns = 1;
+    chooser.Width = 160;
+    for (int n = 1; n <= 20; ++n) chooser.Items.push_back(numberText(n));
+    // Copies restored from the drawing may lie outside the items: then none is proposed.
+    const int copies = Frames.KeptFrames[std::size_t(clickedRow)]->Copies;
+    chooser.Chosen = copies >= 1 && copies <= 20 ? copies - 1 : -1;
+    if (chooser.DoModal() != ui::IDOK || chooser.Chosen < 0 || chooser.Chosen >= 20) return;
+    for (int row : rows) {
+        if (!ValidRow(row)) continue;
+        Frames.KeptFrames[std::size_t(row)]->Copies = chooser.Chosen + 1;
+        SetCell(row, ColCopies, numberText(chooser.Chosen + 1));
+    }
+}
+
+int Dlg_ZUzuz3::MeasureText(const std::wstring& text) const {
+    ui::LogFont lf;
+    lf.height = 13;
+    lf.weight = ui::FW_NORMAL;
+    lf.faceName = L"宋体";
+    ui::Font font;
+    font.createFontIndirect(lf);
+    ui::DC dc;
+    dc.selectObject(&font);
+    return dc.getTextExtent(text).cx;
+}
+
+int Dlg_ZUzuz3::PaperChooserColumns(std::size_t mediaCount) {
+    return mediaCount <= 11 ? 1 : mediaCount <= 23 ? 2 : 3;
+}
+
+int Dlg_ZUzuz3::PaperChooserWidth() const {
+    int itemWidth = 120;
+    for (const std::wstring& name : LocalMediaNames) itemWidth = std::max(itemWidth, MeasureText(name) + 10);
+    return std::min(itemWidth, 300) * PaperChooserColumns(LocalMediaNames.size());
+}
+
+void Dlg_ZUzuz3::ChoosePaper(int clickedRow, const std::vector<int>& rows) {
+    if (!ValidRow(clickedRow) || LocalMediaNames.empty()) return;
+    SelectRows(rows);
+    App_ResourceScope resources;
+    Dlg_Options chooser(this);
+    const bool all = rows.size() > 1 && int(rows.size()) == RowCount();
+    chooser.Title = all ? L"统一设置纸张" : L"设 置 纸 张";
+    const std::size_t m = LocalMediaNames.size();
+    chooser.ExtraColumns = PaperChooserColumns(m) - 1;
+    chooser.Width = PaperChooserWidth();
+    chooser.Items = LocalMediaNames;
+    chooser.Chosen =
+        indexOfNoCase(LocalMediaNames, LocalMediaName(Frames.KeptFrames[std::size_t(clickedRow)]->PaperName));
+    if (chooser.DoModal() != ui::IDOK || chooser.Chosen < 0 || std::size_t(chooser.Chosen) >= m) return;
+    const std::wstring& shown = LocalMediaNames[std::size_t(chooser.Chosen)];
+    const std::wstring canonical = CanonicalMediaName(shown);
+    for (int row : rows) {
+        if (!ValidRow(row)) continue;
+        Frames.KeptFrames[std::size_t(row)]->PaperName = canonical;
+        SetCell(row, ColPaper, shown);
+    }
+    Ui_AutoSizeListColumn(m_List, ColPaper, this);
+    ZUzuz_Config.SetValue(DeviceName, canonical);
+}
+
+void Dlg_ZUzuz3::DeleteRows(int firstRow, int eraseMarkers, const std::vector<int>& selectedRows) {
+    UpdateData(true);
+    Plot_DeleteKeptRows({*this, m_List, Frames, Setting.SortType, [this](int row) { return ValidRow(row); },
+                         [this] { FillList(false); }, nullptr},
+                        firstRow, eraseMarkers, selectedRows);
+}
+
+void Dlg_ZUzuz3::OnSelectionChanged() {
+    Plot_ShowSelectedMarkers(m_List, RowCount(), [this](int row, int state) {
+        Frames.KeptFrames[std::size_t(row)]->SetMarkerState(-1, state);
+    });
+}
+
+void Dlg_ZUzuz3::OnFilter() {
+    Dlg_Filter filter(this);
+    filter.FilterPercent = Setting.SizeFilterPercent;
+    if (filter.DoModal() != ui::IDOK || filter.FilterPercent == Setting.SizeFilterPercent) return;
+    Setting.SizeFilterPercent = filter.FilterPercent;
+    {
+        Layout_DocumentLock lock;
+        Frames.FilterBySize();
+    }
+    // The kept frames were refilled: the rows follow them even when their
+    // number stayed, so that the rows are the frames that will be plotted.
+    FillList(true);
+    Cad_Helper::UpdateScreen();
+}
+
+void Dlg_ZUzuz3::OnSort() {
+    Dlg_SortType sort(this);
+    sort.PlotOrder = Setting.SortType;
+    if (sort.DoModal() != ui::IDOK || sort.PlotOrder == Setting.SortType) return;
+    Setting.SortType = sort.PlotOrder;
+    {
+        Layout_DocumentLock lock;
+        Frames.SortFrames(Setting.SortType);
+    }
+    Cad_Helper::UpdateScreen();
+    for (int i = 0; i < RowCount() && i < m_List.getItemCount(); ++i) {
+        const Plot_Drawing1& frame = *Frames.KeptFrames[std::size_t(i)];
+        SetCell(i, ColCopies, numberText(frame.Copies));
+        SetCell(i, ColPaper, LocalMediaName(frame.PaperName));
+        SetCell(i, ColSize, Dlg_ZUzuz1::SizeText(frame.Width, frame.Height));
+    }
+}
+
+void Dlg_ZUzuz3::OnListRightClick() {
+    App_ResourceScope resources;
+    ui::Menu menu;
+    if (!menu.loadMenu(IDR_LIST_MENU)) return;
+    ui::Menu* popup = menu.getSubMenu(0);
+    if (!popup) return;
+    const ui::Point at = ui::getCursorPos();
+    popup->trackPopupMenu(ui::TPM_LEFTALIGN | ui::TPM_LEFTBUTTON, at.x, at.y, this);
+}
+
+void Dlg_ZUzuz3::ExportPaperStatistics() {
+    std::vector<Excel_MediaRow> rows;
+    for (const Plot_Drawing1* frame : Frames.KeptFrames) rows.push_back({frame->PaperName, frame->Copies});
+    Excel_ExportMediaStatistics(this, rows,
+                                [this](const std::wstring& name) { return LocalMediaName(name); });
+}
+
+// ---- confirmation --------------------------------------------------------------------------
+
+void Dlg_ZUzuz3::WritePaperMemo() {
+    Memo.WritePaperInfo();
+}
+
+void Dlg_ZUzuz3::StoreChoices() {
+    Setting.PlotDevice = DeviceName;
+    Setting.PrintSignatures = PrintSignatures;
+    Setting.PlotToFile = Target;
+    Setting.AutoRotate = AutoRotate;
+    Setting.Collate = Collate;
+}
+
+void Dlg_ZUzuz3::OnOK() {
+    UpdateData(true);
+    auto* styles = dlgItem<ui::ComboBox>(IDC_STYLE);
+    if (styles && StyleIndex >= 0 && StyleIndex < styles->getCount()) {
+        std::wstring name = styles->getLBText(StyleIndex);
+        Txt_TrimLeft(name);
+        ZUzuz_Config.StyleTableName = name;
+    }
+    StoreChoices();
+    Plot_StyleIndex = StyleIndex;
+
+    if (Target == 1) {
+        if (File_GetPathKind(Setting.PlotFileFolder) != 2) Setting.PlotFileFolder = Plot_SourceFolder();
+        CPathDialog picker(L"Korvix批打印软件", L"请选择放置PLT文件的目录：", Setting.PlotFileFolder.c_str(),
+                           nullptr);
+        if (picker.DoModal() != 1) return;
+        std::wstring folder = picker.GetPathName();
+        if (File_GetPathKind(folder) != 2) {
+            ui::messageBox(this, L"所选文件夹有误 !", L"Korvix打印", ui::MB_OK | ui::MB_ICONQUESTION);
+            return;
+        }
+        // The run puts "\\" between the folder and the file name.
+        if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+        Setting.PlotFileFolder = folder;
+    }
+
+    if (cad::Document* doc = cad::docManager().curDocument())
+        cad::docManager().sendStringToExecute(doc, L"\x03\x03Plot_Temp3\n", true, false, false);
+    Layout_DocumentLock lock;
+    WritePaperMemo();
+    Setting.SaveToDrawing();
+    Frames.EraseMarkers();
+    CloseAfterRunFlag = true;
+}
+
+void Dlg_ZUzuz3::OnCancel() {
+    UpdateData(true);
+    StoreChoices();
+    {
+        Layout_DocumentLock lock;
+        Setting.SaveToDrawing();
+        Frames.EraseMarkers();
+    }
+    LocalMediaNames.clear();
+    CanonicalMediaNames.clear();
+    ui::Dialog::OnCancel();
 }

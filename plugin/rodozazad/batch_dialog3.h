@@ -42,6 +42,9 @@ public:
     static constexpr int IDC_SORT = 963;
     static constexpr int IDC_ABORT = 934;
     static constexpr int IDC_PROGRESS = 488;
+    // The list's popup menu and its one item.
+    static constexpr int IDR_LIST_MENU = 723;
+    static constexpr int IDM_PAPER_STATISTICS = 32786;
 
     // Columns of the list.
     enum Column {
@@ -69,7 +72,10 @@ public:
     // Devices, styles, the list (sorted), the target's controls, the papers
     // and copies remembered in the drawing.
     void PrepareFound() override;
-    // Rows stay as they are: this dialog does not remove rows.
+    // Removes the first row, or every row of selectedRows when it holds two
+    // or more (stale indices are passed over), with their records; with
+    // eraseMarkers their markers go first. The rest are renumbered, or the
+    // list rebuilt when the sort type orders them differently now.
     void DeleteRows(int firstRow, int eraseMarkers, const std::vector<int>& selectedRows) override;
     int RowCount() const override;
     Plot_List1* FrameList() override { return &Frames; }
@@ -94,6 +100,23 @@ public:
     // The row preview (row_preview.cpp): the row on the chosen device, then
     // every row the user steps to with the keys; the dialog is hidden meanwhile.
     void Preview(int row);
+    // The copies chooser ("1" ... "20") for the rows; nothing for PLT files.
+    // A frame's copies outside 1 ... 20 propose no entry.
+    void ChooseCopies(int clickedRow, const std::vector<int>& rows);
+    // The chooser of the device's media for the rows; the chosen medium is
+    // remembered for the device.
+    void ChoosePaper(int clickedRow, const std::vector<int>& rows);
+    // The paper chooser's columns (1 up to 11 media, 2 up to 23, else 3) and
+    // total width: the widest display name + 10 pixels, at least 120 and at
+    // most 300, per column.
+    static int PaperChooserColumns(std::size_t mediaCount);
+    int PaperChooserWidth() const;
+    // Width in pixels of the text in "宋体" of 13 pixels, normal weight.
+    int MeasureText(const std::wstring& text) const;
+    // The drawing's paper and copies memory of the frames.
+    void WritePaperMemo();
+    // Copies summed per medium into a new workbook (menu 723).
+    void ExportPaperStatistics();
 
     // ---- for the paper run -----------------------------------------------
     void BeginProgress(int lower, int upper);
@@ -108,6 +131,16 @@ public:
     void OnAbort();
     void OnMouseMove();
     ui::LResult OnKeepFocus();
+    // A click on a cell acts on the row, or on every selected row when the
+    // row is selected and the column acts on groups.
+    void OnCellClick(int row, int column);
+    void OnColumnClick(int column);
+    void OnSelectionChanged();
+    void OnListRightClick();
+    void OnFilter();
+    void OnSort();
+    void OnOK() override;
+    void OnCancel() override;
 
     void DoDataExchange(ui::DataExchange* dx) override;
     bool OnInitDialog() override;
@@ -142,4 +175,8 @@ private:
     // OK is enabled when there are rows and a device with media to put them on.
     void EnableOk();
     void SetCell(int row, int column, const std::wstring& text);
+    // Selects the rows when there are two or more.
+    void SelectRows(const std::vector<int>& rows);
+    // Device, print signatures, target, auto-rotate and collate into the settings.
+    void StoreChoices();
 };

@@ -5,6 +5,7 @@
 #include "rodozazad/batch_dialog2.h"
 #include "rodozazad/batch_run.h"
 #include "rodozazad/batch_dialog3.h"
+#include "rodozazad/paper_run.h"
 #include "rodozazad/plot_old_dialog.h"
 #include "rodozazad/single_plot.h"
 
@@ -15,9 +16,11 @@
 namespace {
 
 // Global names of the commands the subsystem carries.
-const std::array<const wchar_t*, 11> kCarried = {
+// clang-format off
+const std::array<const wchar_t*, 13> kCarried = {
     L"KX_RodozAzad_1",
     L"KX_RodozAzad_2",
+    L"KX_RodozAzad_5",
     L"KX_RodozAzad_16",
     L"SinglePlot_SelectP",
     L"SinglePlot_SelectW",
@@ -25,9 +28,11 @@ const std::array<const wchar_t*, 11> kCarried = {
     L"singledwg_plot",
     L"Plot_Temp1",
     L"Plot_Temp2",
+    L"Plot_Temp3",
     L"Plot_BaseFun1_Standby",
     L"Plot_BaseFun2_Standby",
 };
+// clang-format on
 
 } // namespace
 
@@ -61,7 +66,9 @@ void Plot_Provider::CmdPlotTemp1() {
 void Plot_Provider::CmdPlotTemp2() {
     Plot_CmdPlotTemp2();
 }
-void Plot_Provider::CmdPlotTemp3() {}
+void Plot_Provider::CmdPlotTemp3() {
+    Plot_CmdPlotTemp3();
+}
 void Plot_Provider::CmdSinglePlotStandby() {
     Plot_CmdSinglePlotStandby();
 }

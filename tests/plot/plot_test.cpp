@@ -463,13 +463,15 @@ TEST_F(Plot, ThePrinterRecordsItsJobsOrWritesAFile) {
     // The paper run's answers: printer, model space, landscape.
     plot({L"-plot", L"y", L"",  L"",  L"", L"", L"L", L"N", L"W", L"",
           L"",      L"F", L"C", L"Y", L"", L"", L"A", L"N", L"N", L"Y"});
-    EXPECT_TRUE(
-        saw(L"printed on \"Sandbox Printer\": layout \"Model\", paper \"A4\" (210 x 297 mm), 1 copy"));
+    // The job tells how the sheet lies.
+    EXPECT_TRUE(saw(
+        L"printed on \"Sandbox Printer\": layout \"Model\", paper \"A4\" (210 x 297 mm), 1 copy, landscape"));
     // The old job's answers to the device: 8 empty answers after the area.
     clearCommandLineText();
     plot({L"-plot", L"y", L"", L"", L"", L"", L"P", L"",  L"W", L"",
           L"",      L"",  L"", L"", L"", L"", L"",  L"N", L"",  L"Y"});
     EXPECT_TRUE(saw(L"printed on \"Sandbox Printer\""));
+    EXPECT_TRUE(saw(L"1 copy, portrait"));
     // To a file: PostScript.
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     plot({L"-plot",

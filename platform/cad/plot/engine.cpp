@@ -45,6 +45,7 @@ struct Prepared {
     DeviceInfo device;
     const MediaInfo* media = nullptr;
     plot::Sheet sheet;
+    bool landscape = false; // the sheet as it comes out of the device
 };
 
 Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
@@ -62,6 +63,7 @@ Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
                     L"\"; nothing was plotted.");
         return Status::invalidInput;
     }
+    p.landscape = (p.media->width >= p.media->height) != ((ps.plotRotation & 1) != 0);
     std::wstring message;
     if (plot::buildSheet(layoutId, ps, p.device, *p.media, p.sheet, message) != Status::ok) {
         hostMessage(message + L" Nothing was plotted.");
@@ -79,7 +81,7 @@ Status plotPrepared(ObjectId layoutId, const Prepared& p, const std::wstring& fi
     if (p.device.kind == DeviceKind::printer && fileName.empty()) {
         hostMessage(L"printed on \"" + p.device.name + L"\": layout \"" + layoutNameOf(layoutId) +
                     L"\", paper " + paperText(*p.media) + L", " + std::to_wstring(copies) +
-                    (copies == 1 ? L" copy" : L" copies"));
+                    (copies == 1 ? L" copy" : L" copies") + (p.landscape ? L", landscape" : L", portrait"));
         return Status::ok;
     }
     if (fileName.empty()) {
