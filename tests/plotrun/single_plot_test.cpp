@@ -5,6 +5,8 @@
 
 #include "plotrun_support.h"
 
+#include "core/cad_helper.h"
+#include "core/config.h"
 #include "paper/plotter_backup.h"
 #include "rodozazad/single_plot.h"
 
@@ -69,6 +71,67 @@ TEST_F(SinglePlotRetry, FailedWindowIsRetriedOnceAndThenOpenedOrNamedAsMissing) 
         runAsCommand(Plot_CmdSinglePlotStandby);
         EXPECT_TRUE(host.answers.empty());
     }
+}
+
+// A user who answers the save dialogs from a list (an empty entry cancels)
+// and keeps what they proposed (the file name without its folder).
+class SaveAnswers : public MessageRecorder {
+public:
+    std::optional<std::wstring> file(const ui::FileDialogRequest& request) override {
+        const std::wstring name = request.defaultName.substr(request.defaultName.find_last_of(L'\\') + 1);
+        proposed.push_back(request.title + L"|" + name + L"|" + request.extension);
+        if (answers.empty() || answers.front().empty()) return std::nullopt;
+        std::wstring answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    std::vector<std::wstring> answers;
+    std::vector<std::wstring> proposed;
+};
+
+TEST_F(SinglePlotRetry, NameIsAskedForPrinterFilesAndWhenTheConfigurationAsks) {
+    auto asker = std::make_shared<SaveAnswers>();
+    ui::setUser(asker);
+    const std::wstring title = Cad_Helper::GetDrawingTitle();
+    struct Case {
+        int format;
+        int ask;
+        std::wstring answer;
+        std::wstring proposed; // empty: not asked
+    } cases[] = {
+        {4, 0, L"C:\\Out\\a.plt", title + L".plt"},
+        {5, 0, L"C:\\Out\\a.eps", title + L".eps"},
+        {0, 1, L"C:\\Out\\a.pdf", title + L".pdf"},
+        {6, 1, L"C:\\Out\\a.dwg", title + L"_单页.dwg"},
+        {4, 0, L"", title + L".plt"},
+        {1, 0, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.ask);
+        settings_.OutputFormat = c.format;
+        ZUzuz_Config.AskSinglePlotName = c.ask;
+        asker->answers = {c.answer};
+        asker->proposed.clear();
+        os::writeFile(L"C:\\Out\\a.plt", "earlier");
+        std::wstring path;
+        const bool named = Plot_SingleOutputName(path);
+        if (c.proposed.empty()) {
+            EXPECT_TRUE(asker->proposed.empty());
+            EXPECT_TRUE(named);
+            EXPECT_EQ(path.rfind(L"C:\\Users\\user\\Documents\\Korvix_Temp\\BP", 0), 0u) << path;
+            EXPECT_EQ(path.size(), std::wstring(L"C:\\Users\\user\\Documents\\Korvix_Temp\\BP").size() + 16);
+            continue;
+        }
+        ASSERT_EQ(asker->proposed.size(), 1u);
+        EXPECT_EQ(asker->proposed[0],
+                  L"文件保存为...|" + c.proposed + L"|" + c.proposed.substr(c.proposed.rfind(L'.') + 1));
+        EXPECT_EQ(named, !c.answer.empty());
+        if (named) {
+            EXPECT_EQ(path, c.answer);
+            EXPECT_EQ(os::pathKind(path), os::PathKind::missing); // an earlier file is gone
+        }
+    }
+    ZUzuz_Config.AskSinglePlotName = 0;
 }
 
 } // namespace
