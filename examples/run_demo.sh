@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job end to end: the host program opens a copy of the demo drawing
-# (five rectangles, four of them frames: polylines, a frame block, loose
+# (six rectangles, five of them frames: polylines, a frame block, loose
 # lines, a title block), loads the plug-in and runs the batch to files by
 # geometry as a user would: command 2, Enter for the model/layout walk,
 # "模型空间" in the chooser, "合并PDF" ticked in the batch dialog, OK, and the
