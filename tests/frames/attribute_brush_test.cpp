@@ -70,10 +70,10 @@ protected:
     ObjectId insert(double x, const std::vector<AttributeSpec>& attributes) {
         const ObjectId id = add(new cad::BlockReference(Point3d(x, 0, 0), frame));
         ObjectPtr<cad::BlockReference> ref(id, OpenMode::forWrite);
-        for (const AttributeSpec& spec : attributes) {
-            auto* att = new cad::Attribute(Point3d(x + 10, 10, 0), spec.Value, spec.Tag);
-            if (!spec.Layer.isNull()) att->setLayer(spec.Layer);
-            if (spec.Invisible) att->setVisibility(cad::Visibility::invisible);
+        for (const AttributeSpec& wanted : attributes) {
+            auto* att = new cad::Attribute(Point3d(x + 10, 10, 0), wanted.Value, wanted.Tag);
+            if (!wanted.Layer.isNull()) att->setLayer(wanted.Layer);
+            if (wanted.Invisible) att->setVisibility(cad::Visibility::invisible);
             ObjectId attId;
             EXPECT_EQ(ref->appendAttribute(attId, att), cad::Status::ok);
             att->close();
