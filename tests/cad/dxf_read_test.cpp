@@ -472,7 +472,7 @@ TEST(DxfRead, BinaryFilesMatchTheirAsciiTwins) {
 
 // A file larger than the pieces the reader takes from a stream (objects
 // across their edges, a value of several megabytes) reads as its bytes in
-// memory do.
+// memory do (the file is large enough for the heap to grow in large steps).
 TEST(DxfRead, FilesReadInPiecesAsTheirBytes) {
     std::string root = makeSandbox("read_pieces");
     std::string bytes = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";

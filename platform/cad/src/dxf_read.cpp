@@ -13,6 +13,7 @@
 #include "cad/symbol_tables.h"
 #include "dxf_codec.h"
 #include "dxf_groups.h"
+#include "heap_room.h"
 #include "internal.h"
 
 #include "os/file_stream.h"
@@ -1701,8 +1702,11 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     codec_ = dxf::TextCodec("AC1009", "ANSI_1252");
     // About one object for every 200 bytes of the file.
     db_->reserveObjects(reader_.sizeHint() / 200);
+    // The objects take about twice the file's size.
+    HeapRoom room(reader_.sizeHint() * 2);
     std::span<const Pair> pairs;
-    while (!reader_.done()) {
+    for (unsigned count = 0; !reader_.done(); ++count) {
+        if (count % 512 == 0) room.advise();
         Status s = reader_.next(pairs, err_);
         if (s != Status::ok) return s;
         if (pairs.empty()) break;
