@@ -35,10 +35,6 @@ protected:
 };
 std::unique_ptr<Database> AllEntities::db_;
 
-template <class T> T* rec(Database& db, ObjectId id) {
-    return dynamic_cast<T*>(db.peek(id));
-}
-
 } // namespace
 
 TEST_F(AllEntities, LayersLinetypesAndStyles) {

@@ -125,6 +125,11 @@ for arg in sys.argv[1:]:
         elif t == "MTEXT": print("MTEXT", e.text)
         elif t == "POLYLINE": print("POLYLINE", e.dxf.layer, len(e.vertices))
         elif t == "DIMENSION": print("DIMENSION", e.dxf.geometry, e.dxf.dimstyle, e.dxf.layer)
+        elif t == "INSERT":
+            print("INSERT", e.dxf.name)
+            for a in e.attribs:
+                text = a.virtual_mtext_entity().text if a.has_embedded_mtext_entity else a.dxf.text
+                print("ATTRIB", a.dxf.tag, text.replace("\n", "|"))
         else: print(t)
 )";
 
@@ -199,6 +204,45 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
                                    std::string::npos);
                      },
                      {L"version AC1032", L"errors 0", L"MTEXT " + kChinese, L"TEXT " + kArabic}});
+
+    // A multiline attribute keeps its multiline text (and a long one its pieces).
+    const std::wstring kTitle = L"总平面图\\P" + repeated(L"第二行", 300);
+    cases.push_back(
+        {"multiline_attribute_2018",
+         [&] {
+             auto db = std::make_unique<Database>();
+             ObjectId block = addRecord(db->blockTableId(), new BlockTableRecord, L"TB");
+             append(*db, new Line({0, 0, 0}, {100, 0, 0}), block);
+             auto* ref = new BlockReference({10, 20, 0}, block);
+             ObjectId refId = append(*db, ref);
+             ObjectPtr<BlockReference> open(refId, OpenMode::forWrite);
+             MText m;
+             m.setLocation({12, 30, 0});
+             m.setTextHeight(3.5);
+             m.setWidth(80);
+             m.setContents(kTitle);
+             auto* title = new Attribute({12, 30, 0}, L"总平面图", L"TITLE");
+             title->setMTextAttribute(&m);
+             EXPECT_EQ(open->appendAttribute(title), Status::ok);
+             title->close();
+             EXPECT_EQ(open->appendAttribute(new Attribute({12, 40, 0}, L"S-01", L"DWGNO")), Status::ok);
+             return db;
+         },
+         kOwnDrawingVersion,
+         "AC1032",
+         false,
+         [&](Database& back, const std::string&) {
+             auto refs = entitiesOf<BlockReference>(back, back.modelSpaceId());
+             ASSERT_EQ(refs.size(), 1u);
+             ASSERT_EQ(refs[0]->attributeIds().size(), 2u);
+             auto* title = rec<Attribute>(back, refs[0]->attributeIds()[0]);
+             ASSERT_TRUE(title->isMTextAttribute());
+             EXPECT_EQ(title->mtextContentsOrText(), kTitle);
+             EXPECT_DOUBLE_EQ(title->getMTextAttribute()->textHeight(), 3.5);
+             EXPECT_DOUBLE_EQ(title->getMTextAttribute()->width(), 80);
+             EXPECT_FALSE(rec<Attribute>(back, refs[0]->attributeIds()[1])->isMTextAttribute());
+         },
+         {L"errors 0", L"INSERT TB", L"ATTRIB TITLE " + kTitle, L"ATTRIB DWGNO S-01"}});
 
     auto greekChecks = [](Database& back, const std::string&) {
         EXPECT_FALSE(back.layerId(kGreek).isNull());

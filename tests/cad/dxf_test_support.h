@@ -31,9 +31,9 @@ inline std::string fixtureBytes(const std::string& name) {
 // A fresh sandbox whose drive F is the cad fixture folder and drive C a temporary folder.
 inline std::string makeSandbox(const std::string& name) {
     // One folder per process: test runs of other builds on the machine keep theirs.
-    std::string root = (std::filesystem::temp_directory_path() /
-                        ("lumeta_cad_" + name + "_" + std::to_string(::getpid())))
-                           .string();
+    std::string root =
+        (std::filesystem::temp_directory_path() / ("lumeta_cad_" + name + "_" + std::to_string(::getpid())))
+            .string();
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     os::setRoot(root);
@@ -49,6 +49,11 @@ inline cad::ObjectId append(cad::Database& db, cad::Entity* e, cad::ObjectId spa
     EXPECT_EQ(b->appendAcDbEntity(id, e), cad::Status::ok);
     e->close();
     return id;
+}
+
+// The object of an id as its class, or null.
+template <class T> T* rec(cad::Database& db, cad::ObjectId id) {
+    return dynamic_cast<T*>(db.peek(id));
 }
 
 template <class T> std::vector<T*> entitiesOf(cad::Database& db, cad::ObjectId space) {

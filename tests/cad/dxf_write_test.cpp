@@ -21,26 +21,24 @@ using namespace cadtest;
 
 namespace {
 
-template <class T> T* rec(Database& db, ObjectId id) { return dynamic_cast<T*>(db.peek(id)); }
-
 std::unique_ptr<Database> roundTrip(const Database& db) {
     std::string bytes;
     EXPECT_EQ(writeDxfBytes(db, bytes, 25), Status::ok);
     std::unique_ptr<Database> back;
     DxfError err;
-    EXPECT_EQ(readDxfBytes(bytes, back, &err), Status::ok) << std::string(err.message.begin(), err.message.end());
+    EXPECT_EQ(readDxfBytes(bytes, back, &err), Status::ok)
+        << std::string(err.message.begin(), err.message.end());
     return back;
 }
 
 // Runs ezdxf's audit on a file; returns its report, or skips when Debian's
 // interpreter is missing.
 bool ezdxfAudit(const std::string& path, std::string& report) {
-    const char* script =
-        "import sys, ezdxf\n"
-        "doc = ezdxf.readfile(sys.argv[1])\n"
-        "a = doc.audit()\n"
-        "for e in a.errors: print('ERROR', e.code, e.message)\n"
-        "print('errors', len(a.errors))\n";
+    const char* script = "import sys, ezdxf\n"
+                         "doc = ezdxf.readfile(sys.argv[1])\n"
+                         "a = doc.audit()\n"
+                         "for e in a.errors: print('ERROR', e.code, e.message)\n"
+                         "print('errors', len(a.errors))\n";
     std::string scriptPath = path + ".audit.py";
     FILE* f = std::fopen(scriptPath.c_str(), "w");
     std::fputs(script, f);
@@ -102,7 +100,8 @@ protected:
     bool subWorldDraw(DrawContext& ctx) const override {
         ctx.setColor(1);
         ctx.setFillType(true);
-        ctx.polygon({corner, corner + Vector3d(10, 0, 0), corner + Vector3d(10, 10, 0), corner + Vector3d(0, 10, 0)});
+        ctx.polygon(
+            {corner, corner + Vector3d(10, 0, 0), corner + Vector3d(10, 10, 0), corner + Vector3d(0, 10, 0)});
         ctx.text(corner, {2, 0, 0}, {0, 2, 0}, 0, name, {});
         return true;
     }
@@ -294,8 +293,9 @@ TEST(DxfWrite, RasterImagesAndTheirDefinitions) {
     {
         // The header of a 41 x 29 PNG is all the definition reads.
         std::ofstream png(root + "/C/stamp.png", std::ios::binary);
-        const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                      0, 0, 0, 41, 0, 0, 0, 29, 8, 6, 0, 0, 0};
+        const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0,
+                                      0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 41,
+                                      0,    0,   0,   29,  8,    6,    0,    0,    0};
         png.write(reinterpret_cast<const char*>(head), sizeof head);
     }
     Database db;

@@ -788,37 +788,45 @@ Entity* Builder::makeEntity(const FileObject& o) {
         return e;
     }
     if (t == "TEXT" || t == "ATTDEF" || t == "ATTRIB") {
+        // The multiline text a multiline attribute carries follows group 101;
+        // the attribute's own groups are those before it.
+        FileObject own = o;
+        for (std::size_t i = 0; i < o.pairs.size(); ++i)
+            if (o.pairs[i].code == 101) {
+                own.pairs = o.pairs.first(i);
+                break;
+            }
         Text* e;
         if (t == "TEXT") {
             e = new Text;
         } else if (t == "ATTDEF") {
             auto* a = new AttributeDefinition;
-            a->setTag(str(o, 2));
-            a->setPrompt(str(o, 3));
-            a->setAttributeFlags(int(integer(o, 70)));
-            a->lockPosition = integer(o, 280) != 0;
+            a->setTag(str(own, 2));
+            a->setPrompt(str(own, 3));
+            a->setAttributeFlags(int(integer(own, 70)));
+            a->lockPosition = integer(own, 280) != 0;
             e = a;
         } else {
             auto* a = new Attribute;
-            a->setTag(str(o, 2));
-            a->setAttributeFlags(int(integer(o, 70)));
-            a->lockPosition = integer(o, 280) != 0;
+            a->setTag(str(own, 2));
+            a->setAttributeFlags(int(integer(own, 70)));
+            a->lockPosition = integer(own, 280) != 0;
             e = a;
         }
         e->setNormal(n);
-        e->setPosition(point(o, 10));
-        e->setAlignmentPoint(find(o, 11) ? point(o, 11) : point(o, 10));
-        e->setTextString(str(o, 1));
-        if (real(o, 40, 2.5) > 0) e->setHeight(real(o, 40, 2.5));
-        if (real(o, 41, 1) > 0) e->setWidthFactor(real(o, 41, 1));
-        e->setRotation(real(o, 50) * kPi / 180);
-        e->setOblique(real(o, 51) * kPi / 180);
-        e->setGenerationFlags(int(integer(o, 71)));
-        e->setThickness(real(o, 39));
-        e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(o, 72), 0, 5)));
+        e->setPosition(point(own, 10));
+        e->setAlignmentPoint(find(own, 11) ? point(own, 11) : point(own, 10));
+        e->setTextString(str(own, 1));
+        if (real(own, 40, 2.5) > 0) e->setHeight(real(own, 40, 2.5));
+        if (real(own, 41, 1) > 0) e->setWidthFactor(real(own, 41, 1));
+        e->setRotation(real(own, 50) * kPi / 180);
+        e->setOblique(real(own, 51) * kPi / 180);
+        e->setGenerationFlags(int(integer(own, 71)));
+        e->setThickness(real(own, 39));
+        e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(own, 72), 0, 5)));
         // Attributes and definitions keep their vertical mode in group 74.
-        e->setVerticalMode(TextVertMode(std::clamp<long long>(integer(o, t == "TEXT" ? 73 : 74), 0, 3)));
-        ObjectId style = textStyle(o);
+        e->setVerticalMode(TextVertMode(std::clamp<long long>(integer(own, t == "TEXT" ? 73 : 74), 0, 3)));
+        ObjectId style = textStyle(own);
         if (!style.isNull()) e->setTextStyle(style);
         // Multiline attributes carry an embedded multiline text (group 101 "Embedded Object").
         for (std::size_t i = 0; i < o.pairs.size(); ++i) {

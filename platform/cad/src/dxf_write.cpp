@@ -146,6 +146,28 @@ private:
     std::vector<G> g_;
 };
 
+// Multiline-text contents in chunks of 250 characters: 3 for all but the last, 1 for the last.
+void putContents(Groups& g, const std::wstring& c) {
+    std::size_t pos = 0;
+    while (c.size() - pos > 250) {
+        g.s(3, c.substr(pos, 250));
+        pos += 250;
+    }
+    g.s(1, c.substr(pos));
+}
+
+// The multiline text a multiline attribute or definition stands for, after
+// its own groups.
+void putEmbeddedMText(Groups& g, const MText& m) {
+    g.a(101, "Embedded Object")
+        .p(10, m.location())
+        .r(40, m.textHeight())
+        .r(41, m.width())
+        .i(71, int(m.attachment()))
+        .i(72, m.flowDirection);
+    putContents(g, m.contents());
+}
+
 double deg(double rad) {
     return rad * 180.0 / kPi;
 }
@@ -513,10 +535,12 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
                 .i(70, ad->attributeFlags());
             if (ad->verticalMode() != TextVertMode::base) g.i(74, int(ad->verticalMode()));
             if (ad->lockPosition) g.i(280, 1);
+            if (auto* mt = ad->getMTextAttributeDefinition()) putEmbeddedMText(g, *mt);
         } else if (auto* at = dynamic_cast<const Attribute*>(e)) {
             g.a(100, "AcDbAttribute").s(2, at->tag()).i(70, at->attributeFlags());
             if (at->verticalMode() != TextVertMode::base) g.i(74, int(at->verticalMode()));
             if (at->lockPosition) g.i(280, 1);
+            if (auto* mt = at->getMTextAttribute()) putEmbeddedMText(g, *mt);
         } else {
             g.a(100, "AcDbText");
             if (t->verticalMode() != TextVertMode::base) g.i(73, int(t->verticalMode()));
@@ -528,14 +552,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             .r(41, m->width())
             .i(71, int(m->attachment()))
             .i(72, m->flowDirection);
-        // Contents in chunks of 250 characters: 3 for all but the last, 1 for the last.
-        const std::wstring& c = m->contents();
-        std::size_t pos = 0;
-        while (c.size() - pos > 250) {
-            g.s(3, c.substr(pos, 250));
-            pos += 250;
-        }
-        g.s(1, c.substr(pos));
+        putContents(g, m->contents());
         auto* st = peekAs<TextStyleTableRecord>(m->textStyle());
         g.s(7, st ? st->getName() : std::wstring(L"Standard"));
         if (!(m->normal() == Vector3d::zAxis())) g.v(210, m->normal());
