@@ -3,6 +3,7 @@
 #include "support/host_run.h"
 
 #include <cstdlib>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ TEST_F(SetupPackageTest, InstalledModuleLoadsAtHostStartAndKnowsEveryCommand) {
     const std::string log = runScripts("", script, "");
     EXPECT_NE(log.find("K_批打印"), std::string::npos) << log; // the module's menu: it was loaded
     EXPECT_EQ(log.find("Unknown command"), std::string::npos) << log;
+}
+
+TEST_F(SetupPackageTest, ProgramRefusesWrongArgumentsAndTellsWhenItFindsNoPackage) {
+    const std::string bad = package() + "/SetUp.EXE --bogus > " + dir_ + "/bad.txt 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+    EXPECT_NE(read("bad.txt").find("SetUp: unknown option --bogus"), std::string::npos) << read("bad.txt");
+    // Without its drive the program lies outside the sandbox: no Data folder beside it.
+    write("setup_ui.txt", "dialog 141\n  click 1022\nend\nmsgbox ok\n");
+    const std::string cmd = package() + "/SetUp.EXE --root " + dir_ + "/sandbox --ui " + dir_ +
+                            "/setup_ui.txt --log " + dir_ + "/setup_log.txt > " + dir_ +
+                            "/setup_out.txt 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << read("setup_out.txt");
+    EXPECT_NE(read("setup_log.txt").find("msgbox \"Korvix软件安装\" \"未找到安装所需的Data文件夹 !"),
+              std::string::npos)
+        << read("setup_log.txt");
 }
 
 } // namespace
