@@ -1,6 +1,7 @@
 # make test: install what is missing, build with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, run every suite.
-# make demo: install what is missing, build, run the main job end to end.
+# make demo: install what is missing, build with the install package, install it in a fresh
+#            sandbox and run the main job end to end on the installed plug-in.
 JOBS ?= $(shell n=$$(nproc); m=$$(( $$(awk '/MemTotal/ {print int($$2/1048576)}' /proc/meminfo) / 3 )); [ $$m -lt 1 ] && m=1; [ $$n -gt $$m ] && n=$$m; echo $$n)
 BUILD_TEST ?= build/test
 BUILD_REL ?= build/release
@@ -22,6 +23,7 @@ build: deps
 	cmake --build $(BUILD_REL) -j $(JOBS)
 
 demo: build
+	cmake --build $(BUILD_REL) -j $(JOBS) --target setup_package
 	@bash examples/run_demo.sh $(BUILD_REL)
 
 bench: deps

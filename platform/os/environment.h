@@ -24,4 +24,12 @@ Status specialFolder(SpecialFolder which, std::wstring& path);
 // Sets the Personal folder (or, for the others, the variable behind it).
 Status setSpecialFolder(SpecialFolder which, const std::wstring& path);
 
+// The running program's own file as a Windows path, as the system reports it to the program:
+// the path given to setProgramPath, else the program's Linux file through the drive mapping
+// (a program lying in a mapped drive's folder is found there). notFound when the file lies
+// outside the root and every mapped drive.
+Status programPath(std::wstring& path);
+// Sets the program's own path (tests; an empty path goes back to the program's Linux file).
+void setProgramPath(const std::wstring& path);
+
 } // namespace os

@@ -33,6 +33,7 @@ TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
     EXPECT_TRUE(
         inOrder(log, {
                          "test module loaded from B:\\KX_TestModule.arx",
+                         "test module: documents open at load: 1", // --load: into the open drawing
                          "menubar \"文件(&F)\" | \"编辑(&E)\" | \"视图(&V)\" | \"插入(&I)\" | \"格式(&O)\" | "
                          "\"工具(&T)\" | \"绘图(&D)\" | \"标注(&N)\" | \"修改(&M)\" | \"参数(&P)\" | "
                          "\"窗口(&W)\" | \"帮助(&H)\"",
@@ -88,7 +89,9 @@ TEST_F(CadHostRun, DemandLoadsRegisteredModulesAndFailsOnOneThatCannotLoad) {
     registerApp(L"KX_Test", L"B:\\KX_TestModule.arx");
     write("script.txt", "TESTCMD\n");
     ASSERT_EQ(run("--script " + dir_ + "/script.txt --log " + dir_ + "/log.txt"), 0) << read("stdout.txt");
-    EXPECT_TRUE(inOrder(read("log.txt"), {"test module loaded from B:\\KX_TestModule.arx", "Command: TESTCMD",
+    // As the host starts, registered modules load before the drawing opens.
+    EXPECT_TRUE(inOrder(read("log.txt"), {"test module loaded from B:\\KX_TestModule.arx",
+                                          "test module: documents open at load: 0", "Command: TESTCMD",
                                           "test module: TESTCMD ran", "Command: TESTQUEUED"}));
 
     // A registered module that cannot load stops the run before its commands.

@@ -1,5 +1,6 @@
 #include "os/environment.h"
 #include "os/file_system.h"
+#include "os/codepage.h"
 #include "sandbox.h"
 
 using os::Status;
@@ -54,4 +55,21 @@ TEST_F(EnvironmentTest, VariablesAndFoldersCanBeSet) {
     ASSERT_EQ(os::setSpecialFolder(os::SpecialFolder::profile, L"C:\\P"), Status::ok);
     ASSERT_EQ(os::getEnv(L"USERPROFILE", v), Status::ok);
     EXPECT_EQ(v, L"C:\\P");
+}
+
+TEST_F(EnvironmentTest, ProgramPathFollowsTheDriveOfTheProgramsFile) {
+    // The test program lies outside the sandbox until its folder is mapped as a drive.
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::wstring path;
+    EXPECT_EQ(os::programPath(path), Status::notFound);
+    ASSERT_EQ(os::mapDrive(L'P', self.parent_path().string()), Status::ok);
+    ASSERT_EQ(os::programPath(path), Status::ok);
+    EXPECT_EQ(path, L"P:\\" + os::fromUtf8(self.filename().string()));
+    // A path set for the program wins until it is set empty again.
+    os::setProgramPath(L"E:\\pkg\\SetUp.EXE");
+    ASSERT_EQ(os::programPath(path), Status::ok);
+    EXPECT_EQ(path, L"E:\\pkg\\SetUp.EXE");
+    os::setProgramPath(L"");
+    ASSERT_EQ(os::programPath(path), Status::ok);
+    EXPECT_EQ(path[0], L'P');
 }

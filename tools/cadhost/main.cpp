@@ -23,13 +23,10 @@
 #include "ui/user.h"
 #include "ui/wnd.h"
 
+#include "tool_session.h"
+
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,12 +34,9 @@ namespace {
 
 struct Options {
     bool help = false;
-    std::string root = "sandbox";
-    std::vector<std::pair<wchar_t, std::string>> drives;
+    session::Options shared;
     std::vector<std::string> modules;
     std::string script;
-    std::string uiScript;
-    std::string log;
     std::string save;
     std::string drawing;
 };
@@ -58,8 +52,9 @@ Options
   --root DIR       the sandbox root (default ./sandbox); made, with the installed host's
                    folders and registry, on first use
   --drive X=DIR    maps drive X: to the Linux folder DIR (may be repeated)
-  --load MODULE    loads the module (may be repeated); without it, the modules the sandbox
-                   registry lists for loading at start-up
+  --load MODULE    loads the module once the drawing is open (may be repeated); without
+                   it, the modules the sandbox registry lists for loading at start-up,
+                   before the drawing opens
   --script FILE    the command script (a Linux path)
   --ui FILE        the UI script (a Linux path)
   --log FILE       writes the transcript to FILE (default: standard output)
@@ -141,6 +136,10 @@ bool parse(int argc, char** argv, Options& o, std::string& problem) {
             o.help = true;
             continue;
         }
+        if (session::parseOption(argc, argv, i, o.shared, problem)) {
+            if (!problem.empty()) return false;
+            continue;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 problem = a + " needs a value";
@@ -149,26 +148,12 @@ bool parse(int argc, char** argv, Options& o, std::string& problem) {
             out = argv[++i];
             return true;
         };
-        if (a == "--root") {
-            if (!value(o.root)) return false;
-        } else if (a == "--drive") {
-            std::string d;
-            if (!value(d)) return false;
-            if (d.size() < 3 || d[1] != '=' || !std::isalpha(static_cast<unsigned char>(d[0]))) {
-                problem = "--drive takes X=DIR";
-                return false;
-            }
-            o.drives.emplace_back(wchar_t(d[0]), d.substr(2));
-        } else if (a == "--load") {
+        if (a == "--load") {
             std::string m;
             if (!value(m)) return false;
             o.modules.push_back(m);
         } else if (a == "--script") {
             if (!value(o.script)) return false;
-        } else if (a == "--ui") {
-            if (!value(o.uiScript)) return false;
-        } else if (a == "--log") {
-            if (!value(o.log)) return false;
         } else if (a == "--save") {
             if (!value(o.save)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -184,67 +169,12 @@ bool parse(int argc, char** argv, Options& o, std::string& problem) {
     return true;
 }
 
-bool isWindowsPath(const std::string& p) {
-    return p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' &&
-           (p[2] == '\\' || p[2] == '/');
-}
+using session::fail;
+using session::readScript;
+using session::readTerminalLine;
+using session::windowsPathOf;
 
-// A path argument as the Windows path the host works with.
-bool windowsPathOf(const std::string& arg, std::wstring& win) {
-    if (isWindowsPath(arg)) {
-        win = os::fromUtf8(arg);
-        for (auto& c : win)
-            if (c == L'/') c = L'\\';
-        return true;
-    }
-    std::string abs = std::filesystem::absolute(arg).lexically_normal().string();
-    return os::fromLinux(abs, win) == os::Status::ok;
-}
-
-// The transcript: lines of the command line and of the window system, in the order they happen.
-class Transcript {
-public:
-    bool open(const std::string& path) {
-        if (path.empty()) return true;
-        file_.open(path, std::ios::binary | std::ios::trunc);
-        return bool(file_);
-    }
-    void write(const std::wstring& line) {
-        if (skip_ && line == *skip_) {
-            skip_.reset();
-            return;
-        }
-        std::string bytes = os::toUtf8(line) + "\n";
-        if (file_.is_open()) {
-            file_ << bytes;
-            file_.flush();
-            if (!file_) failed_ = true;
-        } else {
-            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-            std::fflush(stdout);
-        }
-    }
-    // The next line is what a person at the terminal sees already (prompt and typed answer).
-    void skipNext(const std::wstring& line) { skip_ = line; }
-    bool toTerminal() const { return !file_.is_open(); }
-    // True when a line could not be written to the log.
-    bool failed() const { return failed_; }
-
-private:
-    std::ofstream file_;
-    bool failed_ = false;
-    std::optional<std::wstring> skip_;
-};
-
-Transcript transcript;
-
-bool readTerminalLine(std::wstring& line) {
-    std::string bytes;
-    if (!std::getline(std::cin, bytes)) return false;
-    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-    line = os::fromUtf8(bytes);
-    return true;
-}
+session::Transcript& transcript = session::transcript();
 
 // A person at the terminal: the prompt is shown, the answer read.
 class TerminalInput : public cad::UserInput {
@@ -286,55 +216,6 @@ void showMenusWhenChanged() {
     }
 }
 
-// A failure at run time: its reason on standard error and in the transcript.
-void fail(const std::wstring& reason) {
-    cad::flushCommandLine();
-    std::fprintf(stderr, "cadhost: %s\n", os::toUtf8(reason).c_str());
-    transcript.write(reason);
-}
-
-// The text of a script file (UTF-8, a leading byte-order mark dropped); a folder or a file
-// that cannot be read gives the reason.
-bool readScript(const std::string& path, const char* what, std::wstring& text, std::wstring& reason) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        reason = os::fromUtf8(std::string("the ") + what + " " + path + " is a folder");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
-        reason = os::fromUtf8(std::string("cannot read the ") + what + " " + path);
-        return false;
-    }
-    std::string b = bytes.str();
-    if (b.compare(0, 3, "\xEF\xBB\xBF") == 0) b.erase(0, 3);
-    text = os::fromUtf8(b);
-    return true;
-}
-
-// The lines of a text as the scripts count them (1-based; "\r\n" accepted).
-std::vector<std::wstring> linesOf(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    std::wistringstream in(text);
-    for (std::wstring line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Reports every entry of the UI script the run left unused; true when there was none.
-bool reportUnusedEntries(const ui::ScriptUser& user, const std::vector<std::wstring>& lines) {
-    for (const ui::ScriptUser::Entry& e : user.unusedEntries()) {
-        std::wstring text = e.line >= 1 && std::size_t(e.line) <= lines.size() ? lines[e.line - 1] : e.kind;
-        while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.erase(0, 1);
-        fail(L"ui script: line " + std::to_wstring(e.line) + L": never used: " + text);
-    }
-    return user.unusedEntries().empty();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -348,36 +229,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The log first, so that every later failure is in it too.
-    if (!transcript.open(o.log)) {
-        std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.log.c_str());
-        return 1;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(o.root, ec);
-    std::string root = std::filesystem::absolute(o.root).lexically_normal().string();
-    if (os::setRoot(root) != os::Status::ok) {
-        fail(L"cannot use the root " + os::fromUtf8(root));
-        return 1;
-    }
-    for (const auto& [letter, dir] : o.drives) {
-        std::string abs = std::filesystem::absolute(dir).lexically_normal().string();
-        if (os::mapDrive(letter, abs) != os::Status::ok) {
-            fail(L"cannot map drive " + std::wstring(1, letter) + L": to " + os::fromUtf8(dir));
-            return 1;
-        }
-    }
-    if (cad::setUpHostSandbox() != cad::Status::ok) {
-        fail(L"cannot set up the host's folders and registry in " + os::fromUtf8(root));
-        return 1;
-    }
+    session::setProgramName("cadhost");
+    session::setBeforeWrite(cad::flushCommandLine);
+    if (!session::open(o.shared) || !session::setUpHost()) return 1;
 
     // The transcript takes the command line and the window system's reports in order.
     cad::setCommandLineSink([](const std::wstring& line) { transcript.write(line); });
-    ui::setTranscript([](const std::wstring& line) {
-        cad::flushCommandLine();
-        transcript.write(line);
-    });
     os::setShellOpenListener([](const os::ShellOpenRecord& r) {
         cad::flushCommandLine();
         transcript.write(
@@ -387,35 +244,15 @@ int main(int argc, char** argv) {
 
     // Both scripts are read and the UI script checked whole before anything runs.
     std::wstring reason;
-    std::shared_ptr<ui::ScriptUser> scriptUser;
-    std::vector<std::wstring> uiLines;
-    bool interactive = o.script.empty() && o.uiScript.empty();
-    if (!o.uiScript.empty()) {
-        std::wstring text;
-        if (!readScript(o.uiScript, "UI script", text, reason)) {
-            fail(reason);
-            return 1;
-        }
-        uiLines = linesOf(text);
-        scriptUser = ui::ScriptUser::fromText(text);
-        scriptUser->readAll(); // its errors are in the transcript already
-        if (!scriptUser->errors().empty()) {
-            for (const std::wstring& e : scriptUser->errors())
-                std::fprintf(stderr, "cadhost: ui script: %s\n", os::toUtf8(e).c_str());
-            fail(L"the UI script " + os::fromUtf8(o.uiScript) + L" has errors; nothing was run");
-            return 1;
-        }
-        ui::setUser(scriptUser);
-    } else if (interactive) {
-        ui::setUser(std::make_shared<ui::ScriptUser>(readTerminalLine, true));
-    }
+    bool interactive = o.script.empty() && o.shared.uiScript.empty();
+    if (!session::installUser(o.shared, interactive)) return 1;
     if (!o.script.empty()) {
         std::wstring text;
         if (!readScript(o.script, "script", text, reason)) {
             fail(reason);
             return 1;
         }
-        cad::setUserInput(std::make_shared<cad::ScriptInput>(linesOf(text)));
+        cad::setUserInput(std::make_shared<cad::ScriptInput>(session::linesOf(text)));
     } else {
         cad::setUserInput(std::make_shared<TerminalInput>());
     }
@@ -434,39 +271,50 @@ int main(int argc, char** argv) {
         return status;
     };
 
-    cad::Document* doc = nullptr;
-    if (!o.drawing.empty()) {
+    auto openDrawing = [&o] {
+        cad::Document* doc = nullptr;
+        if (o.drawing.empty()) {
+            cad::docManager().newDocument();
+            return true;
+        }
         std::wstring path, message;
         if (!windowsPathOf(o.drawing, path)) {
             fail(L"cannot open " + os::fromUtf8(o.drawing) + L": not inside the sandbox or a mapped drive");
-            return finish(1);
+            return false;
         }
         if (cad::docManager().openDocument(path, doc, &message) != cad::Status::ok) {
             fail(L"cannot open " + path + L": " + message);
-            return finish(1);
+            return false;
         }
-    } else {
-        cad::docManager().newDocument();
-    }
+        return true;
+    };
 
     // The host reports a module it cannot load on the command line; the run stops there.
-    std::vector<std::wstring> notLoaded;
-    bool loaded = true;
-    if (o.modules.empty()) {
-        cad::loadDemandModules(&notLoaded);
-    } else {
-        for (const std::string& m : o.modules) {
-            std::wstring path, message;
-            if (!windowsPathOf(m, path)) {
-                fail(L"cannot load " + os::fromUtf8(m) + L": not inside the sandbox or a mapped drive");
-                loaded = false;
-            } else if (cad::dynamicLinker().loadModule(path, &message) != cad::Status::ok) {
-                notLoaded.push_back(message);
+    auto loadModules = [&o] {
+        std::vector<std::wstring> notLoaded;
+        bool loaded = true;
+        if (o.modules.empty()) {
+            cad::loadDemandModules(&notLoaded);
+        } else {
+            for (const std::string& m : o.modules) {
+                std::wstring path, message;
+                if (!windowsPathOf(m, path)) {
+                    fail(L"cannot load " + os::fromUtf8(m) + L": not inside the sandbox or a mapped drive");
+                    loaded = false;
+                } else if (cad::dynamicLinker().loadModule(path, &message) != cad::Status::ok) {
+                    notLoaded.push_back(message);
+                }
             }
         }
-    }
-    for (const std::wstring& m : notLoaded) std::fprintf(stderr, "cadhost: %s\n", os::toUtf8(m).c_str());
-    if (!loaded || !notLoaded.empty()) return finish(1);
+        for (const std::wstring& m : notLoaded) std::fprintf(stderr, "cadhost: %s\n", os::toUtf8(m).c_str());
+        return loaded && notLoaded.empty();
+    };
+
+    // As the host starts, it loads the modules its registry lists for loading at start-up,
+    // and then opens the drawing, which those modules see created. Modules given with --load
+    // are loaded into the session once the drawing is open.
+    if (o.modules.empty() ? !loadModules() || !openDrawing() : !openDrawing() || !loadModules())
+        return finish(1);
     showMenusWhenChanged();
 
     cad::runUntilInputEnds();
@@ -494,9 +342,9 @@ int main(int argc, char** argv) {
         }
     }
     status = finish(status);
-    if (scriptUser && !reportUnusedEntries(*scriptUser, uiLines)) status = 1;
+    if (!session::reportUnusedEntries()) status = 1;
     if (transcript.failed()) {
-        std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.log.c_str());
+        std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.shared.log.c_str());
         status = 1;
     }
     return status;

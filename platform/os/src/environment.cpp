@@ -6,6 +6,8 @@
 #include "os/file_system.h"
 #include "os/path.h"
 
+#include <filesystem>
+
 namespace os {
 
 using namespace detail;
@@ -93,6 +95,21 @@ Status setSpecialFolder(SpecialFolder which, const std::wstring& path) {
         return Status::ok;
     }
     return setEnv(var, path);
+}
+
+Status programPath(std::wstring& path) {
+    if (!state().programPath.empty()) {
+        path = state().programPath;
+        return Status::ok;
+    }
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return Status::notFound;
+    return fromLinux(self.string(), path) == Status::ok ? Status::ok : Status::notFound;
+}
+
+void setProgramPath(const std::wstring& path) {
+    state().programPath = path;
 }
 
 } // namespace os

@@ -67,6 +67,8 @@ struct State {
     std::map<std::wstring, Program> programs; // folded normalized path
     std::vector<ProcessEntry> processes;
     bool processListFails = false;
+
+    std::wstring programPath; // set by setProgramPath; empty: the program's own file
 };
 
 State& state();

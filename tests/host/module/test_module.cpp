@@ -172,6 +172,8 @@ extern "C" cad::AppRetCode acrxEntryPoint(cad::AppMsg msg, cad::AppId appId) {
         watched = cad::workingDatabase();
         if (watched) watched->addReactor(&watcher);
         cad::printMessage(L"\ntest module loaded from " + cad::dynamicLinker().modulePath(appId));
+        cad::printMessage(L"\ntest module: documents open at load: " +
+                          std::to_wstring(cad::docManager().documentCount()));
     } else if (msg == cad::AppMsg::unloadApp) {
         cad::commandStack().removeGroup(kGroup);
         cad::ClassRegistry::instance().deleteClass(L"HostTestNote");
