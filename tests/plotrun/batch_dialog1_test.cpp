@@ -622,7 +622,11 @@ TEST_F(BatchDialog1Test, OkAsksAboutUnauthorisedSignaturesOnlyWhenTheyArePrinted
 
 TEST_F(BatchDialog1Test, DeletingRowsRenumbersRowsMarkersAndNamesAndAnErasedMarkerTakesOnlyItsRow) {
     std::vector<Plot_Drawing1*> frames;
-    for (int i = 0; i < 5; ++i) frames.push_back(frame(100000.0 * i, 0, 42000, 29700));
+    std::vector<cad::ObjectId> markers;
+    for (int i = 0; i < 6; ++i) {
+        frames.push_back(frame(100000.0 * i, 0, 42000, 29700));
+        markers.push_back(frames.back()->MarkerId);
+    }
     fill();
     App_PlotList1 = &dlg->Frames;
     App_DlgZUzuz1 = dlg.get();
@@ -643,32 +647,40 @@ TEST_F(BatchDialog1Test, DeletingRowsRenumbersRowsMarkersAndNamesAndAnErasedMark
     auto markerGone = [](cad::ObjectId id) {
         return !cad::ObjectPtr<Temp_PlotRec>(id, cad::OpenMode::forRead);
     };
-    const cad::ObjectId second = frames[1]->MarkerId, fourth = frames[3]->MarkerId,
-                        fifth = frames[4]->MarkerId;
+    auto markersGone = [&](std::initializer_list<int> indices) {
+        bool gone = true;
+        for (int i : indices) gone = gone && markerGone(markers[std::size_t(i)]);
+        return gone;
+    };
 
-    // Rows 4 and 5 selected: a click on row 2, not selected, removes row 2 alone.
+    // Rows 5 and 6 selected: a click on row 2, not selected, removes row 2 alone.
     ui::DialogAccess access(*dlg);
-    for (int r : {3, 4}) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    for (int r : {4, 5}) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColDelete));
-    expectRows({frames[0], frames[2], frames[3], frames[4]});
-    EXPECT_TRUE(markerGone(second));
+    expectRows({frames[0], frames[2], frames[3], frames[4], frames[5]});
+    EXPECT_TRUE(markersGone({1}));
 
     // A click on one of the selected rows removes them all (the click itself
     // left only the clicked row selected).
-    for (int r : {2, 3}) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
-    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 3, D::ColDelete));
-    expectRows({frames[0], frames[2]});
-    EXPECT_TRUE(markerGone(fourth) && markerGone(fifth));
+    for (int r : {0, 1}) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColDelete));
+    expectRows({frames[3], frames[4], frames[5]});
+    EXPECT_TRUE(markersGone({0, 2}));
+    // Clicked again where the mouse stays: only the row now under it goes.
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColDelete));
+    expectRows({frames[3], frames[5]});
+    EXPECT_TRUE(markersGone({4}));
+    EXPECT_FALSE(markerGone(markers[3]));
 
     // A marker erased in the drawing takes its row; no other marker goes.
     MyDbReactor reactor;
     db_->addReactor(&reactor);
     App_BatchDocument = doc_;
-    Cad_Helper::EraseEntity(frames[0]->MarkerId);
+    Cad_Helper::EraseEntity(markers[3]);
     db_->removeReactor(&reactor);
     App_BatchDocument = nullptr;
-    expectRows({frames[2]});
-    EXPECT_FALSE(markerGone(frames[2]->MarkerId));
+    expectRows({frames[5]});
+    EXPECT_FALSE(markerGone(markers[5]));
     EXPECT_TRUE(dlg->getDlgItem(ui::IDOK)->isWindowEnabled());
 
     // The last row gone: OK is disabled.
