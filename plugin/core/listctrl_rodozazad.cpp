@@ -92,6 +92,12 @@ void ListCtrl_RodozAzad::UpdateHoverRows() {
     HoverRows = CollectHoverRows(HoverColumn, HoverRow);
 }
 
+std::vector<int> ListCtrl_RodozAzad::ClickRows(int column, int row) const {
+    if (column >= 0 && row >= 0 && column == HoverColumn && row == HoverRow && !HoverRows.empty())
+        return HoverRows;
+    return CollectHoverRows(column, row);
+}
+
 bool ListCtrl_RodozAzad::PassesModeFilter(int row, int column) const {
     return Mode != 1 || (column == 1 && row != EditRow);
 }

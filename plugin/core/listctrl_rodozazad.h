@@ -52,6 +52,10 @@ public:
     // selected row, ascending; empty for no cell.
     std::vector<int> CollectHoverRows(int column, int row) const;
     void UpdateHoverRows();
+    // The rows a click on the cell acts on: those kept while the mouse
+    // hovered that cell, before the click made the clicked row the only
+    // selected one; for a cell not hovered, those collected now.
+    std::vector<int> ClickRows(int column, int row) const;
     // Mode 0: switches the marker of the frame behind the row (a selected row
     // stays on), with the current document locked for the time.
     void ShowRowMarker(int row, bool on);

@@ -89,7 +89,7 @@ void Dlg_ZUzuz1::OnListClick(ui::NotifyHeader* header) {
     if (!item) return;
     const int row = item->iItem, column = item->iSubItem;
     if (!ValidRow(row) || column < 0) return;
-    const std::vector<int> rows = m_List.CollectHoverRows(column, row);
+    const std::vector<int> rows = m_List.ClickRows(column, row);
     const bool dwg = Setting.OutputFormat == Plot_FormatDwg;
     switch (column) {
     case ColPreview:

@@ -376,7 +376,7 @@ void Dlg_ZUzuz3::CloseAfterRun() {
 
 void Dlg_ZUzuz3::OnCellClick(int row, int column) {
     if (row < 0 || column < 0) return;
-    const std::vector<int> rows = m_List.CollectHoverRows(column, row);
+    const std::vector<int> rows = m_List.ClickRows(column, row);
     switch (column) {
     case ColPreview:
         Preview(row);

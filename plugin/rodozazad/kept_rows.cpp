@@ -28,6 +28,10 @@ void Plot_DeleteKeptRows(const Plot_KeptRows& r, int firstRow, int eraseMarkers,
         }
         r.Frames.DeleteRecord(frame);
     }
+    // The rows kept for the hovered cell are rows that moved or went: the
+    // next mouse move collects them again, even over the same cell.
+    r.List.HoverRow = r.List.HoverColumn = -1;
+    r.List.HoverRows.clear();
 
     const std::vector<Plot_Drawing1*> before = kept;
     r.Frames.SortFrames(r.SortType);

@@ -8,6 +8,7 @@
 #include "support/plugin_resources.h"
 
 #include "core/app_services.h"
+#include "core/cad_helper.h"
 #include "core/commands.h"
 #include "core/reactors.h"
 #include "core/ucs_context.h"
@@ -16,19 +17,28 @@
 #include "paper/plotcfg_pc3.h"
 #include "rodozazad/batch_dialog1.h"
 #include "rodozazad/plot_editors.h"
+#include "rodozazad/plot_merge.h"
 #include "rodozazad/plot_services.h"
 #include "paper/paper.h"
+#include "sign/sign_entity.h"
+#include "sign/sign_library.h"
+#include "sign/sign_services.h"
+#include "support/xlsx_reader.h"
 
 #include "cad/curves.h"
 #include "cad/document.h"
 #include "os/file_stream.h"
+#include "os/file_system.h"
+#include "os/path.h"
 #include "ui/messages.h"
 #include "ui/user.h"
+#include "xl/automation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -562,6 +572,189 @@ TEST_F(BatchDialog1Test, OkWithDrawingFilesSplitsWithoutQuestionsAndQueuesNothin
     EXPECT_FALSE(dlg->isWindowVisible());
     EXPECT_EQ(dlg->Setting.OutputFormat, 6);
     for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, OkAsksAboutUnauthorisedSignaturesOnlyWhenTheyArePrinted) {
+    frame(0, 0, 84100, 59400);
+    fill();
+    // A placed signature whose signer needs a code it does not carry.
+    Sign_TheProvider().RegisterClasses();
+    auto signer = std::make_unique<KX_Sign>();
+    signer->SignerNumber = 3;
+    signer->Name = L"Zhang";
+    signer->Code = 1234;
+    Sign_GlobalLibrary.Entries.push_back(std::move(signer));
+    testsupport::appendEntity(
+        db_,
+        new KX_Sign_Class(3, L"Zhang", {5}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}));
+    ASSERT_TRUE(Sign_AnyUnauthorised());
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    const std::wstring ask = L"文件中存在未授权的签名 !\n\n未经授权的签名将无法打印，是否继续打印 ?";
+    ui::DialogAccess access(*dlg);
+
+    // No: the dialog stays as it was.
+    user->Answers = {ui::IDNO};
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{ask}));
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    EXPECT_FALSE(dlg->Frames.KeptFrames[0]->MarkerId.isNull());
+
+    // Signatures not printed: nobody is asked.
+    user->Boxes.clear();
+    ASSERT_TRUE(access.check(D::IDC_PRINT_SIGNATURES, 0));
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_TRUE(user->Boxes.empty());
+    EXPECT_TRUE(dlg->CloseAfterRunFlag);
+    EXPECT_EQ(dlg->Setting.PrintSignatures, 0);
+
+    // Printed and Yes: the run is queued.
+    dlg->CloseAfterRunFlag = false;
+    ASSERT_TRUE(access.check(D::IDC_PRINT_SIGNATURES, 1));
+    user->Answers = {ui::IDYES};
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{ask}));
+    EXPECT_TRUE(dlg->CloseAfterRunFlag);
+    Sign_GlobalLibrary.Clear();
+    ui::setUser(nullptr);
+}
+
+TEST_F(BatchDialog1Test, DeletingRowsRenumbersRowsMarkersAndNamesAndAnErasedMarkerTakesOnlyItsRow) {
+    std::vector<Plot_Drawing1*> frames;
+    std::vector<cad::ObjectId> markers;
+    for (int i = 0; i < 6; ++i) {
+        frames.push_back(frame(100000.0 * i, 0, 42000, 29700));
+        markers.push_back(frames.back()->MarkerId);
+    }
+    fill();
+    App_PlotList1 = &dlg->Frames;
+    App_DlgZUzuz1 = dlg.get();
+    // Every row shows its number, its name and its marker's serial.
+    auto expectRows = [&](const std::vector<Plot_Drawing1*>& rows) {
+        ASSERT_EQ(dlg->m_List.getItemCount(), int(rows.size()));
+        ASSERT_EQ(dlg->Frames.KeptFrames, rows);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            wchar_t number[8], name[8];
+            std::swprintf(number, 8, L"%4d", r + 1);
+            std::swprintf(name, 8, L"P%02d", r + 1);
+            EXPECT_EQ(cell(r, D::ColNumber), number) << r;
+            EXPECT_EQ(cell(r, D::ColName), name) << r;
+            EXPECT_EQ(rows[std::size_t(r)]->OutputName, name) << r;
+            EXPECT_EQ(markerNumber(rows[std::size_t(r)]), r + 1) << r;
+        }
+    };
+    auto markerGone = [](cad::ObjectId id) {
+        return !cad::ObjectPtr<Temp_PlotRec>(id, cad::OpenMode::forRead);
+    };
+    auto markersGone = [&](std::initializer_list<int> indices) {
+        bool gone = true;
+        for (int i : indices) gone = gone && markerGone(markers[std::size_t(i)]);
+        return gone;
+    };
+
+    // Rows 5 and 6 selected: a click on row 2, not selected, removes row 2 alone.
+    ui::DialogAccess access(*dlg);
+    for (int r : {4, 5}) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColDelete));
+    expectRows({frames[0], frames[2], frames[3], frames[4], frames[5]});
+    EXPECT_TRUE(markersGone({1}));
+
+    // A click on one of the selected rows removes them all (the click itself
+    // left only the clicked row selected).
+    for (int r : {0, 1}) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColDelete));
+    expectRows({frames[3], frames[4], frames[5]});
+    EXPECT_TRUE(markersGone({0, 2}));
+    // Clicked again where the mouse stays: only the row now under it goes.
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColDelete));
+    expectRows({frames[3], frames[5]});
+    EXPECT_TRUE(markersGone({4}));
+    EXPECT_FALSE(markerGone(markers[3]));
+
+    // A marker erased in the drawing takes its row; no other marker goes.
+    MyDbReactor reactor;
+    db_->addReactor(&reactor);
+    App_BatchDocument = doc_;
+    Cad_Helper::EraseEntity(markers[3]);
+    db_->removeReactor(&reactor);
+    App_BatchDocument = nullptr;
+    expectRows({frames[5]});
+    EXPECT_FALSE(markerGone(markers[5]));
+    EXPECT_TRUE(dlg->getDlgItem(ui::IDOK)->isWindowEnabled());
+
+    // The last row gone: OK is disabled.
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 0, D::ColDelete));
+    EXPECT_EQ(dlg->m_List.getItemCount(), 0);
+    EXPECT_FALSE(dlg->getDlgItem(ui::IDOK)->isWindowEnabled());
+    App_PlotList1 = nullptr;
+    App_DlgZUzuz1 = nullptr;
+}
+
+// Picks an item of the popup menu and answers the save dialog, keeping what
+// the save dialog proposed.
+class MenuAndFileUser : public AnsweringUser {
+public:
+    std::optional<int> choose(const ui::ChooserRequest& request) override {
+        AnsweringUser::choose(request);
+        return MenuItem;
+    }
+    std::optional<std::wstring> file(const ui::FileDialogRequest& request) override {
+        Files.push_back(request);
+        return std::nullopt;
+    }
+    std::optional<int> MenuItem;
+    std::vector<ui::FileDialogRequest> Files;
+};
+
+TEST_F(BatchDialog1Test, PaperStatisticsByA3CountTheRowsPapersInAWorkbook) {
+    xl::reset();
+    frame(0, 0, 84100, 59400);      // A1
+    frame(100000, 0, 42000, 29700); // A3
+    frame(200000, 0, 42000, 29700); // A3
+    fill();
+    auto user = std::make_shared<MenuAndFileUser>();
+    user->MenuItem = 1; // "按A3标准统计纸张数"
+    ui::setUser(user);
+    ASSERT_TRUE(ui::DialogAccess(*dlg).rightClickCell(D::IDC_LIST, 0, 0));
+    EXPECT_EQ(user->Choosers, (std::vector<std::wstring>{L"721"}));
+    ASSERT_EQ(xl::savedWorkbooks().size(), 1u);
+    std::string path;
+    ASSERT_EQ(os::toLinux(xl::savedWorkbooks().back(), path), os::Status::ok);
+    const XlsxSheet sheet = readXlsx(path);
+    ASSERT_EQ(sheet.error, "");
+    // The rows' papers, smaller first, with their counts and their worth in
+    // A3 sheets.
+    const char* const cells[][2] = {{"D2", "折合成A3"}, {"B4", "A3"}, {"C4", "2"}, {"D4", "1"},
+                                    {"B5", "A1"},       {"C5", "1"},  {"D5", "4"}, {"C6", "=SUM(C4:C5)"}};
+    for (const auto& [name, value] : cells) EXPECT_EQ(sheet.at(name).value, value) << name;
+    EXPECT_TRUE(user->Boxes.empty());
+    ui::setUser(nullptr);
+    xl::reset();
+}
+
+TEST_F(BatchDialog1Test, MergedPdfProposesTheDrawingsNameInItsPdfFolderAndCancelKeepsTheDialog) {
+    ASSERT_EQ(os::createFolders(L"C:\\Prj"), os::Status::ok);
+    ASSERT_EQ(cad::docManager().saveDocumentAs(doc_, L"C:\\Prj\\frames.dxf"), cad::Status::ok);
+    frame(0, 0, 84100, 59400);
+    fill();
+    ZUzuz_Config.MergePdf = 1;
+    dlg->Setting.FolderMode = 1;
+    dlg->ShowChecks(1, 1, 1);
+    auto user = std::make_shared<MenuAndFileUser>();
+    ui::setUser(user);
+    ASSERT_TRUE(ui::DialogAccess(*dlg).click(ui::IDOK));
+    ASSERT_EQ(user->Files.size(), 1u);
+    EXPECT_TRUE(user->Files[0].save);
+    EXPECT_EQ(user->Files[0].title, L"合并后的PDF文件保存为...");
+    EXPECT_EQ(user->Files[0].defaultName, L"C:\\Prj\\PDF\\frames.pdf");
+    EXPECT_EQ(user->Files[0].extension, L"pdf");
+    EXPECT_EQ(os::pathKind(L"C:\\Prj\\PDF"), os::PathKind::folder); // made for the proposal
+    // Cancelled: nothing queued, nothing stored, the markers kept.
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    EXPECT_TRUE(dlg->isWindowVisible());
+    EXPECT_FALSE(dlg->Frames.KeptFrames[0]->MarkerId.isNull());
+    EXPECT_TRUE(Plot_MergeTarget.empty());
     ui::setUser(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "rodozazad/batch_run.h"
 #include "rodozazad/paper_run.h"
 #include "rodozazad/plot_editors.h"
+#include "frames/name_dialogs.h"
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -39,6 +40,7 @@ class PaperUser : public BatchDialogUser {
 public:
     std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
         boxes.push_back({box.text, box.caption, box.type, box.owner == ui::mainWindow()});
+        if (whileBoxShown) whileBoxShown();
         return boxAnswer;
     }
     std::optional<int> choose(const ui::ChooserRequest& request) override {
@@ -60,6 +62,7 @@ public:
     std::vector<ui::ChooserRequest> choosers;
     std::optional<std::wstring> folderAnswer;
     std::vector<std::wstring> folderTitles;
+    std::function<void()> whileBoxShown;
     std::function<void(ui::DialogAccess&)> dialogAction;
 };
 
@@ -256,10 +259,43 @@ TEST_F(PaperRun, OkToPltStopsWhenTheFolderIsNotChosen) {
     EXPECT_TRUE(dlg3->isWindowVisible());
 }
 
+TEST_F(PaperRun, OkToPltRefusesAChosenFolderThatIsGoneAndQueuesNothing) {
+    // The picker makes the folder it was given and accepts it; another
+    // program removes it before OK looks at it (a message handled while the
+    // picker closes).
+    const std::wstring folder = pltFolder() + L"\\New";
+    paperUser->folderAnswer = folder;
+    openWithCopies({1}, 1);
+    constexpr unsigned kRemoveFolder = ui::WM_USER + 900;
+    dlg3->onMessage(kRemoveFolder, [folder](ui::WParam, ui::LParam) -> ui::LResult {
+        os::deleteFolder(folder, true);
+        return 0;
+    });
+    paperUser->whileBoxShown = [this] {
+        if (paperUser->boxes.size() == 1) dlg3->postMessage(kRemoveFolder);
+    };
+    ui::DialogAccess(*dlg3).click(ui::IDOK);
+    ASSERT_EQ(paperUser->boxes.size(), 2u);
+    EXPECT_NE(paperUser->boxes[0].text.find(L"Do you want the folder to be created?"), std::wstring::npos);
+    EXPECT_EQ(paperUser->boxes[1].text, L"所选文件夹有误 !");
+    EXPECT_EQ(paperUser->boxes[1].caption, L"Korvix打印");
+    EXPECT_EQ(paperUser->boxes[1].type & 0xF0u, unsigned(ui::MB_ICONQUESTION));
+    EXPECT_FALSE(dlg3->CloseAfterRunFlag);
+    EXPECT_FALSE(sawOnCommandLine(L"Plot_Temp3"));
+    EXPECT_FALSE(Paper_Memo(&dlg3->Frames).ReadPaperInfo());
+    EXPECT_FALSE(dlg3->Frames.KeptFrames[0]->MarkerId.isNull());
+    EXPECT_TRUE(dlg3->isWindowVisible());
+}
+
 TEST_F(PaperRun, OkSavesTheMemoSettingsAndStyleAndCancelSavesTheSettingsOnly) {
+    for (const wchar_t* name : {L"蓝白.ctb", L"彩色.ctb", L"黑白.ctb"})
+        put(folders_.plotStyles + L"\\" + name, fixture("plotcfg/blackwhite_fresh.ctb"));
     openWithCopies({3, 1});
+    ASSERT_TRUE(ui::DialogAccess(*dlg3).select(D::IDC_STYLE, 1));
     ui::DialogAccess(*dlg3).click(ui::IDOK);
     EXPECT_TRUE(dlg3->CloseAfterRunFlag);
+    EXPECT_EQ(Plot_StyleIndex, 1);
+    EXPECT_EQ(ZUzuz_Config.StyleTableName, L"彩色.ctb"); // without the combo's leading blank
     Paper_Memo memo(&dlg3->Frames);
     ASSERT_TRUE(memo.ReadPaperInfo());
     EXPECT_EQ(memo.Copies, (std::vector<std::int32_t>{3, 1}));
@@ -273,7 +309,9 @@ TEST_F(PaperRun, OkSavesTheMemoSettingsAndStyleAndCancelSavesTheSettingsOnly) {
     dlg3->Setting.PlotDevice.clear();
     dlg3->Setting.SaveToDrawing();
     ui::DialogAccess(*dlg3).check(D::IDC_COLLATE, 0);
+    ui::DialogAccess(*dlg3).select(D::IDC_STYLE, 2);
     ui::DialogAccess(*dlg3).click(ui::IDCANCEL);
+    EXPECT_EQ(ZUzuz_Config.StyleTableName, L"彩色.ctb");
     saved.LoadFromDrawing();
     EXPECT_EQ(saved.PlotDevice, cad::kSandboxPrinter);
     EXPECT_EQ(saved.Collate, 0);
@@ -296,7 +334,7 @@ TEST_F(PaperRun, CopiesChooserSetsTheRowsAndTheHeaderDeselectsEveryRow) {
     // Three rows selected: a click on a selected row's copies acts on all.
     for (int r = 0; r < 3; ++r) dlg3->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     paperUser->chooseAnswers = {4};
-    dlg3->OnCellClick(1, D::ColCopies);
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, D::ColCopies));
     ASSERT_EQ(paperUser->choosers.size(), 1u);
     EXPECT_EQ(paperUser->choosers[0].title, L"统一设置打印份数");
     EXPECT_EQ(paperUser->choosers[0].items.size(), 20u);
@@ -385,6 +423,42 @@ TEST_F(PaperRun, FilterRebuildsTheRowsInPlotOrderWhenTheCountStays) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(markerNumber(dlg3->Frames.KeptFrames[std::size_t(r)]), r + 1);
     EXPECT_LT(leftOfRow(0), leftOfRow(2));
     EXPECT_EQ(dlg3->m_List.getItemText(0, D::ColSize), firstSize);
+}
+
+TEST_F(PaperRun, AnotherSortTypeReordersTheFramesAndRewritesTheRows) {
+    open3();
+    App_PlotList1 = &dlg3->Frames;
+    for (double x : {0.0, 1000.0, 2000.0}) frame(dlg3->Frames, x, 0, 420 + x / 100.0, 297);
+    dlg3->Setting.PlotDevice = cad::kSandboxPrinter;
+    dlg3->Setting.SortType = 1; // rows from the top, left to right
+    fill3();
+    for (int r = 0; r < 3; ++r) dlg3->Frames.KeptFrames[std::size_t(r)]->Copies = r + 1;
+    dlg3->RefreshPaperColumn(false);
+    const std::vector<Plot_Drawing1*> before = dlg3->Frames.KeptFrames;
+
+    // The same type again changes nothing; right to left reverses the rows.
+    for (int order : {1, 2}) {
+        int offered = -1;
+        paperUser->dialogAction = [&](ui::DialogAccess& d) {
+            auto& sort = dynamic_cast<Dlg_SortType&>(d.dialog());
+            offered = sort.PlotOrder;
+            sort.Picker.Order = order;
+            d.click(ui::IDOK);
+        };
+        ASSERT_TRUE(ui::DialogAccess(*dlg3).click(D::IDC_SORT));
+        EXPECT_EQ(offered, 1);
+    }
+    EXPECT_EQ(dlg3->Setting.SortType, 2);
+    const std::vector<Plot_Drawing1*> after(before.rbegin(), before.rend());
+    ASSERT_EQ(dlg3->Frames.KeptFrames, after);
+    for (int r = 0; r < 3; ++r) {
+        const Plot_Drawing1& f = *after[std::size_t(r)];
+        EXPECT_EQ(dlg3->m_List.getItemText(r, D::ColCopies), std::to_wstring(f.Copies)) << r;
+        EXPECT_EQ(dlg3->m_List.getItemText(r, D::ColSize), Dlg_ZUzuz1::SizeText(f.Width, f.Height)) << r;
+        EXPECT_EQ(dlg3->m_List.getItemText(r, D::ColPaper), dlg3->LocalMediaName(f.PaperName)) << r;
+        EXPECT_EQ(markerNumber(&f), r + 1) << r;
+    }
+    EXPECT_EQ(dlg3->m_List.getItemText(0, D::ColCopies), L"3");
 }
 
 TEST_F(PaperRun, DeletingRowsRenumbersAndAnErasedMarkerTakesItsRow) {
