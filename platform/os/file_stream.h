@@ -21,8 +21,9 @@ public:
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
-    // Creates or truncates the file (or appends to it); fails on a read-only file, a folder,
-    // a missing parent folder or a bad path, and then no file is touched.
+    // Creates or truncates the file (or appends to it); fails on a read-only file, a file held
+    // open by another program, a folder, a missing parent folder or a bad path, and then no
+    // file is touched.
     Status open(const std::wstring& path, bool append = false);
     bool isOpen() const;
     std::ostream& stream();

@@ -2,6 +2,8 @@
 // Files and folders by Windows path (see os/path.h for the mapping).
 // Modification times are whole seconds since 1970-01-01 UTC; files written through
 // os get the os clock's time, so tests that set the clock control them.
+// A file another program holds open (os/file_hold.h) cannot be deleted, moved or replaced
+// meanwhile: those calls fail with sharingViolation.
 
 #include "os/status.h"
 

@@ -120,9 +120,24 @@ ViewportPairs takeViewports(std::vector<ObjectId>& ids) {
     return pairs;
 }
 
+// The name for a new block of the target: the name asked for, or, when the
+// target or the blocks the written entities bring along use it already, the
+// name followed by "_" and the first number that is free. Entities of a
+// drawing that is itself a split bring its blocks along: its "temp_block",
+// and, within the same second, a content block of the very name; inserted
+// under that name, the new block would be refused or would reference itself.
+std::wstring freeBlockName(const cad::Database& target, const cad::Database& written,
+                           const std::wstring& name) {
+    std::wstring free = name;
+    for (int n = 1; !target.blockId(free).isNull() || !written.blockId(free).isNull(); ++n)
+        free = name + L"_" + std::to_wstring(n);
+    return free;
+}
+
 // Writes the entities of the working drawing with the base point and
-// inserts them into the target as a new block of the name; the null id when
-// nothing could be written or inserted (the target is then untouched).
+// inserts them into the target as a new block of the name (made free, see
+// freeBlockName); the null id when nothing could be written or inserted
+// (the target is then untouched).
 ObjectId insertAsBlock(cad::Database* target, const std::vector<ObjectId>& ids, const Point3d& base,
                        const std::wstring& name) {
     cad::Database* source = cad::workingDatabase();
@@ -130,7 +145,8 @@ ObjectId insertAsBlock(cad::Database* target, const std::vector<ObjectId>& ids, 
     std::unique_ptr<cad::Database> written;
     if (source->wblock(written, ids, base) != Status::ok || !written) return {};
     ObjectId blockId;
-    if (target->insert(blockId, name, written.get(), true) != Status::ok) return {};
+    if (target->insert(blockId, freeBlockName(*target, *written, name), written.get(), true) != Status::ok)
+        return {};
     return blockId;
 }
 

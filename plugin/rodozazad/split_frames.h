@@ -95,8 +95,9 @@ bool Plot_CollectInWindow(const cad::Point3d& corner1, const cad::Point3d& corne
                           bool openAfter, bool nameLayout);
 
 // Writes the entities (of the current space) into a new drawing at the path:
-// the window's centre at the origin, one block "BK" + yyMMddHHmmss referenced
-// once at the origin (or its pieces, when the configuration does not keep a
+// the window's centre at the origin, one block "BK" + yyMMddHHmmss (followed
+// by "_" and a number when the entities bring a block of that name along)
+// referenced once at the origin (or its pieces, when the configuration does not keep a
 // split drawing as one block), in paper space its layout current (named
 // after the file with nameLayout) with the viewports rebuilt and the whole
 // model space as "temp_block"; LTSCALE, CELTSCALE and the "Standard" text

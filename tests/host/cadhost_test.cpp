@@ -64,6 +64,19 @@ TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
     EXPECT_EQ(read("check.txt"), "['INSERT', 'LINE', 'LINE', 'LINE', 'LINE', 'LWPOLYLINE', 'TEXT']\n");
 }
 
+// The lines of the command script for another program that holds files
+// open: what it cannot open or close is reported and the run goes on.
+TEST_F(CadHostRun, OtherProgramLinesReportWhatTheyCannotDo) {
+    write("script.txt", "@openfile C:\\none.txt\n@closefile \"C:\\none.txt\"\n@openfile\nTESTCMD\n");
+    ASSERT_EQ(
+        run("--load 'B:\\KX_TestModule.arx' --script " + dir_ + "/script.txt --log " + dir_ + "/log.txt"), 0)
+        << read("stdout.txt");
+    EXPECT_TRUE(inOrder(read("log.txt"), {"input line 1: cannot open C:\\none.txt: notFound",
+                                          "input line 2: not open in the other program: C:\\none.txt",
+                                          "input line 3: not a path in the sandbox: ", "Command: TESTCMD",
+                                          "test module: TESTCMD ran"}));
+}
+
 TEST_F(CadHostRun, FrameSearchLeavesMarkersThatTheSaveAndTheExitHandle) {
     // The search module's markers are objects of its classes, live in the drawing at exit.
     std::string log = runScripts(testsupport::fixtureDrive("search") +

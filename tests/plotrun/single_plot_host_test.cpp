@@ -3,8 +3,8 @@
 // rectangle becomes a PDF of A3 size in the temporary folder, opened through
 // the shell, with the layout's device and paper as they were; the S and Tab
 // keys at the prompts, the refused and the questioned papers, the save
-// dialog of PLT output, drawing-file output and the retry of a plot whose
-// file could not be written.
+// dialog of PLT output with a file held open elsewhere, drawing-file output
+// and the retry of a plot whose file could not be written.
 
 #include "support/host_run.h"
 #include "support/run_command.h"
@@ -133,6 +133,70 @@ TEST_F(SinglePlotHost, PltIsAlwaysNamedInTheSaveDialogAndNotOpened) {
         << log;
     EXPECT_TRUE(fs::is_regular_file(dir_ + "/sandbox/D/out.plt"));
     EXPECT_EQ(log.find("shell open"), std::string::npos) << log;
+}
+
+// A PLT file open in a viewer cannot be replaced: the user is told and asked
+// again, and the plot goes to the other name; once the viewer has closed
+// the file, the next plot replaces it.
+TEST_F(SinglePlotHost, FileHeldOpenElsewhereIsNamedAndTheNameAskedAgain) {
+    const char* const kPlotted = "plotted \"D:\\";
+    const char* const kOnA3 = "\" with \"K_PLT.pc3\" on paper \"KX_A3\" (420 x 297 mm)";
+    fs::create_directories(dir_ + "/sandbox/D");
+    std::ofstream(dir_ + "/sandbox/D/out.plt", std::ios::binary) << "shown in a viewer";
+    const std::string log = run("@openfile D:\\out.plt\nKX_RodozAzad_1\n@key s\n0,0\n42000,29700\n"
+                                "@closefile D:\\out.plt\nKX_RodozAzad_1\n0,0\n42000,29700\n",
+                                "dialog 715\n select 862 4\n click 1\nend\n"
+                                "file \"D:\\\\out.plt\"\nmsgbox ok\nfile \"D:\\\\other.plt\"\n"
+                                "file \"D:\\\\out.plt\"\n");
+    EXPECT_TRUE(inOrder(log, {"file save \"文件保存为...\" -> \"D:\\out.plt\"",
+                              "msgbox \"Korvix打印\" \"文件 < D:\\out.plt >\\n\\n可能处于打开状态，无法覆盖 "
+                              "！\\n\\n请选择其他文件名 !\" -> ok",
+                              "file save \"文件保存为...\" -> \"D:\\other.plt\"",
+                              std::string(kPlotted) + "other.plt" + kOnA3, "Command: KX_RodozAzad_1",
+                              "file save \"文件保存为...\" -> \"D:\\out.plt\"",
+                              std::string(kPlotted) + "out.plt" + kOnA3}))
+        << log;
+    EXPECT_EQ(count(log, "msgbox "), 1) << log;
+    std::ifstream in(dir_ + "/sandbox/D/out.plt", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(bytes, "shown in a viewer");
+    EXPECT_TRUE(fs::is_regular_file(dir_ + "/sandbox/D/other.plt"));
+}
+
+// No folder can take the temporary files: a file stands where each folder
+// the plug-in tries at load would be (the Documents folder, its own folder,
+// its data folder) and where the last resort, "C:\Korvix_Temp", would be.
+// The plot cannot write its file, the retry command plots once more and
+// names the file that is still missing, command 1's picking starts and is
+// cancelled, and the layout's device and paper are those the drawing came
+// with.
+TEST_F(SinglePlotHost, UnwritableTemporaryFolderFailsThePlotAndTheRetryNamesTheMissingFile) {
+    // The plug-in's folder: the build's programs, linked, beside a file "Korvix_Temp".
+    const std::string plugin = dir_ + "/plugin";
+    fs::create_directories(plugin);
+    for (const auto& entry : fs::directory_iterator(testsupport::binDir()))
+        if (entry.path().filename() != "Korvix_Temp")
+            fs::create_symlink(entry.path(), plugin + "/" + entry.path().filename().string());
+    const std::string user = dir_ + "/sandbox/C/Users/user";
+    for (const std::string& folder :
+         {plugin, user + "/Documents", user + "/AppData/Roaming/Korvix", dir_ + "/sandbox/C"}) {
+        fs::create_directories(folder);
+        std::ofstream(folder + "/Korvix_Temp", std::ios::binary) << "not a folder";
+    }
+    const std::string log = runScripts(testsupport::fixtureDrive("single") + " --drive B=" + plugin +
+                                           " --load 'B:\\KX_RodozAzad2025.arx' --save 'C:\\out.dxf'",
+                                       "KX_RodozAzad_1\n0,0\n42000,29700\n", "", "'F:\\rect.dxf'");
+    std::smatch file;
+    ASSERT_TRUE(
+        std::regex_search(log, file, std::regex("文件未能输出 ：C:\\\\Korvix_Temp\\\\BP[0-9]{12}\\.pdf")))
+        << log;
+    EXPECT_TRUE(inOrder(log, {"选择第二点：42000,29700", "Command: SinglePlot_Plot_Standby", file.str(),
+                              "Command: KX_RodozAzad_1", std::string(kPointPrompt) + "*Cancel*"}))
+        << log;
+    EXPECT_EQ(log.find("plotted "), std::string::npos) << log;
+    EXPECT_EQ(log.find("shell open"), std::string::npos) << log;
+    EXPECT_EQ(modelDevice(dir_ + "/sandbox/C/out.dxf"),
+              "DWG To PDF.pc3 ISO_full_bleed_A3_(420.00_x_297.00_MM)\n");
 }
 
 // The entity types of the drawing's content blocks ("BK" + time), as ezdxf reads them.

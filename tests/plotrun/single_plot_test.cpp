@@ -11,6 +11,7 @@
 #include "rodozazad/single_plot.h"
 
 #include "cad/command_line.h"
+#include "os/file_hold.h"
 
 namespace {
 
@@ -131,6 +132,44 @@ TEST_F(SinglePlotRetry, NameIsAskedForPrinterFilesAndWhenTheConfigurationAsks) {
             EXPECT_EQ(os::pathKind(path), os::PathKind::missing); // an earlier file is gone
         }
     }
+    ZUzuz_Config.AskSinglePlotName = 0;
+}
+
+// A file another program holds open cannot be replaced: the user is told so
+// and asked for the name again, until a name that can be used or Cancel.
+TEST_F(SinglePlotRetry, FileThatCannotBeReplacedIsNamedAndTheNameAskedAgain) {
+    auto asker = std::make_shared<SaveAnswers>();
+    ui::setUser(asker);
+    ZUzuz_Config.AskSinglePlotName = 1;
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Out\\a.pdf", "shown in a viewer"), os::Status::ok);
+    os::FileHold viewer;
+    ASSERT_EQ(viewer.open(L"C:\\Out\\a.pdf"), os::Status::ok);
+    const std::wstring busy =
+        L"文件 < C:\\Out\\a.pdf >\n\n可能处于打开状态，无法覆盖 ！\n\n请选择其他文件名 !";
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        asker->answers = {L"C:\\Out\\a.pdf", cancelled ? L"" : L"C:\\Out\\b.pdf"};
+        asker->proposed.clear();
+        asker->boxes.clear();
+        std::wstring path;
+        EXPECT_EQ(Plot_SingleOutputName(path), !cancelled);
+        if (!cancelled) {
+            EXPECT_EQ(path, L"C:\\Out\\b.pdf");
+        }
+        EXPECT_EQ(asker->proposed.size(), 2u); // the same proposal both times
+        if (asker->proposed.size() == 2) {
+            EXPECT_EQ(asker->proposed[0], asker->proposed[1]);
+        }
+        ASSERT_EQ(asker->boxes.size(), 1u);
+        EXPECT_EQ(asker->boxes[0].text, busy);
+        EXPECT_EQ(asker->boxes[0].caption, L"Korvix打印");
+        EXPECT_EQ(asker->boxes[0].type & ui::MB_ICONMASK, ui::MB_ICONQUESTION);
+        EXPECT_TRUE(asker->boxes[0].ownedByMainWindow);
+    }
+    std::string bytes;
+    EXPECT_EQ(os::readFile(L"C:\\Out\\a.pdf", bytes), os::Status::ok);
+    EXPECT_EQ(bytes, "shown in a viewer");
     ZUzuz_Config.AskSinglePlotName = 0;
 }
 

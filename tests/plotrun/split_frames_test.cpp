@@ -29,6 +29,7 @@
 #include "cad/document.h"
 #include "cad/other_entities.h"
 #include "cad/sysvars.h"
+#include "os/clock.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
 #include "ui/messages.h"
@@ -180,6 +181,23 @@ protected:
         for (unsigned i = 0; i < points.size(); ++i) p->addVertexAt(i, points[i]);
         p->setClosed(closed);
         return testsupport::appendEntity(db_, p, owner);
+    }
+    // A block definition of the name holding a circle of the radius at its origin.
+    ObjectId circleBlock(const std::wstring& name, double radius) {
+        cad::BlockTable* table = nullptr;
+        EXPECT_EQ(db_->getBlockTable(table, cad::OpenMode::forWrite), cad::Status::ok);
+        if (!table) return {};
+        auto* rec = new cad::BlockTableRecord;
+        rec->setName(name);
+        ObjectId id;
+        EXPECT_EQ(table->add(id, rec), cad::Status::ok);
+        rec->close();
+        table->close();
+        testsupport::appendEntity(db_, new cad::Circle({0, 0, 0}, cad::Vector3d(0, 0, 1), radius), id);
+        return id;
+    }
+    ObjectId reference(ObjectId block, Point3d at, ObjectId owner = {}) {
+        return testsupport::appendEntity(db_, new cad::BlockReference(at, block), owner);
     }
     // Writes the window (0,0)-(100,100) of the new drawing to C:\Out\w.dwg in command context.
     bool writeWindow(const std::wstring& path = L"C:\\Out\\w.dwg", bool openAfter = false,
@@ -364,6 +382,30 @@ TEST_F(SplitTest, WindowCollectsByCoverageCrossingLayersVisibilityAndMarkers) {
     EXPECT_NE(text.find("\nmodel INSERT " + m.str().substr(7, 14) + " 0,0,0 "), std::string::npos) << text;
 }
 
+// A drawing that is itself a split, split again by its objects within the
+// same second: the picked reference brings the earlier content block, of the
+// very name the new one would get, along. The new content block takes a free
+// name and holds the reference to the earlier one.
+TEST_F(SplitTest, SplitOfASplitWithinTheSameSecondGivesTheNewContentBlockAFreeName) {
+    os::LocalTime now;
+    now.year = 2026, now.month = 12, now.day = 15, now.hour = 5, now.minute = 6, now.second = 7;
+    os::setFixedLocalTime(now);
+    const ObjectId earlier = circleBlock(L"BK261215050607", 10);
+    const ObjectId picked = reference(earlier, {50, 50, 0});
+    bool written = false;
+    runAsCommand([&] {
+        Plot_StyleSwapGuard swap;
+        written = Plot_WriteDwg({0, 0, 0}, {100, 100, 0}, {picked}, L"C:\\Out\\w.dwg", false, false);
+    });
+    ASSERT_TRUE(written);
+    const std::string text = summary({L"C:\\Out\\w.dwg"});
+    EXPECT_TRUE(has(text, "audit 0")) << text;
+    EXPECT_TRUE(has(text, "block BK261215050607 CIRCLE 0,0,0 r=10")) << text;
+    EXPECT_TRUE(has(text, "block BK261215050607_1 INSERT BK261215050607 50,50,0 centre=50,50")) << text;
+    EXPECT_TRUE(has(text, "model INSERT BK261215050607_1 0,0,0 centre=0,0")) << text;
+    os::useRealClock();
+}
+
 TEST_F(SplitTest, PiecesLieLooseWhenTheDrawingIsNotKeptAsOneBlock) {
     ZUzuz_Config.SplitAsBlock = 0;
     line({-50, 50, 0}, {150, 50, 0});
@@ -458,6 +500,20 @@ TEST_F(SplitPaperTest, LayoutNamedAfterTheFileHoldsTheClippedViewportOverTheMode
     EXPECT_TRUE(has(text, "model INSERT temp_block 0,0,0 centre=1000,1000")) << text;
     EXPECT_NE(text.find("\nblock Korvix_TempViewPort_0 "), std::string::npos) << text;
     EXPECT_NE(text.find("\nblock temp_block CIRCLE 1000,1000,0 r=50\n"), std::string::npos) << text;
+}
+
+// The model space of an earlier paper-space split holds its "temp_block";
+// the new one, which holds that whole model space, takes a free name.
+TEST_F(SplitPaperTest, ModelSpaceOfAnEarlierSplitKeepsItsBlockBesideTheNewModelSpaceBlock) {
+    reference(circleBlock(L"temp_block", 7), {2000, 2000, 0}, db_->modelSpaceId());
+    ASSERT_TRUE(writeWindow(L"C:\\Out\\again.dwg"));
+    const std::string text = summary({L"C:\\Out\\again.dwg"});
+    EXPECT_TRUE(has(text, "audit 0")) << text;
+    EXPECT_TRUE(has(text, "block temp_block CIRCLE 0,0,0 r=7")) << text;
+    EXPECT_TRUE(has(
+        text, "block temp_block_1 CIRCLE 1000,1000,0 r=50 INSERT temp_block 2000,2000,0 centre=2000,2000"))
+        << text;
+    EXPECT_TRUE(has(text, "model INSERT temp_block_1 0,0,0 centre=1478.5,1478.5")) << text;
 }
 
 TEST_F(SplitPaperTest, SinglePlotOpensTheWrittenFileAsDocumentKeepingTheLayoutName) {

@@ -16,6 +16,7 @@
 #include "cad/modules.h"
 #include "cad/window_messages.h"
 #include "os/codepage.h"
+#include "os/file_hold.h"
 #include "os/file_system.h"
 #include "os/path.h"
 #include "os/shell.h"
@@ -26,6 +27,8 @@
 #include "tool_session.h"
 
 #include <cstdio>
+#include <cwctype>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +77,9 @@ Command script: one line for each line a person types at the command line
   a command name at "Command:", or the answer to the prompt that waits: an empty line is
   Enter, ^C is Esc, a point is x,y or x,y,z. "@move X,Y" moves the cursor; "@key NAME",
   "@hold NAME" and "@release NAME" press, hold and let go a key (enter, esc, f1, a, ...).
+  "@openfile PATH" makes another program open the file PATH and hold it, as a viewer holds
+  the document it shows (it can be read, but not deleted, replaced or written), and
+  "@closefile PATH" makes it close the file again.
   Example, the model's extents plotted to a PDF file, C:\sample.pdf (the answers, in
   order: detailed configuration, layout, device, paper, units, orientation, upside down,
   area, scale, offset, plot styles, style table, lineweights, shading, file name, save
@@ -194,6 +200,65 @@ private:
     int count_ = 0;
 };
 
+// Another program on the machine, as the person's lines drive it: "@openfile PATH" opens a
+// file and holds it open the way a viewer holds the document it shows (others may read it
+// but not delete, replace or write it), "@closefile PATH" closes it again. These lines
+// answer nothing and are not echoed; the holds end when the host exits.
+class OtherProgramInput : public cad::UserInput {
+public:
+    explicit OtherProgramInput(std::shared_ptr<cad::UserInput> person) : person_(std::move(person)) {}
+    bool readLine(const std::wstring& prompt, std::wstring& line) override {
+        while (person_->readLine(prompt, line))
+            if (!otherProgram(line)) return true;
+        return false;
+    }
+    std::wstring lastLineLabel() const override { return person_->lastLineLabel(); }
+
+private:
+    // Carries out a line meant for the other program; false for any other line.
+    bool otherProgram(const std::wstring& line) {
+        std::wstring t = trimmed(line);
+        const bool open = hasWord(t, L"@openfile"), close = !open && hasWord(t, L"@closefile");
+        if (!open && !close) return false;
+        std::wstring arg = trimmed(t.substr(open ? 9 : 10));
+        if (arg.size() >= 2 && arg.front() == L'"' && arg.back() == L'"') arg = arg.substr(1, arg.size() - 2);
+        std::wstring path;
+        if (arg.empty() || !windowsPathOf(os::toUtf8(arg), path)) {
+            cad::reportLine(L"input " + lastLineLabel() + L": not a path in the sandbox: " + arg);
+            return true;
+        }
+        const std::wstring key = foldedPath(path);
+        if (close) {
+            if (holds_.erase(key) == 0)
+                cad::reportLine(L"input " + lastLineLabel() + L": not open in the other program: " + path);
+            return true;
+        }
+        os::FileHold hold;
+        if (os::Status s = hold.open(path); s != os::Status::ok) {
+            cad::reportLine(L"input " + lastLineLabel() + L": cannot open " + path + L": " +
+                            os::fromUtf8(os::statusName(s)));
+            return true;
+        }
+        holds_[key] = std::move(hold);
+        return true;
+    }
+    static std::wstring trimmed(const std::wstring& s) {
+        const std::size_t a = s.find_first_not_of(L" \t\r"), b = s.find_last_not_of(L" \t\r");
+        return a == std::wstring::npos ? std::wstring() : s.substr(a, b - a + 1);
+    }
+    static bool hasWord(const std::wstring& line, const std::wstring& word) {
+        return line.compare(0, word.size(), word) == 0 &&
+               (line.size() == word.size() || line[word.size()] == L' ' || line[word.size()] == L'\t');
+    }
+    static std::wstring foldedPath(std::wstring path) {
+        for (auto& c : path) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        return path;
+    }
+
+    std::shared_ptr<cad::UserInput> person_;
+    std::map<std::wstring, os::FileHold> holds_; // by the path in upper case
+};
+
 unsigned long menusShown = ~0ul;
 
 // --save writes into a folder that may not exist yet.
@@ -252,9 +317,10 @@ int main(int argc, char** argv) {
             fail(reason);
             return 1;
         }
-        cad::setUserInput(std::make_shared<cad::ScriptInput>(session::linesOf(text)));
+        cad::setUserInput(
+            std::make_shared<OtherProgramInput>(std::make_shared<cad::ScriptInput>(session::linesOf(text))));
     } else {
-        cad::setUserInput(std::make_shared<TerminalInput>());
+        cad::setUserInput(std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>()));
     }
     cad::setKeyHook([](int vk, bool down) { ui::setKeyDown(vk, down); });
     cad::setIdleHook([] {
@@ -268,6 +334,7 @@ int main(int argc, char** argv) {
         cad::docManager().closeAllSilently();
         cad::unloadAllModules();
         cad::flushCommandLine();
+        cad::setUserInput(nullptr); // the other program closes what it holds
         return status;
     };
 

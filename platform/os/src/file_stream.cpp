@@ -22,6 +22,7 @@ Status checkWritable(const std::wstring& path, Resolved& r) {
     if (!r.parentExists) return Status::notFound;
     const int kind = linuxKind(r.linux);
     if (kind == 2) return Status::accessDenied;
+    if (kind == 1 && isHeld(r.linux)) return Status::sharingViolation;
     if (kind == 1 && linuxReadOnly(r.linux)) return Status::accessDenied;
     return Status::ok;
 }

@@ -256,6 +256,7 @@ Status deleteFile(const std::wstring& path, bool clearReadOnly) {
     const int kind = linuxKind(r.linux);
     if (kind == 0) return Status::notFound;
     if (kind == 2) return Status::accessDenied;
+    if (isHeld(r.linux)) return Status::sharingViolation;
     if (linuxReadOnly(r.linux)) {
         if (!clearReadOnly) return Status::accessDenied;
         struct stat st;
@@ -273,6 +274,8 @@ Status deleteFolder(const std::wstring& path, bool recursive) {
     if (kind == 1) return Status::invalidArgument;
     struct stat st;
     if (::lstat(r.linux.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Status::accessDenied;
+    // Refused before anything goes, so that a held file never leaves a half-deleted tree.
+    if (recursive && isHeld(r.linux, true)) return Status::sharingViolation;
     if (recursive) return removeTree(r.linux);
     return ::rmdir(r.linux.c_str()) == 0 ? Status::ok : fromErrno(errno);
 }
@@ -284,6 +287,8 @@ Status renamePath(const std::wstring& from, const std::wstring& to) {
     if (a.isRoot || b.isRoot) return Status::accessDenied;
     if (linuxKind(a.linux) == 0) return Status::notFound;
     if (!b.parentExists) return Status::notFound;
+    // A held file, or a folder holding one, stays where it is.
+    if (isHeld(a.linux, true)) return Status::sharingViolation;
     if (b.exists) {
         struct stat sa, sb;
         const bool same = ::lstat(a.linux.c_str(), &sa) == 0 && ::lstat(b.linux.c_str(), &sb) == 0 &&
@@ -332,6 +337,7 @@ Status copyFile(const std::wstring& from, const std::wstring& to, bool overwrite
         // copying a file onto itself would destroy it: refused, as the system refuses it
         if (::stat(b.linux.c_str(), &sb) == 0 && sb.st_dev == sa.st_dev && sb.st_ino == sa.st_ino)
             return Status::accessDenied;
+        if (isHeld(b.linux)) return Status::sharingViolation;
         if (linuxReadOnly(b.linux)) return Status::accessDenied;
     }
     if (Status s = copyBytes(a.linux, b.linux); s != Status::ok) {

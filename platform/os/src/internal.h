@@ -69,6 +69,7 @@ struct State {
     bool processListFails = false;
 
     std::wstring programPath; // set by setProgramPath; empty: the program's own file
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> heldFiles; // (device, inode) -> holds
 };
 
 State& state();
@@ -114,6 +115,10 @@ bool stampFile(const std::string& linuxPath, std::int64_t seconds);
 
 // Whether a Linux file carries the read-only attribute (no owner write bit).
 bool linuxReadOnly(const std::string& linuxPath);
+
+// Whether the Linux path is a held file (file_hold.cpp), or, with inFolder, a folder with a
+// held file somewhere below it.
+bool isHeld(const std::string& linuxPath, bool inFolder = false);
 
 // Sets the default environment and Personal folder and creates their folders (environment.cpp).
 void initDefaultEnvironment();

@@ -62,6 +62,8 @@ const char* statusName(Status s) {
         return "ioError";
     case Status::timedOut:
         return "timedOut";
+    case Status::sharingViolation:
+        return "sharingViolation";
     }
     return "unknown";
 }
