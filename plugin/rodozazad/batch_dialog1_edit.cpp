@@ -7,10 +7,8 @@
 
 #include "rodozazad/batch_file_dialog.h"
 
-#include "rodozazad/batch_run.h"
 #include "rodozazad/excel_export.h"
 #include "rodozazad/plot_editors.h"
-#include "rodozazad/plot_merge.h"
 #include "rodozazad/plot_output.h"
 #include "rodozazad/split_frames.h"
 
@@ -18,33 +16,24 @@
 #include "core/app_resources.h"
 #include "core/cad_helper.h"
 #include "core/commands.h"
-#include "core/file_helpers.h"
 #include "core/file_name_clean.h"
 #include "core/txt_helpers.h"
 #include "frames/name_dialogs.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/paper.h"
-#include "paper/paper_dialogs.h"
 #include "paper/paper_names.h"
-#include "paper/plotcfg_ctb_edit.h"
 #include "paper/plotcfg_pc3.h"
 #include "paper/plotter_backup.h"
 #include "sign/sign_entity.h"
 
-#include "cad/document.h"
-#include "os/file_system.h"
-#include "os/shell.h"
 #include "ui/common_dialogs.h"
 #include "ui/messages.h"
-#include "ui/resources.h"
 #include "ui/wnd.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cwctype>
-#include <unordered_map>
 
 namespace {
 
@@ -64,31 +53,9 @@ const wchar_t* const kAskUnauthorised =
 // ---- clicks --------------------------------------------------------------------------------
 
 void Dlg_ZUzuz1::OnListClick(ui::NotifyHeader* header) {
-    auto* item = reinterpret_cast<ui::NmItemActivate*>(header);
-    if (!item) return;
-    const int row = item->iItem, column = item->iSubItem;
-    if (!ValidRow(row) || column < 0) return;
-    const std::vector<int> rows = m_List.CollectHoverRows(column, row);
-    const bool dwg = Setting.OutputFormat == Plot_FormatDwg;
-    switch (column) {
-    case ColPreview:
-        if (!dwg) PreviewRow(row);
-        break;
-    case ColName:
-        RenameRow(row);
-        break;
-    case ColDelete:
-        DeleteRows(row, 1, rows);
-        break;
-    case ColPaper:
-        if (!dwg) ChoosePaper(row, rows);
-        break;
-    case ColScale:
-        if (!dwg) ChooseScale(row, rows);
-        break;
-    default:
-        break;
-    }
+    int row = -1, column = -1;
+    std::vector<int> rows;
+    Plot_ClickBatchCell(*this, header, row, column, rows);
 }
 
 void Dlg_ZUzuz1::OnListColumnClick(ui::NotifyHeader* header) {
@@ -144,18 +111,12 @@ void Dlg_ZUzuz1::ChoosePaper(int row, std::vector<int> rows) {
                             choice))
         return;
 
-    bool anyAdded = choice.Added;
     for (int r : rows) {
         Plot_Drawing1& frame = *Frames.KeptFrames[std::size_t(r)];
-        const MyPaper* paper = choice.Paper;
-        if (!paper) {
-            bool added = false;
-            paper = Frames.AddPaperForFrame(choice.Item, &frame, false, &added);
-            anyAdded = anyAdded || added;
-        }
+        const MyPaper* paper = choice.PaperFor(Frames, frame);
         if (paper && paper->GetName() != frame.PaperName) ApplyPaper(*paper, frame, r);
     }
-    if (anyAdded) PlotCfg_WritePlotterFiles(Frames.Papers);
+    if (choice.Added) PlotCfg_WritePlotterFiles(Frames.Papers);
     SizeColumns({ColPaper, ColScale, ColNote});
 }
 

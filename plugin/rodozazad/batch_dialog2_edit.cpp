@@ -82,43 +82,19 @@ std::wstring WrittenName(const Plot_Drawing2& frame) {
 } // namespace
 
 void Dlg_ZUzuz2::BindEditHandlers() {
-    onNotify(ui::NM_CLICK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) { OnListClick(h); });
-    onNotify(ui::LVN_COLUMNCLICK, IDC_LIST,
-             [this](ui::NotifyHeader* h, ui::LResult*) { OnListColumnClick(h); });
-    onNotify(ui::NM_RCLICK, IDC_LIST, [this](ui::NotifyHeader*, ui::LResult*) { OnListRightClick(); });
-    for (int unit = 1; unit <= 5; ++unit)
-        onCommand(Plot_StatisticsItems[unit - 1], [this, unit] { ExportPaperStatistics(unit); });
+    Plot_BindBatchListHandlers(*this, [this](int unit) { ExportPaperStatistics(unit); });
     onCommand(kFileListItem, [this] { Excel_ExportFileList(this, ExportRows()); });
     onCommand(kCatalogueItem, [this] { Excel_ExportCatalogue(this, ExportRows()); });
     onCommand(IDC_NUMBERING, [this] { OnNumberingAndOrder(); });
-    onCommand(IDC_EDIT_STYLE, [this] { OnEditStyleTable(); });
 }
 
 // ---- clicks --------------------------------------------------------------------------------
 
 void Dlg_ZUzuz2::OnListClick(ui::NotifyHeader* header) {
-    auto* item = reinterpret_cast<ui::NmItemActivate*>(header);
-    if (!item) return;
-    const int row = item->iItem, column = item->iSubItem;
-    if (!ValidRow(row) || column < 0) return;
-    const std::vector<int> rows = m_List.CollectHoverRows(column, row);
-    const bool dwg = Setting.OutputFormat == Plot_FormatDwg;
+    int row = -1, column = -1;
+    std::vector<int> rows;
+    if (!Plot_ClickBatchCell(*this, header, row, column, rows)) return;
     switch (column) {
-    case ColPreview:
-        if (!dwg) PreviewRow(row);
-        break;
-    case ColName:
-        RenameRow(row);
-        break;
-    case ColDelete:
-        DeleteRows(row, 1, rows);
-        break;
-    case ColPaper:
-        if (!dwg) ChoosePaper(row, rows);
-        break;
-    case ColScale:
-        if (!dwg) ChooseScale(row, rows);
-        break;
     case ColDrawingNumber:
         if (rows.size() > 1)
             RenumberDrawings(rows);
@@ -372,20 +348,15 @@ void Dlg_ZUzuz2::ChoosePaper(int row, std::vector<int> rows) {
                             choice))
         return;
 
-    bool anyAdded = choice.Added, changed = false, renamed = false;
+    bool changed = false, renamed = false;
     for (int r : rows) {
         Plot_Drawing2& frame = *Frames.Frames[std::size_t(r)];
-        const MyPaper* paper = choice.Paper;
-        if (!paper) {
-            bool added = false;
-            paper = Frames.AddPaperForFrame(choice.Item, &frame, false, &added);
-            anyAdded = anyAdded || added;
-        }
+        const MyPaper* paper = choice.PaperFor(Frames, frame);
         if (!paper || paper->GetName() == frame.PaperName) continue;
         changed = true;
         renamed = ApplyPaper(*paper, frame, r) || renamed;
     }
-    if (anyAdded) PlotCfg_WritePlotterFiles(Frames.Papers);
+    if (choice.Added) PlotCfg_WritePlotterFiles(Frames.Papers);
     if (changed) SizeColumns({ColPaper, ColScale});
     if (renamed) {
         MarkDuplicateNames();

@@ -33,6 +33,10 @@
 #include <string>
 #include <vector>
 
+// The items of the paper statistics in the list's context menu, for the
+// units 1-5 (A4 ... A0).
+inline constexpr int Plot_StatisticsItems[] = {32786, 32787, 32794, 32795, 32796};
+
 template <class D> void Plot_BindBatchFileHandlers(D& d) {
     d.onControl(ui::CBN_SELCHANGE, D::IDC_FORMAT, [&d] { d.OnFormatSelChange(); });
     d.onControl(ui::CBN_SELCHANGE, D::IDC_FOLDER_CHOICE, [&d] { d.OnFolderChoiceChange(); });
@@ -59,6 +63,55 @@ template <class D> void Plot_BindBatchFileHandlers(D& d) {
         Plot_ColourFolderLabel(dc, ctl, d.FolderChoice, d.m_BoldFont);
         return nullptr;
     });
+}
+
+// The list's clicks, header clicks and right clicks go to the dialog's
+// OnListClick, OnListColumnClick and OnListRightClick, the paper statistics
+// items of its context menu to `statistics` with their unit 1-5, and button
+// 958 to OnEditStyleTable.
+template <class D> void Plot_BindBatchListHandlers(D& d, const std::function<void(int unit)>& statistics) {
+    d.onNotify(ui::NM_CLICK, D::IDC_LIST, [&d](ui::NotifyHeader* h, ui::LResult*) { d.OnListClick(h); });
+    d.onNotify(ui::LVN_COLUMNCLICK, D::IDC_LIST,
+               [&d](ui::NotifyHeader* h, ui::LResult*) { d.OnListColumnClick(h); });
+    d.onNotify(ui::NM_RCLICK, D::IDC_LIST, [&d](ui::NotifyHeader*, ui::LResult*) { d.OnListRightClick(); });
+    for (int unit = 1; unit <= 5; ++unit)
+        d.onCommand(Plot_StatisticsItems[unit - 1], [statistics, unit] { statistics(unit); });
+    d.onCommand(D::IDC_EDIT_STYLE, [&d] { d.OnEditStyleTable(); });
+}
+
+// A click on a cell of the list: the row, the column and the rows handed over
+// (the clicked row alone or, for a selected row in a column that acts on all
+// selected rows, every selected row, ascending). The columns both dialogs
+// have run their editors here (preview, paper and scale not for drawing
+// files). True when the click was on a column of the dialog's own.
+template <class D>
+bool Plot_ClickBatchCell(D& d, ui::NotifyHeader* header, int& row, int& column, std::vector<int>& rows) {
+    auto* item = reinterpret_cast<ui::NmItemActivate*>(header);
+    if (!item) return false;
+    row = item->iItem;
+    column = item->iSubItem;
+    if (row < 0 || row >= d.RowCount() || row >= d.m_List.getItemCount() || column < 0) return false;
+    rows = d.m_List.CollectHoverRows(column, row);
+    const bool dwg = d.Setting.OutputFormat == Plot_FormatDwg;
+    switch (column) {
+    case D::ColPreview:
+        if (!dwg) d.PreviewRow(row);
+        return false;
+    case D::ColName:
+        d.RenameRow(row);
+        return false;
+    case D::ColDelete:
+        d.DeleteRows(row, 1, rows);
+        return false;
+    case D::ColPaper:
+        if (!dwg) d.ChoosePaper(row, rows);
+        return false;
+    case D::ColScale:
+        if (!dwg) d.ChooseScale(row, rows);
+        return false;
+    default:
+        return true;
+    }
 }
 
 // The window icon, the picture buttons (OK, Cancel, the two buttons of the
@@ -107,10 +160,6 @@ std::wstring Plot_RowNumberText(int row);
 
 // ---- editing the rows -----------------------------------------------------------------------
 
-// The items of the paper statistics in the list's context menu, for the
-// units 1-5 (A4 ... A0).
-inline constexpr int Plot_StatisticsItems[] = {32786, 32787, 32794, 32795, 32796};
-
 // A paper side derived from a frame side and a scale: whole millimetres, at
 // least 1 (a 0 mm paper would make the fitted scale divide by zero), and no
 // more than an int holds.
@@ -118,12 +167,23 @@ int Plot_PaperSide(double frameSide, double scale);
 
 // What the paper picker of a paper cell or header chose: a fixed item 0-9
 // (the paper type each frame is given), or the paper of an item added for
-// the rows' own papers or of the custom-paper dialog (Added: the custom
-// paper was new to the list).
+// the rows' own papers or of the custom-paper dialog. Added: a paper was new
+// to the list (the plotter files are to be written once).
 struct Plot_PaperChoice {
     int Item = -1;
     const MyPaper* Paper = nullptr;
     bool Added = false;
+
+    // The paper of a row's frame: the chosen paper, or that of the fixed
+    // item's type for the frame, found or added in the frame list without
+    // rewriting the plotter files.
+    template <class List, class Frame> const MyPaper* PaperFor(List& list, const Frame& frame) {
+        if (Paper) return Paper;
+        bool added = false;
+        const MyPaper* paper = list.AddPaperForFrame(Item, &frame, false, &added);
+        Added = Added || added;
+        return paper;
+    }
 };
 
 // The paper picker over the list's rows: the ten fixed items, then the

@@ -6,13 +6,13 @@
 // row). The drawing numbers renumbered in the dialog are in the title blocks
 // of the saved drawing.
 
+#include "plotrun/pdf_pages.h"
 #include "support/host_run.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -33,15 +33,6 @@ protected:
         return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
                           "KX_RodozAzad_4\n\n", "choose 2\n" + ui, "'D:\\Prj\\frames.dxf'");
     }
-    static std::string pageSizes(const std::string& file) {
-        const std::string info = runCommand("pdfinfo -f 1 -l 10 '" + file + "' 2>&1");
-        std::string sizes;
-        const std::regex size("Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts");
-        for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator();
-             ++it)
-            sizes += (*it)[1].str() + ";";
-        return sizes;
-    }
 };
 
 TEST_F(Command4Host, RenumberedFramesArePlottedOnePdfEachNamedByTheRuleAndKeepTheirNewNumbers) {
@@ -52,7 +43,8 @@ TEST_F(Command4Host, RenumberedFramesArePlottedOnePdfEachNamedByTheRuleAndKeepTh
                       "dialog 806 \"批打印至文件\"", "dialog 826 \"图号重编\"", "Command: Plot_Temp2"}))
         << log;
     for (const char* name : {"S-01", "S-02", "S-03"})
-        EXPECT_EQ(pageSizes(project() + "/PDF/" + name + ".pdf"), "2383.94 x 1683.78;") << name << log;
+        EXPECT_EQ(plotrun::pdfPageSizes(project() + "/PDF/" + name + ".pdf"), "2383.94 x 1683.78;")
+            << name << log;
     EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/S-1.pdf"));
 
     const std::string read =
@@ -72,7 +64,7 @@ TEST_F(Command4Host, MergedPdfHasABookmarkPerRowAndTheMenuWritesTheFileList) {
                               "Command: Plot_Temp2"}))
         << log;
     const std::string target = project() + "/PDF/all.pdf";
-    EXPECT_EQ(pageSizes(target), "2383.94 x 1683.78;2383.94 x 1683.78;2383.94 x 1683.78;") << log;
+    EXPECT_EQ(plotrun::pdfPageSizes(target), "2383.94 x 1683.78;2383.94 x 1683.78;2383.94 x 1683.78;") << log;
     const std::string outlines = runCommand("qpdf --json --json-key=outlines '" + target + "' 2>&1");
     std::size_t at = 0;
     for (const char* title : {"S-1", "S-2", "S-3"}) {

@@ -4,6 +4,7 @@
 // joiner, papers and scales, the context menu, numbering and order, and the
 // refusals, questions and outcomes of OK and Cancel.
 
+#include "plotrun/answering_user.h"
 #include "plotrun/batch2_fixture.h"
 
 #include "core/app_services.h"
@@ -40,51 +41,12 @@ namespace {
 
 using D = Dlg_ZUzuz2;
 
-// Acts on modal dialogs, answers message boxes, choosers and the save dialog
-// from lists (Esc when they run out), and records all of them.
-class EditingUser : public ui::User {
-public:
-    std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
-        Boxes.push_back(box.text);
-        Captions.push_back(box.caption);
-        if (Answers.empty()) return std::nullopt;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    std::optional<int> choose(const ui::ChooserRequest& request) override {
-        Choosers.push_back(request.menu ? std::to_wstring(request.resourceId) : request.title);
-        Items = request.items;
-        if (!Choose) return std::nullopt;
-        return Choose(request);
-    }
-    std::optional<std::wstring> file(const ui::FileDialogRequest&) override { return SavePath; }
-    void dialog(ui::DialogAccess& dlg) override {
-        Dialogs.push_back(dlg.templateId());
-        DialogCaptions.push_back(dlg.caption());
-        if (Act) Act(dlg);
-    }
-    std::vector<int> Answers;
-    std::vector<std::wstring> Boxes, Captions, Choosers, Items, DialogCaptions;
-    std::vector<int> Dialogs;
-    std::function<void(ui::DialogAccess&)> Act;
-    std::function<std::optional<int>(const ui::ChooserRequest&)> Choose;
-    std::optional<std::wstring> SavePath;
-};
-
-class BatchDialog2Edit : public Batch2Test {
+class BatchDialog2Edit : public Batch2DialogTest {
 protected:
     void SetUp() override {
-        Batch2Test::SetUp();
+        Batch2DialogTest::SetUp();
         if (HasFatalFailure()) return;
-        App_WatchMarkerErase = true;
-        dlg = std::make_unique<Dlg_ZUzuz2>();
-        ASSERT_TRUE(dlg->CreateModeless(nullptr));
-        App_CurPlotSetting = &dlg->Setting;
-        dlg->Setting.SortByPositionOnly = 1;
-        dlg->Setting.SortType = 9;
-        ::TK_Library.TitleSeparator = L"+";
-        user = std::make_shared<EditingUser>();
+        user = std::make_shared<AnsweringUser>();
         ui::setUser(user);
         // What OK queues runs here as a recorded command.
         cad::commandStack().addCommand(L"EDIT2_TEST", L"Plot_Temp2", L"Plot_Temp2", 0, [this] { ++runs; });
@@ -94,9 +56,7 @@ protected:
         cad::commandStack().removeGroup(L"EDIT2_TEST");
         ui::setUser(nullptr);
         Stamp_GlobalLibrary.Clear();
-        if (dlg) dlg->destroyWindow();
-        dlg.reset();
-        Batch2Test::TearDown();
+        Batch2DialogTest::TearDown();
     }
 
     // A frame whose fields A, B and D are texts of model space at (x0, -y).
@@ -112,14 +72,6 @@ protected:
             }
         return f;
     }
-    // What the batch command does once frames were found; print stamps off
-    // unless asked.
-    void fill(int printStamps = 0) {
-        dlg->ShowChecks(0, 1, 1, printStamps);
-        dlg->SetStampAnchorUse(true);
-        dlg->PrepareFound();
-        dlg->showWindow(ui::SW_SHOW);
-    }
     void click(int row, int column) {
         ui::NmItemActivate item;
         item.iItem = row;
@@ -129,8 +81,6 @@ protected:
     void selectRows(std::initializer_list<int> rows) {
         for (int r : rows) dlg->m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     }
-    std::wstring cell(int row, int column) const { return dlg->m_List.getItemText(row, column); }
-    bool enabled(int id) const { return dlg->getDlgItem(id)->isWindowEnabled(); }
     std::wstring text(cad::ObjectId id) const {
         cad::ObjectPtr<cad::Text> t(id, cad::OpenMode::forRead);
         return t ? t->textString() : L"?";
@@ -151,8 +101,7 @@ protected:
     }
     bool queued() const { return runs > 0; }
 
-    std::unique_ptr<Dlg_ZUzuz2> dlg;
-    std::shared_ptr<EditingUser> user;
+    std::shared_ptr<AnsweringUser> user;
     int runs = 0;
 };
 
@@ -163,7 +112,7 @@ TEST_F(BatchDialog2Edit, RenumberingSelectedRowsPresetsFromTheFirstNumberAndWrit
     auto other = std::make_shared<TK_Customization>(*definition_);
     other->NamingRule = L"B";
     third->Definition = other;
-    fill();
+    fill(true, 0);
     EXPECT_EQ(dlg->Frames.Frames[1]->OutputName, L"X");
     std::wstring prefix, start;
     user->Act = [&](ui::DialogAccess& d) {
@@ -210,7 +159,7 @@ TEST_F(BatchDialog2Edit, DrawingNumberOfAnUnselectedRowEditsThatRowOnlyAndAFaile
     add(100000, 84100, 59400, {L"A-2"});
     add(200000, 84100, 59400, {L"A-3"});
     add(300000, 84100, 59400, {L"A-4"}, 100, false); // nothing to write into
-    fill();
+    fill(true, 0);
     user->Act = [](ui::DialogAccess& d) {
         d.setText(Dlg_Str::IDC_TEXT, L"N-9");
         d.click(ui::IDOK);
@@ -235,7 +184,7 @@ TEST_F(BatchDialog2Edit, ChangedNumberResortsByDrawingNumberAndSelectsTheChanged
     add(0, 84100, 59400, {L"B-1"});
     add(100000, 84100, 59400, {L"B-2"});
     dlg->Setting.SortByPositionOnly = 0;
-    fill();
+    fill(true, 0);
     ASSERT_EQ(cell(0, 6), L"B-1");
     Plot_Drawing2* first = dlg->Frames.Frames[0].get();
     user->Act = [](ui::DialogAccess& d) {
@@ -270,7 +219,7 @@ TEST_F(BatchDialog2Edit, RevisionAndDateEditsSkipEmptyValuesAndSayWhenAllRowsCha
         add(0, 84100, 59400, given);
         add(100000, 84100, 59400, empty);
         add(200000, 84100, 59400, given);
-        fill();
+        fill(true, 0);
         user->Dialogs.clear();
         user->DialogCaptions.clear();
         user->Act = [](ui::DialogAccess& d) {
@@ -303,7 +252,7 @@ TEST_F(BatchDialog2Edit, RevisionAndDateEditsSkipEmptyValuesAndSayWhenAllRowsCha
 TEST_F(BatchDialog2Edit, RenamedRowKeepsTheJoinerTypedAsTheLibrarysText) {
     add(0, 84100, 59400, {L"A[++}B"});
     add(100000, 84100, 59400, {L"C"});
-    fill();
+    fill(true, 0);
     std::wstring shown;
     user->Act = [&](ui::DialogAccess& d) {
         shown = d.dialog().getDlgItemText(Dlg_FileName::IDC_NAME);
@@ -321,7 +270,7 @@ TEST_F(BatchDialog2Edit, RenamedRowKeepsTheJoinerTypedAsTheLibrarysText) {
 
 TEST_F(BatchDialog2Edit, TypedScaleGivesTheTruncatedPaperAtLeastOneMillimetreAndStoresTheRefittedScale) {
     Plot_Drawing2* f = add(0, 84150, 59400, {L"S"}, 50);
-    fill();
+    fill(true, 0);
     double typed = 100;
     user->Act = [&](ui::DialogAccess& d) {
         d.setText(Dlg_Sc_Set::IDC_SCALE, std::to_wstring(typed));
@@ -346,7 +295,7 @@ TEST_F(BatchDialog2Edit, TypedScaleGivesTheTruncatedPaperAtLeastOneMillimetreAnd
 
 TEST_F(BatchDialog2Edit, ChoosingTheRowsOwnPaperChangesNeitherScaleNorName) {
     Plot_Drawing2* f = add(0, 84100, 59400, {L"S"});
-    fill();
+    fill(true, 0);
     definition_->NamingRule = L"T";
     const std::wstring paperName = f->PaperName, name = f->OutputName;
     const double scale = f->PlotScale;
@@ -373,7 +322,7 @@ TEST_F(BatchDialog2Edit, ChoosingTheRowsOwnPaperChangesNeitherScaleNorName) {
 
 TEST_F(BatchDialog2Edit, ContextMenuOffersStatisticsAndWorkbooksButNotForDrawingFiles) {
     add(0, 84100, 59400, {L"S"});
-    fill();
+    fill(true, 0);
     ui::DialogAccess access(*dlg);
     ASSERT_TRUE(access.rightClickCell(D::IDC_LIST, 0, 2));
     EXPECT_EQ(user->Choosers, std::vector<std::wstring>{L"722"});
@@ -403,7 +352,7 @@ TEST_F(BatchDialog2Edit, ContextMenuOffersStatisticsAndWorkbooksButNotForDrawing
 TEST_F(BatchDialog2Edit, NumberingAndOrderAreKeptInTheLibraryAndNameEveryRow) {
     add(0, 84100, 59400, {L"N1"});
     add(100000, 84100, 59400, {L"N2"});
-    fill();
+    fill(true, 0);
     user->Act = [](ui::DialogAccess& d) {
         d.check(Dlg_No_Set::IDC_INSERT_NUMBER, 1);
         d.setText(Dlg_No_Set::IDC_PREFIX, L"P-");
@@ -435,7 +384,7 @@ TEST_F(BatchDialog2Edit, NumberingAndOrderAreKeptInTheLibraryAndNameEveryRow) {
 TEST_F(BatchDialog2Edit, OkRefusesEmptyNamesUnlessMergingAndQueuesTheRun) {
     add(0, 42000, 29700, {L"A"});
     add(100000, 42000, 29700, {L"[++}"});
-    fill();
+    fill(true, 0);
     pressOk();
     EXPECT_EQ(user->Boxes, std::vector<std::wstring>{L"第 2 个文件的文件名为空，退出 !"});
     EXPECT_EQ(user->Captions, std::vector<std::wstring>{L"Korvix打印"});
@@ -449,7 +398,7 @@ TEST_F(BatchDialog2Edit, OkRefusesEmptyNamesUnlessMergingAndQueuesTheRun) {
     EXPECT_FALSE(queued());
     EXPECT_FALSE(dlg->CloseAfterRunFlag);
     ASSERT_EQ(os::createFolders(L"C:\\out"), os::Status::ok);
-    user->SavePath = L"C:\\out\\all.pdf";
+    user->FilePath = L"C:\\out\\all.pdf";
     pressOk();
     EXPECT_TRUE(queued());
     EXPECT_TRUE(dlg->CloseAfterRunFlag);
@@ -463,7 +412,7 @@ TEST_F(BatchDialog2Edit, OkRefusesNamesEqualIgnoringCaseOnceTheJoinerIsInUnlessM
     add(0, 42000, 29700, {L"a[++}b"});
     add(100000, 42000, 29700, {L"C"});
     add(200000, 42000, 29700, {L"A+B"});
-    fill();
+    fill(true, 0);
     pressOk();
     EXPECT_EQ(user->Boxes, std::vector<std::wstring>{L"第 1 个文件与第 3 个文件的文件名相同，退出 !"});
     EXPECT_FALSE(queued());
@@ -471,7 +420,7 @@ TEST_F(BatchDialog2Edit, OkRefusesNamesEqualIgnoringCaseOnceTheJoinerIsInUnlessM
     EXPECT_FALSE(dlg->CloseAfterRunFlag);
 
     ZUzuz_Config.MergePdf = 1;
-    user->SavePath = L"C:\\all.pdf";
+    user->FilePath = L"C:\\all.pdf";
     pressOk();
     EXPECT_TRUE(queued());
     Plot_MergeTarget.clear();
@@ -479,7 +428,7 @@ TEST_F(BatchDialog2Edit, OkRefusesNamesEqualIgnoringCaseOnceTheJoinerIsInUnlessM
 
 TEST_F(BatchDialog2Edit, OkRefusesPapersAbove5080MillimetresButForDrawingFiles) {
     add(0, 600000, 300000, {L"Big"}); // 6000 mm at 1:100
-    fill();
+    fill(true, 0);
     for (int format : {Plot_FormatPdf, Plot_FormatDwf}) {
         SCOPED_TRACE(format);
         ui::DialogAccess access(*dlg);
@@ -507,7 +456,7 @@ TEST_F(BatchDialog2Edit, OkRefusesPapersAbove5080MillimetresButForDrawingFiles) 
 TEST_F(BatchDialog2Edit, PrintStampsAskWithAnEmptyLibraryAndOtherwiseTheChooserDecides) {
     Plot_Drawing2* f = add(0, 42000, 29700, {L"S"});
     f->StampAnchor[0] = {100, 100};
-    fill(1);
+    fill();
     const std::wstring question = L"印章库为空，无法打印印章，是否继续打印 ?";
     user->Answers = {ui::IDNO};
     pressOk();
@@ -535,7 +484,7 @@ TEST_F(BatchDialog2Edit, PrintStampsAskWithAnEmptyLibraryAndOtherwiseTheChooserD
 TEST_F(BatchDialog2Edit, StampChoiceIsStoredAndAnEmptyLibraryYesPlotsWithoutStamps) {
     Plot_Drawing2* f = add(0, 42000, 29700, {L"S"});
     f->StampAnchor[1] = {100, 100};
-    fill(1);
+    fill();
     auto stamp = std::make_unique<KX_Stamp>();
     stamp->Name = L"Seal";
     stamp->Type = 4;
@@ -573,7 +522,7 @@ TEST_F(BatchDialog2Edit, CancelStoresTheChoicesErasesTheMarkersAndKeepsTheWritte
         ASSERT_EQ(ms->appendAcDbEntity(f->MarkerId, marker), cad::Status::ok);
         marker->close();
     }
-    fill(1);
+    fill();
     user->Act = [](ui::DialogAccess& d) {
         d.setText(Dlg_Str::IDC_TEXT, L"R9");
         d.click(ui::IDOK);
