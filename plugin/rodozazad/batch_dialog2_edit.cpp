@@ -271,6 +271,7 @@ void Dlg_ZUzuz2::EditField(int field, int row, std::vector<int> rows) {
     }
     const wchar_t letter = field == 2 ? L'B' : L'D';
     bool changed = false, renamed = false;
+    Layout_DocumentLock lock; // held for the whole edit
     for (int r : rows) {
         Plot_Drawing2& frame = *Frames.Frames[std::size_t(r)];
         const std::wstring& old = frame.FieldText[index];
