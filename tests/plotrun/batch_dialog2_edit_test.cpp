@@ -16,6 +16,9 @@
 #include "rodozazad/batch_dialog2.h"
 #include "rodozazad/plot_editors.h"
 #include "rodozazad/plot_merge.h"
+#include "sign/sign_entity.h"
+#include "sign/sign_library.h"
+#include "sign/sign_services.h"
 #include "sign/stamp_library.h"
 #include "sign/stamp_select.h"
 
@@ -451,6 +454,35 @@ TEST_F(BatchDialog2Edit, OkRefusesPapersAbove5080MillimetresButForDrawingFiles) 
     EXPECT_FALSE(dlg->isWindowVisible());
     EXPECT_TRUE(dlg->Frames.Frames[0]->MarkerId.isNull());
     EXPECT_EQ(dlg->Setting.OutputFormat, Plot_FormatDwg);
+}
+
+TEST_F(BatchDialog2Edit, UnauthorisedSignaturesAreAskedAboutOnlyWhilePrintingSignatures) {
+    add(0, 42000, 29700, {L"S"});
+    fill(true, 0);
+    // A placed signature whose signer asks for a code it does not hold.
+    Sign_TheProvider().RegisterClasses();
+    auto signer = std::make_unique<KX_Sign>();
+    signer->SignerNumber = 3;
+    signer->Name = L"Zhang";
+    signer->Code = 1234;
+    Sign_GlobalLibrary.Entries.push_back(std::move(signer));
+    testsupport::appendEntity(
+        db_,
+        new KX_Sign_Class(3, L"Zhang", {5}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}));
+    ASSERT_TRUE(Sign_AnyUnauthorised());
+    user->Answers = {ui::IDNO};
+    pressOk();
+    EXPECT_EQ(user->Boxes, std::vector<std::wstring>{
+                               L"文件中存在未授权的签名 !\n\n未经授权的签名将无法打印，是否继续打印 ?"});
+    EXPECT_FALSE(queued());
+
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.check(D::IDC_PRINT_SIGNATURES, 0));
+    pressOk();
+    EXPECT_EQ(user->Boxes.size(), 1u);
+    EXPECT_TRUE(queued());
+    EXPECT_EQ(dlg->Setting.PrintSignatures, 0);
+    Sign_GlobalLibrary.Clear();
 }
 
 TEST_F(BatchDialog2Edit, PrintStampsAskWithAnEmptyLibraryAndOtherwiseTheChooserDecides) {
