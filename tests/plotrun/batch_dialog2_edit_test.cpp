@@ -59,6 +59,7 @@ protected:
         cad::commandStack().removeGroup(L"EDIT2_TEST");
         ui::setUser(nullptr);
         Stamp_GlobalLibrary.Clear();
+        Sign_GlobalLibrary.Clear();
         Batch2DialogTest::TearDown();
     }
 
@@ -482,7 +483,6 @@ TEST_F(BatchDialog2Edit, UnauthorisedSignaturesAreAskedAboutOnlyWhilePrintingSig
     EXPECT_EQ(user->Boxes.size(), 1u);
     EXPECT_TRUE(queued());
     EXPECT_EQ(dlg->Setting.PrintSignatures, 0);
-    Sign_GlobalLibrary.Clear();
 }
 
 TEST_F(BatchDialog2Edit, PrintStampsAskWithAnEmptyLibraryAndOtherwiseTheChooserDecides) {
