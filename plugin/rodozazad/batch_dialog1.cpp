@@ -47,7 +47,6 @@ const wchar_t* const kPaperWord = L"纸张";
 
 // Items of the list's context menu (menu 721) for the paper statistics by A4,
 // A3, A2, A1 and A0.
-constexpr int kStatisticsItems[] = {32786, 32787, 32794, 32795, 32796};
 
 const wchar_t* const kColumnHeaders[] = {L"序 号",    L"预 览",    L"  文 件 名  ", L"删 除",
                                          L"纸张尺寸", L"打印比例", L"图面尺寸",     L"备 注"};
@@ -62,15 +61,9 @@ std::wstring resolvePrefix(const std::wstring& prefix) {
 Dlg_ZUzuz1::Dlg_ZUzuz1() {
     setTemplate(IDD, nullptr);
     Plot_BindBatchFileHandlers(*this);
-    onNotify(ui::NM_CLICK, IDC_LIST, [this](ui::NotifyHeader* h, ui::LResult*) { OnListClick(h); });
-    onNotify(ui::LVN_COLUMNCLICK, IDC_LIST,
-             [this](ui::NotifyHeader* h, ui::LResult*) { OnListColumnClick(h); });
-    onNotify(ui::NM_RCLICK, IDC_LIST, [this](ui::NotifyHeader*, ui::LResult*) { OnListRightClick(); });
-    for (int standard = 1; standard <= 5; ++standard)
-        onCommand(kStatisticsItems[standard - 1], [this, standard] { CountPapers(standard); });
+    Plot_BindBatchListHandlers(*this, [this](int standard) { CountPapers(standard); });
     onCommand(IDC_NAMING, [this] { OnNamingAndSort(); });
     onCommand(IDC_SCALE_FILTER, [this] { OnScaleAndFilter(); });
-    onCommand(IDC_EDIT_STYLE, [this] { OnEditStyleTable(); });
 }
 
 Dlg_ZUzuz1::~Dlg_ZUzuz1() = default;

@@ -110,9 +110,6 @@ public:
     void CountPapers(int standard);
     // Every frame's scale and paper under "SC_INFOR" of the drawing.
     void SaveScaleMemo();
-    // The first two rows (0-based) whose output names are equal without
-    // regard to case; false when every name differs.
-    bool FindEqualNames(int& first, int& second) const;
 
     // ---- for the runs ----------------------------------------------------
     void BeginProgress(int lower, int upper);

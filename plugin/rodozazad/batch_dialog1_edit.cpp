@@ -5,10 +5,10 @@
 
 #include "rodozazad/batch_dialog1.h"
 
-#include "rodozazad/batch_run.h"
+#include "rodozazad/batch_file_dialog.h"
+
 #include "rodozazad/excel_export.h"
 #include "rodozazad/plot_editors.h"
-#include "rodozazad/plot_merge.h"
 #include "rodozazad/plot_output.h"
 #include "rodozazad/split_frames.h"
 
@@ -16,100 +16,46 @@
 #include "core/app_resources.h"
 #include "core/cad_helper.h"
 #include "core/commands.h"
-#include "core/file_helpers.h"
 #include "core/file_name_clean.h"
 #include "core/txt_helpers.h"
 #include "frames/name_dialogs.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/paper.h"
-#include "paper/paper_dialogs.h"
 #include "paper/paper_names.h"
-#include "paper/plotcfg_ctb_edit.h"
 #include "paper/plotcfg_pc3.h"
 #include "paper/plotter_backup.h"
 #include "sign/sign_entity.h"
 
-#include "cad/document.h"
-#include "os/file_system.h"
-#include "os/shell.h"
 #include "ui/common_dialogs.h"
 #include "ui/messages.h"
-#include "ui/resources.h"
 #include "ui/wnd.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cwctype>
-#include <unordered_map>
 
 namespace {
 
 constexpr int kLargestSide = 5080;
 constexpr int kSmallestSide = 50;
 
-const wchar_t* const kCaption = L"Korvix打印";
+const wchar_t* const kCaption = Plot_BatchCaption;
 const wchar_t* const kAskSmallPaper =
     L"有纸张尺寸过小，小于 50 x 50 mm。\n\n可能打印比例有误，或者选择的打印范围有误。\n\n是否继续 ?";
 const wchar_t* const kLargePaper =
     L"有纸张尺寸过大，已超过 5080 mm (即200英寸)。\n\n请检查是否打印比例有误。\n\n打印退出 !";
 const wchar_t* const kAskUnauthorised =
     L"文件中存在未授权的签名 !\n\n未经授权的签名将无法打印，是否继续打印 ?";
-const wchar_t* const kMergeTitle = L"合并后的PDF文件保存为...";
-const wchar_t* const kFixedPapers[] = {L"A4",     L"A3",     L"A2",     L"A1",     L"A0",
-                                       L"A4加长", L"A3加长", L"A2加长", L"A1加长", L"A0加长"};
-constexpr int kFixedPaperCount = 10;
-
-std::wstring lowered(std::wstring s) {
-    for (wchar_t& c : s) c = wchar_t(std::towlower(c));
-    return s;
-}
-
-bool startsWith(const std::wstring& s, const wchar_t* head) {
-    return s.rfind(head, 0) == 0;
-}
-
-// A paper side derived from a frame side and a scale: whole millimetres, at
-// least 1 (a 0 mm paper would make the fitted scale divide by zero), and no
-// more than an int holds.
-int paperSide(double frameSide, double scale) {
-    const double side = std::trunc(frameSide / scale);
-    if (!(side >= 1)) return 1;
-    if (!(side < INT_MAX)) return INT_MAX;
-    return static_cast<int>(side);
-}
 
 } // namespace
 
 // ---- clicks --------------------------------------------------------------------------------
 
 void Dlg_ZUzuz1::OnListClick(ui::NotifyHeader* header) {
-    auto* item = reinterpret_cast<ui::NmItemActivate*>(header);
-    if (!item) return;
-    const int row = item->iItem, column = item->iSubItem;
-    if (!ValidRow(row) || column < 0) return;
-    const std::vector<int> rows = m_List.ClickRows(column, row);
-    const bool dwg = Setting.OutputFormat == Plot_FormatDwg;
-    switch (column) {
-    case ColPreview:
-        if (!dwg) PreviewRow(row);
-        break;
-    case ColName:
-        RenameRow(row);
-        break;
-    case ColDelete:
-        DeleteRows(row, 1, rows);
-        break;
-    case ColPaper:
-        if (!dwg) ChoosePaper(row, rows);
-        break;
-    case ColScale:
-        if (!dwg) ChooseScale(row, rows);
-        break;
-    default:
-        break;
-    }
+    int row = -1, column = -1;
+    std::vector<int> rows;
+    Plot_ClickBatchCell(*this, header, row, column, rows);
 }
 
 void Dlg_ZUzuz1::OnListColumnClick(ui::NotifyHeader* header) {
@@ -129,15 +75,7 @@ void Dlg_ZUzuz1::OnListColumnClick(ui::NotifyHeader* header) {
 
 void Dlg_ZUzuz1::OnListRightClick() {
     if (Setting.OutputFormat == Plot_FormatDwg) return;
-    ui::Menu menu;
-    {
-        App_ResourceScope resources;
-        if (!menu.loadMenu(721)) return;
-    }
-    ui::Menu* popup = menu.getSubMenu(0);
-    if (!popup) return;
-    const ui::Point p = ui::getCursorPos();
-    popup->trackPopupMenu(ui::TPM_LEFTALIGN | ui::TPM_LEFTBUTTON, p.x, p.y, this);
+    Plot_PopupListMenu(this, 721);
 }
 
 // ---- editors -------------------------------------------------------------------------------
@@ -166,86 +104,19 @@ void Dlg_ZUzuz1::ChoosePaper(int row, std::vector<int> rows) {
     if (rows.size() > 1)
         for (int r : rows) m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
 
-    std::vector<std::wstring> items(std::begin(kFixedPapers), std::end(kFixedPapers));
-    std::vector<const MyPaper*> added; // beside the items after the fixed ones
-    for (int i = 0; i < RowCount(); ++i) {
-        const std::wstring& name = Frames.KeptFrames[std::size_t(i)]->PaperName;
-        if (startsWith(name, L"KX_A")) continue;
-        const MyPaper* paper = Paper_FindByName(Frames.Papers, name);
-        if (!paper) continue;
-        const std::wstring text = Paper_DisplayText(*paper, false, false);
-        bool known = false;
-        for (std::size_t k = kFixedPaperCount; k < items.size() && !known; ++k)
-            known = App_EqualNoCase(items[k], text);
-        if (known) continue;
-        items.push_back(text);
-        added.push_back(paper);
-    }
+    std::vector<std::wstring> rowPapers;
+    for (const Plot_Drawing1* frame : Frames.KeptFrames) rowPapers.push_back(frame->PaperName);
+    Plot_PaperChoice choice;
+    if (!Plot_PickListPaper(this, Frames.Papers, rowPapers, ValidRow(row) ? row : -1, int(rows.size()),
+                            choice))
+        return;
 
-    int preselected = -1;
-    if (ValidRow(row)) {
-        const std::wstring& name = Frames.KeptFrames[std::size_t(row)]->PaperName;
-        static const wchar_t* const kFamilies[] = {L"KX_A4", L"KX_A3", L"KX_A2", L"KX_A1", L"KX_A0"};
-        for (int f = 0; f < 5 && preselected < 0; ++f)
-            if (startsWith(name, kFamilies[f])) preselected = 5 + f;
-        if (preselected < 0)
-            if (const MyPaper* paper = Paper_FindByName(Frames.Papers, name)) {
-                const std::wstring text = Paper_DisplayText(*paper, false, false);
-                for (std::size_t k = kFixedPaperCount; k < items.size(); ++k)
-                    if (items[k] == text) {
-                        preselected = int(k);
-                        break;
-                    }
-            }
-    }
-
-    const int itemCount = int(items.size());
-    int chosen;
-    bool customConfirmed = false;
-    int customLong = 0, customShort = 0;
-    {
-        App_ResourceScope resources;
-        Dlg_Options_Paper picker(this);
-        picker.Title = Paper_PickerTitle(int(rows.size()) > 1 ? int(rows.size()) : 1, RowCount());
-        picker.Items = items;
-        picker.ExtraColumns = itemCount <= 8 ? 0 : itemCount <= 16 ? 1 : itemCount <= 24 ? 2 : 3;
-        picker.Width = 120 * (picker.ExtraColumns + 1);
-        picker.Chosen = preselected;
-        int perColumn = 0;
-        picker.MoveLengthenedItems(perColumn);
-        if (picker.DoModal() != ui::IDOK) return;
-        chosen = picker.MapChoiceToItem(perColumn);
-        if (chosen == itemCount) {
-            Dlg_New_Paper custom(this);
-            if (custom.DoModal() != ui::IDOK) return;
-            customLong = paperSide(custom.FirstSide, 1.0);
-            customShort = paperSide(custom.SecondSide, 1.0);
-            customConfirmed = true;
-        }
-    }
-    if (chosen < 0 || chosen > itemCount) return;
-
-    bool anyAdded = false;
-    const MyPaper* customPaper = nullptr;
-    if (customConfirmed) {
-        bool added1 = false;
-        customPaper = Paper_FindOrInsert(Frames.Papers, customLong, customShort, &added1);
-        anyAdded = anyAdded || added1;
-        if (!customPaper) return;
-    }
     for (int r : rows) {
         Plot_Drawing1& frame = *Frames.KeptFrames[std::size_t(r)];
-        const MyPaper* paper = customPaper;
-        if (!paper && chosen < kFixedPaperCount) {
-            bool added1 = false;
-            paper = Frames.AddPaperForFrame(chosen, &frame, false, &added1);
-            anyAdded = anyAdded || added1;
-        } else if (!paper) {
-            paper = added[std::size_t(chosen - kFixedPaperCount)];
-        }
+        const MyPaper* paper = choice.PaperFor(Frames, frame);
         if (paper && paper->GetName() != frame.PaperName) ApplyPaper(*paper, frame, r);
     }
-    if (anyAdded) PlotCfg_WritePlotterFiles(Frames.Papers);
+    if (choice.Added) PlotCfg_WritePlotterFiles(Frames.Papers);
     SizeColumns({ColPaper, ColScale, ColNote});
 }
 
@@ -255,18 +126,13 @@ void Dlg_ZUzuz1::ChooseScale(int row, std::vector<int> rows) {
     if (rows.size() > 1)
         for (int r : rows) m_List.setItemState(r, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     double scale;
-    {
-        App_ResourceScope resources;
-        Dlg_Sc_Set editor(this);
-        editor.Scale = Frames.KeptFrames[std::size_t(row)]->PlotScale;
-        editor.AllRows = rows.size() > 1 && int(rows.size()) == RowCount() ? 1 : 0;
-        if (editor.DoModal() != ui::IDOK) return;
-        scale = editor.Scale;
-    }
-    if (!std::isfinite(scale) || !(scale > 0)) return;
+    if (!Plot_AskListScale(this, Frames.KeptFrames[std::size_t(row)]->PlotScale,
+                           rows.size() > 1 && int(rows.size()) == RowCount(), scale))
+        return;
     for (int r : rows) {
         Plot_Drawing1& frame = *Frames.KeptFrames[std::size_t(r)];
-        const MyPaper* paper = Frames.AddPaper(paperSide(frame.Width, scale), paperSide(frame.Height, scale));
+        const MyPaper* paper =
+            Frames.AddPaper(Plot_PaperSide(frame.Width, scale), Plot_PaperSide(frame.Height, scale));
         if (paper) ApplyPaper(*paper, frame, r);
     }
     SizeColumns({ColPaper, ColScale, ColNote});
@@ -356,24 +222,10 @@ void Dlg_ZUzuz1::OnScaleAndFilter() {
 }
 
 void Dlg_ZUzuz1::OnEditStyleTable() {
-    UpdateData(true);
-    PlotCfg_EditCtbLineweight(this, getDlgItemText(IDC_STYLE), dlgItem<ui::ComboBox>(IDC_STYLE), StyleIndex);
-    UpdateData(false);
+    Plot_EditBatchStyleTable(*this);
 }
 
 // ---- confirmation --------------------------------------------------------------------------
-
-bool Dlg_ZUzuz1::FindEqualNames(int& first, int& second) const {
-    std::unordered_map<std::wstring, int> seen;
-    for (int i = 0; i < RowCount(); ++i) {
-        const auto [it, fresh] = seen.emplace(lowered(Frames.KeptFrames[std::size_t(i)]->OutputName), i);
-        if (fresh) continue;
-        first = it->second;
-        second = i;
-        return true;
-    }
-    return false;
-}
 
 void Dlg_ZUzuz1::OnOK() {
     UpdateData(true);
@@ -409,61 +261,18 @@ void Dlg_ZUzuz1::OnOK() {
     // a merged PDF run writes numbered files and merges them, so names do not
     // meet there.
     const bool merging = format == Plot_FormatPdf && ZUzuz_Config.MergePdf;
-    int first = -1, second = -1;
-    if (!merging && FindEqualNames(first, second)) {
-        wchar_t text[128];
-        std::swprintf(text, 128, L"第 %d 个文件与第 %d 个文件的文件名相同，退出 !", first + 1, second + 1);
-        ui::messageBox(this, text, kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+    if (!merging && Plot_RefuseEqualNames(this, RowCount(), [this](int row) {
+            return Frames.KeptFrames[std::size_t(row)]->OutputName;
+        }))
         return;
-    }
 
-    if (auto* styles = dlgItem<ui::ComboBox>(IDC_STYLE);
-        styles && StyleIndex >= 0 && StyleIndex < styles->getCount()) {
-        std::wstring name = styles->getLBText(StyleIndex);
-        Txt_TrimLeft(name);
-        ZUzuz_Config.StyleTableName = name;
-    }
-    Plot_StyleIndex = StyleIndex;
-    Setting.OutputFormat = format;
-    Setting.FolderMode = FolderChoice;
-    Setting.PrintSignatures = PrintSignatures;
-
+    Plot_TakeBatchChoices(*this, format);
     if (format == Plot_FormatDwg) {
-        std::wstring folder;
-        bool written;
-        {
-            Layout_DocumentLock lock;
-            written = Plot_SplitList1(Frames, folder);
-        }
-        if (written && ZUzuz_Config.OpenFolderAfterPlot) os::shellOpen(folder, L"open");
-        {
-            Layout_DocumentLock lock;
-            Setting.SaveToDrawing();
-            Frames.EraseMarkers();
-        }
-        Plotter_Backup.Restore();
-        ui::HostDialog::OnOK();
+        Plot_SplitBatchAndClose(*this,
+                                [this](std::wstring& folder) { return Plot_SplitList1(Frames, folder); });
         return;
     }
-
-    Plot_MergeTarget.clear();
-    if (Setting.OutputFormat == Plot_FormatPdf && ZUzuz_Config.MergePdf) {
-        const std::wstring folder =
-            Plot_OutputFolder(Setting.FolderMode, Setting.OutputFormat, Setting.CustomFolder);
-        if (!os::exists(folder)) os::createFolder(folder);
-        std::wstring target = folder + L"\\" + Cad_Helper::GetDrawingTitle() + L".pdf";
-        if (!File_AskSavePathAt(kMergeTitle, target, L"pdf")) return;
-        Plot_MergeTarget = target;
-    }
-    cad::docManager().sendStringToExecute(cad::docManager().curDocument(), L"\x03\x03Plot_Temp1\n", true,
-                                          false, false);
-    {
-        Layout_DocumentLock lock;
-        SaveScaleMemo();
-        Setting.SaveToDrawing();
-        Frames.EraseMarkers();
-    }
-    CloseAfterRunFlag = true;
+    Plot_QueueBatchRun(*this, L"Plot_Temp1", [this] { SaveScaleMemo(); });
 }
 
 void Dlg_ZUzuz1::OnCancel() {
@@ -471,11 +280,7 @@ void Dlg_ZUzuz1::OnCancel() {
     Setting.OutputFormat = ChosenFormat();
     Setting.FolderMode = FolderChoice;
     Setting.PrintSignatures = PrintSignatures;
-    {
-        Layout_DocumentLock lock;
-        Setting.SaveToDrawing();
-        Frames.EraseMarkers();
-    }
+    Plot_StoreBatchSettings(*this, {});
     Plotter_Backup.Restore();
     ui::HostDialog::OnCancel();
 }

@@ -40,6 +40,7 @@ Dlg_ZUzuz2::Dlg_ZUzuz2() {
     setTemplate(IDD, nullptr);
     Plot_BindBatchFileHandlers(*this);
     onCommand(IDC_CATALOGUE, [this] { OnCatalogue(); });
+    BindEditHandlers();
 }
 
 Dlg_ZUzuz2::~Dlg_ZUzuz2() = default;

@@ -107,6 +107,45 @@ public:
     void ExportPaperStatistics(int unit);
     std::vector<Excel_FrameRow> ExportRows();
 
+    // ---- editing (batch_dialog2_edit.cpp) --------------------------------
+    // The rows handed to an editor are the clicked row alone or, for a
+    // selected row in a column that acts on all selected rows, every
+    // selected row in ascending order; an editor given more than one row
+    // selects them all. Title-block edits (drawing number, revision, date)
+    // are written into the drawing at once, under a document lock, and the
+    // row changes only when the write succeeded; they stay written whatever
+    // the dialog's end. File name, paper and scale edits change only the
+    // frame records and the list.
+    void EditDrawingNumber(int row);
+    void RenumberDrawings(std::vector<int> rows);
+    void EditRevision(int row, std::vector<int> rows);
+    void EditDate(int row, std::vector<int> rows);
+    // The re-sort after drawing numbers changed while sorting by frame
+    // priority and drawing number: the changed frames' rows end selected.
+    void ResortChanged(const std::vector<const Plot_Drawing2*>& changed);
+    // The file name edited with the library's joiner text in place of the
+    // line joiner "[++}", which it becomes again.
+    void RenameRow(int row);
+    void ChoosePaper(int row, std::vector<int> rows);
+    // The paper of each frame becomes its sides at the typed scale (whole
+    // millimetres, at least 1); the stored scale is refitted to that paper.
+    void ChooseScale(int row, std::vector<int> rows);
+    // Numbering of the names (kept in the frame library) and the order.
+    void OnNumberingAndOrder();
+    void OnEditStyleTable();
+
+    void OnListClick(ui::NotifyHeader* header);
+    void OnListColumnClick(ui::NotifyHeader* header);
+    // The context menu 722 (paper statistics and the two workbooks); not for
+    // drawing files.
+    void OnListRightClick();
+    // Refuses empty names (unless the run merges PDF), papers above 5080 mm
+    // (but for drawing files) and names equal ignoring case (unless the run
+    // merges PDF); asks about unauthorised signatures and the print stamps;
+    // then splits into drawing files and closes, or queues the run.
+    void OnOK() override;
+    void OnCancel() override;
+
     // ---- for the runs ----------------------------------------------------
     void BeginProgress(int lower, int upper);
     void StepProgress();
@@ -159,6 +198,22 @@ public:
     ui::Font m_BoldFont; // the folder link while hovered
 
 private:
+    // Binds the editing handlers (batch_dialog2_edit.cpp).
+    void BindEditHandlers();
+    // Field 1, 2 or 4 of the frame written into its title block; on success
+    // the frame's text and the row's cell follow.
+    bool WriteField(Plot_Drawing2& frame, int row, int field, const std::wstring& text);
+    // EditRevision and EditDate: field 2 or 4.
+    void EditField(int field, int row, std::vector<int> rows);
+    // Cells 2 and 4 to 8 of the row from its frame (the paper worked out anew).
+    void ShowFrameRow(int row);
+    // The paper given to the row: name, cells 4 and 5, the refitted scale and,
+    // when the rule holds "T", a new file name (true then).
+    bool ApplyPaper(const MyPaper& paper, Plot_Drawing2& frame, int row);
+    // The given rows that are valid, sorted, each once; with more than one
+    // they are selected in the list.
+    std::vector<int> TakeRows(std::vector<int> rows);
+    bool AllRows(const std::vector<int>& rows) const;
     bool ValidRow(int row) const;
     // The format chosen in combo 866 (the member when the combo is missing).
     int ChosenFormat() const;

@@ -17,9 +17,10 @@ namespace {
 
 // Global names of the commands the subsystem carries.
 // clang-format off
-const std::array<const wchar_t*, 13> kCarried = {
+const std::array<const wchar_t*, 14> kCarried = {
     L"KX_RodozAzad_1",
     L"KX_RodozAzad_2",
+    L"KX_RodozAzad_4",
     L"KX_RodozAzad_5",
     L"KX_RodozAzad_16",
     L"SinglePlot_SelectP",

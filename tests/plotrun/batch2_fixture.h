@@ -7,15 +7,18 @@
 #include "plotset/plotset_sandbox.h"
 #include "support/plugin_resources.h"
 
+#include "core/reactors.h"
 #include "core/ucs_context.h"
 #include "frames/frame_markers.h"
 #include "frames/plot_drawing2.h"
 #include "frames/tk_library.h"
+#include "rodozazad/batch_dialog2.h"
 
 #include "cad/curves.h"
 #include "cad/document.h"
 #include "cad/symbol_tables.h"
 #include "cad/text.h"
+#include "ui/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,41 @@ protected:
 
 private:
     std::unique_ptr<class TK_Library> saved_;
+};
+
+// The dialog of the batch command, made as the command makes it, its rows in
+// the order the records are made in (sorted by position only, order 9), the
+// library's joiner "+".
+class Batch2DialogTest : public Batch2Test {
+protected:
+    void SetUp() override {
+        Batch2Test::SetUp();
+        if (HasFatalFailure()) return;
+        App_WatchMarkerErase = true;
+        dlg = std::make_unique<Dlg_ZUzuz2>();
+        ASSERT_TRUE(dlg->CreateModeless(nullptr));
+        App_CurPlotSetting = &dlg->Setting;
+        dlg->Setting.SortByPositionOnly = 1;
+        dlg->Setting.SortType = 9;
+        ::TK_Library.TitleSeparator = L"+";
+    }
+    void TearDown() override {
+        if (dlg) dlg->destroyWindow();
+        dlg.reset();
+        Batch2Test::TearDown();
+    }
+
+    // What the batch command does once frames were found.
+    void fill(bool anchors = true, int printStamps = 1) {
+        dlg->ShowChecks(0, 1, 1, printStamps);
+        dlg->SetStampAnchorUse(anchors);
+        dlg->PrepareFound();
+        dlg->showWindow(ui::SW_SHOW);
+    }
+    std::wstring cell(int row, int column) const { return dlg->m_List.getItemText(row, column); }
+    bool enabled(int id) const { return dlg->getDlgItem(id)->isWindowEnabled(); }
+
+    std::unique_ptr<Dlg_ZUzuz2> dlg;
 };
 
 } // namespace plotrun

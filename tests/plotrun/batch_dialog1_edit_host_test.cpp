@@ -3,13 +3,13 @@
 // to files by geometry is confirmed, and its queued run plots one PDF per
 // frame (or one merged PDF). Also the refusals of OK and the rename editor.
 
+#include "plotrun/pdf_pages.h"
 #include "support/host_run.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -25,15 +25,6 @@ protected:
         return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
                           "KX_RodozAzad_2\n\n", "choose 0\n" + ui, "'D:\\Prj\\frames.dxf'");
     }
-    static std::string pageSizes(const std::string& file) {
-        const std::string info = runCommand("pdfinfo -f 1 -l 10 '" + file + "' 2>&1");
-        std::string sizes;
-        const std::regex size("Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts");
-        for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator();
-             ++it)
-            sizes += (*it)[1].str() + ";";
-        return sizes;
-    }
 };
 
 TEST_F(Command2Host, OkPlotsOnePdfPerFrameStoresTheSettingsAndOpensTheFolder) {
@@ -47,7 +38,7 @@ TEST_F(Command2Host, OkPlotsOnePdfPerFrameStoresTheSettingsAndOpensTheFolder) {
                                        {"frames03", "1190.55 x 841.89;"},
                                        {"frames04", "841.89 x 595.276;"}};
     for (const auto& [name, sizes] : expected)
-        EXPECT_EQ(pageSizes(project() + "/PDF/" + name + ".pdf"), sizes) << name;
+        EXPECT_EQ(plotrun::pdfPageSizes(project() + "/PDF/" + name + ".pdf"), sizes) << name;
     const std::string saved = read("sandbox/D/Prj/saved.dxf");
     for (const char* key : {"DWG_PLOT_SETTING", "SC_INFOR"})
         EXPECT_NE(saved.find(key), std::string::npos) << key;
@@ -59,7 +50,8 @@ TEST_F(Command2Host, MergedPdfGoesWhereTheSaveDialogSaysInRowOrder) {
     int status = -1;
     const std::string check = runCommand("qpdf --check '" + target + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check << log;
-    EXPECT_EQ(pageSizes(target), "2383.94 x 1683.78;1190.55 x 841.89;1190.55 x 841.89;841.89 x 595.276;")
+    EXPECT_EQ(plotrun::pdfPageSizes(target),
+              "2383.94 x 1683.78;1190.55 x 841.89;1190.55 x 841.89;841.89 x 595.276;")
         << log;
     EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/frames01.pdf"));
 }

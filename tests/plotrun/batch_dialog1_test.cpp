@@ -3,6 +3,7 @@
 // with paper placeholders and duplicate marks, marker states on selection,
 // remembered scales, stale row indices, and the run's progress controls.
 
+#include "answering_user.h"
 #include "kept_frames.h"
 #include "plotset/plotset_sandbox.h"
 #include "support/plugin_resources.h"
@@ -405,30 +406,7 @@ TEST_F(BatchDialog1Test, RunControlsAbortKeepFocusCloseAndEraseMarkers) {
     EXPECT_TRUE(App_WatchMarkerErase);
 }
 
-// Answers message boxes from a list (Esc when it runs out) and records them;
-// records what dialogs and choosers were shown and acts on modal dialogs.
-class AnsweringUser : public ui::User {
-public:
-    std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
-        Boxes.push_back(box.text);
-        if (Answers.empty()) return std::nullopt;
-        const int answer = Answers.front();
-        Answers.erase(Answers.begin());
-        return answer;
-    }
-    std::optional<int> choose(const ui::ChooserRequest& request) override {
-        Choosers.push_back(request.menu ? std::to_wstring(request.resourceId) : request.title);
-        return std::nullopt;
-    }
-    void dialog(ui::DialogAccess& dlg) override {
-        Dialogs.push_back(dlg.templateId());
-        if (Act) Act(dlg);
-    }
-    std::vector<int> Answers;
-    std::vector<std::wstring> Boxes, Choosers;
-    std::vector<int> Dialogs;
-    std::function<void(ui::DialogAccess&)> Act;
-};
+using plotrun::AnsweringUser;
 
 TEST_F(BatchDialog1Test, OkAsksOnceForSmallPapersAndRefusesLargeOnesButForDwf) {
     frame(0, 0, 84100, 59400);

@@ -36,48 +36,19 @@ public:
     std::optional<int> choose(const ui::ChooserRequest&) override { return 2; }
 };
 
-class BatchDialog2Test : public Batch2Test {
+class BatchDialog2Test : public Batch2DialogTest {
 protected:
-    void SetUp() override {
-        Batch2Test::SetUp();
-        if (HasFatalFailure()) return;
-        App_WatchMarkerErase = true;
-        dlg = std::make_unique<Dlg_ZUzuz2>();
-        ASSERT_TRUE(dlg->CreateModeless(nullptr));
-        App_CurPlotSetting = &dlg->Setting;
-        // finding order, so that the rows keep the order the records are made in
-        dlg->Setting.SortByPositionOnly = 1;
-        dlg->Setting.SortType = 9;
-        ::TK_Library.TitleSeparator = L"+";
-    }
-    void TearDown() override {
-        if (dlg) dlg->destroyWindow();
-        dlg.reset();
-        Batch2Test::TearDown();
-    }
-
     Plot_Drawing2* add(double x0, double w, double h, std::vector<std::wstring> fields, double scale = 100,
                        bool defined = true) {
         return frame(dlg->Frames, x0, 0, w, h, std::move(fields), scale, defined);
     }
-    // What the batch command does once frames were found.
-    void fill(bool anchors = true) {
-        dlg->ShowChecks(0, 1, 1, 1);
-        dlg->SetStampAnchorUse(anchors);
-        dlg->PrepareFound();
-        dlg->showWindow(ui::SW_SHOW);
-    }
-    std::wstring cell(int row, int column) const { return dlg->m_List.getItemText(row, column); }
     bool red(int row, int column) const { return dlg->m_List.IsHighlighted(row, column); }
     bool visible(int id) const { return dlg->getDlgItem(id)->isWindowVisible(); }
-    bool enabled(int id) const { return dlg->getDlgItem(id)->isWindowEnabled(); }
     bool selectFormat(int format) {
         ui::DialogAccess access(*dlg);
         return access.select(D::IDC_FORMAT, format);
     }
     std::wstring device() const { return layout()->plotConfigurationName; }
-
-    std::unique_ptr<Dlg_ZUzuz2> dlg;
 };
 
 TEST_F(BatchDialog2Test, FilledListShowsNamesWithTheJoinerTextPapersScalesFieldsAndMarks) {

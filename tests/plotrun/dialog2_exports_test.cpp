@@ -23,35 +23,25 @@
 namespace plotrun {
 namespace {
 
-class Dialog2Exports : public Batch2Test {
+class Dialog2Exports : public Batch2DialogTest {
 protected:
     void SetUp() override {
-        Batch2Test::SetUp();
+        Batch2DialogTest::SetUp();
         if (HasFatalFailure()) return;
         xl::reset();
         user = MessageRecorder::install();
         base_ = xl::outstandingReferences();
-        dlg = std::make_unique<Dlg_ZUzuz2>();
-        ASSERT_TRUE(dlg->CreateModeless(nullptr));
-        App_CurPlotSetting = &dlg->Setting;
-        dlg->Setting.SortByPositionOnly = 1;
-        dlg->Setting.SortType = 9;
-        ::TK_Library.TitleSeparator = L"+";
         // An A3 and two A2 frames at 1:100.
         frame(dlg->Frames, 0, 0, 42000, 29700, {L"S-01[++}A"});
         frame(dlg->Frames, 100000, 0, 59400, 42000, {L"S-02"});
         frame(dlg->Frames, 200000, 0, 59400, 42000, {L"S-03"});
-        dlg->ShowChecks(0, 1, 1, 1);
-        dlg->PrepareFound();
-        dlg->showWindow(ui::SW_SHOW);
+        fill(false);
     }
     void TearDown() override {
         EXPECT_EQ(xl::outstandingReferences(), base_);
-        if (dlg) dlg->destroyWindow();
-        dlg.reset();
+        Batch2DialogTest::TearDown();
         ui::setUser(nullptr);
         xl::reset();
-        Batch2Test::TearDown();
     }
 
     XlsxSheet saved() {
@@ -77,7 +67,6 @@ protected:
     }
 
     std::shared_ptr<MessageRecorder> user;
-    std::unique_ptr<Dlg_ZUzuz2> dlg;
     long base_ = 0;
 };
 

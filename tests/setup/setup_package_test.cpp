@@ -5,14 +5,8 @@
 #include <cstdlib>
 #include <sys/wait.h>
 #include <string>
-#include <vector>
 
 namespace {
-
-// The numbered commands a host run types. Command 4 joins this list once its handler is
-// registered.
-const std::vector<int> kRegisteredCommands = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11,
-                                              12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 class SetupPackageTest : public testsupport::HostRunTest {
 protected:
@@ -45,7 +39,7 @@ TEST_F(SetupPackageTest, InstalledModuleLoadsAtHostStartAndKnowsEveryCommand) {
 
     // Each command, then Esc for whatever it asks; dialogs it shows end as Esc would.
     std::string script;
-    for (int n : kRegisteredCommands) script += "KX_RodozAzad_" + std::to_string(n) + "\n^C\n^C\n";
+    for (int n = 1; n <= 20; ++n) script += "KX_RodozAzad_" + std::to_string(n) + "\n^C\n^C\n";
     const std::string log = runScripts("", script, "");
     EXPECT_NE(log.find("K_批打印"), std::string::npos) << log; // the module's menu: it was loaded
     EXPECT_EQ(log.find("Unknown command"), std::string::npos) << log;

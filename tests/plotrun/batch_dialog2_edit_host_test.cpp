@@ -1,0 +1,78 @@
+// Command 4 of the module in the host program, from its frame prompt to the
+// written files: a drawing of three frames that match the definition of the
+// data folder's frame library, Enter walks the spaces, the batch dialog by
+// frame definition is confirmed, and its queued run plots one PDF per frame
+// named by the definition's rule (or one merged PDF with a bookmark per
+// row). The drawing numbers renumbered in the dialog are in the title blocks
+// of the saved drawing.
+
+#include "plotrun/pdf_pages.h"
+#include "support/host_run.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class Command4Host : public testsupport::HostRunTest {
+protected:
+    std::string project() const { return dir_ + "/sandbox/D/Prj"; }
+    // The frames drawing as D:\Prj\frames.dxf and the fixture library in the
+    // data folder; the transcript of the scripts, the drawing saved as
+    // D:\Prj\saved.dxf.
+    std::string run(const std::string& ui) {
+        const std::string fixtures = std::string(LUMETA_FIXTURES) + "/batch2";
+        const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
+        std::filesystem::create_directories(project());
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(fixtures + "/catalogue.dxf", project() + "/frames.dxf");
+        std::filesystem::copy_file(fixtures + "/ZUzuz_TK.tk", data + "/ZUzuz_TK.tk",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
+                          "KX_RodozAzad_4\n\n", "choose 2\n" + ui, "'D:\\Prj\\frames.dxf'");
+    }
+};
+
+TEST_F(Command4Host, RenumberedFramesArePlottedOnePdfEachNamedByTheRuleAndKeepTheirNewNumbers) {
+    const std::string log = run("dialog 806\nheader 1164 6\nclick 1\nend\n"
+                                "dialog 826\nclick 1\nend\n");
+    EXPECT_TRUE(
+        inOrder(log, {"Command: KX_RodozAzad_4", "选择打印范围：( 回车自动进行模型/布局遍历 )",
+                      "dialog 806 \"批打印至文件\"", "dialog 826 \"图号重编\"", "Command: Plot_Temp2"}))
+        << log;
+    for (const char* name : {"S-01", "S-02", "S-03"})
+        EXPECT_EQ(plotrun::pdfPageSizes(project() + "/PDF/" + name + ".pdf"), "2383.94 x 1683.78;")
+            << name << log;
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/S-1.pdf"));
+
+    const std::string read =
+        runCommand("/usr/bin/python3 -c \"import sys, ezdxf\n"
+                   "doc = ezdxf.readfile(sys.argv[1])\n"
+                   "print('errors', len(doc.audit().errors))\n"
+                   "for e in doc.modelspace().query('TEXT'): print('text', e.dxf.text)\" '" +
+                   project() + "/saved.dxf' 2>&1");
+    EXPECT_TRUE(inOrder(read, {"errors 0", "text S-01", "text S-02", "text S-03"})) << read;
+    EXPECT_EQ(read.find("text S-1\n"), std::string::npos) << read;
+}
+
+TEST_F(Command4Host, MergedPdfHasABookmarkPerRowAndTheMenuWritesTheFileList) {
+    const std::string log = run("dialog 806\nrcell 1164 0 2\ncheck 903 1\nclick 1\nend\n"
+                                "choose 5\nfile \"D:\\Prj\\PDF\\all.pdf\"\n");
+    EXPECT_TRUE(inOrder(log, {"Command: KX_RodozAzad_4", "choose menu 722 -> 5 \"文件清单导出至Excel\"",
+                              "Command: Plot_Temp2"}))
+        << log;
+    const std::string target = project() + "/PDF/all.pdf";
+    EXPECT_EQ(plotrun::pdfPageSizes(target), "2383.94 x 1683.78;2383.94 x 1683.78;2383.94 x 1683.78;") << log;
+    const std::string outlines = runCommand("qpdf --json --json-key=outlines '" + target + "' 2>&1");
+    std::size_t at = 0;
+    for (const char* title : {"S-1", "S-2", "S-3"}) {
+        at = outlines.find(std::string("\"title\": \"") + title + "\"", at);
+        EXPECT_NE(at, std::string::npos) << title << "\n" << outlines;
+    }
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/S-1.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/sandbox/C/Users/user/Documents/Book1.xlsx")) << log;
+}
+
+} // namespace
