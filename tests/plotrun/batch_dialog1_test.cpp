@@ -4,6 +4,7 @@
 // remembered scales, stale row indices, and the run's progress controls.
 
 #include "answering_user.h"
+#include "unauthorised_signature.h"
 #include "kept_frames.h"
 #include "plotset/plotset_sandbox.h"
 #include "support/plugin_resources.h"
@@ -556,16 +557,7 @@ TEST_F(BatchDialog1Test, OkWithDrawingFilesSplitsWithoutQuestionsAndQueuesNothin
 TEST_F(BatchDialog1Test, OkAsksAboutUnauthorisedSignaturesOnlyWhenTheyArePrinted) {
     frame(0, 0, 84100, 59400);
     fill();
-    // A placed signature whose signer needs a code it does not carry.
-    Sign_TheProvider().RegisterClasses();
-    auto signer = std::make_unique<KX_Sign>();
-    signer->SignerNumber = 3;
-    signer->Name = L"Zhang";
-    signer->Code = 1234;
-    Sign_GlobalLibrary.Entries.push_back(std::move(signer));
-    testsupport::appendEntity(
-        db_,
-        new KX_Sign_Class(3, L"Zhang", {5}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}));
+    plotrun::PlaceUnauthorisedSignature(db_);
     ASSERT_TRUE(Sign_AnyUnauthorised());
     auto user = std::make_shared<AnsweringUser>();
     ui::setUser(user);

@@ -5,6 +5,7 @@
 // refusals, questions and outcomes of OK and Cancel.
 
 #include "plotrun/answering_user.h"
+#include "plotrun/unauthorised_signature.h"
 #include "plotrun/batch2_fixture.h"
 
 #include "core/app_services.h"
@@ -460,16 +461,7 @@ TEST_F(BatchDialog2Edit, OkRefusesPapersAbove5080MillimetresButForDrawingFiles) 
 TEST_F(BatchDialog2Edit, UnauthorisedSignaturesAreAskedAboutOnlyWhilePrintingSignatures) {
     add(0, 42000, 29700, {L"S"});
     fill(true, 0);
-    // A placed signature whose signer asks for a code it does not hold.
-    Sign_TheProvider().RegisterClasses();
-    auto signer = std::make_unique<KX_Sign>();
-    signer->SignerNumber = 3;
-    signer->Name = L"Zhang";
-    signer->Code = 1234;
-    Sign_GlobalLibrary.Entries.push_back(std::move(signer));
-    testsupport::appendEntity(
-        db_,
-        new KX_Sign_Class(3, L"Zhang", {5}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}));
+    PlaceUnauthorisedSignature(db_);
     ASSERT_TRUE(Sign_AnyUnauthorised());
     user->Answers = {ui::IDNO};
     pressOk();
