@@ -53,8 +53,9 @@ cad::PromptStatus Plot_ScriptLayoutToFile(const std::wstring& path) {
 bool Plot_PlotFile(bool paperSpace, std::wstring path, int printSignatures, bool portrait) {
     if (path.size() >= 256)
         App_ShowInfo(L"输出文件的文件名长度（路径+文件名）超过了限值，出错 !\n\n" + path, L"Korvix打印");
-    // A file left from an earlier plot would make a failed plot look done.
-    if (os::pathKind(path) == os::PathKind::file) File_DeleteFile(path);
+    // A file left from an earlier plot would make a failed plot look done;
+    // one that cannot be removed (held open elsewhere) cannot be replaced either.
+    if (os::pathKind(path) == os::PathKind::file && !File_DeleteFile(path)) return false;
     {
         Sign_PlotSwitches switches(printSignatures);
         if (paperSpace)

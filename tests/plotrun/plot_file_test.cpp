@@ -12,6 +12,7 @@
 #include "cad/draw_context.h"
 #include "cad/entity.h"
 #include "cad/symbol_tables.h"
+#include "os/file_hold.h"
 
 #include <regex>
 
@@ -80,6 +81,13 @@ TEST_F(PlotFile, CountsAsDoneOnlyWhenTheFileIsThereAfterwards) {
         EXPECT_EQ(plotFile(c.paperSpace, path, 1, false), c.done);
         EXPECT_EQ(slurp(path), c.writes ? host.content : "");
     }
+    // An earlier file held open by a viewer cannot be replaced: not done, the file as it was.
+    ASSERT_EQ(os::writeFile(path, "earlier"), os::Status::ok);
+    os::FileHold viewer;
+    ASSERT_EQ(viewer.open(path), os::Status::ok);
+    host.writes = true;
+    EXPECT_FALSE(plotFile(false, path, 1, false));
+    EXPECT_EQ(slurp(path), "earlier");
 }
 
 TEST_F(PlotFile, PathOfTwoHundredFiftySixCharactersIsReportedAndPlottedAllTheSame) {
