@@ -6,7 +6,7 @@
 # copy of the demo drawing (six rectangles, five of them frames: polylines, a
 # frame block, loose lines, a title block) and runs the batch to files by
 # geometry as a user would: command 2, Enter for the model/layout walk,
-# "模型空间" in the chooser, "合并PDF" ticked in the batch dialog, OK, and the
+# "当前模型" in the chooser, "合并PDF" ticked in the batch dialog, OK, and the
 # merged file's name in the save dialog. It prints both transcripts, then every
 # PDF written beside the drawing with its pages and page sizes.
 # Fails when the host program or the package is missing, a run fails, or no
