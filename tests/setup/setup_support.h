@@ -8,6 +8,7 @@
 #include "setup_steps.h"
 
 #include "os/codepage.h"
+#include "os/sandbox.h"
 #include "os/environment.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
@@ -69,13 +70,11 @@ public:
     int dialogs = 0;
 };
 
-class SetupTest : public ::testing::Test {
+class SetupTest : public SandboxTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumeta_setup_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(os::setRoot(dir_ + "/root"), os::Status::ok);
+        SandboxTest::SetUp();
+        if (HasFatalFailure()) return;
         std::filesystem::create_directories(dir_ + "/pkg/Data");
         ASSERT_EQ(os::mapDrive(L'E', dir_ + "/pkg"), os::Status::ok);
         os::setProgramPath(L"E:\\SetUp.EXE");
@@ -88,9 +87,7 @@ protected:
     }
     void TearDown() override {
         ui::setUser(nullptr);
-        os::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        SandboxTest::TearDown();
     }
 
     // A product key of HKEY_LOCAL_MACHINE with its host folder and product name.
@@ -191,7 +188,6 @@ protected:
         EXPECT_FALSE(app.InitInstance());
     }
 
-    std::string dir_;
     std::shared_ptr<SetupUser> user_;
 };
 
