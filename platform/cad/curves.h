@@ -269,6 +269,7 @@ public:
     Status setNormal(const Vector3d& n);
     double defaultStartWidth = 0.0;
     double defaultEndWidth = 0.0;
+    bool linetypeGeneration = false; // the linetype runs on over the vertices (flag 128)
     Handle seqendHandle = 0;
 
     bool isClosed() const override { return closed_; }
@@ -307,6 +308,7 @@ public:
     Status setClosed(bool c);
     Handle seqendHandle = 0;
     bool splineFit = false;
+    int splineCurveType = 0; // of a spline-fit polyline as the file gives it (75): 5 quadratic, 6 cubic
 
     bool isClosed() const override { return closed_; }
     Status getStartParam(double& p) const override { p = 0; return Status::ok; }

@@ -1,7 +1,8 @@
 #pragma once
 // The remaining entity kinds: dimensions, paper-space viewports, raster
-// images with their definitions, wipeouts, regions, proxy entities and
-// entities of foreign classes, and objects kept as read.
+// images with their definitions, wipeouts, regions, polyface and polygon
+// meshes, proxy entities and entities of foreign classes, and objects kept
+// as read.
 
 #include "cad/entity.h"
 #include "cad/polygon_set.h"
@@ -186,6 +187,71 @@ public:
 
 protected:
     Status subGetGeomExtents(Extents3d& ext) const override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+};
+
+// One vertex record of a mesh: a vertex of the mesh (flag 64; a polyface
+// mesh's vertices carry 128 too) or a face record of a polyface mesh (flag
+// 128 without 64), whose indices name its corners: 1-based, negative where
+// the edge that starts at the corner is invisible, 0 for no fourth corner.
+// A face record may carry its own layer and colour.
+struct MeshVertex {
+    Point3d position;
+    int flags = 0;
+    int index[4] = {0, 0, 0, 0};
+    std::wstring layer; // empty: the mesh's layer
+    Color color;        // ByLayer: the mesh's colour
+    Handle handle = 0;  // the record's handle in the file it was read from
+    bool isFace() const { return (flags & 128) && !(flags & 64); }
+};
+
+// What the two meshes share: the vertex records in the order of the file,
+// the file's polyline flags (group 70) and the end of the sequence.
+class MeshPolyline : public Entity {
+public:
+    const std::vector<MeshVertex>& vertices() const { return verts_; }
+    Status appendVertex(const MeshVertex& v);
+    int fileFlags() const { return flags_; }
+    Status setFileFlags(int flags);
+    Handle seqendHandle = 0;
+
+protected:
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    Status subTransformBy(const Matrix3d& m) override;
+    void copyMeshFrom(const MeshPolyline& other);
+    std::vector<MeshVertex> verts_;
+    int flags_ = 0;
+};
+
+// A polyface mesh (a polyline of flag 64): vertices, and faces of three or
+// four corners that index them. It draws the visible edges of its faces.
+class PolyFaceMesh : public MeshPolyline {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    PolyFaceMesh() { flags_ = 64; }
+    int numVertices() const;
+    int numFaces() const;
+    DbObject* clone() const override;
+
+protected:
+    bool subWorldDraw(DrawContext& ctx) const override;
+};
+
+// A polygon mesh (a polyline of flag 16): a grid of M by N vertices, row by
+// row, open or closed in either direction (flags 1 and 32), with the smooth
+// surface's densities and type as the file gives them. It draws its grid.
+class PolygonMesh : public MeshPolyline {
+public:
+    CAD_RX_DECLARE_MEMBERS();
+    PolygonMesh() { flags_ = 16; }
+    int mSize = 0, nSize = 0;       // (71, 72)
+    int mDensity = 0, nDensity = 0; // (73, 74)
+    int surfaceType = 0;            // (75)
+    bool isMClosed() const { return flags_ & 1; }
+    bool isNClosed() const { return flags_ & 32; }
+    DbObject* clone() const override;
+
+protected:
     bool subWorldDraw(DrawContext& ctx) const override;
 };
 

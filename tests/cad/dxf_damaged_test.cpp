@@ -151,6 +151,23 @@ TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
              ASSERT_NE(c, nullptr);
              EXPECT_TRUE(c->isOff());
          }},
+        {"meshes whose faces and sizes name vertices they lack",
+         file("", "",
+              g(0, "POLYLINE") + g(66, "1") + g(70, "64") + g(71, "2000000000") + g(72, "-5") + g(0, "VERTEX") +
+                  g(10, "1") + g(20, "1") + g(70, "192") + g(0, "VERTEX") + g(70, "128") + g(71, "1") +
+                  g(72, "-40000") + g(73, "2000000000") + g(74, "-2000000000") + g(0, "SEQEND") +
+                  g(0, "POLYLINE") + g(66, "1") + g(70, "16") + g(71, "32767") + g(72, "-32767") + g(0, "VERTEX") +
+                  g(70, "64") + g(0, "SEQEND")),
+         nullptr,
+         [](Database& db) {
+             auto faces = entitiesOf<PolyFaceMesh>(db, db.modelSpaceId());
+             ASSERT_EQ(faces.size(), 1u);
+             EXPECT_EQ(faces[0]->numVertices(), 1);
+             EXPECT_EQ(faces[0]->numFaces(), 1);
+             auto grids = entitiesOf<PolygonMesh>(db, db.modelSpaceId());
+             ASSERT_EQ(grids.size(), 1u);
+             EXPECT_EQ(grids[0]->nSize, 0);
+         }},
         {"pointers that hold a name", file("", "", line() + g(330, "Standard") + g(340, "Standard") + g(5, "xyz")),
          nullptr, [](Database& db) { EXPECT_EQ(entitiesOf<Line>(db, db.modelSpaceId()).size(), 1u); }},
         {"control bytes where a group code stands",

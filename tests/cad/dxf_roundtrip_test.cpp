@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 
 using namespace cad;
 using namespace cadtest;
@@ -480,6 +482,312 @@ TEST(DxfRoundTrip, SavedDrawingsReopenHereAndInEzdxf) {
             EXPECT_NE(summary.find(L"\n" + fact + L"\n"), std::wstring::npos)
                 << c.name << ": " << os::toUtf8(fact) << "\n"
                 << os::toUtf8(summary);
+    }
+    os::reset();
+}
+
+// Drawings of other writers, one a kind of entity the reader knows (and one a
+// kind it keeps unread), made by ezdxf: each is read here and saved, and
+// ezdxf reads the saved file with the same entities of each kind, layers,
+// blocks and layouts as the file it was made from.
+const char* kKindsScript = R"(import io, math, os, sys, ezdxf
+from collections import Counter
+sys.stdout.reconfigure(encoding="utf-8")
+
+def case(name):
+    doc = ezdxf.new("R2018")
+    doc.layers.add("K_" + name, color=3)
+    return doc, doc.modelspace(), {"layer": "K_" + name}
+
+def save(doc, name, edit=None):
+    s = io.StringIO()
+    doc.write(s)
+    text = s.getvalue()
+    if edit: text = edit(text)
+    with open(os.path.join(sys.argv[2], name + ".dxf"), "w", encoding="utf-8", newline="\r\n") as f:
+        f.write(text)
+
+def without_layout_owners(text):
+    # As a common writer does: no owner (nor reactors) before the first
+    # subclass marker; the block record is the only 330, after "AcDbLayout".
+    lines, out, i = text.split("\n"), [], 0
+    while i < len(lines):
+        if lines[i].strip() == "0" and lines[i + 1].strip() == "LAYOUT":
+            out += lines[i:i + 4]
+            i += 4
+            while lines[i].strip() != "100": i += 2
+            continue
+        out.append(lines[i]); i += 1
+    return "\n".join(out)
+
+def spline_fit(polyline):
+    # A cubic spline-fit 3D polyline: the frame's vertices (16) and one fit vertex (8).
+    polyline.dxf.flags |= 4
+    polyline.dxf.smooth_type = 6
+    for v in polyline.vertices: v.dxf.flags |= 16
+    polyline.append_vertex((5, 5, 5), dxfattribs={"flags": 32 | 8})
+
+def make():
+    simple = {
+        "line": lambda m, a: m.add_line((0, 0), (10, 5), dxfattribs=a),
+        "circle": lambda m, a: m.add_circle((5, 5), 3, dxfattribs=a),
+        "arc": lambda m, a: m.add_arc((5, 5), 3, 10, 200, dxfattribs=a),
+        "ellipse": lambda m, a: m.add_ellipse((0, 0), (10, 0), 0.5, 0, math.pi, dxfattribs=a),
+        "point": lambda m, a: m.add_point((1, 2, 3), dxfattribs=a),
+        "solid": lambda m, a: m.add_solid([(0, 0), (5, 0), (0, 5), (5, 5)], dxfattribs=a),
+        "lwpolyline": lambda m, a: m.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0), (10, 10)], close=True,
+                                                    dxfattribs=a),
+        # Linetype generation (flag 128) on.
+        "polyline2d": lambda m, a: m.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs=dict(a, flags=128)),
+        "polyline3d": lambda m, a: spline_fit(m.add_polyline3d([(0, 0, 0), (10, 0, 5), (10, 10, 9)], close=True,
+                                                               dxfattribs=a)),
+        "spline": lambda m, a: m.add_spline([(0, 0), (10, 5), (20, 0), (30, 5)], dxfattribs=a),
+        "text": lambda m, a: m.add_text("图框 A1", dxfattribs=dict(a, height=3.5)),
+        "mtext": lambda m, a: m.add_mtext("说明\\P第二行", dxfattribs=a),
+        "region": lambda m, a: m.add_region(dxfattribs=a),
+        "wipeout": lambda m, a: m.add_wipeout([(0, 0), (5, 0), (5, 5)], dxfattribs=a),
+        "3dface": lambda m, a: m.add_3dface([(0, 0, 0), (5, 0, 0), (5, 5, 1)], dxfattribs=a),
+    }
+    for name, add in simple.items():
+        doc, msp, a = case(name)
+        add(msp, a)
+        save(doc, name)
+
+    doc, msp, a = case("polyface")
+    mesh = msp.add_polyface(dxfattribs=a)
+    mesh.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
+    mesh.append_face([(1, 0, 0), (2, 0, 0), (2, 1, 1)], dxfattribs={"color": 5})
+    # The first face's third edge is invisible.
+    first = next(v for v in mesh.vertices if v.is_face_record)
+    first.dxf.vtx2 = -first.dxf.vtx2
+    save(doc, "polyface")
+
+    doc, msp, a = case("polygon_mesh")
+    grid = msp.add_polymesh((3, 4), dxfattribs=a)
+    for m in range(3):
+        for n in range(4): grid.set_mesh_vertex((m, n), (m, n, m * n))
+    grid.close(True, False)
+    save(doc, "polygon_mesh")
+
+    doc, msp, a = case("insert")
+    tb = doc.blocks.new("TB")
+    tb.add_line((0, 0), (100, 0))
+    tb.add_attdef("NO", (2, 2), dxfattribs={"height": 3.5})
+    msp.add_blockref("TB", (10, 10), dxfattribs=a).add_auto_attribs({"NO": "S-01"})
+    msp.add_blockref("TB", (500, 10), dxfattribs=a).grid(size=(2, 3), spacing=(200, 50))
+    save(doc, "insert")
+
+    doc, msp, a = case("hatch")
+    h = msp.add_hatch(color=2, dxfattribs=a)
+    h.set_pattern_fill("ANSI31", scale=2)
+    h.paths.add_polyline_path([(0, 0), (10, 0), (10, 10)], is_closed=True)
+    save(doc, "hatch")
+
+    doc, msp, a = case("dimension")
+    msp.add_linear_dim(base=(0, 20), p1=(0, 0), p2=(100, 0), dxfattribs=a).render()
+    save(doc, "dimension")
+
+    doc, msp, a = case("image")
+    image_def = doc.add_image_def(filename="pic.png", size_in_pixel=(64, 32))
+    msp.add_image(image_def, insert=(0, 0), size_in_units=(64, 32), dxfattribs=a)
+    save(doc, "image")
+
+    # Viewports, and layouts whose LAYOUT objects name no owner.
+    doc, msp, a = case("layouts_without_owner")
+    msp.add_line((0, 0), (100, 100), dxfattribs=a)
+    sheet = doc.layouts.new("Sheet B")
+    sheet.add_viewport(center=(100, 100), size=(100, 100), view_center_point=(50, 50), view_height=100,
+                       dxfattribs=a)
+    sheet.add_circle((10, 10), 5, dxfattribs=a)
+    save(doc, "layouts_without_owner", without_layout_owners)
+
+def summary(paths):
+    for path in paths:
+        print("== " + path)
+        try:
+            doc = ezdxf.readfile(path)
+            auditor = doc.audit()
+        except Exception as e:
+            print("unreadable", type(e).__name__, e)
+            continue
+        print("errors", len(auditor.errors))
+        for e in auditor.errors: print("error", e.message)
+        for l in sorted(l.dxf.name for l in doc.layers): print("layer", l)
+        for b in sorted(b.name for b in doc.blocks): print("block", b)
+        for name in doc.layouts.names_in_taborder():
+            layout = doc.layouts.get(name)
+            print("layout", name, layout.block_record.dxf.name, len(layout))
+        kinds, details = Counter(), []
+        for b in doc.blocks:
+            for e in b:
+                t = e.dxftype()
+                if t == "POLYLINE":
+                    t += " " + e.get_mode()
+                    faces = [tuple(f.dxf.get("vtx%d" % k, 0) for k in range(4)) + (f.dxf.color,)
+                             for f in e.vertices if f.is_face_record]
+                    details.append("%s %s vertices %d closed %s %s" % (t, e.dxf.layer,
+                        len(e.vertices) - len(faces), e.is_closed, faces))
+                    details.append("flags %d smooth %d %s" % (e.dxf.flags, e.dxf.get("smooth_type", 0),
+                        [v.dxf.flags for v in e.vertices]))
+                    details.append("points %s" % [tuple(round(c, 9) for c in v.dxf.location)
+                                                  for v in e.vertices if not v.is_face_record])
+                    if e.get_mode() == "AcDbPolygonMesh":
+                        details.append("mesh %d x %d closed %s %s" % (e.dxf.m_count, e.dxf.n_count,
+                            e.is_m_closed, e.is_n_closed))
+                if t == "INSERT":
+                    kinds["ATTRIB"] += len(e.attribs)
+                    details.append("INSERT %s %d x %d" % (e.dxf.name, e.dxf.row_count, e.dxf.column_count))
+                kinds[t] += 1
+        for t in sorted(kinds): print("count", t, kinds[t])
+        for d in sorted(details): print(d)
+
+if sys.argv[1] == "make": make()
+else: summary(sys.argv[2:])
+)";
+
+// The summaries the script prints, by file.
+std::map<std::string, std::string> summariesOf(const std::string& out) {
+    std::map<std::string, std::string> r;
+    for (std::size_t at = out.find("== "); at != std::string::npos;) {
+        std::size_t eol = out.find('\n', at);
+        if (eol == std::string::npos) break;
+        std::size_t next = out.find("\n== ", eol);
+        r[out.substr(at + 3, eol - at - 3)] =
+            out.substr(eol + 1, next == std::string::npos ? std::string::npos : next + 1 - (eol + 1));
+        at = next == std::string::npos ? next : next + 1;
+    }
+    return r;
+}
+
+struct KindCase {
+    std::string name;
+    std::function<void(Database&)> ours; // what the reader must have made of it
+    std::vector<std::string> ezdxf;      // lines the saved file's summary must hold
+};
+
+TEST(DxfRoundTrip, EveryEntityKindOfOtherWritersSavesWhole) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string root = makeSandbox("kinds");
+    std::string script = root + "/kinds.py";
+    std::ofstream(script) << kKindsScript;
+    int status = 0;
+    std::string log = runCommand("/usr/bin/python3 " + script + " make " + root + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << log;
+
+    std::vector<KindCase> cases = {
+        {"line", {}, {}},
+        {"circle", {}, {}},
+        {"arc", {}, {}},
+        {"ellipse", {}, {}},
+        {"point", {}, {}},
+        {"solid", {}, {}},
+        {"lwpolyline", {}, {}},
+        {"polyline2d", {}, {"flags 128 smooth 0 [0, 0, 0]"}},
+        {"polyline3d",
+         [](Database& db) {
+             auto p = entitiesOf<Polyline3d>(db, db.modelSpaceId());
+             ASSERT_EQ(p.size(), 1u);
+             EXPECT_EQ(p[0]->vertices().size(), 4u);
+             EXPECT_TRUE(p[0]->isClosed());
+             EXPECT_EQ(p[0]->splineCurveType, 6);
+         },
+         {"POLYLINE AcDb3dPolyline K_polyline3d vertices 4 closed True []",
+          "flags 13 smooth 6 [48, 48, 48, 40]"}},
+        // A polyface mesh keeps its vertices and faces (an invisible edge, a face's own colour).
+        {"polyface",
+         [](Database& db) {
+             auto m = entitiesOf<PolyFaceMesh>(db, db.modelSpaceId());
+             ASSERT_EQ(m.size(), 1u);
+             EXPECT_EQ(m[0]->numVertices(), 6);
+             EXPECT_EQ(m[0]->numFaces(), 2);
+             const MeshVertex& face = m[0]->vertices().at(6);
+             EXPECT_TRUE(face.isFace());
+             EXPECT_EQ(face.index[2], -3);
+             EXPECT_EQ(m[0]->vertices().at(7).color.colorIndex(), 5);
+             Extents3d ext;
+             ASSERT_EQ(m[0]->getGeomExtents(ext), Status::ok);
+             EXPECT_EQ(ext.maxPoint(), Point3d(2, 1, 1));
+             // Seven edges: the hidden one is not drawn.
+             DrawContext ctx(&db);
+             ctx.draw(*m[0]);
+             EXPECT_EQ(ctx.primitives().size(), 6u);
+         },
+         {"POLYLINE AcDbPolyFaceMesh K_polyface vertices 6 closed False [(1, 2, -3, 4, 256), (2, 5, 6, 0, "
+          "5)]"}},
+        {"polygon_mesh",
+         [](Database& db) {
+             auto m = entitiesOf<PolygonMesh>(db, db.modelSpaceId());
+             ASSERT_EQ(m.size(), 1u);
+             EXPECT_EQ(m[0]->vertices().size(), 12u);
+             EXPECT_EQ(m[0]->mSize, 3);
+             EXPECT_EQ(m[0]->nSize, 4);
+             EXPECT_TRUE(m[0]->isMClosed());
+         },
+         {"POLYLINE AcDbPolygonMesh K_polygon_mesh vertices 12 closed True []",
+          "mesh 3 x 4 closed True False"}},
+        {"spline", {}, {}},
+        {"text", {}, {}},
+        {"mtext", {}, {}},
+        {"insert", {}, {"count ATTRIB 1", "INSERT TB 2 x 3"}},
+        {"hatch", {}, {}},
+        {"dimension", {}, {}},
+        {"image", {}, {}},
+        {"wipeout", {}, {}},
+        {"region", {}, {}},
+        // A kind the reader does not model is kept as read.
+        {"3dface", {}, {"count 3DFACE 1"}},
+        // Layouts without an owner group: the 330 after "AcDbLayout" is the block record.
+        {"layouts_without_owner",
+         [](Database& db) {
+             for (ObjectId id : db.layoutIds()) {
+                 auto* layout = rec<Layout>(db, id);
+                 ASSERT_NE(layout, nullptr);
+                 auto* block = rec<BlockTableRecord>(db, layout->getBlockTableRecordId());
+                 ASSERT_NE(block, nullptr) << os::toUtf8(layout->getLayoutName());
+                 EXPECT_EQ(block->getLayoutId(), id);
+             }
+             ObjectId sheet = db.findLayoutNamed(L"Sheet B");
+             ASSERT_FALSE(sheet.isNull());
+             EXPECT_EQ(entitiesOf<Entity>(db, rec<Layout>(db, sheet)->getBlockTableRecordId()).size(), 2u);
+         },
+         {"layout Sheet B *Paper_Space0 2", "count VIEWPORT 1"}},
+    };
+
+    std::string files;
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = root + "/" + c.name;
+        std::ifstream in(path + ".dxf", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::unique_ptr<Database> db = read(bytes.str());
+        ASSERT_TRUE(db);
+        if (c.ours) c.ours(*db);
+        std::string first, second;
+        ASSERT_EQ(writeDxfBytes(*db, first), Status::ok);
+        std::unique_ptr<Database> back = read(first);
+        ASSERT_TRUE(back);
+        if (c.ours) c.ours(*back);
+        ASSERT_EQ(writeDxfBytes(*back, second), Status::ok);
+        EXPECT_TRUE(first == second) << firstDifference(first, second);
+        std::ofstream(path + ".saved.dxf", std::ios::binary) << first;
+        files += " " + path + ".dxf " + path + ".saved.dxf";
+    }
+
+    std::string out = runCommand("/usr/bin/python3 " + script + " summary" + files + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    std::map<std::string, std::string> summaries = summariesOf(out);
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = root + "/" + c.name;
+        const std::string& made = summaries[path + ".dxf"];
+        const std::string& saved = summaries[path + ".saved.dxf"];
+        ASSERT_NE(made.find("errors 0\n"), std::string::npos) << made;
+        // The kind is there, and the saved file holds the same as the one made.
+        EXPECT_NE(made.find("\ncount "), std::string::npos) << made;
+        EXPECT_EQ(saved, made);
+        for (const std::string& fact : c.ezdxf)
+            EXPECT_NE(saved.find("\n" + fact + "\n"), std::string::npos) << fact << "\n" << saved;
     }
     os::reset();
 }

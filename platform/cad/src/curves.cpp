@@ -870,6 +870,7 @@ DbObject* Polyline2d::clone() const {
     p->normal_ = normal_;
     p->defaultStartWidth = defaultStartWidth;
     p->defaultEndWidth = defaultEndWidth;
+    p->linetypeGeneration = linetypeGeneration;
     return p;
 }
 
@@ -956,6 +957,7 @@ DbObject* Polyline3d::clone() const {
     for (auto& v : p->verts_) v.handle = 0;
     p->closed_ = closed_;
     p->splineFit = splineFit;
+    p->splineCurveType = splineCurveType;
     return p;
 }
 

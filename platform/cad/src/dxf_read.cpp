@@ -175,6 +175,7 @@ private:
     ObjectId layerByName(std::string_view name);
     ObjectId recordByName(std::unordered_map<std::string, ObjectId>& cache, std::string_view name,
                           ObjectId (Database::*lookup)(const std::wstring&) const);
+    Color colorOf(const FileObject& o) const;
     void readCommonEntity(Entity* e, const FileObject& o);
     ObjectId textStyle(const FileObject& o) {
         const Pair* p = find(o, 7);
@@ -596,6 +597,17 @@ Status Builder::readTableRecord(const FileObject& o) {
 
 // ---- entities ----
 
+Color Builder::colorOf(const FileObject& o) const {
+    // An entity's index is 0 (by block) to 256 (by layer); negative ones are read as their size.
+    long long ci = integer(o, 62, 256);
+    Color c = Color::fromIndex(int(ci < 0 ? (ci < -256 ? 256 : -ci) : std::min(ci, 256LL)));
+    if (const Pair* tc = find(o, 420)) {
+        auto v = std::uint32_t(tc->integer);
+        c = Color::fromRgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
+    }
+    return c;
+}
+
 void Builder::readCommonEntity(Entity* e, const FileObject& o) {
     const Pair* layer = find(o, 8);
     e->setLayer(layerByName(layer ? layer->value : std::string_view("0")));
@@ -603,13 +615,7 @@ void Builder::readCommonEntity(Entity* e, const FileObject& o) {
     ObjectId ltId = lt ? recordByName(linetypes_, lt->value, &Database::linetypeId) : ObjectId();
     if (ltId.isNull()) ltId = recordByName(linetypes_, "ByLayer", &Database::linetypeId);
     e->setLinetype(ltId);
-    // An entity's index is 0 (by block) to 256 (by layer); negative ones are read as their size.
-    long long ci = integer(o, 62, 256);
-    e->setColor(Color::fromIndex(int(ci < 0 ? (ci < -256 ? 256 : -ci) : std::min(ci, 256LL))));
-    if (const Pair* tc = find(o, 420)) {
-        auto v = std::uint32_t(tc->integer);
-        e->setColor(Color::fromRgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)));
-    }
+    e->setColor(colorOf(o));
     e->setLineWeight(int(std::clamp<long long>(integer(o, 370, LineWeight::byLayer), -32768, 32767)));
     double lts = real(o, 48, 1.0);
     e->setLinetypeScale(lts > 0 ? lts : 1.0);
@@ -739,14 +745,32 @@ Entity* Builder::makeEntity(const FileObject& o) {
     }
     if (t == "POLYLINE") {
         int flags = int(integer(o, 70));
-        if (flags & (8 | 16 | 64)) {
-            if (flags & 8) {
-                auto* e = new Polyline3d;
-                e->setClosed(flags & 1);
-                e->splineFit = flags & 4;
-                return e;
-            }
-            return nullptr; // meshes and polyface meshes are kept as proxies
+        // A polyface mesh (64), a polygon mesh (16) or a 3D polyline (8);
+        // their vertices follow as VERTEX records.
+        if (flags & 64) {
+            auto* e = new PolyFaceMesh;
+            e->setFileFlags(flags);
+            return e;
+        }
+        if (flags & 16) {
+            auto* e = new PolygonMesh;
+            e->setFileFlags(flags);
+            // Sizes and densities are 16-bit numbers in the file.
+            auto count = [&](int code) { return int(std::clamp<long long>(integer(o, code), 0, 32767)); };
+            e->mSize = count(71);
+            e->nSize = count(72);
+            e->mDensity = count(73);
+            e->nDensity = count(74);
+            e->surfaceType = count(75);
+            return e;
+        }
+        if (flags & 8) {
+            auto* e = new Polyline3d;
+            e->setClosed(flags & 1);
+            e->splineFit = flags & 4;
+            long long curve = integer(o, 75);
+            if (e->splineFit && (curve == 5 || curve == 6)) e->splineCurveType = int(curve);
+            return e;
         }
         auto* e = new Polyline2d;
         e->setNormal(n);
@@ -758,6 +782,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                                    : Polyline2d::Type::simple);
         e->defaultStartWidth = real(o, 40);
         e->defaultEndWidth = real(o, 41);
+        e->linetypeGeneration = flags & 128;
         return e;
     }
     if (t == "SPLINE") {
@@ -780,11 +805,11 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->startTangent = point(o, 12).asVector();
         e->endTangent = point(o, 13).asVector();
         bool rational = (flags & 4) && weights.size() == ctrl.size();
+        // Fit points are kept beside the control points the file gives with them.
+        if (fit.size() >= 2) e->setFitData(fit, degree);
         if (!ctrl.empty() && knots.size() == ctrl.size() + std::size_t(degree) + 1)
             e->setNurbsData(degree, rational, flags & 1, flags & 2, ctrl, knots,
                             rational ? weights : std::vector<double>{});
-        else if (fit.size() >= 2)
-            e->setFitData(fit, degree);
         return e;
     }
     if (t == "TEXT" || t == "ATTDEF" || t == "ATTRIB") {
@@ -1211,7 +1236,30 @@ Status Builder::readEntity(const FileObject& o) {
         if (auto* ref = peekAs<BlockReference>(lastInsert_)) ref->seqendHandle = h;
         if (auto* p2 = peekAs<Polyline2d>(lastPolyline_)) p2->seqendHandle = h;
         if (auto* p3 = peekAs<Polyline3d>(lastPolyline_)) p3->seqendHandle = h;
+        if (auto* mesh = peekAs<MeshPolyline>(lastPolyline_)) mesh->seqendHandle = h;
         lastInsert_ = lastPolyline_ = {};
+        return Status::ok;
+    }
+    if (t == "VERTEX" && peekAs<MeshPolyline>(lastPolyline_)) {
+        MeshVertex v;
+        v.position = point(o, 10);
+        v.flags = int(integer(o, 70));
+        // Face corners are 16-bit numbers in the file.
+        for (int k = 0; k < 4; ++k)
+            v.index[k] = int(std::clamp<long long>(integer(o, 71 + k), -32767, 32767));
+        // A face record keeps its own layer and colour where they differ from the mesh's.
+        auto* mesh = peekAs<MeshPolyline>(lastPolyline_);
+        if (const Pair* layer = find(o, 8)) {
+            std::wstring name = codec_.decode(layer->value);
+            if (!equalNoCase(name, mesh->layer())) v.layer = name;
+        }
+        v.color = colorOf(o);
+        v.handle = handle(o, 5);
+        DbObject* open = nullptr;
+        if (openObject(open, lastPolyline_, OpenMode::forWrite) == Status::ok) {
+            mesh->appendVertex(v);
+            open->close();
+        }
         return Status::ok;
     }
     if (t == "VERTEX") {
@@ -1241,14 +1289,6 @@ Status Builder::readEntity(const FileObject& o) {
         appendEntity(e, o, lastInsert_);
         return Status::ok;
     }
-    bool made = e != nullptr;
-    if (!e) {
-        // Kinds kept whole as proxies (meshes, ...).
-        auto* p = new ProxyEntity;
-        p->originalDxfName = codec_.decode(t);
-        p->groups = groupsAfterCommon(o, codec_);
-        e = p;
-    }
     ObjectId owner = block_;
     if (section_ == Section::entities) {
         Handle h = 0;
@@ -1275,10 +1315,9 @@ Status Builder::readEntity(const FileObject& o) {
     if (auto* array = insert ? dynamic_cast<MInsertBlock*>(e) : nullptr)
         instances = (long long)array->rows() * array->columns();
     bool attributesFollow = insert && integer(o, 66);
-    bool polyline = made && t == "POLYLINE";
+    bool polyline = t == "POLYLINE";
     ObjectId id = appendEntity(e, o, owner);
-    if (!id.isNull() && made && (insert || t == "DIMENSION"))
-        refs_.push_back({owner, str(o, 2), o.line, instances});
+    if (!id.isNull() && (insert || t == "DIMENSION")) refs_.push_back({owner, str(o, 2), o.line, instances});
     lastInsert_ = attributesFollow ? id : ObjectId();
     lastPolyline_ = polyline ? id : ObjectId();
     return Status::ok;

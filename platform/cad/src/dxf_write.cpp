@@ -87,6 +87,12 @@ public:
         g_.push_back({code, dxf::formatHex(v)});
         return *this;
     }
+    // An entity's colour: nothing for ByLayer, the index, and a true colour's packed value after it.
+    Groups& color(const Color& c) {
+        if (c.isByColor()) return i(62, c.colorIndex()).i(420, long(c.packedRgb()));
+        if (!c.isByLayer()) return i(62, c.colorIndex());
+        return *this;
+    }
     Groups& id(int code, ObjectId v) { return h(code, v.isNull() || v.isErased() ? 0 : v.handle()); }
     Groups& p(int code, const Point3d& v) { return r(code, v.x).r(code + 10, v.y).r(code + 20, v.z); }
     Groups& p2(int code, const Point2d& v) { return r(code, v.x).r(code + 10, v.y); }
@@ -271,9 +277,11 @@ bool Writer::isWrittenBlock(const BlockTableRecord* b) const {
     return !equalNoCase(b->getName(), L"$MODEL_SPACE") && !equalNoCase(b->getName(), L"$PAPER_SPACE");
 }
 
-// Polylines end with a sequence end; block references only when attributes follow them.
+// Polylines and meshes end with a sequence end; block references only when attributes follow them.
 bool Writer::writesSeqend(const Entity* e) const {
-    if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e)) return true;
+    if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e) ||
+        dynamic_cast<const MeshPolyline*>(e))
+        return true;
     if (auto* br = dynamic_cast<const BlockReference*>(e))
         for (ObjectId id : br->attributeIds())
             if (auto* a = peekAs<Attribute>(id); a && !a->isErased()) return true;
@@ -336,6 +344,10 @@ void Writer::planHandles() {
                 for (std::size_t k = 0; k < p3->vertices().size(); ++k)
                     wanted.push_back({{eid, int(k)}, p3->vertices()[k].handle});
                 seq = p3->seqendHandle;
+            } else if (auto* mesh = dynamic_cast<const MeshPolyline*>(e)) {
+                for (std::size_t k = 0; k < mesh->vertices().size(); ++k)
+                    wanted.push_back({{eid, int(k)}, mesh->vertices()[k].handle});
+                seq = mesh->seqendHandle;
             } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {
                 for (ObjectId aid : br->attributeIds())
                     if (auto* a = peekAs<Attribute>(aid); a && !a->isErased()) mark(a);
@@ -396,7 +408,9 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     std::string type = codec_.encode(e->isA()->dxfName());
     if (auto* p = dynamic_cast<const ProxyEntity*>(e)) type = codec_.encode(p->originalDxfName);
     if (type.empty()) type = "ACAD_PROXY_ENTITY";
-    if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e)) type = "POLYLINE";
+    if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e) ||
+        dynamic_cast<const MeshPolyline*>(e))
+        type = "POLYLINE";
     std::vector<Handle> reactors;
     if (auto* img = dynamic_cast<const RasterImage*>(e); img && imageReactor(img))
         reactors.push_back(imageReactor(img));
@@ -413,11 +427,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     g.s(8, e->layer().empty() ? std::wstring(L"0") : e->layer());
     std::wstring lt = e->linetype();
     if (!equalNoCase(lt, L"ByLayer")) g.s(6, lt);
-    const Color& c = e->color();
-    if (c.isByColor())
-        g.i(62, c.colorIndex()).i(420, long(c.packedRgb()));
-    else if (!c.isByLayer())
-        g.i(62, c.colorIndex());
+    g.color(e->color());
     if (e->lineWeight() != LineWeight::byLayer) g.i(370, e->lineWeight());
     if (e->linetypeScale() != 1.0) g.r(48, e->linetypeScale());
     if (e->visibility() == Visibility::invisible) g.i(60, 1);
@@ -473,6 +483,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (p2->polyType() == Polyline2d::Type::fitCurve) flags |= 2;
         if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline)
             flags |= 4;
+        if (p2->linetypeGeneration) flags |= 128;
         g.i(70, flags);
         if (p2->defaultStartWidth != 0) g.r(40, p2->defaultStartWidth);
         if (p2->defaultEndWidth != 0) g.r(41, p2->defaultEndWidth);
@@ -484,6 +495,25 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             .i(66, 1)
             .p(10, {})
             .i(70, 8 | (p3->closed() ? 1 : 0) | (p3->splineFit ? 4 : 0));
+        if (p3->splineFit && p3->splineCurveType) g.i(75, p3->splineCurveType);
+    } else if (auto* pf = dynamic_cast<const PolyFaceMesh*>(e)) {
+        // The counts are those of the records that follow.
+        g.a(100, "AcDbPolyFaceMesh")
+            .i(66, 1)
+            .p(10, {})
+            .i(70, pf->fileFlags() | 64)
+            .i(71, pf->numVertices())
+            .i(72, pf->numFaces());
+    } else if (auto* pm = dynamic_cast<const PolygonMesh*>(e)) {
+        g.a(100, "AcDbPolygonMesh")
+            .i(66, 1)
+            .p(10, {})
+            .i(70, pm->fileFlags() | 16)
+            .i(71, pm->mSize)
+            .i(72, pm->nSize)
+            .i(73, pm->mDensity)
+            .i(74, pm->nDensity)
+            .i(75, pm->surfaceType);
     } else if (auto* sp = dynamic_cast<const Spline*>(e)) {
         g.a(100, "AcDbSpline");
         if (!(sp->normal() == Vector3d::zAxis())) g.v(210, sp->normal());
@@ -742,8 +772,9 @@ void Writer::writeEntity(Out& w, const Entity* e, ObjectId owner) {
     // Sub-entities (vertices, attributes) and their closing record, on the entity's layer.
     ObjectId eid = e->objectId();
     std::wstring layer = e->layer().empty() ? std::wstring(L"0") : e->layer();
-    auto subHead = [&](Groups& sg, const char* type, int index) {
-        sg.a(0, type).h(5, subHandle(eid, index)).id(330, eid).a(100, "AcDbEntity").s(8, layer);
+    auto subHead = [&](Groups& sg, const char* type, int index, const std::wstring& ownLayer = L"") {
+        sg.a(0, type).h(5, subHandle(eid, index)).id(330, eid).a(100, "AcDbEntity");
+        sg.s(8, ownLayer.empty() ? layer : ownLayer);
     };
     if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
         for (std::size_t k = 0; k < p2->vertices().size(); ++k) {
@@ -765,6 +796,26 @@ void Writer::writeEntity(Out& w, const Entity* e, ObjectId owner) {
                 .a(100, "AcDb3dPolylineVertex")
                 .p(10, p3->vertices()[k].position)
                 .i(70, p3->vertices()[k].flags | 32);
+            emit(w, vg);
+        }
+    } else if (auto* mesh = dynamic_cast<const MeshPolyline*>(e)) {
+        bool polyface = dynamic_cast<const PolyFaceMesh*>(e) != nullptr;
+        for (std::size_t k = 0; k < mesh->vertices().size(); ++k) {
+            const MeshVertex& v = mesh->vertices()[k];
+            Groups vg(codec_);
+            subHead(vg, "VERTEX", int(k), v.layer);
+            vg.color(v.color);
+            // A vertex carries 64 (and in a polyface mesh 128) whatever the file it came from gave.
+            int flags = v.flags;
+            if (polyface && v.isFace()) {
+                vg.a(100, "AcDbFaceRecord");
+            } else {
+                vg.a(100, "AcDbVertex").a(100, polyface ? "AcDbPolyFaceMeshVertex" : "AcDbPolygonMeshVertex");
+                flags |= polyface ? 192 : 64;
+            }
+            vg.p(10, v.position).i(70, flags);
+            for (int c = 0; c < 4; ++c)
+                if (v.index[c] != 0) vg.i(71 + c, v.index[c]);
             emit(w, vg);
         }
     } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {

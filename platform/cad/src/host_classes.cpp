@@ -14,13 +14,13 @@ void registerHostClasses() {
         Solid::desc(), Text::desc(), MText::desc(), AttributeDefinition::desc(), Attribute::desc(),
         BlockReference::desc(), MInsertBlock::desc(), SpatialFilter::desc(), Hatch::desc(), Dimension::desc(),
         Viewport::desc(), RasterImageDef::desc(), RasterImage::desc(), Wipeout::desc(), Region::desc(),
-        ProxyEntity::desc(), ForeignEntity::desc(), RawObject::desc(), Dictionary::desc(), Xrecord::desc(),
-        PlotSettings::desc(), Layout::desc(), SymbolTable::desc(), SymbolTableRecord::desc(), BlockTable::desc(),
-        BlockTableRecord::desc(), LayerTable::desc(), LayerTableRecord::desc(), LinetypeTable::desc(),
-        LinetypeTableRecord::desc(), TextStyleTable::desc(), TextStyleTableRecord::desc(), ViewTable::desc(),
-        ViewTableRecord::desc(), ViewportTable::desc(), ViewportTableRecord::desc(), RegAppTable::desc(),
-        RegAppTableRecord::desc(), DimStyleTable::desc(), DimStyleTableRecord::desc(), UcsTable::desc(),
-        UcsTableRecord::desc()};
+        PolyFaceMesh::desc(), PolygonMesh::desc(), ProxyEntity::desc(), ForeignEntity::desc(), RawObject::desc(),
+        Dictionary::desc(), Xrecord::desc(), PlotSettings::desc(), Layout::desc(), SymbolTable::desc(),
+        SymbolTableRecord::desc(), BlockTable::desc(), BlockTableRecord::desc(), LayerTable::desc(),
+        LayerTableRecord::desc(), LinetypeTable::desc(), LinetypeTableRecord::desc(), TextStyleTable::desc(),
+        TextStyleTableRecord::desc(), ViewTable::desc(), ViewTableRecord::desc(), ViewportTable::desc(),
+        ViewportTableRecord::desc(), RegAppTable::desc(), RegAppTableRecord::desc(), DimStyleTable::desc(),
+        DimStyleTableRecord::desc(), UcsTable::desc(), UcsTableRecord::desc()};
     (void)all;
 }
 

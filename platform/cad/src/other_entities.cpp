@@ -10,6 +10,7 @@
 
 #include "os/file_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +22,8 @@ CAD_RX_DEFINE_MEMBERS(RasterImageDef, DbObject, L"AcDbRasterImageDef", L"IMAGEDE
 CAD_RX_DEFINE_MEMBERS(RasterImage, Entity, L"AcDbRasterImage", L"IMAGE")
 CAD_RX_DEFINE_MEMBERS(Wipeout, RasterImage, L"AcDbWipeout", L"WIPEOUT")
 CAD_RX_DEFINE_MEMBERS(Region, Entity, L"AcDbRegion", L"REGION")
+CAD_RX_DEFINE_MEMBERS(PolyFaceMesh, Entity, L"AcDbPolyFaceMesh", L"POLYLINE")
+CAD_RX_DEFINE_MEMBERS(PolygonMesh, Entity, L"AcDbPolygonMesh", L"POLYLINE")
 CAD_RX_DEFINE_MEMBERS(ProxyEntity, Entity, L"AcDbProxyEntity", L"ACAD_PROXY_ENTITY")
 CAD_RX_DEFINE_MEMBERS(RawObject, DbObject, L"AcDbRawObject", L"")
 
@@ -516,6 +519,117 @@ DbObject* Region::clone() const {
     r->polygons_ = polygons_;
     r->modelData = modelData;
     return r;
+}
+
+// ---- meshes ----
+
+Status MeshPolyline::appendVertex(const MeshVertex& v) {
+    CAD_ASSERT_WRITE();
+    verts_.push_back(v);
+    return Status::ok;
+}
+
+Status MeshPolyline::setFileFlags(int flags) {
+    CAD_ASSERT_WRITE();
+    flags_ = flags;
+    return Status::ok;
+}
+
+Status MeshPolyline::subGetGeomExtents(Extents3d& ext) const {
+    ext = Extents3d();
+    bool any = false;
+    for (const auto& v : verts_)
+        if (!v.isFace()) {
+            ext.addPoint(v.position);
+            any = true;
+        }
+    return any ? Status::ok : Status::notApplicable;
+}
+
+Status MeshPolyline::subTransformBy(const Matrix3d& m) {
+    for (auto& v : verts_)
+        if (!v.isFace()) v.position.transformBy(m);
+    return Status::ok;
+}
+
+void MeshPolyline::copyMeshFrom(const MeshPolyline& other) {
+    copyEntityFrom(other);
+    verts_ = other.verts_;
+    for (auto& v : verts_) v.handle = 0;
+    flags_ = other.flags_;
+}
+
+namespace {
+
+// The positions of a mesh's vertices (its face records left out), in order.
+std::vector<Point3d> meshPoints(const std::vector<MeshVertex>& verts) {
+    std::vector<Point3d> pts;
+    for (const auto& v : verts)
+        if (!v.isFace()) pts.push_back(v.position);
+    return pts;
+}
+
+} // namespace
+
+int PolyFaceMesh::numVertices() const {
+    return int(std::count_if(verts_.begin(), verts_.end(), [](const MeshVertex& v) { return !v.isFace(); }));
+}
+
+int PolyFaceMesh::numFaces() const {
+    return int(verts_.size()) - numVertices();
+}
+
+bool PolyFaceMesh::subWorldDraw(DrawContext& ctx) const {
+    std::vector<Point3d> pts = meshPoints(verts_);
+    for (const auto& f : verts_) {
+        if (!f.isFace()) continue;
+        int corners = 0;
+        while (corners < 4 && f.index[corners] != 0) ++corners;
+        // An edge runs from a corner to the next; a negative index hides it.
+        // Indices outside the mesh (a damaged file) draw nothing.
+        for (int k = 0; k < corners && corners >= 2; ++k) {
+            long a = std::labs(long(f.index[k])), b = std::labs(long(f.index[(k + 1) % corners]));
+            if (f.index[k] < 0 || a > long(pts.size()) || b > long(pts.size())) continue;
+            ctx.polyline(std::vector<Point3d>{pts[std::size_t(a - 1)], pts[std::size_t(b - 1)]});
+        }
+    }
+    return true;
+}
+
+DbObject* PolyFaceMesh::clone() const {
+    auto* p = new PolyFaceMesh;
+    p->copyMeshFrom(*this);
+    return p;
+}
+
+bool PolygonMesh::subWorldDraw(DrawContext& ctx) const {
+    std::vector<Point3d> pts = meshPoints(verts_);
+    if (mSize < 1 || nSize < 1 || std::size_t(mSize) * std::size_t(nSize) > pts.size()) return true;
+    auto at = [&](int m, int n) { return pts[std::size_t(m) * std::size_t(nSize) + std::size_t(n)]; };
+    for (int m = 0; m < mSize; ++m) {
+        std::vector<Point3d> row;
+        for (int n = 0; n < nSize; ++n) row.push_back(at(m, n));
+        if (isNClosed() && nSize > 2) row.push_back(at(m, 0));
+        if (row.size() >= 2) ctx.polyline(row);
+    }
+    for (int n = 0; n < nSize; ++n) {
+        std::vector<Point3d> column;
+        for (int m = 0; m < mSize; ++m) column.push_back(at(m, n));
+        if (isMClosed() && mSize > 2) column.push_back(at(0, n));
+        if (column.size() >= 2) ctx.polyline(column);
+    }
+    return true;
+}
+
+DbObject* PolygonMesh::clone() const {
+    auto* p = new PolygonMesh;
+    p->copyMeshFrom(*this);
+    p->mSize = mSize;
+    p->nSize = nSize;
+    p->mDensity = mDensity;
+    p->nDensity = nDensity;
+    p->surfaceType = surfaceType;
+    return p;
 }
 
 // ---- proxies, foreign entities, raw objects ----
