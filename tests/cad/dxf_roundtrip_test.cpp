@@ -527,6 +527,19 @@ def spline_fit(polyline):
     for v in polyline.vertices: v.dxf.flags |= 16
     polyline.append_vertex((5, 5, 5), dxfattribs={"flags": 32 | 8})
 
+def with_declared_class(text):
+    # An entity of a class the file declares and ezdxf cannot make (as a
+    # third-party application writes it), beside the line of model space.
+    def insert(text, section, groups):
+        end = text.index("  0\nENDSEC\n", text.index("  2\n%s\n" % section))
+        return text[:end] + "".join("%3d\n%s\n" % g for g in groups) + text[end:]
+    text = insert(text, "CLASSES", [(0, "CLASS"), (1, "TCH_TEXT"), (2, "TDbText"), (3, "TCH"), (90, 0),
+                                    (280, 0), (281, 1)])
+    model = text.split("*Model_Space\n")[0].rsplit("  5\n", 1)[1].split("\n")[0]
+    return insert(text, "ENTITIES", [(0, "TCH_TEXT"), (5, "FF10"), (330, model), (100, "AcDbEntity"),
+                                     (8, "K_declared_class"), (100, "TDbText"), (10, 1.0), (20, 2.0), (30, 0.0),
+                                     (40, 3.5), (1, "S-01")])
+
 def make():
     simple = {
         "line": lambda m, a: m.add_line((0, 0), (10, 5), dxfattribs=a),
@@ -591,6 +604,10 @@ def make():
     image_def = doc.add_image_def(filename="pic.png", size_in_pixel=(64, 32))
     msp.add_image(image_def, insert=(0, 0), size_in_units=(64, 32), dxfattribs=a)
     save(doc, "image")
+
+    doc, msp, a = case("declared_class")
+    msp.add_line((0, 0), (1, 1), dxfattribs=a)
+    save(doc, "declared_class", with_declared_class)
 
     # Viewports, and layouts whose LAYOUT objects name no owner.
     doc, msp, a = case("layouts_without_owner")
@@ -734,8 +751,11 @@ TEST(DxfRoundTrip, EveryEntityKindOfOtherWritersSavesWhole) {
         {"image", {}, {}},
         {"wipeout", {}, {}},
         {"region", {}, {}},
-        // A kind the reader does not model is kept as read.
+        // A kind the reader does not model, and one of a class the file declares, are kept as read.
         {"3dface", {}, {"count 3DFACE 1"}},
+        {"declared_class",
+         [](Database& db) { EXPECT_EQ(entitiesOf<ForeignEntity>(db, db.modelSpaceId()).size(), 1u); },
+         {"count TCH_TEXT 1"}},
         // Layouts without an owner group: the 330 after "AcDbLayout" is the block record.
         {"layouts_without_owner",
          [](Database& db) {
