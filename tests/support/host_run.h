@@ -3,6 +3,8 @@
 // sandbox root, the command and UI scripts, the transcript and the program's
 // output; drive B: is the build's program folder.
 
+#include "support/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +61,17 @@ protected:
                                    dir_ + "/log.txt" + (drawing.empty() ? "" : " " + drawing));
         EXPECT_EQ(status, 0) << read("stdout.txt");
         return read("log.txt");
+    }
+
+    // Writes a Python program into the temporary folder and runs it with
+    // Debian's interpreter (the one with ezdxf); what it printed, with a
+    // failure of the test when it did not succeed.
+    std::string runPython(const std::string& program) {
+        write("program.py", program);
+        int status = -1;
+        const std::string out = runCommand("/usr/bin/python3 " + dir_ + "/program.py 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
     }
 
     // True when the lines occur in the text in this order (each a whole line).
