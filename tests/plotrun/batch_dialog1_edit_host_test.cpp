@@ -51,17 +51,16 @@ TEST_F(Command2Host, AStoredCustomFolderNamingAProgramIsNeitherWrittenToNorOpene
     run("dialog 712\nclick 1\nend\n");
     std::filesystem::create_directories(project() + "/Tools");
     write("sandbox/D/Prj/Tools/prog.exe", "MZ");
-    runPython("import ezdxf\n"
-              "from ezdxf.lldxf.types import dxftag\n"
-              "doc = ezdxf.readfile('" +
-              project() +
-              "/saved.dxf')\n"
-              "rec = doc.rootdict['DWG_PLOT_SETTING']['DWG_PLOT_SETTING']\n"
-              "rec.tags[2] = dxftag(90, 2)\n"
-              "rec.tags[3] = dxftag(1, 'D:\\\\Prj\\\\Tools\\\\prog.exe')\n"
-              "doc.saveas('" +
-              project() + "/crafted.dxf')\n");
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(runPython("import ezdxf\n"
+                          "from ezdxf.lldxf.types import dxftag\n"
+                          "doc = ezdxf.readfile('" +
+                          project() +
+                          "/saved.dxf')\n"
+                          "rec = doc.rootdict['DWG_PLOT_SETTING']['DWG_PLOT_SETTING']\n"
+                          "rec.tags[2] = dxftag(90, 2)\n"
+                          "rec.tags[3] = dxftag(1, 'D:\\\\Prj\\\\Tools\\\\prog.exe')\n"
+                          "doc.saveas('" +
+                          project() + "/crafted.dxf')\n"));
 
     const std::string log = runScripts(" --load 'B:\\KX_RodozAzad2025.arx'", "KX_RodozAzad_2\n\n",
                                        "choose 0\ndialog 712\nclick 1\nend\n", "'D:\\Prj\\crafted.dxf'");

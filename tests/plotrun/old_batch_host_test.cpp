@@ -101,18 +101,18 @@ TEST_F(OldBatchHost, RectanglesOfALayerArePlottedToThePrinterAndTheSettingsStore
 TEST_F(OldBatchHost, ThreeAreasToAPdfDeviceGiveThreeFilesOfTheirOwn) {
     const std::string project = dir_ + "/sandbox/D/Prj";
     std::filesystem::create_directories(project);
-    runPython("import ezdxf\n"
-              "doc = ezdxf.new('R2010')\n"
-              "doc.layers.add('TK')\n"
-              "msp = doc.modelspace()\n"
-              "for k in range(3):\n"
-              "    x = 500 * k\n"
-              "    msp.add_lwpolyline([(x, 0), (x + 297, 0), (x + 297, 210), (x, 210)], close=True,\n"
-              "                       dxfattribs={'layer': 'TK'})\n"
-              "    msp.add_text('SHEET%d' % (k + 1), height=20).set_placement((x + 20, 100))\n"
-              "doc.saveas('" +
-              project + "/a.dxf')\n");
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(
+        runPython("import ezdxf\n"
+                  "doc = ezdxf.new('R2010')\n"
+                  "doc.layers.add('TK')\n"
+                  "msp = doc.modelspace()\n"
+                  "for k in range(3):\n"
+                  "    x = 500 * k\n"
+                  "    msp.add_lwpolyline([(x, 0), (x + 297, 0), (x + 297, 210), (x, 210)], close=True,\n"
+                  "                       dxfattribs={'layer': 'TK'})\n"
+                  "    msp.add_text('SHEET%d' % (k + 1), height=20).set_placement((x + 20, 100))\n"
+                  "doc.saveas('" +
+                  project + "/a.dxf')\n"));
     int status = -1;
 
     const std::string log =

@@ -39,20 +39,19 @@ TEST_F(PutFrameHost, TypedCommandPutsAScaledCopyOfThePickedFrame) {
 TEST_F(PutFrameHost, ACraftedBlockNameRunsNothingAndTheFrameIsPlaced) {
     for (const std::string name : {"TK^J-plot^J", "TK^C^C-plot^J"}) {
         SCOPED_TRACE(name);
-        runPython("import ezdxf\n"
-                  "doc = ezdxf.new('R2010')\n"
-                  "b = doc.blocks.new('" +
-                  name +
-                  "')\n"
-                  "b.add_lwpolyline([(0, 0), (800, 0), (800, 500), (0, 500)], close=True)\n"
-                  "b.add_attdef('NO', (10, 10), dxfattribs={'height': 5})\n"
-                  "ref = doc.modelspace().add_blockref('" +
-                  name +
-                  "', (600, 750))\n"
-                  "ref.add_attrib('NO', 'A-01', (610, 760))\n"
-                  "doc.saveas('" +
-                  dir_ + "/crafted.dxf')\n");
-        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(runPython("import ezdxf\n"
+                              "doc = ezdxf.new('R2010')\n"
+                              "b = doc.blocks.new('" +
+                              name +
+                              "')\n"
+                              "b.add_lwpolyline([(0, 0), (800, 0), (800, 500), (0, 500)], close=True)\n"
+                              "b.add_attdef('NO', (10, 10), dxfattribs={'height': 5})\n"
+                              "ref = doc.modelspace().add_blockref('" +
+                              name +
+                              "', (600, 750))\n"
+                              "ref.add_attrib('NO', 'A-01', (610, 760))\n"
+                              "doc.saveas('" +
+                              dir_ + "/crafted.dxf')\n"));
 
         const std::string log =
             runScripts(" --drive F=" + dir_ + " --load 'B:\\KX_RodozAzad2025.arx' --save 'C:\\placed.dxf'",
@@ -64,12 +63,14 @@ TEST_F(PutFrameHost, ACraftedBlockNameRunsNothingAndTheFrameIsPlaced) {
         EXPECT_EQ(log.find("Unknown command"), std::string::npos) << log;
 
         // The drawing holds the frame and its copy, each with its attribute.
-        const std::string out = runPython("import ezdxf\n"
-                                          "for e in ezdxf.readfile('" +
-                                          dir_ +
-                                          "/sandbox/C/placed.dxf').modelspace().query('INSERT'):\n"
-                                          "    print(e.dxf.name, '%g,%g' % tuple(e.dxf.insert)[:2], "
-                                          "[a.dxf.text for a in e.attribs])\n");
+        std::string out;
+        EXPECT_TRUE(runPython("import ezdxf\n"
+                              "for e in ezdxf.readfile('" +
+                                  dir_ +
+                                  "/sandbox/C/placed.dxf').modelspace().query('INSERT'):\n"
+                                  "    print(e.dxf.name, '%g,%g' % tuple(e.dxf.insert)[:2], "
+                                  "[a.dxf.text for a in e.attribs])\n",
+                              &out));
         EXPECT_EQ(out, name + " 600,750 ['A-01']\n" + name + " 0,0 ['A-01']\n") << log;
     }
 }

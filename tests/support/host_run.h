@@ -64,14 +64,15 @@ protected:
     }
 
     // Writes a Python program into the temporary folder and runs it with
-    // Debian's interpreter (the one with ezdxf); what it printed, with a
-    // failure of the test when it did not succeed.
-    std::string runPython(const std::string& program) {
+    // Debian's interpreter (the one with ezdxf); true when it succeeded. What
+    // it printed goes to out when given, and with the failure when it failed.
+    bool runPython(const std::string& program, std::string* out = nullptr) {
         write("program.py", program);
         int status = -1;
-        const std::string out = runCommand("/usr/bin/python3 " + dir_ + "/program.py 2>&1", &status);
-        EXPECT_EQ(status, 0) << out;
-        return out;
+        const std::string printed = runCommand("/usr/bin/python3 " + dir_ + "/program.py 2>&1", &status);
+        if (out) *out = printed;
+        EXPECT_EQ(status, 0) << printed;
+        return status == 0;
     }
 
     // True when the lines occur in the text in this order (each a whole line).
