@@ -82,6 +82,14 @@ private:
     std::vector<std::unique_ptr<Attribute>> pending_;
 };
 
+// Makes the attributes of every reference of the block (in any space or block of its
+// drawing; the anonymous copies of a dynamic block count as the block) again from the
+// block's attribute definitions, keeping the values of the tags that stay (without case).
+// This is what the host's ATTSYNC does for a named block, as a call: no command line, no
+// prompt. keyNotFound when the id is no block table record of an open drawing;
+// notApplicable when the block has no attribute definitions (nothing changes).
+Status synchronizeAttributes(ObjectId blockId);
+
 // A rectangular array of one block: columns along the rotated x axis, rows along y.
 class MInsertBlock : public BlockReference {
 public:

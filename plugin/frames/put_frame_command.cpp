@@ -9,6 +9,7 @@
 #include "core/app_resources.h"
 #include "core/app_services.h"
 #include "core/cad_helper.h"
+#include "core/command_text.h"
 #include "core/config.h"
 #include "core/key_watcher.h"
 #include "core/reactors.h"
@@ -16,6 +17,8 @@
 #include "core/ucs_context.h"
 #include "core/ui_options.h"
 
+#include "cad/block_reference.h"
+#include "cad/database.h"
 #include "cad/document.h"
 #include "cad/entity.h"
 
@@ -93,8 +96,16 @@ bool chooseFrameSource() {
 
 void Frame_QueueFollowUps(cad::Document* doc, bool placed) {
     if (placed)
-        for (const std::wstring& name : PutFrame_State::AttsyncBlocks)
-            queue(doc, L"_ATTSYNC Name " + name + L"\n");
+        for (const std::wstring& name : PutFrame_State::AttsyncBlocks) {
+            // A block name is the drawing's text: one that could end its
+            // answer (a line end, a cancel, a space) would type whatever
+            // follows it at "Command:", so that block is synchronised by
+            // call instead.
+            if (App_IsSingleAnswer(name))
+                queue(doc, L"_ATTSYNC Name " + name + L"\n");
+            else if (cad::Database* db = doc ? doc->database() : nullptr)
+                cad::synchronizeAttributes(db->blockId(name));
+        }
     if (queue(doc, L"KX_RodozAzad_18\n\x03\x03")) App_PutFrameRequeued.push_back(doc);
 }
 

@@ -8,7 +8,10 @@
 // After the placements the command queues "_ATTSYNC Name <block>\n" for each
 // picked frame block with attributes (only when a placement copied
 // something) and then its own name with two cancel characters; the queued run
-// of the command only marks its document's re-queue as done.
+// of the command only marks its document's re-queue as done. A block whose
+// name could not be read as one answer on the command line (a control
+// character, a space) is synchronised through the database at once instead
+// of being queued.
 #pragma once
 
 #include "cad/geometry.h"
@@ -26,7 +29,9 @@ extern std::vector<cad::Document*> App_PutFrameRequeued;
 
 // The end of a run: "_ATTSYNC Name <block>\n" for each entry of
 // PutFrame_State::AttsyncBlocks when a placement copied something (the
-// synchronisation resets every reference of those blocks), then the
+// synchronisation resets every reference of those blocks; a name that is no
+// single answer, App_IsSingleAnswer, is synchronised by cad call, not
+// queued), then the
 // command's own name with two cancel characters; the document is listed in
 // App_PutFrameRequeued only when that string was queued.
 void Frame_QueueFollowUps(cad::Document* doc, bool placed);

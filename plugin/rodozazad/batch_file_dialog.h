@@ -24,7 +24,6 @@
 
 #include "cad/document.h"
 #include "os/file_system.h"
-#include "os/shell.h"
 #include "ui/controls.h"
 #include "ui/messages.h"
 #include "ui/resources.h"
@@ -257,7 +256,8 @@ template <class D> void Plot_StoreBatchSettings(D& d, const std::function<void()
 
 // OK with drawing-file output: the split (under a document lock) writes one
 // drawing file per row into the folder it returns, which is opened when it
-// succeeded and the configuration asks for it; then the settings are stored,
+// wrote every row (one at least) and the configuration asks for it
+// (Plot_OpenOutputFolder); then the settings are stored,
 // the markers erased, the layout's device put back and the dialog closed.
 template <class D>
 void Plot_SplitBatchAndClose(D& d, const std::function<bool(std::wstring& folder)>& split) {
@@ -267,7 +267,7 @@ void Plot_SplitBatchAndClose(D& d, const std::function<bool(std::wstring& folder
         Layout_DocumentLock lock;
         written = split(folder);
     }
-    if (written && ZUzuz_Config.OpenFolderAfterPlot) os::shellOpen(folder, L"open");
+    Plot_OpenOutputFolder(folder, written && d.RowCount() > 0);
     Plot_StoreBatchSettings(d, {});
     Plotter_Backup.Restore();
     d.ui::HostDialog::OnOK();

@@ -19,7 +19,6 @@
 #include "cad/document.h"
 #include "cad/sysvars.h"
 #include "os/file_system.h"
-#include "os/shell.h"
 #include "ui/common_dialogs.h"
 #include "ui/messages.h"
 #include "ui/wnd.h"
@@ -35,6 +34,9 @@ namespace {
 
 constexpr int kFormatPdf = 0;
 const wchar_t* const kCancels = L"\x03\x03";
+
+// The files the last run wrote; its folder is opened only when there is one.
+int runFilesWritten = 0;
 
 // The extension of a file of the output format; none for drawing files.
 std::wstring extensionOf(int format) {
@@ -201,6 +203,7 @@ bool Plot_RunIsMerging() {
 }
 
 bool Plot_RunRows(Plot_RunSource& source, std::wstring& folder, int count) {
+    runFilesWritten = 0;
     if (!source.ListOpen()) return false;
     Plot_RetryRows.clear();
     count = std::min(count, source.RowCount());
@@ -228,7 +231,10 @@ bool Plot_RunRows(Plot_RunSource& source, std::wstring& folder, int count) {
         // The dialog (and with it the rows) may have gone while its messages ran.
         if (!source.ListOpen()) return false;
         std::wstring path;
-        if (!plotRow(source, i, folder, fileNameOf(source, i, merging), path)) failed.push_back(i);
+        if (plotRow(source, i, folder, fileNameOf(source, i, merging), path))
+            ++runFilesWritten;
+        else
+            failed.push_back(i);
     }
 
     if (!failed.empty()) {
@@ -278,7 +284,7 @@ void Plot_RunCommand(Plot_RunSource& source, bool (*run)(std::wstring& folder, i
     if (!source.ListOpen()) return; // typed with no batch dialog open: nothing to plot
     std::wstring folder;
     const bool done = run(folder, source.RowCount());
-    if (done && !Plot_RunIsMerging() && ZUzuz_Config.OpenFolderAfterPlot) os::shellOpen(folder, L"open");
+    if (done && !Plot_RunIsMerging()) Plot_OpenOutputFolder(folder, runFilesWritten > 0);
     queue(source.NumberedCommand() + L"\n" + kCancels);
 }
 

@@ -9,13 +9,13 @@
 #include "paper/layout_plot_settings.h"
 #include "rodozazad/batch_dialog3.h"
 #include "rodozazad/batch_run.h"
+#include "rodozazad/plot_output.h"
 #include "sign/sign_switches.h"
 
 #include "cad/command_line.h"
 #include "cad/document.h"
 #include "cad/sysvars.h"
 #include "os/file_system.h"
-#include "os/shell.h"
 #include "ui/common_dialogs.h"
 #include "ui/messages.h"
 #include "ui/wnd.h"
@@ -23,6 +23,9 @@
 #include <algorithm>
 
 namespace {
+
+// The plot files the last run wrote; its folder is opened only when there is one.
+int runFilesWritten = 0;
 
 // The paper dialog whose list a run plots: the open one, while the settings
 // and the list in use are its own and it is shown.
@@ -134,6 +137,7 @@ void Plot_ToPaperOne(bool paperSpace, const std::wstring& path, int printSignatu
 }
 
 bool Plot_ToPaperRun(int count) {
+    runFilesWritten = 0;
     Dlg_ZUzuz3* dlg = openDialog3();
     if (!dlg) return false;
     const Dwg_PlotSetting& settings = *App_CurPlotSetting;
@@ -175,7 +179,10 @@ bool Plot_ToPaperRun(int count) {
     Cad_Helper::ActivateLayoutOf(start);
     // A file the host did not write is named rather than passed over.
     for (const std::wstring& path : written)
-        if (os::pathKind(path) != os::PathKind::file) cad::printMessage(L"\n文件未能输出 ：" + path);
+        if (os::pathKind(path) != os::PathKind::file)
+            cad::printMessage(L"\n文件未能输出 ：" + path);
+        else
+            ++runFilesWritten;
     return true;
 }
 
@@ -189,7 +196,7 @@ void Plot_CmdPlotTemp3() {
     const bool toFile = App_CurPlotSetting->PlotToFile == 1;
     const std::wstring folder = App_CurPlotSetting->PlotFileFolder;
     const bool done = Plot_ToPaperRun(dlg->RowCount());
-    if (done && toFile && ZUzuz_Config.OpenFolderAfterPlot) os::shellOpen(folder, L"open");
+    if (done && toFile) Plot_OpenOutputFolder(folder, runFilesWritten > 0);
     if (cad::Document* doc = cad::docManager().curDocument())
         cad::docManager().sendStringToExecute(doc, L"KX_RodozAzad_5\n\x03\x03", true, false, false);
 }

@@ -13,6 +13,8 @@
 #include "frames/frame_order.h"
 #include "frames/frame_rect.h"
 #include "paper/layout_plot_settings.h"
+#include "rodozazad/plot_old_dialog.h"
+#include "rodozazad/plot_output.h"
 
 #include "cad/block_reference.h"
 #include "cad/commands.h"
@@ -20,6 +22,7 @@
 #include "cad/database.h"
 #include "cad/document.h"
 #include "cad/editor.h"
+#include "cad/plot_devices.h"
 #include "cad/symbol_tables.h"
 #include "ui/common_dialogs.h"
 #include "ui/wnd.h"
@@ -514,8 +517,16 @@ bool Plot_OldJob::PlotAreas() {
     }
     Cad_Helper::UpdateScreen();
 
+    // A device that writes only files (a PDF or picture configuration) asks
+    // no write-to-file question but the file name at once: every area gets
+    // its own file, named as the PLT files are, in one pass (a second copy
+    // would only replace the first).
+    std::wstring deviceExtension;
+    const bool fileDevice = Plot_LayoutDeviceWritesFiles(deviceExtension);
+    const bool toFiles = ToPlt || fileDevice;
+
     wchar_t question[128];
-    if (ToPlt)
+    if (toFiles)
         std::swprintf(question, 128, L"共有 %d 张图纸打印，现在开始打印 ？", count);
     else
         std::swprintf(question, 128, L"共有 %d 张图纸打印，打印 %d 份，现在开始打印 ？", count, Copies);
@@ -535,39 +546,59 @@ bool Plot_OldJob::PlotAreas() {
         if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
         SetPltFolder(folder);
         fileBase = folder + L"\\" + Cad_Helper::GetDrawingTitle();
+    } else if (fileDevice) {
+        fileBase = Plot_SourceFolder() + L"\\" + Cad_Helper::GetDrawingTitle();
     }
 
     Cad_Helper::SetShortVar(L"FILEDIA", 0);
     Cad_RestoreFileDia fileDia;
     const bool paperSpace = Cad_Helper::IsPaperSpace();
-    const int passes = ToPlt ? 1 : Copies;
+    const int passes = toFiles ? 1 : Copies;
     for (int pass = 1; pass <= passes; ++pass) {
         for (int k = 1; k <= count; ++k) {
             const cad::Point3d& lo = AreaMins[std::size_t(k - 1)];
             const cad::Point3d& hi = AreaMaxs[std::size_t(k - 1)];
             std::wstring file;
-            if (ToPlt) {
-                file = Plot_OldPltFileName(fileBase, k);
+            if (toFiles) {
+                file = fileDevice ? Plot_OldFileName(fileBase, k, deviceExtension)
+                                  : Plot_OldPltFileName(fileBase, k);
                 File_DeleteFile(file);
             }
             std::wstring orientation;
             if (AutoRotate) orientation = std::fabs(hi.x - lo.x) >= std::fabs(hi.y - lo.y) ? L"L" : L"P";
-            Plot_OldScript(lo, hi, orientation, paperSpace, ToPlt != 0, file);
+            Plot_OldScript(lo, hi, orientation, paperSpace, toFiles, file, fileDevice);
         }
     }
     return true;
 }
 
-std::wstring Plot_OldPltFileName(const std::wstring& base, int k) {
+std::wstring Plot_OldFileName(const std::wstring& base, int k, const std::wstring& extension) {
     const wchar_t* lead = k < 10 ? L"-00" : k < 100 ? L"-0" : L"-";
-    return base + lead + std::to_wstring(k) + L".plt";
+    return base + lead + std::to_wstring(k) + L"." + extension;
+}
+
+std::wstring Plot_OldPltFileName(const std::wstring& base, int k) {
+    return Plot_OldFileName(base, k, L"plt");
+}
+
+bool Plot_LayoutDeviceWritesFiles(std::wstring& extension) {
+    extension.clear();
+    bool printerSet = false, paperSet = false;
+    std::wstring device, paper;
+    Plot_GetLayoutDeviceState(printerSet, paperSet, device, paper);
+    cad::DeviceInfo info;
+    if (!printerSet || cad::findPlotDevice(device, info) != cad::Status::ok || !info.fileOnly) return false;
+    extension = info.extension();
+    return true;
 }
 
 std::vector<std::wstring> Plot_OldScriptAnswers(const std::wstring& orientation, bool paperSpace, bool toFile,
-                                                const std::wstring& fileName) {
+                                                const std::wstring& fileName, bool fileDevice) {
     std::vector<std::wstring> answers = {L"y", L"", L"", L"", L"", orientation, L"", L"W"};
     answers.insert(answers.end(), paperSpace ? 10 : 8, L"");
-    if (toFile)
+    if (fileDevice)
+        answers.insert(answers.end(), {fileName, L"", L"Y"});
+    else if (toFile)
         answers.insert(answers.end(), {L"Y", fileName, L"", L"Y"});
     else
         answers.insert(answers.end(), {L"N", L"", L"Y"});
@@ -575,7 +606,7 @@ std::vector<std::wstring> Plot_OldScriptAnswers(const std::wstring& orientation,
 }
 
 void Plot_OldScript(const cad::Point3d& corner1, const cad::Point3d& corner2, const std::wstring& orientation,
-                    bool paperSpace, bool toFile, const std::wstring& fileName) {
+                    bool paperSpace, bool toFile, const std::wstring& fileName, bool fileDevice) {
     Layout_DocumentLock lock;
     {
         // Reads the style sheets, device and media lists on the way.
@@ -583,7 +614,7 @@ void Plot_OldScript(const cad::Point3d& corner1, const cad::Point3d& corner2, co
         settings.SetWindow(cad::Point2d(corner1.x, corner1.y), cad::Point2d(corner2.x, corner2.y), 0.0);
     }
     std::vector<cad::CommandArg> args = {cad::CommandArg::str(L"-plot")};
-    for (const std::wstring& a : Plot_OldScriptAnswers(orientation, paperSpace, toFile, fileName))
+    for (const std::wstring& a : Plot_OldScriptAnswers(orientation, paperSpace, toFile, fileName, fileDevice))
         args.push_back(cad::CommandArg::str(a));
     cad::command(args);
 }

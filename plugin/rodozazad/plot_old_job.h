@@ -9,8 +9,10 @@
 //   4 the extents of groups of entities the user selects, grown by the margin.
 // It orders the areas, shows them numbered, asks once, and plots every area
 // through the host's "-plot" with an answer script of its own, to the layout's
-// device or to one PLT file per area. Its choices live in the drawing in the
-// xrecord "KPLOT_SETTING2".
+// device or to one PLT file per area. A device that writes only files (a PDF
+// configuration, say) gets one file per area as well, named like the PLT
+// files with the device's extension, so that no sheet replaces another. Its
+// choices live in the drawing in the xrecord "KPLOT_SETTING2".
 //
 // Areas are given in the user coordinate system Ucs_Context recorded when the
 // command began. Everything runs in command context on the host's thread.
@@ -116,17 +118,27 @@ public:
 
 // Plots the window (corner 1, corner 2, UCS) of the current layout through
 // "-plot": to the layout's device, or, with toFile, to the file name. The
-// orientation text is "L", "P" or "" (keep).
+// orientation text is "L", "P" or "" (keep). A device that writes only files
+// (fileDevice) is asked no write-to-file question: the file name is the
+// answer that follows the plot settings.
 void Plot_OldScript(const cad::Point3d& corner1, const cad::Point3d& corner2, const std::wstring& orientation,
-                    bool paperSpace, bool toFile, const std::wstring& fileName);
+                    bool paperSpace, bool toFile, const std::wstring& fileName, bool fileDevice = false);
 
 // The answers after "-plot" of Plot_OldScript (without "-plot" itself).
 std::vector<std::wstring> Plot_OldScriptAnswers(const std::wstring& orientation, bool paperSpace, bool toFile,
-                                                const std::wstring& fileName);
+                                                const std::wstring& fileName, bool fileDevice = false);
 
-// The PLT file of area number k (from 1) for the file base:
-// "%s-00%d.plt", "%s-0%d.plt" or "%s-%d.plt" by the size of k.
+// The file of area number k (from 1) for the file base and extension:
+// "%s-00%d.%s", "%s-0%d.%s" or "%s-%d.%s" by the size of k.
+std::wstring Plot_OldFileName(const std::wstring& base, int k, const std::wstring& extension);
+// The PLT file of area number k: Plot_OldFileName with "plt".
 std::wstring Plot_OldPltFileName(const std::wstring& base, int k);
+
+// True when the current layout's plot device writes only files (a PDF, DWF,
+// picture or plot-file configuration, for which the host asks the file name
+// and no write-to-file question); extension gets the extension of its files
+// (without the dot). False for a printer, "None" or a device the host lacks.
+bool Plot_LayoutDeviceWritesFiles(std::wstring& extension);
 
 // The host's alert: the text in a box with the host's caption and one OK button.
 void Plot_HostAlert(const std::wstring& text);

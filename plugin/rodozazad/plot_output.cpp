@@ -10,6 +10,7 @@
 #include "cad/editor.h"
 #include "os/environment.h"
 #include "os/file_system.h"
+#include "os/shell.h"
 
 #include <vector>
 
@@ -88,9 +89,14 @@ std::wstring Plot_OutputFolder(int choice, int format, std::wstring& customFolde
     const std::wstring source = Plot_SourceFolder();
     if (choice == 0) return source;
     if (choice == 1) return format >= 0 && format <= 6 ? source + kSubfolders[format] : source;
-    if (os::exists(customFolder)) return customFolder;
+    if (os::pathKind(customFolder) == os::PathKind::folder) return customFolder;
     customFolder = source;
     return source;
+}
+
+void Plot_OpenOutputFolder(const std::wstring& folder, bool wroteFiles) {
+    if (wroteFiles && ZUzuz_Config.OpenFolderAfterPlot && os::pathKind(folder) == os::PathKind::folder)
+        os::shellOpen(folder, L"open");
 }
 
 std::wstring Plot_TempFolder() {

@@ -45,10 +45,17 @@ std::wstring Plot_SourceFolder();
 // The output folder of a choice: 0 the source folder, 1 its subfolder of
 // the format ("PDF", "DWF", "JPG", "PNG", "PLT", "EPS", "DWG" for formats 0
 // to 6; the source folder for any other format), any other choice the
-// custom folder when something exists at that path. A custom folder that
-// does not exist is replaced, in the caller's string, by the source folder,
-// which is returned. Nothing is created.
+// custom folder when it is a folder. A custom folder that does not exist, or
+// names a file (a drawing's stored settings may name anything), is replaced,
+// in the caller's string, by the source folder, which is returned. Nothing is
+// created.
 std::wstring Plot_OutputFolder(int choice, int format, std::wstring& customFolder);
+
+// After a run: the shell opens the output folder (verb "open") when the
+// configuration asks for it, the run wrote at least one file and the path is
+// a folder. A run whose every plot failed opens nothing, and a path that
+// names a file is never handed to the shell, which would open (or run) it.
+void Plot_OpenOutputFolder(const std::wstring& folder, bool wroteFiles);
 
 // "Korvix_Temp" under the documents, plug-in or data folder for
 // App_TempFolderKind 0, 1, 2, else "C:\Korvix_Temp"; created when missing

@@ -107,6 +107,60 @@ TEST_F(HostTest, AttSyncByNameRemakesAttributesKeepingTheirValues) {
     EXPECT_TRUE(saw(L"Enter name of block to synchronize: TB"));
 }
 
+// The same synchronisation as a call, for a block whose name no command line
+// could take as one answer; blocks without definitions and ids that are no
+// block are refused and change nothing.
+TEST_F(HostTest, SynchronizeAttributesByCallNeedsNoCommandLine) {
+    Document* doc = openFixture();
+    ASSERT_NE(doc, nullptr);
+    Database* db = doc->database();
+    const std::wstring name = L"TB\n-plot\n\x03";
+    ObjectId blockId, plain, refId;
+    runAsCommand([&] {
+        ObjectPtr<BlockTable> table(db->blockTableId(), OpenMode::forWrite);
+        auto* tb = new BlockTableRecord();
+        tb->setName(name);
+        ASSERT_EQ(table->add(blockId, tb), Status::ok);
+        for (auto* def : {new AttributeDefinition(Point3d(1, 1, 0), L"A", L"NO", L"No?"),
+                          new AttributeDefinition(Point3d(1, 5, 0), L"默认", L"REV", L"Rev?")}) {
+            ASSERT_EQ(tb->appendAcDbEntity(def), Status::ok);
+            def->close();
+        }
+        tb->close();
+        auto* empty = new BlockTableRecord();
+        empty->setName(L"EMPTY");
+        ASSERT_EQ(table->add(plain, empty), Status::ok);
+        empty->close();
+        table.close();
+        ObjectPtr<BlockTableRecord> ms(db->modelSpaceId(), OpenMode::forWrite);
+        auto* ref = new BlockReference(Point3d(100, 0, 0), blockId);
+        ASSERT_EQ(ms->appendAcDbEntity(refId, ref), Status::ok);
+        ObjectId attId;
+        auto* att = new Attribute(Point3d(101, 1, 0), L"X-07", L"NO");
+        ASSERT_EQ(ref->appendAttribute(attId, att), Status::ok);
+        att->close();
+        ref->close();
+    });
+    clearCommandLineText();
+    runAsCommand([&] {
+        EXPECT_EQ(synchronizeAttributes(ObjectId()), Status::keyNotFound);
+        EXPECT_EQ(synchronizeAttributes(refId), Status::keyNotFound); // a reference is no block
+        EXPECT_EQ(synchronizeAttributes(plain), Status::notApplicable);
+        EXPECT_EQ(synchronizeAttributes(blockId), Status::ok);
+    });
+    EXPECT_EQ(commandLineText().find(L"ATTSYNC"), std::wstring::npos) << commandLineText();
+    EXPECT_EQ(commandLineText().find(L"plot"), std::wstring::npos) << commandLineText();
+
+    ObjectPtr<BlockReference> ref(refId, OpenMode::forRead);
+    ASSERT_TRUE(ref);
+    std::map<std::wstring, std::wstring> values;
+    for (ObjectId id : ref->attributeIds()) {
+        ObjectPtr<Attribute> att(id, OpenMode::forRead);
+        if (att) values[att->tag()] = att->textString();
+    }
+    EXPECT_EQ(values, (std::map<std::wstring, std::wstring>{{L"NO", L"X-07"}, {L"REV", L"默认"}}));
+}
+
 TEST_F(HostTest, PlotStampKeywordsAndMenuReload) {
     newDrawing();
     type({L"-PLOTSTAMP", L"on", L"", L"-plotstamp", L"OFF", L"^C"});

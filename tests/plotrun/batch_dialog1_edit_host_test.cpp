@@ -44,6 +44,35 @@ TEST_F(Command2Host, OkPlotsOnePdfPerFrameStoresTheSettingsAndOpensTheFolder) {
         EXPECT_NE(saved.find(key), std::string::npos) << key;
 }
 
+// A drawing whose stored settings name an existing program as the custom
+// output folder: the run writes into the drawing's own folder, and the
+// shell is never handed the program (it would run it).
+TEST_F(Command2Host, AStoredCustomFolderNamingAProgramIsNeitherWrittenToNorOpened) {
+    run("dialog 712\nclick 1\nend\n");
+    std::filesystem::create_directories(project() + "/Tools");
+    write("sandbox/D/Prj/Tools/prog.exe", "MZ");
+    ASSERT_TRUE(runPython("import ezdxf\n"
+                          "from ezdxf.lldxf.types import dxftag\n"
+                          "doc = ezdxf.readfile('" +
+                          project() +
+                          "/saved.dxf')\n"
+                          "rec = doc.rootdict['DWG_PLOT_SETTING']['DWG_PLOT_SETTING']\n"
+                          "rec.tags[2] = dxftag(90, 2)\n"
+                          "rec.tags[3] = dxftag(1, 'D:\\\\Prj\\\\Tools\\\\prog.exe')\n"
+                          "doc.saveas('" +
+                          project() + "/crafted.dxf')\n"));
+
+    const std::string log = runScripts(" --load 'B:\\KX_RodozAzad2025.arx'", "KX_RodozAzad_2\n\n",
+                                       "choose 0\ndialog 712\nclick 1\nend\n", "'D:\\Prj\\crafted.dxf'");
+    EXPECT_TRUE(inOrder(log, {"Command: Plot_Temp1", "shell open \"open\" \"D:\\Prj\""})) << log;
+    EXPECT_EQ(log.find("prog.exe"), std::string::npos) << log;
+    EXPECT_EQ(read("sandbox/D/Prj/Tools/prog.exe"), "MZ");
+    std::size_t pdfs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(project()))
+        if (entry.path().extension() == ".pdf") ++pdfs;
+    EXPECT_EQ(pdfs, 4u) << log;
+}
+
 TEST_F(Command2Host, MergedPdfGoesWhereTheSaveDialogSaysInRowOrder) {
     const std::string log = run("dialog 712\ncheck 903 1\nclick 1\nend\nfile \"D:\\Prj\\PDF\\all.pdf\"\n");
     const std::string target = project() + "/PDF/all.pdf";

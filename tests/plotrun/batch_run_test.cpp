@@ -209,14 +209,45 @@ TEST_F(BatchRun, MergingWritesNumberedFilesIntoTheEmptiedTemporaryFolderAndMerge
     EXPECT_NE(seenAt(L"KX_RodozAzad_2"), std::wstring::npos);
 }
 
-TEST_F(BatchRun, ZeroRowsPlotNothingCloseTheDialogOpenTheFolderAndQueueTheCommand) {
+// A run that wrote no file opens no folder: zero rows, or every row failed.
+TEST_F(BatchRun, ZeroRowsOrOnlyFailedRowsOpenNoFolderAndTheCommandIsQueued) {
     fill();
     plotsRecorded();
     ok();
     EXPECT_TRUE(plotted.empty());
     EXPECT_FALSE(dlg->isWindowVisible());
-    EXPECT_TRUE(opened(L"D:\\Prj\\PDF"));
     EXPECT_NE(seenAt(L"KX_RodozAzad_2"), std::wstring::npos);
+    EXPECT_TRUE(os::shellOpens().empty());
+
+    ASSERT_NO_FATAL_FAILURE(openDialog());
+    frame(0, 0, 42000, 29700);
+    fill();
+    plotsRecorded(L"D:\\Prj\\PDF\\P01.pdf");
+    ok();
+    EXPECT_EQ(plotted, (std::vector<std::wstring>{L"D:\\Prj\\PDF\\P01.pdf", L"D:\\Prj\\PDF\\P01.pdf"}));
+    EXPECT_NE(seenAt(L"文件未能输出 ：D:\\Prj\\PDF\\P01.pdf"), std::wstring::npos);
+    EXPECT_TRUE(os::shellOpens().empty());
+}
+
+// A custom folder stored in the drawing that names a file (a program, say)
+// is no output folder: the rows go to the drawing's folder, the settings in
+// use now name that folder, and the shell is never handed the file.
+TEST_F(BatchRun, AStoredCustomFolderNamingAFileIsNotTakenNorOpened) {
+    const std::wstring program = L"D:\\Tools\\prog.exe";
+    put(program, "MZ");
+    dlg->Setting.FolderMode = 2;
+    dlg->Setting.CustomFolder = program;
+    frame(0, 0, 42000, 29700);
+    fill();
+    plotsRecorded();
+    ok();
+    EXPECT_EQ(plotted, std::vector<std::wstring>{L"D:\\Prj\\P01.pdf"});
+    EXPECT_TRUE(os::exists(L"D:\\Prj\\P01.pdf"));
+    EXPECT_EQ(slurp(program), "MZ");
+    EXPECT_EQ(dlg->Setting.CustomFolder, L"D:\\Prj");
+    ASSERT_EQ(os::shellOpens().size(), 1u);
+    EXPECT_EQ(os::shellOpens()[0].file, L"D:\\Prj");
+    EXPECT_EQ(os::shellOpens()[0].verb, L"open");
 }
 
 TEST_F(BatchRun, AbortAsksAfterTheCurrentRowNoGoesOnYesStopsInTheStartSpaceWithoutMerging) {

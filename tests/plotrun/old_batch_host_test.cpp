@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,55 @@ TEST_F(OldBatchHost, RectanglesOfALayerArePlottedToThePrinterAndTheSettingsStore
     EXPECT_NE(log.find("msgbox \"Korvix批打印\" \"共有 2 张图纸打印，现在开始打印 ？\" -> no"),
               std::string::npos)
         << log;
+}
+
+// The page setup chooses a device that writes only files: each of the three
+// rectangles becomes a PDF of its own, named after the drawing and numbered,
+// in the drawing's folder, holding its own sheet.
+TEST_F(OldBatchHost, ThreeAreasToAPdfDeviceGiveThreeFilesOfTheirOwn) {
+    const std::string project = dir_ + "/sandbox/D/Prj";
+    std::filesystem::create_directories(project);
+    ASSERT_TRUE(
+        runPython("import ezdxf\n"
+                  "doc = ezdxf.new('R2010')\n"
+                  "doc.layers.add('TK')\n"
+                  "msp = doc.modelspace()\n"
+                  "for k in range(3):\n"
+                  "    x = 500 * k\n"
+                  "    msp.add_lwpolyline([(x, 0), (x + 297, 0), (x + 297, 210), (x, 210)], close=True,\n"
+                  "                       dxfattribs={'layer': 'TK'})\n"
+                  "    msp.add_text('SHEET%d' % (k + 1), height=20).set_placement((x + 20, 100))\n"
+                  "doc.saveas('" +
+                  project + "/a.dxf')\n"));
+    int status = -1;
+
+    const std::string log =
+        runScripts(" --load 'B:\\KX_RodozAzad2025.arx'",
+                   "KX_RodozAzad_16\nDWG To PDF.pc3\nISO_full_bleed_A4_(297.00_x_210.00_MM)\n\n",
+                   "dialog 574\n"
+                   "click 649\n"
+                   "check 642 1\n"
+                   "select 1164 2\n"
+                   "click 1\n"
+                   "end\n"
+                   "msgbox yes\n",
+                   "'D:\\Prj\\a.dxf'");
+    EXPECT_TRUE(inOrder(log, {"Command: KX_RodozAzad_16", "dialog 574 \"批打印到纸张（旧版）\"",
+                              "msgbox \"Korvix批打印\" \"共有 3 张图纸打印，现在开始打印 ？\" -> yes"}))
+        << log;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string file = project + "/a-00" + std::to_string(k) + ".pdf";
+        const std::string text = runCommand("pdftotext '" + file + "' - 2>&1", &status);
+        EXPECT_EQ(status, 0) << text << log;
+        for (int sheet = 1; sheet <= 3; ++sheet)
+            EXPECT_EQ(text.find("SHEET" + std::to_string(sheet)) != std::string::npos, sheet == k) << text;
+    }
+    std::vector<std::string> pdfs;
+    for (const auto& entry : std::filesystem::directory_iterator(project))
+        if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path().filename().string());
+    std::sort(pdfs.begin(), pdfs.end());
+    EXPECT_EQ(pdfs, (std::vector<std::string>{"a-001.pdf", "a-002.pdf", "a-003.pdf"})) << log;
 }
 
 TEST_F(OldBatchHost, SingleDwgPlotClosesAChangedDrawingWithoutAskingOrSaving) {

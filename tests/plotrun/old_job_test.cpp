@@ -12,6 +12,9 @@
 
 #include "cad/dictionary.h"
 #include "cad/document.h"
+#include "cad/layout.h"
+#include "cad/plot_validator.h"
+#include "cad/text.h"
 #include "os/file_system.h"
 
 #include <cmath>
@@ -50,6 +53,17 @@ TEST(OldScript, AnswersToTheDeviceAndToAFileInModelAndPaperSpace) {
         EXPECT_EQ(answers, c.expected) << i;
         EXPECT_EQ(answers.size(), sizes[i]) << i;
     }
+}
+
+// A device that writes only files asks the file name at once, with no
+// write-to-file question before it.
+TEST(OldScript, AFileDeviceIsAnsweredTheFileNameAtOnce) {
+    const std::vector<std::wstring> head = {L"y", L"", L"", L"", L"", L"", L"", L"W"};
+    for (bool paper : {false, true})
+        for (bool toFile : {false, true})
+            EXPECT_EQ(Plot_OldScriptAnswers(L"", paper, toFile, L"D:\\A-001.pdf", true),
+                      concat({head, blanks(paper ? 10 : 8), {L"D:\\A-001.pdf", L"", L"Y"}}));
+    EXPECT_EQ(Plot_OldFileName(L"D:\\A", 12, L"pdf"), L"D:\\A-012.pdf");
 }
 
 TEST(OldScript, PltFilesAreNumberedWithAtLeastThreeDigits) {
@@ -166,6 +180,58 @@ TEST_F(OldBatchTest, PltFilesGoToTheChosenFolderNamedAfterTheDrawing) {
     EXPECT_EQ(plots[0].answers, Plot_OldScriptAnswers(L"L", false, true, L"D:\\A-001.plt"));
     EXPECT_EQ(plots[2].answers.at(plots[2].answers.size() - 3), L"D:\\A-003.plt");
     EXPECT_FALSE(os::exists(L"D:\\A-002.plt")); // an old file is deleted before its plot
+}
+
+// The layout's device writes only files ("DWG To PDF.pc3"): every area gets
+// its own file, named as the PLT files are (in the drawing's folder, or in
+// the chosen PLT folder), in one pass whatever the copies, so that no sheet
+// replaces another.
+TEST_F(OldBatchTest, AFileDeviceWritesEveryAreaToAFileOfItsOwn) {
+    ASSERT_EQ(os::createFolders(L"C:\\dwg"), os::Status::ok);
+    ASSERT_EQ(cad::docManager().saveDocumentAs(doc_, L"C:\\dwg\\A.dxf"), cad::Status::ok);
+    runAsCommand([&] {
+        cad::ObjectPtr<cad::Layout> l(db_->currentLayoutId(), cad::OpenMode::forWrite);
+        ASSERT_TRUE(l);
+        ASSERT_EQ(cad::plotSettingsValidator().setPlotCfgName(l.get(), L"DWG To PDF.pc3",
+                                                              L"ISO_full_bleed_A4_(297.00_x_210.00_MM)"),
+                  cad::Status::ok);
+    });
+    Areas three;
+    for (int k = 0; k < 3; ++k) {
+        const double x = 400.0 * k;
+        addRect(x, 0, x + 297, 210);
+        add(new cad::Text(cad::Point3d(x + 20, 100, 0), L"SHEET" + std::to_wstring(k + 1), {}, 20.0));
+        three.push_back({x, 0, x + 297, 210});
+    }
+    put(L"C:\\dwg\\A-002.pdf", "old");
+    Plot_OldJob job;
+    job.PlotOrder = 9;
+    job.Copies = 2;
+    setAreas(job, three);
+    user->answers = {ui::IDYES};
+    ASSERT_TRUE(runPlot(job));
+    EXPECT_EQ(user->boxes.at(0).text, L"共有 3 张图纸打印，现在开始打印 ？");
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string text =
+            run("pdftotext '" + linuxPath(L"C:\\dwg\\A-00" + std::to_wstring(k) + L".pdf") + "' - 2>&1");
+        for (int sheet = 1; sheet <= 3; ++sheet)
+            EXPECT_EQ(text.find("SHEET" + std::to_string(sheet)) != std::string::npos, sheet == k) << text;
+    }
+    // Nothing went to a file named after a fixed answer.
+    for (const wchar_t* stray : {L"C:\\dwg\\N.pdf", L"C:\\dwg\\Y.pdf", L"C:\\dwg\\A-004.pdf"})
+        EXPECT_FALSE(os::exists(stray)) << testing::PrintToString(stray);
+
+    // With PLT files ticked the files go to the chosen folder, still as PDF.
+    recordPlots();
+    job.ToPlt = 1;
+    setAreas(job, three);
+    user->answers = {ui::IDYES};
+    user->folders = {L"D:\\"};
+    ASSERT_TRUE(runPlot(job));
+    ASSERT_EQ(plots.size(), 3u);
+    EXPECT_EQ(plots[0].answers, Plot_OldScriptAnswers(L"L", false, true, L"D:\\A-001.pdf", true));
+    EXPECT_EQ(plots[2].answers.at(plots[2].answers.size() - 3), L"D:\\A-003.pdf");
 }
 
 TEST_F(OldBatchTest, NoAnswerOrNoAreaOrNoFolderPlotsNothing) {

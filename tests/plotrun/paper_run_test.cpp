@@ -231,6 +231,16 @@ TEST_F(PaperRun, PltFilesAreNamedByJobWhateverTheCopiesAndAMissingOneIsNamed) {
     ok();
     EXPECT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(os::exists(pltFolder() + L"\\" + title + L".plt"));
+
+    // A run that wrote no file opens no folder.
+    jobs.clear();
+    os::clearShellOpens();
+    refused = pltFolder() + L"\\" + title + L".plt";
+    openWithCopies({4}, 1);
+    ok();
+    EXPECT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(sawOnCommandLine(L"文件未能输出 ：" + refused));
+    EXPECT_TRUE(os::shellOpens().empty());
 }
 
 TEST_F(PaperRun, AbortBetweenJobsAsksAndStopsWithoutOpeningTheFolder) {

@@ -26,6 +26,7 @@ protected:
 TEST_F(PlotFolders, OutputFolderOfEachChoiceAndFormat) {
     ASSERT_EQ(os::createFolders(L"D:\\Prj"), os::Status::ok);
     ASSERT_EQ(os::createFolders(L"E:\\Out"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"E:\\prog.exe", std::string("MZ")), os::Status::ok);
     ASSERT_EQ(cad::docManager().saveDocumentAs(doc_, L"D:\\Prj\\a.dwg"), cad::Status::ok);
     EXPECT_EQ(Plot_SourceFolder(), L"D:\\Prj");
     struct Case {
@@ -43,6 +44,7 @@ TEST_F(PlotFolders, OutputFolderOfEachChoiceAndFormat) {
         {1, -1, L"", L"D:\\Prj", L""},
         {2, 0, L"E:\\Out", L"E:\\Out", L"E:\\Out"},
         {2, 0, L"E:\\nope", L"D:\\Prj", L"D:\\Prj"},
+        {2, 0, L"E:\\prog.exe", L"D:\\Prj", L"D:\\Prj"}, // a file is no folder
         {2, 3, L" ", L"D:\\Prj", L"D:\\Prj"},
         {5, 0, L"E:\\nope", L"D:\\Prj", L"D:\\Prj"},
     };

@@ -33,4 +33,46 @@ TEST_F(PutFrameHost, TypedCommandPutsAScaledCopyOfThePickedFrame) {
         << log;
 }
 
+// A frame block whose name in the drawing file holds "^J" (a line feed) or
+// "^C" (a cancel) and then a command: placing the frame runs nothing the
+// name held, and the frame is placed with its attribute.
+TEST_F(PutFrameHost, ACraftedBlockNameRunsNothingAndTheFrameIsPlaced) {
+    for (const std::string name : {"TK^J-plot^J", "TK^C^C-plot^J"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(runPython("import ezdxf\n"
+                              "doc = ezdxf.new('R2010')\n"
+                              "b = doc.blocks.new('" +
+                              name +
+                              "')\n"
+                              "b.add_lwpolyline([(0, 0), (800, 0), (800, 500), (0, 500)], close=True)\n"
+                              "b.add_attdef('NO', (10, 10), dxfattribs={'height': 5})\n"
+                              "ref = doc.modelspace().add_blockref('" +
+                              name +
+                              "', (600, 750))\n"
+                              "ref.add_attrib('NO', 'A-01', (610, 760))\n"
+                              "doc.saveas('" +
+                              dir_ + "/crafted.dxf')\n"));
+
+        const std::string log =
+            runScripts(" --drive F=" + dir_ + " --load 'B:\\KX_RodozAzad2025.arx' --save 'C:\\placed.dxf'",
+                       "KX_RodozAzad_18\nALL\n\n0,0\n1600,500\n\n", "choose 1\n", "'F:\\crafted.dxf'");
+        EXPECT_NE(log.find("点取图框的角点"), std::string::npos) << log;
+        EXPECT_EQ(log.find("-plot"), std::string::npos) << log;
+        EXPECT_EQ(log.find("plot configuration"), std::string::npos) << log;
+        EXPECT_EQ(log.find("ATTSYNC"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Unknown command"), std::string::npos) << log;
+
+        // The drawing holds the frame and its copy, each with its attribute.
+        std::string out;
+        EXPECT_TRUE(runPython("import ezdxf\n"
+                              "for e in ezdxf.readfile('" +
+                                  dir_ +
+                                  "/sandbox/C/placed.dxf').modelspace().query('INSERT'):\n"
+                                  "    print(e.dxf.name, '%g,%g' % tuple(e.dxf.insert)[:2], "
+                                  "[a.dxf.text for a in e.attribs])\n",
+                              &out));
+        EXPECT_EQ(out, name + " 600,750 ['A-01']\n" + name + " 0,0 ['A-01']\n") << log;
+    }
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include "cad/draw_context.h"
 #include "cad/filer.h"
 #include "cad/rx_class.h"
+#include "cad/sysvars.h"
 #include "cad/window_messages.h"
 #include "ui/user.h"
 
@@ -215,8 +216,8 @@ TEST_F(PutFrameCommandTest, TabTurnsTheFrameAndTheDirectionLastsFromRunToRun) {
 // with an attribute definition) with one attribute each.
 class PutFrameBlockTest : public PutFrameCommandTest {
 protected:
-    ObjectId frameBlock() {
-        const ObjectId tk = block(L"TK");
+    ObjectId frameBlock(const std::wstring& name = L"TK") {
+        const ObjectId tk = block(name);
         addRect(0, 0, 800, 500, tk);
         add(new cad::AttributeDefinition(Point3d(10, 10, 0), L"1", L"NO", L"No."), tk);
         return tk;
@@ -290,6 +291,45 @@ TEST_F(PutFrameBlockTest, PlacedFrameBlocksAreSynchronisedThenTheCommandIsQueued
     EXPECT_EQ(count(shown, L"KX_RodozAzad_18"), 2) << shown; // typed, then queued
     EXPECT_TRUE(App_PutFrameRequeued.empty());
     EXPECT_EQ(user->requests.size(), 2u);
+}
+
+// A block name from the drawing that could end its answer on the command
+// line (a line end, a cancel character, a space) is never queued: what it
+// holds after that would run at "Command:". The block is synchronised by call
+// instead, and the frame is placed all the same.
+TEST_F(PutFrameBlockTest, ABlockNameThatIsNoSingleAnswerIsSynchronisedByCallNotQueued) {
+    cad::editor().zoomWindow({-5000, -5000, 0}, {20000, 5000, 0});
+    double x = 600;
+    for (const std::wstring name :
+         {L"TK\n-PLOTSTAMP\nOn\n", L"TK\x03\x03-PLOTSTAMP\nOn\n", L"TK -PLOTSTAMP On"}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const ObjectId tk = frameBlock(name);
+        const ObjectId original = frameAt(tk, x, 750);
+        // A definition added after the frame was drawn: only a synchronisation
+        // gives the references its attribute.
+        add(new cad::AttributeDefinition(Point3d(10, 100, 0), L"A", L"REV", L"Rev"), tk);
+        const std::size_t before = modelSpace().size();
+        user->picks = {1};
+        const std::wstring shown =
+            run({L"W", std::to_wstring(x - 100) + L",700", std::to_wstring(x + 900) + L",1800", L"", L"0,0",
+                 L"1600,500", L"^C"});
+        EXPECT_EQ(count(shown, L"ATTSYNC"), 0) << shown;
+        EXPECT_EQ(count(shown, L"PLOTSTAMP"), 0) << shown;
+        EXPECT_EQ(count(shown, L"KX_RodozAzad_18"), 2) << shown; // typed, then queued
+        EXPECT_FALSE(cad::plotStampOn());
+        EXPECT_TRUE(App_PutFrameRequeued.empty());
+        const std::vector<ObjectId> added = addedAfter(before);
+        ASSERT_EQ(added.size(), 1u) << shown;
+        for (ObjectId ref : {original, added[0]}) {
+            ObjectPtr<cad::BlockReference> r(ref, OpenMode::forRead);
+            ASSERT_TRUE(r);
+            std::vector<std::wstring> tags;
+            for (ObjectId id : r->attributeIds())
+                if (ObjectPtr<cad::Attribute> a(id, OpenMode::forRead); a) tags.push_back(a->tag());
+            EXPECT_EQ(tags, (std::vector<std::wstring>{L"NO", L"REV"}));
+        }
+        x += 2000;
+    }
 }
 
 TEST_F(PutFrameCommandTest, TheReQueueIsKeptOnlyForTheDocumentItReached) {

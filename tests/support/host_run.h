@@ -3,6 +3,8 @@
 // sandbox root, the command and UI scripts, the transcript and the program's
 // output; drive B: is the build's program folder.
 
+#include "support/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +61,18 @@ protected:
                                    dir_ + "/log.txt" + (drawing.empty() ? "" : " " + drawing));
         EXPECT_EQ(status, 0) << read("stdout.txt");
         return read("log.txt");
+    }
+
+    // Writes a Python program into the temporary folder and runs it with
+    // Debian's interpreter (the one with ezdxf); true when it succeeded. What
+    // it printed goes to out when given, and with the failure when it failed.
+    bool runPython(const std::string& program, std::string* out = nullptr) {
+        write("program.py", program);
+        int status = -1;
+        const std::string printed = runCommand("/usr/bin/python3 " + dir_ + "/program.py 2>&1", &status);
+        if (out) *out = printed;
+        EXPECT_EQ(status, 0) << printed;
+        return status == 0;
     }
 
     // True when the lines occur in the text in this order (each a whole line).

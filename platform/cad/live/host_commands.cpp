@@ -211,32 +211,8 @@ void attSyncCommand() {
         }
         break;
     }
-    std::vector<ObjectId> defs;
-    {
-        ObjectPtr<BlockTableRecord> block(blockId, OpenMode::forRead);
-        if (!block) return;
-        for (ObjectId id : block->entityIds())
-            if (id.objectClass() && id.objectClass()->isDerivedFrom(AttributeDefinition::desc()))
-                defs.push_back(id);
-        if (defs.empty()) {
-            printMessage(L"\nThis block has no attribute definitions.");
-            return;
-        }
-    }
-    // Every reference of the block anywhere in the drawing.
-    std::vector<ObjectId> refs;
-    ObjectPtr<BlockTable> table(db->blockTableId(), OpenMode::forRead);
-    if (!table) return;
-    for (ObjectId rid : table->recordIds()) {
-        ObjectPtr<BlockTableRecord> rec(rid, OpenMode::forRead);
-        if (!rec) continue;
-        for (ObjectId id : rec->entityIds()) {
-            ObjectPtr<BlockReference> ref(id, OpenMode::forRead);
-            if (ref && definitionOf(ref.get()) == blockId) refs.push_back(id);
-        }
-    }
-    table.close();
-    for (ObjectId id : refs) syncReference(id, defs);
+    if (synchronizeAttributes(blockId) == Status::notApplicable)
+        printMessage(L"\nThis block has no attribute definitions.");
 }
 
 void closeCommand() {
@@ -268,6 +244,36 @@ void closeCommand() {
 }
 
 } // namespace
+
+Status synchronizeAttributes(ObjectId blockId) {
+    Database* db = blockId.database();
+    if (!db) return Status::keyNotFound;
+    std::vector<ObjectId> defs;
+    {
+        ObjectPtr<BlockTableRecord> block(blockId, OpenMode::forRead);
+        if (!block) return Status::keyNotFound;
+        for (ObjectId id : block->entityIds())
+            if (id.objectClass() && id.objectClass()->isDerivedFrom(AttributeDefinition::desc()))
+                defs.push_back(id);
+    }
+    if (defs.empty()) return Status::notApplicable;
+    // Every reference of the block anywhere in the drawing.
+    std::vector<ObjectId> refs;
+    {
+        ObjectPtr<BlockTable> table(db->blockTableId(), OpenMode::forRead);
+        if (!table) return Status::keyNotFound;
+        for (ObjectId rid : table->recordIds()) {
+            ObjectPtr<BlockTableRecord> rec(rid, OpenMode::forRead);
+            if (!rec) continue;
+            for (ObjectId id : rec->entityIds()) {
+                ObjectPtr<BlockReference> ref(id, OpenMode::forRead);
+                if (ref && definitionOf(ref.get()) == blockId) refs.push_back(id);
+            }
+        }
+    }
+    for (ObjectId id : refs) syncReference(id, defs);
+    return Status::ok;
+}
 
 namespace live {
 
