@@ -44,7 +44,7 @@ TEST(FileCleanOutputName, DeviceNamesGetAHarmlessForm) {
         {L"LPT9", L"LPT9_"},
         {L"COM0", L"COM0_"},
         {L"com\u00B9", L"com\u00B9_"},
-        {L"C:O\"N", L"CON_"},  // what cleaning leaves counts
+        {L"C:O\"N", L"CON_"}, // what cleaning leaves counts
         {L"CON\r\n", L"CON_"},
         {L"CON_", L"CON_"}, // cleaning twice changes nothing
         {L"CONSOLE", L"CONSOLE"},

@@ -109,18 +109,18 @@ TEST(FoldName, FoldsLettersOfEveryScriptAsTheFileSystemDoes) {
     };
     const Case cases[] = {
         {L"ab-plan", L"AB-PLAN", true},
-        {L"\uFF21\uFF22-plan", L"\uFF41\uFF42-PLAN", true}, // full-width Latin
-        {L"\u00C4rger", L"\u00E4RGER", true},                 // Latin-1
-        {L"\u00FF", L"\u0178", true},                         // y with diaeresis leaves Latin-1
+        {L"\uFF21\uFF22-plan", L"\uFF41\uFF42-PLAN", true},               // full-width Latin
+        {L"\u00C4rger", L"\u00E4RGER", true},                             // Latin-1
+        {L"\u00FF", L"\u0178", true},                                     // y with diaeresis leaves Latin-1
         {L"\u041F\u043B\u0430\u043D", L"\u043F\u041B\u0410\u041D", true}, // Cyrillic
         {L"\u0451", L"\u0401", true},
         {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03A7\u0388\u0394\u0399\u039F",
-         true},                        // Greek, with an accented letter
+         true},                       // Greek, with an accented letter
         {L"\u03C2", L"\u03A3", true}, // final sigma
-        {L"\u0131", L"I", false},      // dotless i is not I
-        {L"\u017F", L"S", false},      // long s is not S
-        {L"\u00DF", L"SS", false},     // no folding changes the length
-        {L"\uFF21", L"A", false},      // full-width is not ASCII
+        {L"\u0131", L"I", false},     // dotless i is not I
+        {L"\u017F", L"S", false},     // long s is not S
+        {L"\u00DF", L"SS", false},    // no folding changes the length
+        {L"\uFF21", L"A", false},     // full-width is not ASCII
         {L"\u00C4", L"A", false},
         {L"\u56FE\u7EB8", L"\u56FE\u7EB8", true},
     };

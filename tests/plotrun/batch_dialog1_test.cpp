@@ -318,7 +318,7 @@ TEST_F(BatchDialog1Test, NamesAlikeInAnyScriptAreMarkedAndRefused) {
         {L"AB-plan", L"ab-PLAN", true},
         {L"\uFF21\uFF22-plan", L"\uFF41\uFF42-PLAN", true}, // full-width Latin
         {L"\u00C4nderung", L"\u00E4NDERUNG", true},
-        {L"\u041F\u043B\u0430\u043D", L"\u043F\u041B\u0410\u041D", true}, // Cyrillic
+        {L"\u041F\u043B\u0430\u043D", L"\u043F\u041B\u0410\u041D", true},                         // Cyrillic
         {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03A7\u0388\u0394\u0399\u039F", true}, // Greek
         {L"\u0131-1", L"I-1", false},
         {L"\uFF21\uFF22-plan", L"AB-plan", false},
