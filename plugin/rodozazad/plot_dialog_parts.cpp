@@ -219,6 +219,7 @@ void Plot_MarkDuplicates(ListCtrl_RodozAzad& list, int column, int rows,
     // Compared as the file system compares names, so that every two rows
     // that would write one file are marked.
     std::vector<std::wstring> keys;
+    keys.reserve(std::size_t(std::max(rows, 0)));
     std::unordered_map<std::wstring, int> counts;
     for (int i = 0; i < rows; ++i) ++counts[keys.emplace_back(File_FoldName(value(i)))];
     for (int i = 0; i < rows; ++i)
