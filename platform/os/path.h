@@ -35,6 +35,12 @@ Status toLinux(const std::wstring& winPath, std::string& linuxPath);
 // Linux path inside a drive's folder to its Windows path ("C:\..."); fails outside every drive.
 Status fromLinux(const std::string& linuxPath, std::wstring& winPath);
 
+// The form under which the file system matches a name without case: every character
+// upper-cased by the file system's own table, whatever the program's locale (full-width
+// Latin, accented Latin, Cyrillic and Greek letters fold too; nothing outside ASCII folds
+// onto ASCII). Two names reach the same file exactly when their folded forms are equal.
+std::wstring foldName(const std::wstring& name);
+
 // Canonical Windows form: upper-case drive letter, backslashes, "." and ".." resolved,
 // no trailing backslash except after the drive ("C:\"). Does not touch the disk.
 Status normalizePath(const std::wstring& winPath, std::wstring& normalized);

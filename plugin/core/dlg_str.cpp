@@ -54,6 +54,8 @@ void Dlg_Str::OnOK() {
     Text = getDlgItemText(IDC_TEXT);
     if (Mode == 6 || Mode == 7) File_CleanFileName(Text, true);
     Txt_TrimBlanks(Text);
+    // A template's file name, as trimmed: a device name gets its harmless form.
+    if (Mode == 6 || Mode == 7) File_CleanOutputName(Text);
     setDlgItemText(IDC_TEXT, Text);
 
     if (Mode != 8 && Text.empty()) {

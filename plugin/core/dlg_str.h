@@ -1,7 +1,7 @@
 // The one-line text dialog: the user edits one line of text whose caption the
 // caller picks by a mode number. An empty text is refused (except for
 // attribute values), and names that become file names lose the characters a
-// file name cannot hold.
+// file name cannot hold (a device name gets its harmless form).
 #pragma once
 
 #include "core/ui_buttons.h"

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/dlg_str.h"
 #include "core/file_helpers.h"
+#include "core/file_name_clean.h"
 #include "core/ui_monitor.h"
 
 #include "cad/database.h"
@@ -155,7 +156,7 @@ void Dlg_Put_TK_Setting::OnAddTemplate() {
     if (name.DoModal() != ui::IDOK) return;
     const std::wstring fileName = name.Text + L".dwg";
     for (const auto& record : Templates)
-        if (App_EqualNoCase(record->FileName, fileName)) {
+        if (File_SameName(record->FileName, fileName)) {
             tellDuplicate(this);
             return;
         }
@@ -208,9 +209,9 @@ void Dlg_Put_TK_Setting::OnRenameTemplate(int row) {
     if (name.DoModal() != ui::IDOK) return;
     const std::wstring fileName = name.Text + L".dwg";
     const std::wstring path = Folder + L"\\" + fileName;
-    if (App_EqualNoCase(fileName, record.FileName)) return;
+    if (File_SameName(fileName, record.FileName)) return;
     for (std::size_t i = 0; i < Templates.size(); ++i)
-        if (int(i) != row && App_EqualNoCase(Templates[i]->FileName, fileName)) {
+        if (int(i) != row && File_SameName(Templates[i]->FileName, fileName)) {
             tellDuplicate(this);
             return;
         }

@@ -216,7 +216,7 @@ void Dlg_ZUzuz2::NameRow(Plot_Drawing2& frame, int row) {
         name += Txt_PadNumber(static_cast<long long>(library.NumberStart) + row, library.NumberDigits) +
                 library.NumberSuffix;
     name += frame.ComposedName;
-    File_CleanFileName(name, true);
+    File_CleanOutputName(name);
     frame.OutputName = name;
     if (ValidRow(row)) SetCell(row, ColName, NameCellText(name));
 }

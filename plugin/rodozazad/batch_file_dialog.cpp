@@ -4,6 +4,7 @@
 
 #include "core/app_resources.h"
 #include "core/commands.h"
+#include "core/file_name_clean.h"
 #include "paper/paper_dialogs.h"
 #include "paper/paper_names.h"
 
@@ -15,7 +16,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cwctype>
 #include <unordered_map>
 
 std::vector<int> Plot_RowsToRemove(int firstRow, const std::vector<int>& selectedRows,
@@ -47,11 +47,6 @@ constexpr int kFixedPaperCount = 10;
 
 bool startsWith(const std::wstring& s, const wchar_t* head) {
     return s.rfind(head, 0) == 0;
-}
-
-std::wstring lowered(std::wstring s) {
-    for (wchar_t& c : s) c = wchar_t(std::towlower(c));
-    return s;
 }
 
 } // namespace
@@ -157,7 +152,7 @@ bool Plot_FindEqualNames(int rows, const std::function<std::wstring(int row)>& n
                          int& second) {
     std::unordered_map<std::wstring, int> seen;
     for (int i = 0; i < rows; ++i) {
-        const auto [it, fresh] = seen.emplace(lowered(name(i)), i);
+        const auto [it, fresh] = seen.emplace(File_FoldName(name(i)), i);
         if (fresh) continue;
         first = it->second;
         second = i;

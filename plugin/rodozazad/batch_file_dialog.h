@@ -205,8 +205,9 @@ bool Plot_AskListScale(ui::Wnd* parent, double current, bool allRows, double& sc
 // the left button, the owner receiving the chosen item.
 void Plot_PopupListMenu(ui::Wnd* owner, int menuId);
 
-// The first pair of rows (from 0) whose names are equal ignoring case; false
-// when every name differs.
+// The first pair of rows (from 0) whose names reach the same file, compared
+// as the file system compares names (File_SameName); false when every name
+// differs.
 bool Plot_FindEqualNames(int rows, const std::function<std::wstring(int row)>& name, int& first, int& second);
 
 // Files named alike (without regard to case) would overwrite one another:

@@ -4,6 +4,7 @@
 #include "core/commands.h"
 #include "core/config.h"
 #include "core/file_helpers.h"
+#include "core/file_name_clean.h"
 #include "core/scope_guards.h"
 #include "frames/tk_library.h"
 #include "paper/layout_plot_settings.h"
@@ -171,7 +172,7 @@ public:
     void BeginRows(bool retry) override {
         // A merging run whose temporary folder is the picture folder left its
         // numbered files there: its retry must not delete them.
-        const bool keepFiles = retry && App_EqualNoCase(Plot_RetryFolder, Stamp_PictureFolder());
+        const bool keepFiles = retry && File_SameName(Plot_RetryFolder, Stamp_PictureFolder());
         Stamp_PrepareRun(m_Stamps, !retry, !keepFiles);
     }
     void BeforePlot(int index) override {

@@ -7,6 +7,7 @@
 #include "core/cad_helper.h"
 #include "core/commands.h"
 #include "core/config.h"
+#include "core/file_name_clean.h"
 #include "core/gdi_helper.h"
 #include "core/listctrl_rodozazad.h"
 #include "core/path_dialog.h"
@@ -20,6 +21,7 @@
 #include "ui/dialog.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 void Plot_FillStyleCombo(ui::ComboBox& combo, int& index) {
     combo.resetContent();
@@ -214,12 +216,14 @@ void Plot_MarkDuplicates(ListCtrl_RodozAzad& list, int column, int rows,
                          const std::function<const std::wstring&(int row)>& value) {
     rows = std::min(rows, list.getItemCount());
     for (int i = 0; i < rows; ++i) list.RemoveHighlight(i, column);
+    // Compared as the file system compares names, so that every two rows
+    // that would write one file are marked.
+    std::vector<std::wstring> keys;
+    keys.reserve(std::size_t(std::max(rows, 0)));
+    std::unordered_map<std::wstring, int> counts;
+    for (int i = 0; i < rows; ++i) ++counts[keys.emplace_back(File_FoldName(value(i)))];
     for (int i = 0; i < rows; ++i)
-        for (int j = i + 1; j < rows; ++j) {
-            if (!App_EqualNoCase(value(i), value(j))) continue;
-            for (int r : {i, j})
-                if (!list.IsHighlighted(r, column)) list.AddHighlight(r, column);
-        }
+        if (counts[keys[std::size_t(i)]] > 1) list.AddHighlight(i, column);
 }
 
 void Plot_ShowSelectedMarkers(const ui::ListCtrl& list, int rows,

@@ -111,8 +111,9 @@ void Plot_BeginRunControls(ui::Dialog& dialog, CGradientProgressCtrl& progress, 
 void Plot_EndRunControls(ui::Dialog& dialog, std::initializer_list<int> idleIds);
 
 // Removes the red mark of the column from every row, then marks the column
-// red in both rows of every pair whose values are equal ignoring case
-// (empty values are equal to each other).
+// red in both rows of every pair whose values are equal ignoring case as the
+// file system ignores it (File_SameName; empty values are equal to each
+// other).
 void Plot_MarkDuplicates(ListCtrl_RodozAzad& list, int column, int rows,
                          const std::function<const std::wstring&(int row)>& value);
 

@@ -5,6 +5,7 @@
 #include "core/app_folders.h"
 #include "core/config.h"
 #include "core/file_helpers.h"
+#include "core/file_name_clean.h"
 #include "frames/frame_records.h"
 #include "frames/plot_drawing2.h"
 #include "frames/tk_library.h"
@@ -16,7 +17,6 @@
 #include "os/shell.h"
 
 #include <algorithm>
-#include <cwctype>
 
 std::wstring Plot_MergeTarget;
 int Plot_MergeWaitBaseMs = 10 * 60 * 1000;
@@ -66,12 +66,6 @@ bool clearTarget() {
     return false;
 }
 
-bool sameFolder(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(x) == std::towlower(y);
-           });
-}
-
 // Marker files only (".tmpnum", ".tmp<k>"): used where the marker folder is also
 // the folder of the numbered PDF files, which must stay.
 void deleteMarkerFiles(const std::wstring& folder) {
@@ -93,7 +87,7 @@ void deleteMarkerFiles(const std::wstring& folder) {
 bool writeMarkers(const std::vector<std::wstring>& names) {
     const std::wstring markers = Plot_MarkerFolder();
     os::createFolder(markers);
-    if (sameFolder(markers, Plot_TempFolder()))
+    if (File_SameName(markers, Plot_TempFolder()))
         deleteMarkerFiles(markers);
     else
         File_DeleteFolderFiles(markers);

@@ -262,7 +262,7 @@ void renameStandardStyles(cad::Database* db, const std::wstring& from, const std
 
 std::wstring Plot_JoinedFileName(std::wstring name, const std::wstring& joiner) {
     Txt_ReplaceAll(name, L"[++}", joiner);
-    File_CleanFileName(name, true);
+    File_CleanOutputName(name);
     return name;
 }
 

@@ -67,8 +67,9 @@ struct Plot_SplitFrame {
 // sub-folder or an invalid path.
 std::wstring Plot_SplitFilePath(const std::wstring& folder, std::wstring name, const std::wstring* joiner);
 // A run-2 output name as a file name: every "[++}" replaced by the joiner,
-// then cleaned (line breaks removed), so that a joiner holding "\", "/" or
-// ":" stays inside the name.
+// then cleaned as an output name (File_CleanOutputName), so that a joiner
+// holding "\", "/" or ":" stays inside the name and a device name does not
+// come out of the joining.
 std::wstring Plot_JoinedFileName(std::wstring name, const std::wstring& joiner);
 
 // The shared loop of the batch runs (the style swap in force, the folder

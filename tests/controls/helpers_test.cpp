@@ -30,6 +30,62 @@ TEST(FileCleanFileName, RemovesWhatAFileNameCannotHold) {
     }
 }
 
+TEST(FileCleanOutputName, DeviceNamesGetAHarmlessForm) {
+    const struct {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"CON", L"CON_"},
+        {L"con", L"con_"},
+        {L"com1.x", L"com1_.x"},
+        {L"NUL.tar.gz", L"NUL_.tar.gz"},
+        {L"Aux ", L"Aux_ "}, // trailing spaces do not hide the device
+        {L"PRN .pdf", L"PRN_ .pdf"},
+        {L"LPT9", L"LPT9_"},
+        {L"COM0", L"COM0_"},
+        {L"com\u00B9", L"com\u00B9_"},
+        {L"C:O\"N", L"CON_"}, // what cleaning leaves counts
+        {L"CON\r\n", L"CON_"},
+        {L"CON_", L"CON_"}, // cleaning twice changes nothing
+        {L"CONSOLE", L"CONSOLE"},
+        {L"CO", L"CO"},
+        {L"COM", L"COM"},
+        {L"COM10", L"COM10"},
+        {L"LPTx", L"LPTx"},
+        {L"xCON", L"xCON"},
+        {L"01-CON", L"01-CON"},
+        {L"S-01.CON", L"S-01.CON"},
+        {L"\uFF23\uFF2F\uFF2E", L"\uFF23\uFF2F\uFF2E"}, // full-width letters name no device
+        {L"", L""},
+        {L".pdf", L".pdf"},
+    };
+    for (const auto& c : cases) {
+        std::wstring text = c.in;
+        File_CleanOutputName(text);
+        EXPECT_EQ(text, c.out);
+    }
+}
+
+TEST(FileSameName, ComparesAsTheFileSystemMatchesNames) {
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    } cases[] = {
+        {L"AB-plan", L"ab-PLAN", true},
+        {L"\uFF21\uFF22-plan", L"\uFF41\uFF42-PLAN", true},
+        {L"\u00C4nderung", L"\u00E4NDERUNG", true},
+        {L"\u041F\u043B\u0430\u043D", L"\u043F\u041B\u0410\u041D", true},
+        {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03C7\u0388\u03B4\u0399\u03BF", true},
+        {L"\u56FE-1", L"\u56FE-1", true},
+        {L"\uFF21\uFF22", L"AB", false},
+        {L"\u0131", L"I", false},
+        {L"ab", L"abc", false},
+        {L"", L"", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(File_SameName(c.a, c.b), c.same) << (&c - cases);
+}
+
 class ClampTest : public ControlsTest {};
 
 TEST_F(ClampTest, KeepsWindowsOnTheMonitorUnderTheCursor) {

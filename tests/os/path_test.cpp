@@ -98,6 +98,54 @@ TEST_F(PathTest, NewComponentsKeepTheSpellingGiven) {
     EXPECT_TRUE(std::filesystem::is_directory(onDisk("C/Users/user/AppData/NewOne/Deeper")));
 }
 
+// Names are matched as the Windows file system upper-cases them: letters of
+// every script fold, whatever the program's locale, but nothing outside ASCII
+// folds onto an ASCII letter.
+TEST(FoldName, FoldsLettersOfEveryScriptAsTheFileSystemDoes) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {L"ab-plan", L"AB-PLAN", true},
+        {L"\uFF21\uFF22-plan", L"\uFF41\uFF42-PLAN", true},               // full-width Latin
+        {L"\u00C4rger", L"\u00E4RGER", true},                             // Latin-1
+        {L"\u00FF", L"\u0178", true},                                     // y with diaeresis leaves Latin-1
+        {L"\u041F\u043B\u0430\u043D", L"\u043F\u041B\u0410\u041D", true}, // Cyrillic
+        {L"\u0451", L"\u0401", true},
+        {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03A7\u0388\u0394\u0399\u039F",
+         true},                       // Greek, with an accented letter
+        {L"\u03C2", L"\u03A3", true}, // final sigma
+        {L"\u0131", L"I", false},     // dotless i is not I
+        {L"\u017F", L"S", false},     // long s is not S
+        {L"\u00DF", L"SS", false},    // no folding changes the length
+        {L"\uFF21", L"A", false},     // full-width is not ASCII
+        {L"\u00C4", L"A", false},
+        {L"\u56FE\u7EB8", L"\u56FE\u7EB8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(os::foldName(c.a) == os::foldName(c.b), c.same);
+    }
+    EXPECT_EQ(os::foldName(L"\uFF41b\u00E4\u0431\u03B1"), L"\uFF21B\u00C4\u0411\u0391");
+}
+
+TEST_F(PathTest, NamesAlikeButForTheCaseOfNonAsciiLettersReachOneFile) {
+    ASSERT_EQ(os::writeFile(L"C:\\\uFF21\uFF22-plan.pdf", "one"), Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\\uFF41\uFF42-PLAN.pdf", "two"), Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\\u00C4\u0436\u03C9.pdf", "three"), Status::ok);
+    std::string bytes;
+    ASSERT_EQ(os::readFile(L"C:\\\u00E4\u0416\u03A9.PDF", bytes), Status::ok);
+    EXPECT_EQ(bytes, "three");
+    EXPECT_EQ(slurp("C/\xEF\xBC\xA1\xEF\xBC\xA2-plan.pdf"), "two");
+    // the dotless i names a file of its own
+    ASSERT_EQ(os::writeFile(L"C:\\\u0131.pdf", "dotless"), Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\I.pdf", "capital"), Status::ok);
+    ASSERT_EQ(os::readFile(L"C:\\\u0131.pdf", bytes), Status::ok);
+    EXPECT_EQ(bytes, "dotless");
+}
+
 TEST(PathNoRoot, NothingWorksBeforeARootIsSet) {
     os::reset();
     EXPECT_EQ(os::root(), "");

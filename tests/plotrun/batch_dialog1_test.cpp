@@ -18,6 +18,7 @@
 #include "paper/paper_memo.h"
 #include "paper/plotcfg_pc3.h"
 #include "rodozazad/batch_dialog1.h"
+#include "rodozazad/batch_file_dialog.h"
 #include "rodozazad/plot_editors.h"
 #include "rodozazad/plot_merge.h"
 #include "rodozazad/plot_services.h"
@@ -300,6 +301,80 @@ TEST_F(BatchDialog1Test, PaperPlaceholdersAndNamesEqualIgnoringCase) {
     a2->OutputName = L"Other";
     dlg->MarkDuplicateNames();
     EXPECT_FALSE(red(0, 2) || red(1, 2));
+}
+
+// Names alike but for the case of letters beyond A to Z reach one file: they
+// are marked and refused as "AB" against "ab" is; the dotless i is no I.
+TEST_F(BatchDialog1Test, NamesAlikeInAnyScriptAreMarkedAndRefused) {
+    Plot_Drawing1* first = frame(0, 0, 84100, 59400);
+    frame(100000, 0, 84100, 59400);
+    Plot_Drawing1* third = frame(200000, 0, 84100, 59400);
+    fill();
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    } cases[] = {
+        {L"AB-plan", L"ab-PLAN", true},
+        {L"\uFF21\uFF22-plan", L"\uFF41\uFF42-PLAN", true}, // full-width Latin
+        {L"\u00C4nderung", L"\u00E4NDERUNG", true},
+        {L"\u041F\u043B\u0430\u043D", L"\u043F\u041B\u0410\u041D", true},                         // Cyrillic
+        {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03A7\u0388\u0394\u0399\u039F", true}, // Greek
+        {L"\u0131-1", L"I-1", false},
+        {L"\uFF21\uFF22-plan", L"AB-plan", false},
+    };
+    const auto name = [&](int row) { return dlg->Frames.KeptFrames[std::size_t(row)]->OutputName; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        first->OutputName = c.a;
+        third->OutputName = c.b;
+        dlg->MarkDuplicateNames();
+        EXPECT_EQ(red(0, 2), c.same);
+        EXPECT_EQ(red(2, 2), c.same);
+        EXPECT_FALSE(red(1, 2));
+        int a = -1, b = -1;
+        EXPECT_EQ(Plot_FindEqualNames(3, name, a, b), c.same);
+        if (c.same) {
+            EXPECT_EQ(std::make_pair(a, b), std::make_pair(0, 2));
+        }
+    }
+
+    first->OutputName = L"\uFF21\uFF22-plan";
+    third->OutputName = L"\uFF41\uFF42-PLAN";
+    auto user = std::make_shared<plotrun::AnsweringUser>();
+    ui::setUser(user);
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.click(ui::IDOK));
+    EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{L"第 1 个文件与第 3 个文件的文件名相同，退出 !"}));
+    EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    ui::setUser(nullptr);
+}
+
+// A name that is a device name of the file system would send the sheet to
+// the device: named by the rule or typed in the editor, it gets an "_".
+TEST_F(BatchDialog1Test, DeviceNamesGetTheirHarmlessForm) {
+    Plot_Drawing1* first = frame(0, 0, 84100, 59400);
+    Plot_Drawing1* second = frame(100000, 0, 84100, 59400);
+    dlg->Setting.NamePrefix = L"com";
+    dlg->Setting.NameStart = 1;
+    dlg->Setting.NameDigits = 1;
+    fill();
+    EXPECT_EQ(first->OutputName, L"com1_");
+    EXPECT_EQ(cell(0, 2), L"com1_");
+    EXPECT_EQ(second->OutputName, L"com2_");
+
+    auto user = std::make_shared<plotrun::AnsweringUser>();
+    user->Act = [](ui::DialogAccess& d) {
+        d.setText(Dlg_FileName::IDC_NAME, L"CON.x");
+        d.click(ui::IDOK);
+    };
+    ui::setUser(user);
+    ui::DialogAccess access(*dlg);
+    ASSERT_TRUE(access.clickCell(D::IDC_LIST, 1, 2));
+    EXPECT_EQ(user->Dialogs, std::vector<int>{Dlg_FileName::IDD});
+    EXPECT_EQ(second->OutputName, L"CON_.x");
+    EXPECT_EQ(cell(1, 2), L"CON_.x");
+    ui::setUser(nullptr);
 }
 
 TEST_F(BatchDialog1Test, SelectingARowHighlightsOnlyItsMarker) {

@@ -13,22 +13,34 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 namespace {
 
 class Command4Host : public testsupport::HostRunTest {
 protected:
     std::string project() const { return dir_ + "/sandbox/D/Prj"; }
+    // The names of the files in a folder of the project.
+    std::set<std::string> written(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(project() + "/" + folder))
+            names.insert(e.path().filename().string());
+        return names;
+    }
     // The frames drawing as D:\Prj\frames.dxf and the fixture library in the
     // data folder; the transcript of the scripts, the drawing saved as
     // D:\Prj\saved.dxf.
-    std::string run(const std::string& ui) {
+    // The titles drawing and its library (titles.dxf, titles.tk) stand in for
+    // the default ones when asked.
+    std::string run(const std::string& ui, bool titles = false) {
         const std::string fixtures = std::string(LUMETA_FIXTURES) + "/batch2";
         const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
         std::filesystem::create_directories(project());
         std::filesystem::create_directories(data);
-        std::filesystem::copy_file(fixtures + "/catalogue.dxf", project() + "/frames.dxf");
-        std::filesystem::copy_file(fixtures + "/ZUzuz_TK.tk", data + "/ZUzuz_TK.tk",
+        std::filesystem::copy_file(fixtures + (titles ? "/titles.dxf" : "/catalogue.dxf"),
+                                   project() + "/frames.dxf");
+        std::filesystem::copy_file(fixtures + (titles ? "/titles.tk" : "/ZUzuz_TK.tk"), data + "/ZUzuz_TK.tk",
                                    std::filesystem::copy_options::overwrite_existing);
         return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
                           "KX_RodozAzad_4\n\n", "choose 2\n" + ui, "'D:\\Prj\\frames.dxf'");
@@ -73,6 +85,48 @@ TEST_F(Command4Host, MergedPdfHasABookmarkPerRowAndTheMenuWritesTheFileList) {
     }
     EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/S-1.pdf"));
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/sandbox/C/Users/user/Documents/Book1.xlsx")) << log;
+}
+
+// Files are named by the title: "CON" and "com1.x" name devices of the file
+// system and are written as "CON_" and "com1_.x"; two titles alike but for
+// the case of full-width letters would write one file and are refused at OK
+// as "AB" against "ab" is, until one of them is renamed.
+TEST_F(Command4Host, TitlesThatNameDevicesGiveSafeFilesAndTitlesAlikeInAnyCaseAreRefused) {
+    const std::string refused = run("dialog 806\nclick 1\nend\nmsgbox ok\n", true);
+    EXPECT_TRUE(
+        inOrder(refused, {"dialog 806 \"批打印至文件\"",
+                          "msgbox \"Korvix打印\" \"第 3 个文件与第 4 个文件的文件名相同，退出 !\" -> ok"}))
+        << refused;
+    EXPECT_EQ(refused.find("Command: Plot_Temp2"), std::string::npos) << refused;
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF"));
+
+    std::filesystem::remove_all(dir_ + "/sandbox");
+    const std::string log = run("dialog 806\ncell 1164 3 2\ndump\nclick 1\nend\n"
+                                "dialog 102\ntext 202 \"other\"\nclick 1\nend\n",
+                                true);
+    EXPECT_TRUE(
+        inOrder(log, {"    row 0 [\"   1\"|\"EYE\"|\"  CON_\"|\"DEL\"|\"A1 (841x594)\"|\"1:1\"|\"S-1\"|"
+                      "\"\"|\"\"|\"\"]",
+                      "    row 1 [\"   2\"|\"EYE\"|\"  com1_.x\"|\"DEL\"|\"A1 (841x594)\"|\"1:1\"|"
+                      "\"S-2\"|\"\"|\"\"|\"\"]",
+                      "Command: Plot_Temp2"}))
+        << log;
+    const std::set<std::string> files = written("PDF");
+    EXPECT_EQ(files, (std::set<std::string>{"CON_.pdf", "com1_.x.pdf", "\xEF\xBC\xA1\xEF\xBC\xA2-plan.pdf",
+                                            "other.pdf"}))
+        << log;
+    for (const std::string& name : files)
+        EXPECT_EQ(plotrun::pdfPageSizes(project() + "/PDF/" + name), "2383.94 x 1683.78;") << name;
+}
+
+// Split into drawing files, the same titles give the same safe names.
+TEST_F(Command4Host, SplitDrawingsOfDeviceNameTitlesGetSafeNames) {
+    const std::string log = run("dialog 806\nselect 866 6\ncell 1164 3 2\nclick 1\nend\n"
+                                "dialog 102\ntext 202 \"other\"\nclick 1\nend\n",
+                                true);
+    EXPECT_EQ(written("DWG"), (std::set<std::string>{"CON_.dwg", "com1_.x.dwg",
+                                                     "\xEF\xBC\xA1\xEF\xBC\xA2-plan.dwg", "other.dwg"}))
+        << log;
 }
 
 } // namespace

@@ -266,6 +266,29 @@ TEST_F(TemplateDialogTest, RenamingKeepsNamesApart) {
     EXPECT_EQ(files(), (std::vector<std::wstring>{L"B2.dwg", L"C3.dwg"}));
 }
 
+// Template names reach files: they are compared as the file system compares
+// names, and a device name gets its harmless form.
+TEST_F(TemplateDialogTest, NamesAreComparedAsFilesAndDeviceNamesMadeSafe) {
+    makeFile(L"\u00C41.dwg");
+    addRect(0, 0, 400, 200);
+    run([&](ui::DialogAccess& dlg) {
+        type({L"0,100", L""});
+        user->names = {L"\u00E41"};
+        EXPECT_TRUE(dlg.click(Dlg_Put_TK_Setting::IDC_ADD));
+        ASSERT_EQ(user->boxes.size(), 1u);
+        EXPECT_EQ(user->boxes[0].text, L"图框重名 !");
+        type({L"0,100", L""});
+        user->names = {L" con "};
+        EXPECT_TRUE(dlg.click(Dlg_Put_TK_Setting::IDC_ADD));
+        EXPECT_EQ(rows(dlg),
+                  (std::vector<std::wstring>{L" 1|\u00C41|DEL|REDEFINE", L" 2|con_|DEL|REDEFINE"}));
+        user->names = {L"LPT1"};
+        dlg.clickCell(Dlg_Put_TK_Setting::IDC_LIST, 0, 1);
+        EXPECT_EQ(user->boxes.size(), 1u);
+    });
+    EXPECT_EQ(files(), (std::vector<std::wstring>{L"con_.dwg", L"LPT1_.dwg"}));
+}
+
 TEST_F(TemplateDialogTest, DeletingAsksNothingAndRenumbers) {
     makeFile(L"A1.dwg");
     makeFile(L"B2.dwg");

@@ -308,6 +308,10 @@ Status fromLinux(const std::string& linuxPath, std::wstring& winPath) {
     return Status::ok;
 }
 
+std::wstring foldName(const std::wstring& name) {
+    return fold(name);
+}
+
 Status normalizePath(const std::wstring& winPath, std::wstring& normalized) {
     ParsedPath p;
     if (Status st = parsePath(winPath, p); st != Status::ok) return st;

@@ -15,10 +15,16 @@ State& state() {
 
 wchar_t foldChar(wchar_t c) {
     if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
-    // A fixed UTF-8 locale, so that the result does not depend on the program's locale.
+    // A fixed UTF-8 locale, so that the result does not depend on the program's locale:
+    // its simple upper-case mapping folds the letters of every script (full-width Latin,
+    // accented Latin, Cyrillic, Greek with its final sigma) as the Windows file system's
+    // upper-case table does.
     static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8 == static_cast<locale_t>(nullptr)) return c;
-    return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
+    const wchar_t upper = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
+    // That table never folds a character onto ASCII: the dotless i and the long s keep
+    // their own names beside "I" and "S".
+    return upper < 0x80 ? c : upper;
 }
 
 std::wstring fold(const std::wstring& s) {
