@@ -229,6 +229,9 @@ protected:
 private:
     Point3d toWorld(const Point2d& p) const;
     unsigned segmentCount() const;
+    // The samples, and where each vertex after the first lies among them.
+    void sampleVertices(double maxDeviation, std::vector<Point3d>& out,
+                        std::vector<std::size_t>* vertexAt) const;
     std::vector<Vertex> verts_;
     bool closed_ = false;
     bool plinegen_ = false;
@@ -287,6 +290,8 @@ protected:
 private:
     // The drawn vertices (spline-fit polylines draw their fit vertices).
     std::vector<std::size_t> drawnVertices() const;
+    void sampleVertices(double maxDeviation, std::vector<Point3d>& out,
+                        std::vector<std::size_t>* vertexAt) const;
     std::vector<PolylineVertex> verts_;
     Type type_ = Type::simple;
     bool closed_ = false;

@@ -912,7 +912,15 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
             .i(72, 65)
             .i(73, lt->numDashes())
             .r(40, lt->patternLength());
-        for (double d : lt->dashes()) g.r(49, d).i(74, 0);
+        const std::vector<LinetypeElement>& els = lt->elements();
+        for (std::size_t k = 0; k < lt->dashes().size(); ++k) {
+            const LinetypeElement* e = k < els.size() && els[k].flags ? &els[k] : nullptr;
+            g.r(49, lt->dashes()[k]).i(74, e ? e->flags : 0);
+            if (!e) continue;
+            g.i(75, e->shapeNumber).id(340, e->style).r(46, e->scale).r(50, deg(e->rotation));
+            g.r(44, e->xOffset).r(45, e->yOffset);
+            if (e->flags & 2) g.s(9, e->text);
+        }
     } else if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r)) {
         g.a(100, "AcDbTextStyleTableRecord")
             .s(2, st->getName())
