@@ -273,6 +273,9 @@ public:
     double defaultStartWidth = 0.0;
     double defaultEndWidth = 0.0;
     Handle seqendHandle = 0;
+    // Linetype generation continues across vertices (file flag 128).
+    bool hasPlinegen() const { return plinegen_; }
+    void setPlinegen(bool v) { plinegen_ = v; }
 
     bool isClosed() const override { return closed_; }
     Status getStartParam(double& p) const override { p = 0; return Status::ok; }
@@ -295,6 +298,7 @@ private:
     std::vector<PolylineVertex> verts_;
     Type type_ = Type::simple;
     bool closed_ = false;
+    bool plinegen_ = false;
     double elevation_ = 0.0;
     Vector3d normal_{0, 0, 1};
 };

@@ -827,8 +827,8 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
 // ---- linetypes ----
 
 // A drawing as an outside writer makes it: the standard linetypes on lines, a circle, an arc,
-// an ellipse and two polylines (one with linetype generation), LTSCALE 10, one line at scale
-// 0.5 and one at a scale too fine to dash.
+// an ellipse and light-weight and 2D polylines (with and without linetype generation), LTSCALE 10, one line
+// at scale 0.5 and one at a scale too fine to dash.
 const char* kLinetypeDrawing = R"(import sys, ezdxf
 doc = ezdxf.new('R2010', setup=True)
 doc.linetypes.add('HIDDEN', pattern=[0.375, 0.25, -0.125], description='Hidden __ __ __')
@@ -850,6 +850,8 @@ msp.add_ellipse((600, 250), (100, 0), 0.5, dxfattribs={'linetype': 'HIDDEN', 'co
 pts = [(450, 400), (520, 400), (520, 470), (800, 470)]
 msp.add_lwpolyline(pts, dxfattribs={'linetype': 'DASHED', 'color': 42})
 msp.add_lwpolyline([(x, y - 120) for x, y in pts], dxfattribs={'linetype': 'DASHED', 'color': 52, 'flags': 128})
+msp.add_polyline2d([(x, y - 300) for x, y in pts], dxfattribs={'linetype': 'DASHED', 'color': 62})
+msp.add_polyline2d([(x, y - 390) for x, y in pts], dxfattribs={'linetype': 'DASHED', 'color': 72, 'flags': 128})
 doc.saveas(sys.argv[1])
 )";
 
@@ -885,7 +887,7 @@ TEST_F(PlotLinetypes, PdfStrokesCarryTheLinetypesDashArrays) {
     auto all = pdfStrokes(linuxPath(L"C:\\Out\\lt.pdf"));
     // Every entity has a colour of its own.
     std::set<std::uint32_t> colours;
-    const int indices[] = {1, 2, 3, 4, 5, 6, 8, 12, 22, 32, 42, 52};
+    const int indices[] = {1, 2, 3, 4, 5, 6, 8, 12, 22, 32, 42, 52, 62, 72};
     for (int i : indices) colours.insert(paletteRgb(i).r << 16 | paletteRgb(i).g << 8 | paletteRgb(i).b);
     ASSERT_EQ(colours.size(), std::size(indices));
     struct Case {
@@ -907,6 +909,8 @@ TEST_F(PlotLinetypes, PdfStrokesCarryTheLinetypesDashArrays) {
         {32, &kHidden, 10, 1},
         // Without linetype generation the pattern starts again at each of the three segments.
         {42, &kDashed, 10, 3},
+        {62, &kDashed, 10, 3},
+        {72, &kDashed, 10, 1},
         {52, &kDashed, 10, 1},
     };
     for (const Case& c : cases) {
@@ -1037,6 +1041,56 @@ TEST_F(PlotLinetypes, ViewportsWithPsltscaleDrawPaperSpaceDashLengths) {
         expectDashes(model.front().dashes, expectedDashes({12.7, -6.35}, psltscale ? 1 : 1.0 / 50),
                      psltscale ? "PSLTSCALE 1" : "PSLTSCALE 0");
     }
+}
+
+TEST_F(PlotLinetypes, ComplexLinetypesDrawTheirDashesAndTextsAndSurviveASave) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::string in = linuxPath(L"C:\\In");
+    std::ofstream(in + "/make.py") << R"(import sys, ezdxf
+doc = ezdxf.new('R2010')
+doc.linetypes.add('GAS', pattern='A,.5,-.2,["GAS",STANDARD,S=.1,U=0.0,X=-0.1,Y=-.05],-.25', description='Gas', length=0.95)
+doc.linetypes.add('TRACKS', pattern='A,.25,-.1,[132,ltypeshp.shx,S=.25],-.1', description='Shape', length=0.45)
+doc.header['$LTSCALE'] = 20
+msp = doc.modelspace()
+msp.add_line((20, 100), (400, 100), dxfattribs={'linetype': 'GAS', 'color': 1})
+msp.add_line((20, 50), (400, 50), dxfattribs={'linetype': 'TRACKS', 'color': 3})
+doc.saveas(sys.argv[1])
+)";
+    int status = -1;
+    std::string said = runCommand("/usr/bin/python3 '" + in + "/make.py' '" + in + "/gas.dxf' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    std::wstring message;
+    ASSERT_EQ(docManager().openDocument(L"C:\\In\\gas.dxf", doc_, &message), Status::ok)
+        << os::toUtf8(message);
+    db_ = doc_->database();
+    pdfDevice();
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\gas.pdf"));
+    const std::string pdf = linuxPath(L"C:\\Out\\gas.pdf");
+    auto all = pdfStrokes(pdf);
+    // The dashes of both; the shape's line leaves its shape out, its two gaps joined.
+    auto gas = strokesOf(all, 1), tracks = strokesOf(all, 3);
+    ASSERT_EQ(gas.size(), 1u);
+    ASSERT_EQ(tracks.size(), 1u);
+    expectDashes(gas.front().dashes, expectedDashes({0.5, -0.45}, 20), "GAS");
+    expectDashes(tracks.front().dashes, expectedDashes({0.25, -0.2}, 20), "TRACKS");
+    // The text stands in every round of 19 units along the 380 of the line.
+    std::string text = runCommand("pdftotext '" + pdf + "' - 2>&1", &status);
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find("GAS", at)) != std::string::npos; at += 3) ++count;
+    EXPECT_EQ(count, 20) << text;
+    // Saved, the linetype keeps its text and style for an outside reader.
+    ASSERT_EQ(docManager().saveDocumentAs(doc_, L"C:\\Out\\gas.dxf"), Status::ok);
+    std::string read = runCommand("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                                  "t=d.linetypes.get('GAS').pattern_tags.tags; "
+                                  "print([v.value for v in t if v.code in (9, 46, 74)], "
+                                  "[d.entitydb[v.value].dxf.name for v in t if v.code == 340])\" '" +
+                                      linuxPath(L"C:\\Out\\gas.dxf") + "' 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << read;
+    EXPECT_NE(read.find("[0, 2, 0.1, 'GAS', 0] ['Standard']"), std::string::npos) << read;
 }
 
 } // namespace

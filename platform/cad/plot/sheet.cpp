@@ -370,6 +370,11 @@ private:
                         text.up = up * height;
                         double oblique = style->obliquingAngle();
                         if (oblique != 0.0) text.up = text.up + dir * (height * std::tan(oblique));
+                        if (!std::isfinite(text.pos.x) || !std::isfinite(text.pos.y) ||
+                            !std::isfinite(text.up.x) || !std::isfinite(text.up.y) || !std::isfinite(angle)) {
+                            next += period;
+                            continue;
+                        }
                         const double em = capitalScale();
                         text.paths.push_back({text.pos, text.pos + text.dir * em, text.pos + text.up * em});
                         if (!outside(text.paths, text.clip)) {

@@ -869,10 +869,10 @@ Status Polyline2d::subExplode(EntityList& pieces) const {
 }
 
 bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
-    // The linetype's pattern starts again at every vertex.
+    // Without linetype generation the pattern starts again at every vertex.
     std::vector<Point3d> pts;
     std::vector<std::size_t> vertexAt;
-    sampleVertices(ctx.maxDeviation, pts, &vertexAt);
+    sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
     drawPoints(ctx, pts, vertexAt);
     return true;
 }
@@ -884,6 +884,7 @@ DbObject* Polyline2d::clone() const {
     for (auto& v : p->verts_) v.handle = 0;
     p->type_ = type_;
     p->closed_ = closed_;
+    p->plinegen_ = plinegen_;
     p->elevation_ = elevation_;
     p->normal_ = normal_;
     p->defaultStartWidth = defaultStartWidth;

@@ -808,6 +808,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setNormal(n);
         e->setElevation(point(o, 10).z);
         e->setClosed(flags & 1);
+        e->setPlinegen(flags & 128);
         int curve = int(integer(o, 75));
         e->setPolyType(flags & 4 ? (curve == 5 ? Polyline2d::Type::quadSpline : Polyline2d::Type::cubicSpline)
                        : flags & 2 ? Polyline2d::Type::fitCurve

@@ -469,7 +469,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (!(pl->normal() == Vector3d::zAxis())) g.v(210, pl->normal());
     } else if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
         g.a(100, "AcDb2dPolyline").i(66, 1).p(10, {0, 0, p2->elevation()});
-        int flags = p2->closed() ? 1 : 0;
+        int flags = (p2->closed() ? 1 : 0) | (p2->hasPlinegen() ? 128 : 0);
         if (p2->polyType() == Polyline2d::Type::fitCurve) flags |= 2;
         if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline)
             flags |= 4;
