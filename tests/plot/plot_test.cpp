@@ -5,6 +5,7 @@
 #include "plot_test_support.h"
 
 #include "cad/draw_context.h"
+#include "cad/plot/render.h"
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
 #include "cad/text.h"
@@ -1091,6 +1092,54 @@ doc.saveas(sys.argv[1])
                                   &status);
     EXPECT_EQ(status, 0) << read;
     EXPECT_NE(read.find("[0, 2, 0.1, 'GAS', 0] ['Standard']"), std::string::npos) << read;
+}
+
+// Patterns as dash arrays: a leading gap moves to the end with the path starting in it, a
+// trailing dash joins the first, dots stay dashes of no length, and patterns without a gap or
+// without a dash draw continuous. The segment formats cut a path into the drawn pieces.
+TEST(LinetypeDashes, PatternsBecomeDashArraysAndPieces) {
+    struct Case {
+        std::vector<double> pattern;
+        bool dashed;
+        std::vector<double> dashes;
+        double offset;
+    };
+    const Case cases[] = {
+        {{1.0, -0.5}, true, {2.0, 1.0}, 0.0},
+        {{-0.5, 1.0}, true, {2.0, 1.0}, 2.0},
+        {{1.0, -0.5, 0.25}, true, {2.5, 1.0}, 0.5},
+        {{0.0, -0.5, 1.0, -0.25, -0.25}, true, {0.0, 1.0, 2.0, 1.0}, 0.0},
+        {{1.0}, false, {}, 0.0},
+        {{-1.0, -2.0}, false, {}, 0.0},
+        {{1.0, std::nan("")}, false, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> dashes;
+        double offset = -1;
+        EXPECT_EQ(plot::dashArray(c.pattern, 2.0, dashes, offset), c.dashed) << c.pattern.size();
+        if (!c.dashed) continue;
+        EXPECT_EQ(dashes, c.dashes);
+        EXPECT_DOUBLE_EQ(offset, c.offset);
+    }
+    // A path of 10 along x and up 5 in dashes of 2 and gaps of 1: pieces [0,2], [3,5], [6,8],
+    // one from 9 bending at the corner to (10,1), and (10,2) to (10,4); nothing at the very end
+    // where a dash would begin. Started 1 into the array, the first piece is [0,1].
+    auto pieces = plot::dashPath({{0, 0}, {10, 0}, {10, 5}}, {2.0, 1.0}, 0.0);
+    ASSERT_EQ(pieces.size(), 5u);
+    EXPECT_TRUE(pieces[0].front().isEqualTo({0, 0}) && pieces[0].back().isEqualTo({2, 0}));
+    ASSERT_EQ(pieces[3].size(), 3u);
+    EXPECT_TRUE(pieces[3][0].isEqualTo({9, 0}) && pieces[3][1].isEqualTo({10, 0}) &&
+                pieces[3][2].isEqualTo({10, 1}));
+    EXPECT_TRUE(pieces[4].front().isEqualTo({10, 2}) && pieces[4].back().isEqualTo({10, 4}));
+    auto later = plot::dashPath({{0, 0}, {10, 0}, {10, 5}}, {2.0, 1.0}, 1.0);
+    ASSERT_FALSE(later.empty());
+    EXPECT_TRUE(later[0].back().isEqualTo({1, 0}));
+    // Dots are pieces of two equal points, one at each end of a line of whole rounds.
+    auto dots = plot::dashPath({{0, 0}, {3, 0}}, {0.0, 1.0}, 0.0);
+    ASSERT_EQ(dots.size(), 4u);
+    for (std::size_t i = 0; i < dots.size(); ++i)
+        EXPECT_TRUE(dots[i].size() == 2 && dots[i][0].isEqualTo({double(i), 0}) &&
+                    dots[i][1].isEqualTo(dots[i][0]));
 }
 
 } // namespace

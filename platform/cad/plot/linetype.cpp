@@ -110,7 +110,8 @@ std::vector<std::vector<Point2d>> dashPath(const std::vector<Point2d>& path,
         left -= step - done;
         if (k % 2 == 0) cur.push_back(b);
     }
-    if (cur.size() > 1) out.push_back(std::move(cur));
+    // A dash that would begin exactly where the path ends draws nothing.
+    if (cur.size() > 1 && !(cur.size() == 2 && cur[0].isEqualTo(cur[1]))) out.push_back(std::move(cur));
     return out;
 }
 
