@@ -229,6 +229,9 @@ protected:
 private:
     Point3d toWorld(const Point2d& p) const;
     unsigned segmentCount() const;
+    // The samples, and where each vertex after the first lies among them.
+    void sampleVertices(double maxDeviation, std::vector<Point3d>& out,
+                        std::vector<std::size_t>* vertexAt) const;
     std::vector<Vertex> verts_;
     bool closed_ = false;
     bool plinegen_ = false;
@@ -271,6 +274,9 @@ public:
     double defaultEndWidth = 0.0;
     bool linetypeGeneration = false; // the linetype runs on over the vertices (flag 128)
     Handle seqendHandle = 0;
+    // Linetype generation continues across vertices (file flag 128).
+    bool hasPlinegen() const { return plinegen_; }
+    void setPlinegen(bool v) { plinegen_ = v; }
 
     bool isClosed() const override { return closed_; }
     Status getStartParam(double& p) const override { p = 0; return Status::ok; }
@@ -288,9 +294,12 @@ protected:
 private:
     // The drawn vertices (spline-fit polylines draw their fit vertices).
     std::vector<std::size_t> drawnVertices() const;
+    void sampleVertices(double maxDeviation, std::vector<Point3d>& out,
+                        std::vector<std::size_t>* vertexAt) const;
     std::vector<PolylineVertex> verts_;
     Type type_ = Type::simple;
     bool closed_ = false;
+    bool plinegen_ = false;
     double elevation_ = 0.0;
     Vector3d normal_{0, 0, 1};
 };

@@ -47,6 +47,15 @@ struct DrawPrimitive {
     std::vector<std::vector<Point3d>> holes; // further rings of a polygon, filled by the even-odd rule
     std::optional<DrawArc> arc;      // the exact curve a polyline samples (arcs, circles, ellipses)
     DrawTraits traits;               // effective traits (colour resolved, never ByLayer/ByBlock)
+    // Curves (lines, arcs, circles, ellipses, splines, polylines) are drawn in the linetype of
+    // their traits; every other polyline (hatch patterns, frames, markers) is continuous. The
+    // pattern's lengths are in the entity's own units times patternScale (its linetype scale
+    // times the scale of the blocks that draw it) in world units; the pattern starts at the
+    // first point and again at each index of patternStarts (a polyline's vertices, unless its
+    // linetype generation runs on through them).
+    bool patterned = false;
+    double patternScale = 1.0;
+    std::vector<std::size_t> patternStarts;
     ObjectId entity;                 // the top-level entity that was drawn (null when not in a database)
     // texts
     std::wstring text;
@@ -81,6 +90,8 @@ public:
     // ---- geometry (model coordinates of the entity being drawn) ----
     bool polyline(const std::vector<Point3d>& pts);
     bool polyline(const std::vector<Point2d>& pts, double z = 0.0);
+    // A polyline whose linetype pattern starts again at the given points (indices into pts).
+    bool polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts);
     bool polygon(const std::vector<Point3d>& pts);
     // A filled area of several rings (outer boundaries and holes, even-odd).
     bool polygonRings(const std::vector<std::vector<Point3d>>& rings);

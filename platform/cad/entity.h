@@ -63,7 +63,8 @@ public:
     // The block table record that owns the entity.
     ObjectId blockId() const { return ownerId(); }
 
-    // Fills unset properties from the database's current ones (CLAYER, CECOLOR, CELTYPE, CELWEIGHT).
+    // Fills unset properties from the database's current ones (CLAYER, CECOLOR, CELTYPE, CELWEIGHT,
+    // CELTSCALE).
     Status setDatabaseDefaults(Database* db);
     // Copies layer, colour, linetype, linetype scale, lineweight and visibility.
     Status setPropertiesFrom(const Entity* other);
@@ -122,6 +123,7 @@ private:
     Database* defaultsDb_ = nullptr;
     Color color_;
     double ltScale_ = 1.0;
+    bool ltScaleSet_ = false; // a new entity takes CELTSCALE when it joins a database
     int lineWeight_ = LineWeight::byLayer;
     Visibility visibility_ = Visibility::visible;
 };

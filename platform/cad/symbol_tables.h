@@ -196,6 +196,18 @@ public:
 
 // ---- linetypes ----
 
+// What an element of a complex linetype carries: a text or a shape, placed at the end of the
+// element (offsets along and across the line, in pattern units).
+struct LinetypeElement {
+    int flags = 0; // 1 rotation absolute (else relative to the line), 2 text, 4 shape
+    int shapeNumber = 0;
+    ObjectId style; // the text style, or the style of the shape file
+    double scale = 1.0;
+    double rotation = 0.0; // radians
+    double xOffset = 0.0, yOffset = 0.0;
+    std::wstring text;
+};
+
 class LinetypeTableRecord : public SymbolTableRecord {
 public:
     static const RxClass* desc();
@@ -209,6 +221,9 @@ public:
     double patternLength() const;
     int numDashes() const { return int(dashes_.size()); }
     double dashLengthAt(int i) const { return dashes_.at(std::size_t(i)); }
+    // The texts and shapes of the elements: one per dash length, or none at all.
+    const std::vector<LinetypeElement>& elements() const { return elements_; }
+    Status setElements(const std::vector<LinetypeElement>& e);
     bool isScaledToFit() const { return scaledToFit_; }
     void setIsScaledToFit(bool v) { scaledToFit_ = v; }
     DbObject* clone() const override;
@@ -216,6 +231,7 @@ public:
 private:
     std::wstring comments_;
     std::vector<double> dashes_;
+    std::vector<LinetypeElement> elements_;
     bool scaledToFit_ = false;
 };
 

@@ -418,6 +418,56 @@ TEST(Entities, DrawContextResolvesByLayerByBlockAndLayerZero) {
     EXPECT_TRUE(frozen.primitives().empty());
 }
 
+// Curves carry their linetype into what they draw: a ByBlock linetype and its scale come
+// from the reference, the block's scale lengthens the pattern, a polyline starts it again at
+// each vertex unless its linetype generation is on, and other primitives stay continuous.
+// A new entity takes CELTSCALE as its own scale; one given a scale keeps it.
+TEST(Entities, DrawnCurvesCarryTheirLinetype) {
+    Database db;
+    ASSERT_EQ(db.setCeltscale(0.5), Status::ok);
+    ObjectId dashed;
+    {
+        ObjectPtr<LinetypeTable> t(db.linetypeTableId(), OpenMode::forWrite);
+        auto* lt = new LinetypeTableRecord;
+        lt->setName(L"DASHED");
+        lt->setDashes({0.5, -0.25});
+        t->add(dashed, lt);
+        lt->close();
+    }
+    auto* byBlock = new Line({0, 0, 0}, {1, 0, 0});
+    byBlock->setLinetype(db.byBlockLinetype());
+    byBlock->setLinetypeScale(2);
+    auto* open = rectangle(0, 0, 1, 1);
+    open->setClosed(false);
+    auto* generated = rectangle(0, 0, 1, 1);
+    generated->setPlinegen(true);
+    auto* text = new Text({0, 0, 0}, L"T", ObjectId(), 1.0);
+    ObjectId blk = addBlock(db, L"L", {byBlock, open, generated, text});
+    auto* ref = new BlockReference({0, 0, 0}, blk);
+    ref->setScaleFactors({3, 3, 3});
+    ref->setLinetype(dashed);
+    ObjectId rid = append(db, ref);
+    EXPECT_EQ(ref->linetypeScale(), 0.5);
+    EXPECT_EQ(byBlock->linetypeScale(), 2.0);
+    DrawContext ctx(&db);
+    {
+        ObjectPtr<BlockReference> r(rid, OpenMode::forRead);
+        ctx.draw(*r);
+    }
+    const auto& p = ctx.primitives();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0].traits.linetype, dashed);
+    EXPECT_TRUE(p[0].patterned);
+    EXPECT_NEAR(p[0].patternScale, 2 * 0.5 * 3, 1e-12);
+    // The polylines: 0.5 of CELTSCALE times the block's 3; the open one starts again at its
+    // two inner vertices, the closed one with generation runs on.
+    EXPECT_NEAR(p[1].patternScale, 1.5, 1e-12);
+    EXPECT_EQ(p[1].patternStarts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(p[2].patterned);
+    EXPECT_TRUE(p[2].patternStarts.empty());
+    EXPECT_FALSE(p[3].patterned);
+}
+
 // Circles, arcs and ellipses draw polylines that keep their exact curve, in world
 // coordinates under the block's transform; the points sample that curve.
 TEST(Entities, DrawnCurvesKeepTheirExactArcs) {

@@ -5,6 +5,7 @@
 #include "plot_test_support.h"
 
 #include "cad/draw_context.h"
+#include "cad/plot/render.h"
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
 #include "cad/text.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <numbers>
 #include <regex>
+#include <set>
+#include <sstream>
 
 using namespace cad;
 
@@ -28,6 +31,93 @@ std::vector<std::wstring> modelToFile(const std::wstring& path, bool askWrite = 
     if (askWrite) a.push_back(L"Y");
     a.insert(a.end(), {path, L"N", L"Y"});
     return a;
+}
+
+// What a PDF strokes: each painted path with its colour, its dash array and phase (points)
+// and the number of its subpaths, read from the content made plain by qpdf.
+struct PdfStroke {
+    Rgb color;
+    std::vector<double> dashes;
+    double phase = 0.0;
+    int subpaths = 0;
+};
+
+std::vector<PdfStroke> pdfStrokes(const std::string& pdfPath) {
+    const std::string plain = pdfPath + ".qdf";
+    runCommand("qpdf --qdf --object-streams=disable '" + pdfPath + "' '" + plain + "' 2>&1");
+    std::ifstream in(plain, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<PdfStroke> out;
+    struct State {
+        Rgb color;
+        std::vector<double> dashes;
+        double phase = 0.0;
+    };
+    std::vector<State> stack(1);
+    std::vector<std::string> operands;
+    int subpaths = 0;
+    for (std::size_t at = 0; (at = text.find("stream\n", at)) != std::string::npos;) {
+        at += 7;
+        std::size_t end = text.find("endstream", at);
+        if (end == std::string::npos) break;
+        std::string body = text.substr(at, end - at);
+        for (char& c : body)
+            if (c == '[' || c == ']') c = ' ';
+        std::istringstream tokens(body);
+        std::string t, lastArray;
+        while (tokens >> t) {
+            bool number =
+                !t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-' || t[0] == '.');
+            if (number) {
+                operands.push_back(t);
+                continue;
+            }
+            State& st = stack.back();
+            if (t == "q") stack.push_back(st);
+            if (t == "Q" && stack.size() > 1) stack.pop_back();
+            if (t == "RG" && operands.size() >= 3) {
+                auto c = [&](std::size_t k) {
+                    return std::uint8_t(std::lround(std::stod(operands[k]) * 255));
+                };
+                std::size_t n = operands.size();
+                st.color = Rgb{c(n - 3), c(n - 2), c(n - 1)};
+            }
+            if (t == "d" && !operands.empty()) {
+                st.dashes.clear();
+                for (std::size_t k = 0; k + 1 < operands.size(); ++k)
+                    st.dashes.push_back(std::stod(operands[k]));
+                st.phase = std::stod(operands.back());
+            }
+            if (t == "m") ++subpaths;
+            if (t == "S")
+                out.push_back({stack.back().color, stack.back().dashes, stack.back().phase, subpaths});
+            if (t == "S" || t == "f" || t == "f*" || t == "n" || t == "B") subpaths = 0;
+            operands.clear();
+        }
+        at = end;
+    }
+    return out;
+}
+
+// The strokes of one colour.
+std::vector<PdfStroke> strokesOf(const std::vector<PdfStroke>& all, int colorIndex) {
+    std::vector<PdfStroke> r;
+    Rgb want = paletteRgb(colorIndex);
+    for (const auto& s : all)
+        if (s.color == want) r.push_back(s);
+    return r;
+}
+
+// Points of a pattern's lengths (drawing units times the scales, 1 mm of paper a unit).
+std::vector<double> expectedDashes(std::vector<double> pattern, double scale) {
+    for (double& v : pattern) v = std::fabs(v) * scale * 72.0 / 25.4;
+    return pattern;
+}
+
+void expectDashes(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 0.01 * std::max(want[i], 1.0)) << what << " element " << i;
 }
 
 class Plot : public plottest::PlotTest {
@@ -107,6 +197,19 @@ protected:
         return std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
     }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
+    // Model space's A1 window plotted with a device of the golden set: the file's bytes.
+    std::string plotWithDevice(const char* pc3, const wchar_t* device, const char* pmp,
+                               const wchar_t* pmpName, const std::wstring& file, bool askWrite) {
+        installDevice(pc3, device, pmp, pmpName);
+        DeviceInfo d;
+        EXPECT_EQ(findPlotDevice(device, d), Status::ok);
+        const MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");
+        EXPECT_NE(a1, nullptr);
+        if (!a1) return {};
+        prepare(device, a1->canonicalName, 0, 0, 841, 594);
+        plot(modelToFile(file, askWrite));
+        return slurp(file);
+    }
 };
 
 TEST_F(Plot, ModelWindowToPdfHasThePageSizeOfThePaperAndItsTexts) {
@@ -392,12 +495,7 @@ TEST_F(Plot, OtherFormatsWriteTheirOwnFiles) {
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pc3);
-        installDevice(c.pc3, c.device, c.pmp, c.pmpName);
-        DeviceInfo d;
-        ASSERT_EQ(findPlotDevice(c.device, d), Status::ok);
-        prepare(c.device, d.findMediaByAnyName(L"KX_A1")->canonicalName, 0, 0, 841, 594);
-        plot(modelToFile(c.file, c.askWrite));
-        std::string bytes = slurp(c.file);
+        std::string bytes = plotWithDevice(c.pc3, c.device, c.pmp, c.pmpName, c.file, c.askWrite);
         EXPECT_EQ(bytes.substr(0, c.head.size()), c.head);
         EXPECT_NE(bytes.find(c.contains), std::string::npos);
     }
@@ -675,13 +773,25 @@ TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
 
 TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
     pdfDevice();
+    // 5,000 circles on a layer whose linetype the second plot makes DASHED.
+    layer(L"C", false, false, true);
+    ObjectId dashed;
     runAsCommand([&] {
+        LinetypeTable* table = nullptr;
+        ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
+        auto* rec = new LinetypeTableRecord;
+        rec->setName(L"DASHED");
+        rec->setDashes({12.7, -6.35});
+        ASSERT_EQ(table->add(dashed, rec), Status::ok);
+        rec->close();
+        table->close();
         ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
         ASSERT_TRUE(space);
         for (int i = 0; i < 100; ++i)
             for (int j = 0; j < 50; ++j) {
                 const double radius = 2 + (i * 50 + j) % 19;
                 auto* c = new Circle(Point3d(8 + 8.25 * i, 8 + 11.6 * j, 0), Vector3d::zAxis(), radius);
+                c->setLayer(L"C");
                 ASSERT_EQ(space->appendAcDbEntity(c), Status::ok);
                 c->close();
             }
@@ -690,8 +800,22 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     plot(modelToFile(L"C:\\Out\\circles.pdf"));
     const std::string pdf = slurp(L"C:\\Out\\circles.pdf");
-    // Flattened into lines these circles took 1,637,991 bytes; as curves at most a third.
+    // Flattened into lines these circles took 1,637,991 bytes; as curves at most a third; and
+    // 295,979 bytes before plots carried linetypes.
     EXPECT_LT(pdf.size(), 546000u);
+    EXPECT_LT(pdf.size(), 325577u);
+    runAsCommand([&] {
+        ObjectPtr<LayerTableRecord> layerC(db_->layerId(L"C"), OpenMode::forWrite);
+        ASSERT_TRUE(layerC);
+        layerC->setLinetypeObjectId(dashed);
+    });
+    plot(modelToFile(L"C:\\Out\\dashed.pdf"));
+    // Dashed, the circles share one dash array of the format's own.
+    const std::string dashedPdf = slurp(L"C:\\Out\\dashed.pdf");
+    EXPECT_LT(dashedPdf.size(), 325577u);
+    auto strokes = pdfStrokes(linuxPath(L"C:\\Out\\dashed.pdf"));
+    ASSERT_EQ(strokes.size(), 5000u);
+    for (const auto& st : strokes) ASSERT_EQ(st.dashes.size(), 2u);
     int status = -1;
     std::string check = runCommand("qpdf --check '" + linuxPath(L"C:\\Out\\circles.pdf") + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
@@ -699,6 +823,323 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
     std::string text = runCommand("pdftotext '" + linuxPath(L"C:\\Out\\circles.pdf") + "' - 2>&1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(text.find_first_not_of("\f\n "), std::string::npos) << text;
+}
+
+// ---- linetypes ----
+
+// A drawing as an outside writer makes it: the standard linetypes on lines, a circle, an arc,
+// an ellipse and light-weight and 2D polylines (with and without linetype generation), LTSCALE 10, one line
+// at scale 0.5 and one at a scale too fine to dash.
+const char* kLinetypeDrawing = R"(import sys, ezdxf
+doc = ezdxf.new('R2010', setup=True)
+doc.linetypes.add('HIDDEN', pattern=[0.375, 0.25, -0.125], description='Hidden __ __ __')
+doc.header['$LTSCALE'] = 10
+doc.header['$PSLTSCALE'] = 1
+msp = doc.modelspace()
+def line(y, lt, color, **kw):
+    msp.add_line((20, y), (400, y), dxfattribs=dict(linetype=lt, color=color, **kw))
+line(560, 'DASHED', 1)
+line(530, 'CENTER', 2)
+line(500, 'HIDDEN', 3)
+line(470, 'DOT', 4)
+line(440, 'DASHED', 5, ltscale=0.5)
+line(410, 'CONTINUOUS', 6)
+line(380, 'DASHED', 8, ltscale=0.001)
+msp.add_circle((100, 250), 60, dxfattribs={'linetype': 'DASHED', 'color': 12})
+msp.add_arc((300, 250), 60, 0, 180, dxfattribs={'linetype': 'CENTER', 'color': 22})
+msp.add_ellipse((600, 250), (100, 0), 0.5, dxfattribs={'linetype': 'HIDDEN', 'color': 32})
+pts = [(450, 400), (520, 400), (520, 470), (800, 470)]
+msp.add_lwpolyline(pts, dxfattribs={'linetype': 'DASHED', 'color': 42})
+msp.add_lwpolyline([(x, y - 120) for x, y in pts], dxfattribs={'linetype': 'DASHED', 'color': 52, 'flags': 128})
+msp.add_polyline2d([(x, y - 300) for x, y in pts], dxfattribs={'linetype': 'DASHED', 'color': 62})
+msp.add_polyline2d([(x, y - 390) for x, y in pts], dxfattribs={'linetype': 'DASHED', 'color': 72, 'flags': 128})
+doc.saveas(sys.argv[1])
+)";
+
+const std::vector<double> kDashed{1.27, -0.254}, kCenter{3.175, -0.635, 0.635, -0.635}, kHidden{0.25, -0.125},
+    kDot{0.0, -0.508};
+
+class PlotLinetypes : public Plot {
+protected:
+    // The outside writer's drawing opened as the current document.
+    void openLinetypeDrawing() {
+        if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+        ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+        const std::string script = linuxPath(L"C:\\In") + "/make.py";
+        std::ofstream(script) << kLinetypeDrawing;
+        int status = -1;
+        std::string said = runCommand(
+            "/usr/bin/python3 '" + script + "' '" + linuxPath(L"C:\\In") + "/lt.dxf' 2>&1", &status);
+        ASSERT_EQ(status, 0) << said;
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(L"C:\\In\\lt.dxf", doc_, &message), Status::ok)
+            << os::toUtf8(message);
+        db_ = doc_->database();
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    }
+};
+
+TEST_F(PlotLinetypes, PdfStrokesCarryTheLinetypesDashArrays) {
+    openLinetypeDrawing();
+    if (IsSkipped() || HasFatalFailure()) return;
+    pdfDevice();
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\lt.pdf"));
+    auto all = pdfStrokes(linuxPath(L"C:\\Out\\lt.pdf"));
+    // Every entity has a colour of its own.
+    std::set<std::uint32_t> colours;
+    const int indices[] = {1, 2, 3, 4, 5, 6, 8, 12, 22, 32, 42, 52, 62, 72};
+    for (int i : indices) colours.insert(paletteRgb(i).r << 16 | paletteRgb(i).g << 8 | paletteRgb(i).b);
+    ASSERT_EQ(colours.size(), std::size(indices));
+    struct Case {
+        int color;
+        const std::vector<double>* pattern; // null: continuous
+        double scale;                       // LTSCALE times the entity's own
+        int subpaths;
+    };
+    const Case cases[] = {
+        {1, &kDashed, 10, 1},
+        {2, &kCenter, 10, 1},
+        {3, &kHidden, 10, 1},
+        {4, &kDot, 10, 1},
+        {5, &kDashed, 5, 1},
+        {6, nullptr, 10, 1},
+        {8, nullptr, 0.01, 1},
+        {12, &kDashed, 10, 1},
+        {22, &kCenter, 10, 1},
+        {32, &kHidden, 10, 1},
+        // Without linetype generation the pattern starts again at each of the three segments.
+        {42, &kDashed, 10, 3},
+        {62, &kDashed, 10, 3},
+        {72, &kDashed, 10, 1},
+        {52, &kDashed, 10, 1},
+    };
+    for (const Case& c : cases) {
+        auto strokes = strokesOf(all, c.color);
+        ASSERT_EQ(strokes.size(), 1u) << "colour " << c.color;
+        const PdfStroke& s = strokes.front();
+        std::string what = "colour " + std::to_string(c.color);
+        if (!c.pattern) {
+            EXPECT_TRUE(s.dashes.empty()) << what;
+        } else {
+            expectDashes(s.dashes, expectedDashes(*c.pattern, c.scale), what.c_str());
+            EXPECT_NEAR(s.phase, 0.0, 1e-6) << what;
+        }
+        EXPECT_EQ(s.subpaths, c.subpaths) << what;
+    }
+}
+
+TEST_F(PlotLinetypes, PicturesShowTheGapsAndTheSegmentFormatsDrawTheDashes) {
+    openLinetypeDrawing();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The top left of the drawing four times as large: the red DASHED line at y 560.
+    pngDevice();
+    prepare(L"K_PNG.pc3", kA1Png, 0, 450, 210, 598.5);
+    plot(modelToFile(L"C:\\Out\\lt.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\lt.png"));
+    ASSERT_TRUE(pic.ok()) << os::toUtf8(commandLineText());
+    int row = -1, most = 0;
+    for (int y = 0; y < pic.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < pic.width(); ++x) n += plottest::reddish(pic.pixel(x, y)) ? 1 : 0;
+        if (n > most) most = n, row = y;
+    }
+    ASSERT_GE(row, 0);
+    // Runs of ink along the line: their starts a period apart, the gaps between them clear.
+    std::vector<int> starts, gaps;
+    bool inked = false;
+    int lastEnd = -1;
+    for (int x = 0; x < pic.width(); ++x) {
+        bool on = plottest::reddish(pic.pixel(x, row));
+        if (on && !inked) {
+            starts.push_back(x);
+            if (lastEnd >= 0) gaps.push_back(x - lastEnd);
+        }
+        if (!on && inked) lastEnd = x;
+        inked = on;
+    }
+    ASSERT_GE(starts.size(), 10u);
+    const double k = std::min(847.0 / 210, 600.0 / 148.5); // pixels per drawing unit
+    const double period = 15.24 * k, gap = 2.54 * k;
+    double mean = double(starts.back() - starts.front()) / double(starts.size() - 1);
+    EXPECT_NEAR(mean, period, 0.02 * period);
+    // A gap loses the round caps of the dashes around it (a pixel or two).
+    for (int g : gaps) EXPECT_NEAR(g, gap - 1, 2.0);
+
+    // HPGL/2 and DWF draw each dash as a segment: the red line of 380 units in rounds of 15.24
+    // has 25 dashes.
+    struct Format {
+        const char *pc3, *pmp;
+        const wchar_t *device, *pmpName, *file;
+        bool askWrite;
+        std::string red, piece, next;
+    };
+    const Format formats[] = {
+        {"plt.pc3", "plt_margin+5.pmp", L"K_PLT.pc3", L"K_PLT.pmp", L"C:\\Out\\lt.plt", true, "PC1,255,0,0;",
+         "PU", "PC1,"},
+        {"dwf_red.pc3", "dwf.pmp", L"K_DWF.pc3", L"K_DWF.pmp", L"C:\\Out\\lt.dwf", false, "C 255,0,0,255\n",
+         "\nL ", "\nC "},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.pc3);
+        std::string bytes = plotWithDevice(f.pc3, f.device, f.pmp, f.pmpName, f.file, f.askWrite);
+        std::size_t from = bytes.find(f.red);
+        ASSERT_NE(from, std::string::npos);
+        std::size_t to = std::min(bytes.find(f.next, from + f.red.size()), bytes.size());
+        int pieces = 0;
+        for (std::size_t at = from; (at = bytes.find(f.piece, at)) < to; at += f.piece.size()) ++pieces;
+        EXPECT_EQ(pieces, 25);
+    }
+}
+
+TEST_F(PlotLinetypes, ViewportsWithPsltscaleDrawPaperSpaceDashLengths) {
+    pdfDevice();
+    runAsCommand([&] {
+        LinetypeTable* table = nullptr;
+        ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
+        auto* rec = new LinetypeTableRecord;
+        rec->setName(L"DASHED");
+        rec->setDashes({12.7, -6.35});
+        ASSERT_EQ(table->add(rec), Status::ok);
+        rec->close();
+        table->close();
+    });
+    ObjectId layout1 = layoutManager().findLayoutNamed(L"Layout1");
+    ObjectId paper = static_cast<Layout*>(db_->peek(layout1))->getBlockTableRecordId();
+    // A model line seen at 1:50 and a paper line, both DASHED.
+    auto dashed = [&](double x0, double y0, double x1, double y1, int color, ObjectId space) {
+        auto* l = new Line(Point3d(x0, y0, 0), Point3d(x1, y1, 0));
+        l->setColorIndex(color);
+        l->setLinetype(L"DASHED");
+        add(l, space);
+    };
+    dashed(0, 5000, 10000, 5000, 1, db_->modelSpaceId());
+    dashed(100, 100, 700, 100, 3, paper);
+    auto* vp = new Viewport;
+    vp->setCenterPoint(Point3d(400, 300, 0));
+    vp->setWidth(400);
+    vp->setHeight(400);
+    vp->setViewCenter(Point2d(5000, 5000));
+    vp->setViewHeight(400 * 50);
+    add(vp, paper);
+    runAsCommand([&] { ASSERT_EQ(layoutManager().setCurrentLayout(L"Layout1"), Status::ok); });
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594, L"", layout1);
+    for (int psltscale : {1, 0}) {
+        HeaderValue h;
+        h.code = 70;
+        h.integer = psltscale;
+        db_->setHeaderVar(L"$PSLTSCALE", h);
+        const std::wstring out = L"C:\\Out\\vp" + std::to_wstring(psltscale) + L".pdf";
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot({L"-plot", L"y", L"",  L"", L"", L"M", L"",  L"N", L"W", L"",  L"",
+              L"F",     L"C", L"Y", L"", L"", L"N", L"N", L"N", out,  L"N", L"Y"});
+        auto all = pdfStrokes(linuxPath(out));
+        auto model = strokesOf(all, 1), paperLine = strokesOf(all, 3);
+        ASSERT_EQ(model.size(), 1u) << os::toUtf8(commandLineText());
+        ASSERT_EQ(paperLine.size(), 1u);
+        expectDashes(paperLine.front().dashes, expectedDashes({12.7, -6.35}, 1), "paper line");
+        // PSLTSCALE 1: the same lengths on paper; 0: the model's lengths at the viewport's scale.
+        expectDashes(model.front().dashes, expectedDashes({12.7, -6.35}, psltscale ? 1 : 1.0 / 50),
+                     psltscale ? "PSLTSCALE 1" : "PSLTSCALE 0");
+    }
+}
+
+TEST_F(PlotLinetypes, ComplexLinetypesDrawTheirDashesAndTextsAndSurviveASave) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::string in = linuxPath(L"C:\\In");
+    std::ofstream(in + "/make.py") << R"(import sys, ezdxf
+doc = ezdxf.new('R2010')
+doc.linetypes.add('GAS', pattern='A,.5,-.2,["GAS",STANDARD,S=.1,U=0.0,X=-0.1,Y=-.05],-.25', description='Gas', length=0.95)
+doc.linetypes.add('TRACKS', pattern='A,.25,-.1,[132,ltypeshp.shx,S=.25],-.1', description='Shape', length=0.45)
+doc.header['$LTSCALE'] = 20
+msp = doc.modelspace()
+msp.add_line((20, 100), (400, 100), dxfattribs={'linetype': 'GAS', 'color': 1})
+msp.add_line((20, 50), (400, 50), dxfattribs={'linetype': 'TRACKS', 'color': 3})
+doc.saveas(sys.argv[1])
+)";
+    int status = -1;
+    std::string said = runCommand("/usr/bin/python3 '" + in + "/make.py' '" + in + "/gas.dxf' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    std::wstring message;
+    ASSERT_EQ(docManager().openDocument(L"C:\\In\\gas.dxf", doc_, &message), Status::ok)
+        << os::toUtf8(message);
+    db_ = doc_->database();
+    pdfDevice();
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\gas.pdf"));
+    const std::string pdf = linuxPath(L"C:\\Out\\gas.pdf");
+    auto all = pdfStrokes(pdf);
+    // The dashes of both; the shape's line leaves its shape out, its two gaps joined.
+    auto gas = strokesOf(all, 1), tracks = strokesOf(all, 3);
+    ASSERT_EQ(gas.size(), 1u);
+    ASSERT_EQ(tracks.size(), 1u);
+    expectDashes(gas.front().dashes, expectedDashes({0.5, -0.45}, 20), "GAS");
+    expectDashes(tracks.front().dashes, expectedDashes({0.25, -0.2}, 20), "TRACKS");
+    // The text stands in every round of 19 units along the 380 of the line.
+    std::string text = runCommand("pdftotext '" + pdf + "' - 2>&1", &status);
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find("GAS", at)) != std::string::npos; at += 3) ++count;
+    EXPECT_EQ(count, 20) << text;
+    // Saved, the linetype keeps its text and style for an outside reader.
+    ASSERT_EQ(docManager().saveDocumentAs(doc_, L"C:\\Out\\gas.dxf"), Status::ok);
+    std::string read = runCommand("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                                  "t=d.linetypes.get('GAS').pattern_tags.tags; "
+                                  "print([v.value for v in t if v.code in (9, 46, 74)], "
+                                  "[d.entitydb[v.value].dxf.name for v in t if v.code == 340])\" '" +
+                                      linuxPath(L"C:\\Out\\gas.dxf") + "' 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << read;
+    EXPECT_NE(read.find("[0, 2, 0.1, 'GAS', 0] ['Standard']"), std::string::npos) << read;
+}
+
+// Patterns as dash arrays: a leading gap moves to the end with the path starting in it, a
+// trailing dash joins the first, dots stay dashes of no length, and patterns without a gap or
+// without a dash draw continuous. The segment formats cut a path into the drawn pieces.
+TEST(LinetypeDashes, PatternsBecomeDashArraysAndPieces) {
+    struct Case {
+        std::vector<double> pattern;
+        bool dashed;
+        std::vector<double> dashes;
+        double offset;
+    };
+    const Case cases[] = {
+        {{1.0, -0.5}, true, {2.0, 1.0}, 0.0},
+        {{-0.5, 1.0}, true, {2.0, 1.0}, 2.0},
+        {{1.0, -0.5, 0.25}, true, {2.5, 1.0}, 0.5},
+        {{0.0, -0.5, 1.0, -0.25, -0.25}, true, {0.0, 1.0, 2.0, 1.0}, 0.0},
+        {{1.0}, false, {}, 0.0},
+        {{-1.0, -2.0}, false, {}, 0.0},
+        {{1.0, std::nan("")}, false, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> dashes;
+        double offset = -1;
+        EXPECT_EQ(plot::dashArray(c.pattern, 2.0, dashes, offset), c.dashed) << c.pattern.size();
+        if (!c.dashed) continue;
+        EXPECT_EQ(dashes, c.dashes);
+        EXPECT_DOUBLE_EQ(offset, c.offset);
+    }
+    // A path of 10 along x and up 5 in dashes of 2 and gaps of 1: pieces [0,2], [3,5], [6,8],
+    // one from 9 bending at the corner to (10,1), and (10,2) to (10,4); nothing at the very end
+    // where a dash would begin. Started 1 into the array, the first piece is [0,1].
+    auto pieces = plot::dashPath({{0, 0}, {10, 0}, {10, 5}}, {2.0, 1.0}, 0.0);
+    ASSERT_EQ(pieces.size(), 5u);
+    EXPECT_TRUE(pieces[0].front().isEqualTo({0, 0}) && pieces[0].back().isEqualTo({2, 0}));
+    ASSERT_EQ(pieces[3].size(), 3u);
+    EXPECT_TRUE(pieces[3][0].isEqualTo({9, 0}) && pieces[3][1].isEqualTo({10, 0}) &&
+                pieces[3][2].isEqualTo({10, 1}));
+    EXPECT_TRUE(pieces[4].front().isEqualTo({10, 2}) && pieces[4].back().isEqualTo({10, 4}));
+    auto later = plot::dashPath({{0, 0}, {10, 0}, {10, 5}}, {2.0, 1.0}, 1.0);
+    ASSERT_FALSE(later.empty());
+    EXPECT_TRUE(later[0].back().isEqualTo({1, 0}));
+    // Dots are pieces of two equal points, one at each end of a line of whole rounds.
+    auto dots = plot::dashPath({{0, 0}, {3, 0}}, {0.0, 1.0}, 0.0);
+    ASSERT_EQ(dots.size(), 4u);
+    for (std::size_t i = 0; i < dots.size(); ++i)
+        EXPECT_TRUE(dots[i].size() == 2 && dots[i][0].isEqualTo({double(i), 0}) &&
+                    dots[i][1].isEqualTo(dots[i][0]));
 }
 
 } // namespace

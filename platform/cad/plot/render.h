@@ -37,6 +37,11 @@ struct SheetItem {
     // stroke: the exact curve that paths (one polyline) sample; the outputs that can draw
     // curves draw it in place of the polyline
     std::optional<SheetArc> arc;
+    // stroke: the linetype as a dash array in paper units, alternately drawn and left out,
+    // beginning with a drawn length (0: a dot); every path starts dashOffset into it. Empty:
+    // continuous.
+    std::vector<double> dashes;
+    double dashOffset = 0.0;
     // text: the baseline starts at pos; dir runs along it (the height times the width
     // factor) and up from it to the top of the capitals (the height; the slant of oblique
     // text is in up); the face is drawn at capitalScale()
@@ -58,6 +63,15 @@ struct Sheet {
     bool transparentBackground = false;
     std::vector<SheetItem> items;
 };
+
+// A linetype's pattern (positive dashes, negative gaps, 0 dots) times unit as a dash array
+// of a stroke, and the offset at which a path starts in it. False when the pattern draws
+// continuous: no gaps, nothing drawn, or lengths that are not finite.
+bool dashArray(const std::vector<double>& pattern, double unit, std::vector<double>& dashes, double& offset);
+
+// The drawn pieces of a path under a dash array (a dot is a piece of two equal points).
+std::vector<std::vector<Point2d>> dashPath(const std::vector<Point2d>& path,
+                                           const std::vector<double>& dashes, double offset);
 
 // Lays out one sheet: the settings' plot area of the layout on the paper of the device.
 // invalidInput with a message when the area is empty or the scale cannot be worked out.

@@ -23,6 +23,8 @@ namespace {
 
 // The thinnest line of a device, in millimetres (raster devices: one pixel).
 constexpr double kThinnestMm = 0.05;
+// The most dashes one curve is drawn with; a finer pattern draws it continuous.
+constexpr double kMaxDashes = 5000.0;
 
 struct Placement {
     Matrix3d toPaper;        // display coordinates of the plotted space -> paper
@@ -191,6 +193,9 @@ public:
                       ? &table_
                       : nullptr;
         if (const HeaderValue* h = db->headerVar(L"$LWDEFAULT")) defaultLw_ = int(h->integer);
+        double lts = db->ltscale();
+        if (lts > 0 && std::isfinite(lts)) ltscale_ = lts;
+        if (const HeaderValue* h = db->headerVar(L"$PSLTSCALE")) psltscale_ = h->integer != 0;
         int frame = 1;
         if (getVar(L"IMAGEFRAME", frame) == Status::ok) imageFrames_ = frame == 1;
     }
@@ -201,6 +206,10 @@ public:
                    const Viewport* through, const std::set<ObjectId>& skip) {
         auto* space = peekAs<BlockTableRecord>(spaceId);
         if (!space || clip.isEmpty()) return;
+        // Linetype lengths are drawing units of the space; seen through a viewport with
+        // PSLTSCALE on, they are paper-space units, the same on the sheet at any viewport scale.
+        ltUnit_ =
+            through && psltscale_ && through->customScale() > 0 ? scale / through->customScale() : scale;
         DrawContext ctx(db_);
         ctx.plotting = true;
         // Arcs fine enough for a twentieth of a millimetre on the paper.
@@ -281,7 +290,107 @@ private:
         return x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1;
     }
 
+    // A curve's linetype on its stroke: the dash array in paper units, the path cut where
+    // the pattern starts again, and the texts of a complex linetype.
+    void applyLinetype(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item) {
+        auto* lt = peekAs<LinetypeTableRecord>(p.traits.linetype);
+        if (!lt || lt->dashes().empty() || item.paths.size() != 1) return;
+        double unit = ltscale_ * p.patternScale * ltUnit_;
+        std::vector<double> dashes;
+        double offset = 0.0;
+        if (!dashArray(lt->dashes(), unit, dashes, offset)) return;
+        double period = 0.0;
+        for (double d : dashes) period += d;
+        // The pieces between the pattern's starts.
+        std::vector<std::vector<Point2d>> pieces;
+        const std::vector<Point2d>& path = item.paths.front();
+        std::size_t from = 0;
+        for (std::size_t at : p.patternStarts) {
+            if (at <= from || at + 1 >= path.size()) continue;
+            pieces.emplace_back(path.begin() + std::ptrdiff_t(from), path.begin() + std::ptrdiff_t(at) + 1);
+            from = at;
+        }
+        pieces.emplace_back(path.begin() + std::ptrdiff_t(from), path.end());
+        // A pattern so fine that it would make thousands of dashes of one curve is drawn
+        // continuous instead of flooding the file.
+        double rounds = 0.0;
+        for (const auto& piece : pieces) {
+            double length = 0.0;
+            for (std::size_t i = 0; i + 1 < piece.size(); ++i) length += piece[i].distanceTo(piece[i + 1]);
+            rounds += std::ceil(length / period);
+        }
+        if (!std::isfinite(rounds) || rounds * double(dashes.size() / 2) > kMaxDashes) return;
+        item.dashes = std::move(dashes);
+        item.dashOffset = offset;
+        if (pieces.size() > 1 && item.arc) item.arc.reset();
+        item.paths = std::move(pieces);
+        if (!lt->elements().empty()) placeLinetypeTexts(*lt, unit, m, item);
+    }
+
+    // The texts of a complex linetype along the pieces of a stroke: each at the end of its
+    // element in every round of the pattern. Shapes need their shape files and are left out.
+    void placeLinetypeTexts(const LinetypeTableRecord& lt, double unit, const Matrix3d& m,
+                            const SheetItem& stroke) {
+        const std::vector<double>& pattern = lt.dashes();
+        const std::vector<LinetypeElement>& elements = lt.elements();
+        double period = 0.0;
+        for (double d : pattern) period += std::fabs(d) * unit;
+        Vector2d worldX = mapVector(m, Vector3d(1, 0, 0));
+        double worldAngle = std::atan2(worldX.y, worldX.x);
+        for (const auto& piece : stroke.paths) {
+            double end = 0.0; // where the element ends within the pattern
+            for (std::size_t k = 0; k < pattern.size() && k < elements.size(); ++k) {
+                end += std::fabs(pattern[k]) * unit;
+                const LinetypeElement& e = elements[k];
+                auto* style = peekAs<TextStyleTableRecord>(e.style);
+                if (!(e.flags & 2) || e.text.empty() || !style) continue;
+                double height = e.scale * (style->textSize() > 0 ? style->textSize() : 1.0) * unit;
+                if (!(height > 0) || !std::isfinite(height)) continue;
+                double width = style->xScale() > 0 ? style->xScale() : 1.0;
+                // Walk the piece once, placing this element's text in every round.
+                double along = 0.0, next = end;
+                for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+                    Point2d a = piece[i], b = piece[i + 1];
+                    double step = a.distanceTo(b);
+                    if (!(step > 0)) continue;
+                    Vector2d t = (b - a) * (1.0 / step);
+                    while (next <= along + step + 1e-9) {
+                        Point2d at = a + t * (next - along);
+                        double angle =
+                            (e.flags & 1) ? worldAngle + e.rotation : std::atan2(t.y, t.x) + e.rotation;
+                        Vector2d dir(std::cos(angle), std::sin(angle)), up(-dir.y, dir.x);
+                        Vector2d lineUp(-t.y, t.x);
+                        SheetItem text;
+                        text.kind = SheetItem::Kind::text;
+                        text.clip = stroke.clip;
+                        text.color = stroke.color;
+                        text.text = e.text;
+                        text.pos = at + t * (e.xOffset * unit) + lineUp * (e.yOffset * unit);
+                        text.dir = dir * (height * width);
+                        text.up = up * height;
+                        double oblique = style->obliquingAngle();
+                        if (oblique != 0.0) text.up = text.up + dir * (height * std::tan(oblique));
+                        if (!std::isfinite(text.pos.x) || !std::isfinite(text.pos.y) ||
+                            !std::isfinite(text.up.x) || !std::isfinite(text.up.y) || !std::isfinite(angle)) {
+                            next += period;
+                            continue;
+                        }
+                        const double em = capitalScale();
+                        text.paths.push_back({text.pos, text.pos + text.dir * em, text.pos + text.up * em});
+                        if (!outside(text.paths, text.clip)) {
+                            text.paths.clear();
+                            extras_.push_back(std::move(text));
+                        }
+                        next += period;
+                    }
+                    along += step;
+                }
+            }
+        }
+    }
+
     void add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox& clip) {
+        extras_.clear();
         SheetItem item;
         item.clip = clip;
         int index = 7;
@@ -297,6 +406,7 @@ private:
             if (p.arc)
                 item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
                                     p.arc->start, p.arc->sweep};
+            if (p.patterned) applyLinetype(p, m, item);
             break;
         }
         case DrawPrimitive::Kind::polygon: {
@@ -367,6 +477,8 @@ private:
         // A text's box served only the test above.
         if (item.kind == SheetItem::Kind::text) item.paths.clear();
         sheet_.items.push_back(std::move(item));
+        for (SheetItem& extra : extras_) sheet_.items.push_back(std::move(extra));
+        extras_.clear();
     }
 
     const PlotSettings& ps_;
@@ -377,6 +489,10 @@ private:
     const PlotStyleTable* styles_ = nullptr;
     int defaultLw_ = 25;
     bool imageFrames_ = true;
+    double ltscale_ = 1.0;          // LTSCALE
+    bool psltscale_ = true;         // PSLTSCALE
+    double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
+    std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
 };
 
 } // namespace

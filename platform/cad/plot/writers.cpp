@@ -266,6 +266,12 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
                     if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
                 }
             cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
+            if (!item.dashes.empty()) {
+                // The format's own dash array; each path begins the pattern anew.
+                std::vector<double> dashes;
+                for (double v : item.dashes) dashes.push_back(v * d.s);
+                cairo_set_dash(cr, dashes.data(), int(dashes.size()), item.dashOffset * d.s);
+            }
             cairo_stroke(cr);
             break;
         case SheetItem::Kind::fill:
@@ -533,8 +539,10 @@ std::vector<FlatItem> flatten(const Sheet& sheet) {
         f.width = item.width;
         switch (item.kind) {
         case SheetItem::Kind::stroke:
+            // Dashed strokes become their dashes, each a segment of its own.
             for (const auto& p : item.paths)
-                for (auto& piece : clipPolyline(p, item.clip)) f.paths.push_back(std::move(piece));
+                for (const auto& dash : dashPath(p, item.dashes, item.dashOffset))
+                    for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
             break;
         case SheetItem::Kind::fill:
             f.fill = true;

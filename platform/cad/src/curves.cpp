@@ -91,8 +91,9 @@ void addArcExtents(Extents3d& ext, const Point3d& c, const Vector3d& xAxis, cons
     }
 }
 
-void drawPoints(DrawContext& ctx, const std::vector<Point3d>& pts) {
-    if (pts.size() >= 2) ctx.polyline(pts);
+void drawPoints(DrawContext& ctx, const std::vector<Point3d>& pts,
+                const std::vector<std::size_t>& patternStarts = {}) {
+    if (pts.size() >= 2) ctx.polyline(pts, patternStarts);
 }
 
 // Indices of the vertices a 2D or 3D polyline draws (spline frame points,
@@ -635,11 +636,18 @@ Status Polyline::getArea(double& area) const {
 }
 
 void Polyline::samplePoints(double dev, std::vector<Point3d>& out) const {
+    sampleVertices(dev, out, nullptr);
+}
+
+void Polyline::sampleVertices(double dev, std::vector<Point3d>& out,
+                              std::vector<std::size_t>* vertexAt) const {
     if (verts_.empty()) return;
     std::vector<Point2d> pts{verts_[0].point};
     unsigned n = segmentCount();
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < n; ++i) {
         tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts);
+        if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
+    }
     for (const auto& p : pts) out.push_back(toWorld(p));
 }
 
@@ -704,9 +712,11 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
     bool wide = false;
     for (const auto& v : verts_) wide = wide || v.startWidth > 0 || v.endWidth > 0;
     if (!wide) {
+        // Without linetype generation the pattern starts again at every vertex.
         std::vector<Point3d> pts;
-        samplePoints(ctx.maxDeviation, pts);
-        drawPoints(ctx, pts);
+        std::vector<std::size_t> vertexAt;
+        sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
+        drawPoints(ctx, pts, vertexAt);
         return true;
     }
     // Wide segments are filled bands along the segment, tapering from start to end width.
@@ -797,6 +807,11 @@ Status Polyline2d::getPointAtParam(double param, Point3d& p) const {
 }
 
 void Polyline2d::samplePoints(double dev, std::vector<Point3d>& out) const {
+    sampleVertices(dev, out, nullptr);
+}
+
+void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out,
+                                std::vector<std::size_t>* vertexAt) const {
     auto d = drawnVertices();
     if (d.empty()) return;
     std::vector<Point2d> pts{{verts_[d[0]].position.x, verts_[d[0]].position.y}};
@@ -805,6 +820,7 @@ void Polyline2d::samplePoints(double dev, std::vector<Point3d>& out) const {
         const auto& a = verts_[d[i]];
         const auto& b = verts_[d[(i + 1) % d.size()]];
         tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts);
+        if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     for (const auto& p : pts) out.push_back(Point3d(p.x, p.y, elevation_).transformedBy(o));
@@ -853,9 +869,11 @@ Status Polyline2d::subExplode(EntityList& pieces) const {
 }
 
 bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
+    // Without linetype generation the pattern starts again at every vertex.
     std::vector<Point3d> pts;
-    samplePoints(ctx.maxDeviation, pts);
-    drawPoints(ctx, pts);
+    std::vector<std::size_t> vertexAt;
+    sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
+    drawPoints(ctx, pts, vertexAt);
     return true;
 }
 
@@ -866,6 +884,7 @@ DbObject* Polyline2d::clone() const {
     for (auto& v : p->verts_) v.handle = 0;
     p->type_ = type_;
     p->closed_ = closed_;
+    p->plinegen_ = plinegen_;
     p->elevation_ = elevation_;
     p->normal_ = normal_;
     p->defaultStartWidth = defaultStartWidth;
@@ -944,9 +963,12 @@ Status Polyline3d::subExplode(EntityList& pieces) const {
 }
 
 bool Polyline3d::subWorldDraw(DrawContext& ctx) const {
+    // Every sample is a vertex, where the linetype's pattern starts again.
     std::vector<Point3d> pts;
     samplePoints(0, pts);
-    drawPoints(ctx, pts);
+    std::vector<std::size_t> vertexAt;
+    for (std::size_t i = 1; i < pts.size(); ++i) vertexAt.push_back(i);
+    drawPoints(ctx, pts, vertexAt);
     return true;
 }
 

@@ -151,6 +151,13 @@ private:
             t.close();
             layer->setLinetypeObjectId(mapLinetype(static_cast<LayerTableRecord*>(rec)->linetypeObjectId()));
         }
+        if (auto* lt = dynamic_cast<LinetypeTableRecord*>(copy); lt && !lt->elements().empty()) {
+            // So do the text styles of a complex linetype.
+            t.close();
+            std::vector<LinetypeElement> elements = lt->elements();
+            for (auto& e : elements) e.style = mapTextStyle(e.style);
+            lt->setElements(elements);
+        }
         copy->close();
         map_[srcId] = id;
         return id;

@@ -55,6 +55,13 @@ bool DrawContext::polyline(const std::vector<Point2d>& pts, double z) {
     return polyline(p);
 }
 
+bool DrawContext::polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts) {
+    if (!polyline(pts)) return false;
+    for (std::size_t i : patternStarts)
+        if (i > 0 && i + 1 < pts.size()) prims_.back().patternStarts.push_back(i);
+    return true;
+}
+
 bool DrawContext::polygon(const std::vector<Point3d>& pts) {
     if (pts.size() < 2) return false;
     DrawPrimitive p;
@@ -165,7 +172,10 @@ bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
         t.linetype = insideBlock ? parent.traits.linetype : ObjectId();
     else
         t.linetype = ent.linetypeId();
+    // A ByBlock linetype comes with the reference's scale, which the entity's own multiplies.
     t.linetypeScale = ent.linetypeScale();
+    if (insideBlock && lt && equalNoCase(lt->getName(), L"ByBlock"))
+        t.linetypeScale *= parent.traits.linetypeScale;
     int lw = ent.lineWeight();
     if (lw == LineWeight::byLayer)
         t.lineWeight = layer ? layer->lineWeight() : LineWeight::byDefault;
@@ -185,9 +195,19 @@ bool DrawContext::draw(const Entity& ent) {
     if (!resolveEntityTraits(ent, level)) return true;
     stack_.push_back(level);
     std::size_t depth = xforms_.size();
+    std::size_t first = prims_.size();
     bool r = ent.worldDraw(*this);
     xforms_.resize(depth);
     stack_.pop_back();
+    // Curves carry their linetype: its lengths grow with the blocks that draw them.
+    if (dynamic_cast<const Curve*>(&ent)) {
+        double blockScale = Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
+        for (std::size_t i = first; i < prims_.size(); ++i)
+            if (prims_[i].kind == DrawPrimitive::Kind::polyline) {
+                prims_[i].patterned = true;
+                prims_[i].patternScale = prims_[i].traits.linetypeScale * blockScale;
+            }
+    }
     return r;
 }
 

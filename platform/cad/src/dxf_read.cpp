@@ -458,6 +458,62 @@ Status Builder::readTableRecord(const FileObject& o) {
         std::vector<double> dashes;
         for (const Pair* p : all(o, 49)) dashes.push_back(p->real);
         l->setDashes(dashes);
+        // The texts and shapes of a complex linetype follow their element's length.
+        std::vector<LinetypeElement> elements;
+        std::vector<Handle> styles;
+        bool complex = false;
+        for (const Pair& p : o.pairs) {
+            if (p.code == 49) {
+                elements.emplace_back();
+                styles.push_back(0);
+                continue;
+            }
+            if (elements.empty()) continue;
+            LinetypeElement& e = elements.back();
+            switch (p.code) {
+            case 74:
+                e.flags = int(p.integer) & 7;
+                complex = complex || e.flags != 0;
+                break;
+            case 75:
+                e.shapeNumber = int(p.integer);
+                break;
+            case 340:
+                styles.back() = Handle(hexOf(p));
+                break;
+            case 46:
+                e.scale = p.real;
+                break;
+            case 50:
+                e.rotation = p.real * kPi / 180;
+                break;
+            case 44:
+                e.xOffset = p.real;
+                break;
+            case 45:
+                e.yOffset = p.real;
+                break;
+            case 9:
+                e.text = codec_.decode(p.value);
+                break;
+            default:
+                break;
+            }
+        }
+        if (complex) {
+            l->setElements(elements);
+            later([this, styles](ObjectId self) {
+                DbObject* open = nullptr;
+                if (openObject(open, self, OpenMode::forWrite) != Status::ok) return;
+                if (auto* lt = dynamic_cast<LinetypeTableRecord*>(open)) {
+                    std::vector<LinetypeElement> resolved = lt->elements();
+                    for (std::size_t i = 0; i < resolved.size() && i < styles.size(); ++i)
+                        if (styles[i]) resolved[i].style = db_->idFromHandle(styles[i]);
+                    lt->setElements(resolved);
+                }
+                open->close();
+            });
+        }
         rec = l;
     } else if (type == "STYLE") {
         auto* s = new TextStyleTableRecord;
@@ -776,6 +832,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setNormal(n);
         e->setElevation(point(o, 10).z);
         e->setClosed(flags & 1);
+        e->setPlinegen(flags & 128);
         int curve = int(integer(o, 75));
         e->setPolyType(flags & 4 ? (curve == 5 ? Polyline2d::Type::quadSpline : Polyline2d::Type::cubicSpline)
                        : flags & 2 ? Polyline2d::Type::fitCurve

@@ -479,7 +479,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (!(pl->normal() == Vector3d::zAxis())) g.v(210, pl->normal());
     } else if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
         g.a(100, "AcDb2dPolyline").i(66, 1).p(10, {0, 0, p2->elevation()});
-        int flags = p2->closed() ? 1 : 0;
+        int flags = (p2->closed() ? 1 : 0) | (p2->hasPlinegen() ? 128 : 0);
         if (p2->polyType() == Polyline2d::Type::fitCurve) flags |= 2;
         if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline)
             flags |= 4;
@@ -963,7 +963,15 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
             .i(72, 65)
             .i(73, lt->numDashes())
             .r(40, lt->patternLength());
-        for (double d : lt->dashes()) g.r(49, d).i(74, 0);
+        const std::vector<LinetypeElement>& els = lt->elements();
+        for (std::size_t k = 0; k < lt->dashes().size(); ++k) {
+            const LinetypeElement* e = k < els.size() && els[k].flags ? &els[k] : nullptr;
+            g.r(49, lt->dashes()[k]).i(74, e ? e->flags : 0);
+            if (!e) continue;
+            g.i(75, e->shapeNumber).id(340, e->style).r(46, e->scale).r(50, deg(e->rotation));
+            g.r(44, e->xOffset).r(45, e->yOffset);
+            if (e->flags & 2) g.s(9, e->text);
+        }
     } else if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r)) {
         g.a(100, "AcDbTextStyleTableRecord")
             .s(2, st->getName())

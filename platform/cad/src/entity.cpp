@@ -141,8 +141,9 @@ Status Entity::setLinetype(const std::wstring& name) {
 
 Status Entity::setLinetypeScale(double s) {
     CAD_ASSERT_WRITE();
-    if (s <= 0) return Status::invalidInput;
+    if (!(s > 0) || !std::isfinite(s)) return Status::invalidInput;
     ltScale_ = s;
+    ltScaleSet_ = true;
     return Status::ok;
 }
 
@@ -172,6 +173,11 @@ Status Entity::setDatabaseDefaults(Database* db) {
         linetype_ = id.isNull() ? db->celtype() : id;
         clearPendingLinetype();
     }
+    if (!ltScaleSet_) {
+        double c = db->celtscale(); // a damaged file's value is not taken
+        ltScale_ = c > 0 && std::isfinite(c) ? c : 1.0;
+        ltScaleSet_ = true;
+    }
     return Status::ok;
 }
 
@@ -189,6 +195,7 @@ Status Entity::setPropertiesFrom(const Entity* o) {
     if (!linetype_.isNull()) clearPendingLinetype();
     color_ = o->color_;
     ltScale_ = o->ltScale_;
+    ltScaleSet_ = true;
     lineWeight_ = o->lineWeight_;
     visibility_ = o->visibility_;
     return Status::ok;
@@ -240,6 +247,7 @@ void Entity::copyEntityFrom(const Entity& o) {
     defaultsDb_ = o.resolvingDatabase();
     color_ = o.color_;
     ltScale_ = o.ltScale_;
+    ltScaleSet_ = o.ltScaleSet_;
     lineWeight_ = o.lineWeight_;
     visibility_ = o.visibility_;
 }

@@ -229,6 +229,12 @@ Status LinetypeTableRecord::setDashes(const std::vector<double>& d) {
     return Status::ok;
 }
 
+Status LinetypeTableRecord::setElements(const std::vector<LinetypeElement>& e) {
+    CAD_ASSERT_WRITE();
+    elements_ = e;
+    return Status::ok;
+}
+
 double LinetypeTableRecord::patternLength() const {
     double s = 0;
     for (double d : dashes_) s += d < 0 ? -d : d;
@@ -240,6 +246,7 @@ DbObject* LinetypeTableRecord::clone() const {
     r->copyRecordFrom(*this);
     r->comments_ = comments_;
     r->dashes_ = dashes_;
+    r->elements_ = elements_;
     r->scaledToFit_ = scaledToFit_;
     return r;
 }
