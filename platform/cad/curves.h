@@ -272,7 +272,6 @@ public:
     Status setNormal(const Vector3d& n);
     double defaultStartWidth = 0.0;
     double defaultEndWidth = 0.0;
-    bool linetypeGeneration = false; // the linetype runs on over the vertices (flag 128)
     Handle seqendHandle = 0;
     // Linetype generation continues across vertices (file flag 128).
     bool hasPlinegen() const { return plinegen_; }

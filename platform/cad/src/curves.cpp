@@ -889,7 +889,6 @@ DbObject* Polyline2d::clone() const {
     p->normal_ = normal_;
     p->defaultStartWidth = defaultStartWidth;
     p->defaultEndWidth = defaultEndWidth;
-    p->linetypeGeneration = linetypeGeneration;
     return p;
 }
 

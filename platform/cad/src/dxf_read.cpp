@@ -839,7 +839,6 @@ Entity* Builder::makeEntity(const FileObject& o) {
                                    : Polyline2d::Type::simple);
         e->defaultStartWidth = real(o, 40);
         e->defaultEndWidth = real(o, 41);
-        e->linetypeGeneration = flags & 128;
         return e;
     }
     if (t == "SPLINE") {

@@ -483,7 +483,6 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (p2->polyType() == Polyline2d::Type::fitCurve) flags |= 2;
         if (p2->polyType() == Polyline2d::Type::quadSpline || p2->polyType() == Polyline2d::Type::cubicSpline)
             flags |= 4;
-        if (p2->linetypeGeneration) flags |= 128;
         g.i(70, flags);
         if (p2->defaultStartWidth != 0) g.r(40, p2->defaultStartWidth);
         if (p2->defaultEndWidth != 0) g.r(41, p2->defaultEndWidth);
