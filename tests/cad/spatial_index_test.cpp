@@ -90,13 +90,17 @@ TEST(SpatialIndex, BlockReferencesBySpanningEntitiesAndTheirContents) {
 // extents, in the space's drawing order as it now stands.
 TEST(SpatialIndex, TouchingFollowsDrawingOrderAndBlockDefinitions) {
     Database db;
-    ObjectId block;
+    ObjectId block, empty;
     {
         ObjectPtr<BlockTable> t(db.blockTableId(), OpenMode::forWrite);
         auto* b = new BlockTableRecord;
         b->setName(L"B");
         t->add(block, b);
         b->close();
+        auto* e = new BlockTableRecord;
+        e->setName(L"E");
+        t->add(empty, e);
+        e->close();
     }
     append(db, new Line({0, 0, 0}, {10, 10, 0}), block);
     ObjectId ref = append(db, new BlockReference({1000, 0, 0}, block));
@@ -104,13 +108,16 @@ TEST(SpatialIndex, TouchingFollowsDrawingOrderAndBlockDefinitions) {
     auto* hidden = new Line({0, 5, 0}, {10, 5, 0});
     hidden->setVisibility(Visibility::invisible);
     ObjectId hiddenId = append(db, hidden);
-    ObjectId far = append(db, new Line({500, 500, 0}, {510, 500, 0}));
-    ObjectId empty = append(db, new Text({0, 0, 0}, L"", {}, 5)); // no extents
+    append(db, new Line({500, 500, 0}, {510, 500, 0}));
+    ObjectId nothing = append(db, new BlockReference({0, 0, 0}, empty)); // draws nothing, has no extents
+    {
+        ObjectPtr<Entity> e(nothing, OpenMode::forRead);
+        Extents3d x;
+        ASSERT_TRUE(e->getGeomExtents(x) != Status::ok || x.isEmpty());
+    }
     SpatialIndex index(&db, db.modelSpaceId());
-    const bool emptyHasBox = !index.touching({200, 200}, {300, 300}).empty();
-    std::vector<ObjectId> expected{near, hiddenId};
-    if (!emptyHasBox) expected.push_back(empty);
-    EXPECT_EQ(index.touching({-1, -1}, {11, 11}), expected);
+    EXPECT_EQ(index.touching({-1, -1}, {11, 11}), (std::vector<ObjectId>{near, hiddenId, nothing}));
+    EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), std::vector<ObjectId>{nothing});
     // The drawing order changed: the answer follows it.
     {
         ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::forWrite);
@@ -118,13 +125,8 @@ TEST(SpatialIndex, TouchingFollowsDrawingOrderAndBlockDefinitions) {
         std::reverse(order.begin(), order.end());
         ASSERT_EQ(ms->setEntityOrder(order), Status::ok);
     }
-    std::reverse(expected.begin(), expected.end());
-    EXPECT_EQ(index.touching({-1, -1}, {11, 11}), expected);
+    EXPECT_EQ(index.touching({-1, -1}, {11, 11}), (std::vector<ObjectId>{nothing, hiddenId, near}));
     // The block grows: its reference is found where the block now reaches.
-    EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), (emptyHasBox ? std::vector<ObjectId>{} : std::vector<ObjectId>{empty}));
     append(db, new Line({0, 0, 0}, {500, 500, 0}), block);
-    std::vector<ObjectId> grown{ref};
-    if (!emptyHasBox) grown.insert(grown.begin(), empty); // reversed order: the text comes first
-    EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), grown);
-    (void)far;
+    EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), (std::vector<ObjectId>{nothing, ref}));
 }
