@@ -13,12 +13,17 @@
 // matches the references, makes the windows and markers and reads the six
 // fields of every frame. It prints the best time of each size, the time per
 // frame and the exponent e of time ~ frames^e from the size before.
+//
+// With --order it times the plot order alone (Name_PositionOrder, orders 1
+// and 5) over 1,000 and 10,000 frames on a grid, slightly off and of mixed
+// sizes, with the same exponent.
 
 #include "synthetic_drawing.h"
 
 #include "core/cad_helper.h"
 #include "core/config.h"
 #include "frames/frame_markers.h"
+#include "frames/frame_order.h"
 #include "frames/frame_pipeline.h"
 #include "frames/plot_drawing2.h"
 #include "frames/title_fields.h"
@@ -256,6 +261,40 @@ int benchByDefinition(int runs) {
     return 0;
 }
 
+int benchOrder(int runs) {
+    std::printf("%8s %6s %10s %9s\n", "frames", "order", "seconds", "exponent");
+    for (int order : {1, 5}) {
+        double before = 0;
+        for (int frames : {1000, 10000}) {
+            std::vector<Name_PlacedBox> boxes;
+            const int columns = int(std::sqrt(double(frames)));
+            std::uint32_t seed = 12345;
+            auto jitter = [&seed](double span) {
+                seed = seed * 1664525u + 1013904223u;
+                return (double(seed >> 8) / double(1u << 24) - 0.5) * span;
+            };
+            for (int i = 0; i < frames; ++i) {
+                const double x = (i % columns) * 1000.0 + jitter(60), y = -(i / columns) * 700.0 + jitter(60);
+                const bool big = i % 7 == 3;
+                boxes.push_back({cad::ObjectId(), {x, y}, {x + (big ? 841 : 420), y + (big ? 594 : 297)}});
+            }
+            double best = 1e300;
+            for (int r = 0; r < runs; ++r) {
+                const auto start = std::chrono::steady_clock::now();
+                const std::vector<std::size_t> picked = Name_PositionOrder(boxes, order);
+                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                if (picked.size() != boxes.size()) return 1;
+            }
+            if (before > 0)
+                std::printf("%8d %6d %10.4f %9.2f\n", frames, order, best, std::log(best / before) / std::log(10.0));
+            else
+                std::printf("%8d %6d %10.4f %9s\n", frames, order, best, "-");
+            before = best;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +302,8 @@ int main(int argc, char** argv) {
     int runs = 10;
     bool byDefinition = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--order")
+            return benchOrder(runs);
         if (std::string(argv[i]) == "--by-definition")
             byDefinition = true;
         else if (std::string(argv[i]) == "--drawing" && i + 1 < argc)

@@ -54,6 +54,11 @@ public:
     // the device has no such paper.
     Status getLocaleMediaName(const PlotSettings* ps, const std::wstring& canonical,
                               std::wstring& local) const;
+    // The local name of the paper at an index of the list canonicalMediaNameList gave for
+    // the settings; the device that list was read from serves again, so that the names of
+    // a whole list cost one reading of the device. invalidInput for an index outside the
+    // list.
+    Status getLocaleMediaName(const PlotSettings* ps, int index, std::wstring& local) const;
     // Names of the plot-style tables.
     Status plotStyleSheetList(std::vector<std::wstring>& names) const;
     // Reads the folders again (the lists are always current; see above).

@@ -33,6 +33,10 @@ public:
     std::vector<ObjectId> crossing(const Point2d& a, const Point2d& b) const;
     // Entities whose drawn geometry the open polyline through the points meets.
     std::vector<ObjectId> fence(const std::vector<Point2d>& points) const;
+    // What drawing the box may show: the entities whose extents meet it and those without
+    // extents, whatever their visibility or layer, in drawing order (as the space now
+    // orders its entities).
+    std::vector<ObjectId> touching(const Point2d& a, const Point2d& b) const;
 
     ObjectId spaceId() const { return space_; }
     std::size_t size() const;

@@ -74,6 +74,13 @@ Status listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries,
                   ListFilter filter = ListFilter::both, bool recursive = false,
                   const std::wstring& pattern = L"*");
 
+// A count that grows with every change made through os to files and folders (writes,
+// creations, deletions, moves, copies, attributes, times), with every program run and
+// with every change of the sandbox's root or drives. Whoever keeps what it read from
+// files can keep it while the count stands; a change made by another program is not
+// counted until one of those happens.
+std::uint64_t fileSystemChanges();
+
 // True when name matches the wildcard pattern ("*", "?", without case, "*.*" matches all).
 bool wildcardMatch(const std::wstring& pattern, const std::wstring& name);
 

@@ -79,9 +79,10 @@ void Layout_PlotSettings::ReadMediaLists() {
     if (m_Layout == nullptr) return;
     std::vector<std::wstring> canonical;
     if (m_Validator->canonicalMediaNameList(m_Layout, canonical) != cad::Status::ok) return;
-    for (const std::wstring& name : canonical) {
+    for (std::size_t i = 0; i < canonical.size(); ++i) {
+        const std::wstring& name = canonical[i];
         std::wstring local;
-        m_Validator->getLocaleMediaName(m_Layout, name, local);
+        m_Validator->getLocaleMediaName(m_Layout, static_cast<int>(i), local);
         std::wstring a = name, b = local;
         Txt_RemoveBlanks(a);
         Txt_RemoveBlanks(b);

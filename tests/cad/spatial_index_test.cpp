@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace cad;
 using cadtest::append;
 
@@ -82,4 +84,49 @@ TEST(SpatialIndex, BlockReferencesBySpanningEntitiesAndTheirContents) {
     EXPECT_TRUE(index.fence({{1090, 0}, {1090, 20}}).empty());                       // inside its box, off its line
     EXPECT_EQ(index.fence({{2500, 2400}, {2400, 2500}}), std::vector<ObjectId>{big});
     EXPECT_EQ(index.window({-1, -1}, {41, 1}).size(), 2u); // two points on the first row
+}
+
+// What a plot of a box draws: entities by their extents whatever they show, those without
+// extents, in the space's drawing order as it now stands.
+TEST(SpatialIndex, TouchingFollowsDrawingOrderAndBlockDefinitions) {
+    Database db;
+    ObjectId block, empty;
+    {
+        ObjectPtr<BlockTable> t(db.blockTableId(), OpenMode::forWrite);
+        auto* b = new BlockTableRecord;
+        b->setName(L"B");
+        t->add(block, b);
+        b->close();
+        auto* e = new BlockTableRecord;
+        e->setName(L"E");
+        t->add(empty, e);
+        e->close();
+    }
+    append(db, new Line({0, 0, 0}, {10, 10, 0}), block);
+    ObjectId ref = append(db, new BlockReference({1000, 0, 0}, block));
+    ObjectId near = append(db, new Line({0, 0, 0}, {10, 0, 0}));
+    auto* hidden = new Line({0, 5, 0}, {10, 5, 0});
+    hidden->setVisibility(Visibility::invisible);
+    ObjectId hiddenId = append(db, hidden);
+    append(db, new Line({500, 500, 0}, {510, 500, 0}));
+    ObjectId nothing = append(db, new BlockReference({0, 0, 0}, empty)); // draws nothing, has no extents
+    {
+        ObjectPtr<Entity> e(nothing, OpenMode::forRead);
+        Extents3d x;
+        ASSERT_TRUE(e->getGeomExtents(x) != Status::ok || x.isEmpty());
+    }
+    SpatialIndex index(&db, db.modelSpaceId());
+    EXPECT_EQ(index.touching({-1, -1}, {11, 11}), (std::vector<ObjectId>{near, hiddenId, nothing}));
+    EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), std::vector<ObjectId>{nothing});
+    // The drawing order changed: the answer follows it.
+    {
+        ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::forWrite);
+        std::vector<ObjectId> order = ms->allEntityIds();
+        std::reverse(order.begin(), order.end());
+        ASSERT_EQ(ms->setEntityOrder(order), Status::ok);
+    }
+    EXPECT_EQ(index.touching({-1, -1}, {11, 11}), (std::vector<ObjectId>{nothing, hiddenId, near}));
+    // The block grows: its reference is found where the block now reaches.
+    append(db, new Line({0, 0, 0}, {500, 500, 0}), block);
+    EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), (std::vector<ObjectId>{nothing, ref}));
 }

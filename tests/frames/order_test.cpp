@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,4 +111,67 @@ TEST(FrameOrder, BandFiltersKeepPositionsAndCorners) {
     EXPECT_EQ(Name_ExtremeBox({}, {}, Name_DirLeft), -1);
 }
 
+// Name_PositionOrder against picking one box at a time with
+// Name_PickNextFrame over the boxes left, on drawings made to stress the
+// band rule: sheets on a jittered grid, sheets of mixed sizes that overlap
+// rows by about a quarter, tall sheets across rows, the same box several
+// times, and boxes of no height or width.
+TEST(FrameOrder, PositionOrderPicksAsTheRuleDoesOneBoxAtATime) {
+    std::mt19937 random(20261215);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    for (int drawing = 0; drawing < 240; ++drawing) {
+        const int kind = drawing % 4;
+        const int count = 2 + int(random() % 60);
+        std::vector<Name_PlacedBox> boxes;
+        for (int i = 0; i < count; ++i) {
+            double x = 0, y = 0, w = 420, h = 297;
+            if (kind == 0) { // a grid, slightly off
+                x = (i % 7) * 450 + uniform(-40, 40);
+                y = -(i / 7) * 320.0 + uniform(-90, 90);
+            } else if (kind == 1) { // mixed sizes, loosely in rows
+                w = uniform(50, 900);
+                h = uniform(30, 700);
+                x = uniform(0, 3000);
+                y = (random() % 5) * 400.0 + uniform(-200, 200);
+            } else if (kind == 2) { // few distinct boxes, many repeated, some flat
+                x = double(random() % 4) * 100;
+                y = double(random() % 4) * 75;
+                w = (random() % 3) * 100.0;
+                h = (random() % 3) * 75.0;
+            } else { // a quarter-share edge on a coarse lattice
+                x = double(random() % 8) * 4;
+                y = double(random() % 8) * 4;
+                w = double(1 + random() % 4) * 4;
+                h = double(1 + random() % 4) * 4;
+            }
+            // Corners in either order; every tenth box in a second space.
+            cad::Point2d a(x, y), b(x + w, y + h);
+            if (random() % 2) std::swap(a, b);
+            boxes.push_back({cad::ObjectId::fromParts(1, i % 10 == 9 ? 2 : 1), a, b});
+        }
+        for (int order = 1; order <= 8; ++order) {
+            std::vector<std::size_t> expected;
+            for (int space : {1, 2}) {
+                std::vector<Point3d> mins, maxs;
+                std::vector<std::size_t> left;
+                for (std::size_t i = 0; i < boxes.size(); ++i)
+                    if (boxes[i].SpaceId == cad::ObjectId::fromParts(1, std::uint32_t(space))) {
+                        mins.emplace_back(boxes[i].Min.x, boxes[i].Min.y, 0);
+                        maxs.emplace_back(boxes[i].Max.x, boxes[i].Max.y, 0);
+                        left.push_back(i);
+                    }
+                while (!left.empty()) {
+                    const auto p = std::size_t(Name_PickNextFrame(mins, maxs, order));
+                    expected.push_back(left[p]);
+                    left.erase(left.begin() + long(p));
+                    mins.erase(mins.begin() + long(p));
+                    maxs.erase(maxs.begin() + long(p));
+                }
+            }
+            ASSERT_EQ(Name_PositionOrder(boxes, order), expected) << "drawing " << drawing << " order " << order;
+        }
+    }
+}
+
 } // namespace
+

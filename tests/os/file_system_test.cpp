@@ -4,6 +4,7 @@
 #include "sandbox.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 using os::PathKind;
@@ -215,4 +216,27 @@ TEST_F(FileSystemTest, RecursiveListingsReportLinksAndDoNotEnterThem) {
     EXPECT_TRUE(v[0].link);
     EXPECT_EQ(v[1].path, L"C:\\w\\own.txt");
     EXPECT_FALSE(v[1].link);
+}
+
+TEST_F(FileSystemTest, TheChangeCountGrowsWithEveryChangeAndOnlyThen) {
+    put("C/w/a.txt", "a");
+    auto counted = [](const char* what, const std::function<void()>& step, bool changes) {
+        const std::uint64_t before = os::fileSystemChanges();
+        step();
+        EXPECT_EQ(os::fileSystemChanges() != before, changes) << what;
+    };
+    std::string bytes;
+    std::vector<os::FolderEntry> entries;
+    std::int64_t seconds = 0;
+    counted("read", [&] { os::readFile(L"C:\\w\\a.txt", bytes); }, false);
+    counted("list", [&] { os::listFolder(L"C:\\w", entries, os::ListFilter::both, true); }, false);
+    counted("status", [&] { os::exists(L"C:\\w\\a.txt") && os::modificationTime(L"C:\\w\\a.txt", seconds) == Status::ok; }, false);
+    counted("write", [] { os::writeFile(L"C:\\w\\a.txt", "b"); }, true);
+    counted("folder", [] { os::createFolder(L"C:\\w\\d"); }, true);
+    counted("copy", [] { os::copyFile(L"C:\\w\\a.txt", L"C:\\w\\b.txt", true); }, true);
+    counted("rename", [] { os::renamePath(L"C:\\w\\b.txt", L"C:\\w\\c.txt"); }, true);
+    counted("time", [] { os::setModificationTime(L"C:\\w\\c.txt", 1000); }, true);
+    counted("attribute", [] { os::setReadOnly(L"C:\\w\\c.txt", false); }, true);
+    counted("delete", [] { os::deleteFile(L"C:\\w\\c.txt"); }, true);
+    counted("reset", [] { os::reset(); }, true);
 }

@@ -90,6 +90,44 @@ TEST_F(Validator, LayoutSetToAGeneratedConfigurationNamesItsPapersFromThePaperFi
     }
 }
 
+TEST_F(Validator, ADeviceIsReadOnceForItsListAndAgainWhenItsFilesChange) {
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    const std::wstring pmp = folders_.pmpFiles + L"\\K_PDF.pmp";
+    auto localNames = [&](Layout* layout) {
+        std::vector<std::wstring> canonical, local;
+        EXPECT_EQ(v.canonicalMediaNameList(layout, canonical), Status::ok);
+        for (std::size_t i = 0; i < canonical.size(); ++i) {
+            std::wstring byIndex, byName;
+            EXPECT_EQ(v.getLocaleMediaName(layout, int(i), byIndex), Status::ok);
+            EXPECT_EQ(v.getLocaleMediaName(layout, canonical[i], byName), Status::ok);
+            EXPECT_EQ(byIndex, byName);
+            local.push_back(byIndex);
+        }
+        std::wstring none;
+        EXPECT_EQ(v.getLocaleMediaName(layout, int(canonical.size()), none), Status::invalidInput);
+        EXPECT_EQ(v.getLocaleMediaName(layout, -1, none), Status::invalidInput);
+        return local;
+    };
+    withLayout([&](Layout* layout) {
+        ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
+        ASSERT_EQ(localNames(layout).front(), L"KX_A1");
+        // The paper file rewritten behind the host's back, in the same second and at the
+        // same size: its new paper name is seen at once.
+        std::string bytes = fixture("plotcfg/pdf_margin0.pmp");
+        const std::size_t at = bytes.find("localized_name=\"KX_A1\n");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 20] = '9';
+        std::string onDisk;
+        ASSERT_EQ(os::toLinux(pmp, onDisk), os::Status::ok);
+        std::ofstream(onDisk, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(localNames(layout).front(), L"KX_A9");
+        // A configuration taken away is no device any more.
+        ASSERT_EQ(os::deleteFile(folders_.plotters + L"\\K_PDF.pc3"), os::Status::ok);
+        std::vector<std::wstring> canonical;
+        EXPECT_EQ(v.canonicalMediaNameList(layout, canonical), Status::keyNotFound);
+    });
+}
+
 TEST_F(Validator, FailedChangesReportAndLeaveTheSettingsAlone) {
     installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
     withLayout([&](Layout* layout) {

@@ -269,6 +269,54 @@ TEST_F(Merge, PlottedSheetsJoinInOrderWithBookmarks) {
     }
 }
 
+// Sheets joined one at a time: an input of two pages whose size and resources
+// come from its page tree, sharing one content stream and font, keeps both
+// pages whole beside a plain one-page input.
+TEST_F(Merge, PagesInheritingFromTheirTreeJoinWhole) {
+    install({"Vrg2.exe", "itextsharp.dll"});
+    const std::wstring temp = Plot_TempFolder();
+    const std::string content = "BT /F1 12 Tf 10 50 Td (Hello) Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] "
+        "/Resources << /Font << /F1 6 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Rotate 90 >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 7\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    ASSERT_EQ(os::writeFile(temp + L"\\1.pdf", pdf), os::Status::ok);
+    ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", onePagePdf(100, 50)), os::Status::ok);
+    rows({L"A", L"B"});
+    Plot_MergeList1(temp);
+    ASSERT_TRUE(os::exists(kTarget));
+    const std::string file = "'" + linuxPath(kTarget) + "'";
+    int status = -1;
+    const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string info = runCommand("pdfinfo -f 1 -l 3 " + file + " 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+3\n)"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +1 size:\s+200 x 100 pts)"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +2 rot:\s+90)"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +3 size:\s+100 x 50 pts)"))) << info;
+    // Both pages of the first input show its text.
+    const std::string text = runCommand("pdftotext -f 1 -l 2 " + file + " - 2>&1");
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'H'), 2) << text;
+}
+
 // A program that never ends is ended at the limit and counts as failed; the
 // next one runs (a quick script standing in for it, so that the short limit of
 // the test holds for it on any machine).

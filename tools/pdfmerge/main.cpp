@@ -10,22 +10,26 @@
 // plug-in passes. Each program needs its library file beside it and ends without
 // output when it is missing, on a damaged list, or when a file cannot be read. It
 // writes a temporary file and renames it at the end, so no half-written target stays.
+// The files are joined one after another straight into the output, so that a run of
+// thousands of sheets needs no more memory than its largest sheet.
 #include "os/codepage.h"
 #include "os/environment.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
 #include "os/path.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef VRG_KIND
@@ -131,55 +135,206 @@ bool markerRows(const std::wstring& markerFolder, const std::wstring& pdfFolder,
     return true;
 }
 
+// Writes a PDF file object by object: each input is read, its pages and
+// everything they use are written out and the input is let go before the
+// next one is read, so that memory holds one input at a time and the file
+// offsets of what was written, whatever the number of inputs.
+class StreamingWriter {
+public:
+    explicit StreamingWriter(std::FILE* out) : m_Out(out) {
+        put("%PDF-1.7\n%\xBF\xF7\xA2\xFE\n");
+        m_PagesId = reserve();
+    }
+
+    // Appends the pages of one input; the object number of its first page
+    // (0 when it has none).
+    std::uint64_t addInput(const std::string& path) {
+        QPDF in;
+        in.processFile(path.c_str());
+        in.pushInheritedAttributesToPage();
+        std::vector<QPDFObjectHandle> pages = in.getAllPages();
+        if (pages.empty()) return 0;
+        m_Numbers.clear();
+        // The input's page tree nodes stand for the joined file's one node.
+        for (QPDFObjectHandle node = pages.front().getKey("/Parent"); node.isDictionary() && node.isIndirect();
+             node = node.getKey("/Parent")) {
+            if (m_Numbers.count(node.getObjGen())) break;
+            m_Numbers[node.getObjGen()] = m_PagesId;
+        }
+        std::vector<QPDFObjectHandle> pending;
+        for (QPDFObjectHandle& page : pages) {
+            m_Pages.push_back(numberOf(page, pending));
+            m_PageObjects.insert(page.getObjGen());
+        }
+        const std::uint64_t first = m_Pages[m_Pages.size() - pages.size()];
+        while (!pending.empty()) {
+            QPDFObjectHandle object = pending.back();
+            pending.pop_back();
+            writeObject(object, pending);
+        }
+        m_PageObjects.clear();
+        return first;
+    }
+
+    // Bookmarks, one per title, each opening its page fitted to the window.
+    void addOutlines(const std::vector<std::pair<std::string, std::uint64_t>>& items) {
+        if (items.empty()) return;
+        m_OutlinesId = reserve();
+        const std::uint64_t firstItem = m_Offsets.size();
+        for (std::size_t k = 0; k < items.size(); ++k) reserve();
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            std::string text = "<< /Title " + QPDFObjectHandle::newUnicodeString(items[k].first).unparse() +
+                               " /Parent " + ref(m_OutlinesId) + " /Dest [" + ref(items[k].second) + " /Fit]";
+            if (k > 0) text += " /Prev " + ref(firstItem + k);
+            if (k + 1 < items.size()) text += " /Next " + ref(firstItem + k + 2);
+            writeBody(firstItem + k + 1, text + " >>");
+        }
+        writeBody(m_OutlinesId, "<< /Type /Outlines /First " + ref(firstItem + 1) + " /Last " +
+                                 ref(firstItem + items.size()) + " /Count " + std::to_string(items.size()) + " >>");
+    }
+
+    // The page tree, the catalogue, the cross-reference table and the trailer.
+    bool finish() {
+        std::string kids;
+        for (std::uint64_t page : m_Pages) kids += ref(page) + " ";
+        writeBody(m_PagesId, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(m_Pages.size()) + " >>");
+        const std::uint64_t root = reserve();
+        std::string catalogue = "<< /Type /Catalog /Pages " + ref(m_PagesId);
+        if (m_OutlinesId != 0) catalogue += " /Outlines " + ref(m_OutlinesId) + " /PageMode /UseOutlines";
+        writeBody(root, catalogue + " >>");
+        const std::uint64_t xref = m_Written;
+        put("xref\n0 " + std::to_string(m_Offsets.size() + 1) + "\n0000000000 65535 f \n");
+        char line[32];
+        for (std::uint64_t offset : m_Offsets) {
+            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+            put(line);
+        }
+        put("trailer\n<< /Size " + std::to_string(m_Offsets.size() + 1) + " /Root " + ref(root) +
+            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+        return m_Good;
+    }
+
+private:
+    static std::string ref(std::uint64_t n) { return std::to_string(n) + " 0 R"; }
+
+    void put(const std::string& bytes) { put(bytes.data(), bytes.size()); }
+    void put(const void* data, std::size_t size) {
+        if (size != 0 && std::fwrite(data, 1, size, m_Out) != size) m_Good = false;
+        m_Written += size;
+    }
+
+    std::uint64_t reserve() {
+        m_Offsets.push_back(0);
+        return m_Offsets.size();
+    }
+
+    void writeBody(std::uint64_t number, const std::string& body) {
+        m_Offsets[number - 1] = m_Written;
+        put(std::to_string(number) + " 0 obj\n" + body + "\nendobj\n");
+    }
+
+    // The joined file's number of an input's indirect object; a new one is
+    // queued for writing.
+    std::uint64_t numberOf(QPDFObjectHandle& object, std::vector<QPDFObjectHandle>& pending) {
+        auto [it, added] = m_Numbers.try_emplace(object.getObjGen(), 0);
+        if (added) {
+            it->second = reserve();
+            pending.push_back(object);
+        }
+        return it->second;
+    }
+
+    // An object in PDF syntax, its indirect references renumbered: at the top
+    // the content of an indirect object itself, below it a reference. A
+    // page's /Parent names the joined file's page tree.
+    std::string unparse(QPDFObjectHandle object, std::vector<QPDFObjectHandle>& pending, bool top = false,
+                        bool page = false) {
+        if (!top && object.isIndirect()) return ref(numberOf(object, pending));
+        if (object.isArray()) {
+            std::string text = "[";
+            for (QPDFObjectHandle item : object.aitems()) text += unparse(item, pending) + " ";
+            return text + "]";
+        }
+        if (object.isDictionary()) return unparseDictionary(object, pending, page, false) + " >>";
+        return object.unparseBinary();
+    }
+
+    // A dictionary without its closing brackets; a stream's without its length.
+    std::string unparseDictionary(QPDFObjectHandle dict, std::vector<QPDFObjectHandle>& pending, bool page,
+                                  bool stream) {
+        std::string text = "<<";
+        for (auto& [key, value] : dict.ditems()) {
+            if (value.isNull() || (stream && key == "/Length")) continue;
+            text += ' ';
+            text += QPDFObjectHandle::newName(key).unparse();
+            text += ' ';
+            text += page && key == "/Parent" ? ref(m_PagesId) : unparse(value, pending);
+        }
+        return text;
+    }
+
+    void writeObject(QPDFObjectHandle& object, std::vector<QPDFObjectHandle>& pending) {
+        const std::uint64_t number = m_Numbers.at(object.getObjGen());
+        const bool page = m_PageObjects.count(object.getObjGen()) != 0;
+        if (!object.isStream()) {
+            writeBody(number, unparse(object, pending, true, page));
+            return;
+        }
+        std::shared_ptr<Buffer> data = object.getRawStreamData();
+        std::string text = unparseDictionary(object.getDict(), pending, false, true);
+        text += " /Length " + std::to_string(data->getSize()) + " >>\nstream\n";
+        m_Offsets[number - 1] = m_Written;
+        put(std::to_string(number) + " 0 obj\n" + text);
+        put(data->getBuffer(), data->getSize());
+        put("\nendstream\nendobj\n");
+    }
+
+    std::FILE* m_Out;
+    bool m_Good = true;
+    std::uint64_t m_Written = 0;
+    std::vector<std::uint64_t> m_Offsets; // of objects 1, 2, ... in the joined file
+    std::uint64_t m_PagesId = 0;
+    std::uint64_t m_OutlinesId = 0;
+    std::vector<std::uint64_t> m_Pages;
+    std::map<QPDFObjGen, std::uint64_t> m_Numbers; // of the input being read
+    std::set<QPDFObjGen> m_PageObjects;
+};
+
 // Joins the rows' pages in order into the target (Linux path), with bookmarks if asked.
 bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmarks) {
-    std::vector<std::unique_ptr<QPDF>> inputs;
-    QPDF out;
-    out.emptyPDF();
-    QPDFPageDocumentHelper outPages(out);
-    std::vector<QPDFObjectHandle> firstPages;
+    std::vector<std::string> paths;
     for (const Row& row : rows) {
         std::string path;
         if (os::toLinux(row.path, path) != os::Status::ok) return false;
-        auto in = std::make_unique<QPDF>();
-        in->processFile(path.c_str());
-        auto pages = QPDFPageDocumentHelper(*in).getAllPages();
-        if (pages.empty()) return false;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            outPages.addPage(pages[i], false);
-            if (i == 0) firstPages.push_back(outPages.getAllPages().back().getObjectHandle());
-        }
-        inputs.push_back(std::move(in));
-    }
-    if (bookmarks) {
-        QPDFObjectHandle outlines = out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
-        std::vector<QPDFObjectHandle> items;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            QPDFObjectHandle item = out.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(os::toUtf8(rows[k].name)));
-            item.replaceKey("/Parent", outlines);
-            QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-            dest.appendItem(firstPages[k]);
-            dest.appendItem(QPDFObjectHandle::newName("/Fit"));
-            item.replaceKey("/Dest", dest);
-            items.push_back(item);
-        }
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            if (k > 0) items[k].replaceKey("/Prev", items[k - 1]);
-            if (k + 1 < items.size()) items[k].replaceKey("/Next", items[k + 1]);
-        }
-        outlines.replaceKey("/First", items.front());
-        outlines.replaceKey("/Last", items.back());
-        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
-        out.getRoot().replaceKey("/Outlines", outlines);
-        out.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+        paths.push_back(path);
     }
     const std::string temporary = target + ".vrgpart";
-    QPDFWriter writer(out, temporary.c_str());
-    writer.write();
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr) return false;
+    bool good = false;
+    try {
+        StreamingWriter writer(out);
+        std::vector<std::pair<std::string, std::uint64_t>> outlines;
+        bool pages = true;
+        for (std::size_t k = 0; k < rows.size() && pages; ++k) {
+            const std::uint64_t first = writer.addInput(paths[k]);
+            pages = first != 0;
+            outlines.emplace_back(os::toUtf8(rows[k].name), first);
+        }
+        if (pages) {
+            if (bookmarks) writer.addOutlines(outlines);
+            good = writer.finish();
+        }
+    } catch (...) {
+        std::fclose(out);
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        throw;
+    }
+    good = std::fclose(out) == 0 && good;
     std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
+    if (good) std::filesystem::rename(temporary, target, ec);
+    if (!good || ec) {
         std::filesystem::remove(temporary, ec);
         return false;
     }

@@ -67,15 +67,37 @@ bool lessNoCase(const std::wstring& a, const std::wstring& b) {
     return la != lb ? la < lb : a < b;
 }
 
-// The plotter configurations of the plotter folders: name -> path.
-std::vector<std::pair<std::wstring, std::wstring>> configurationFiles() {
+// The plotter configurations of the plotter folders: name -> path. The walk
+// through the folders is kept while nothing changed on the file system
+// (os::fileSystemChanges) and the folders are the same.
+std::vector<std::pair<std::wstring, std::wstring>> walkConfigurationFiles(const std::vector<std::wstring>& folders);
+
+const std::vector<std::pair<std::wstring, std::wstring>>& configurationFiles() {
+    static struct {
+        bool valid = false;
+        std::uint64_t changes = 0;
+        std::vector<std::wstring> folders;
+        std::vector<std::pair<std::wstring, std::wstring>> files;
+    } walked;
+    std::vector<std::wstring> folders = hostFolderList(L"PrinterConfigDir");
+    const std::uint64_t changes = os::fileSystemChanges();
+    if (!walked.valid || walked.changes != changes || walked.folders != folders) {
+        walked.files = walkConfigurationFiles(folders);
+        walked.folders = std::move(folders);
+        walked.changes = changes;
+        walked.valid = true;
+    }
+    return walked.files;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> walkConfigurationFiles(const std::vector<std::wstring>& folders) {
     std::vector<std::pair<std::wstring, std::wstring>> found;
     auto add = [&](const os::FolderEntry& e) {
         for (const auto& [n, p] : found)
             if (equalNoCase(n, e.name)) return;
         found.emplace_back(e.name, e.path);
     };
-    for (const std::wstring& folder : hostFolderList(L"PrinterConfigDir")) {
+    for (const std::wstring& folder : folders) {
         std::vector<os::FolderEntry> top, all;
         if (os::listFolder(folder, top, os::ListFilter::files, false, L"*.pc3") == os::Status::ok)
             for (const auto& e : top) add(e);
@@ -196,10 +218,8 @@ std::wstring findPaperFile(const std::wstring& named) {
     return {};
 }
 
-// The custom papers of a paper file.
-void readPaperFile(const std::wstring& path, bool pixels, std::vector<MediaInfo>& out) {
-    std::string bytes;
-    if (os::readFile(path, bytes) != os::Status::ok) return;
+// The custom papers of a paper file's bytes.
+void readPaperFile(const std::string& bytes, bool pixels, std::vector<MediaInfo>& out) {
     plot::PiaNode root;
     if (!plot::parsePia(bytes, root)) return;
     const plot::PiaNode* udm = root.child("udm");
@@ -231,21 +251,77 @@ void readPaperFile(const std::wstring& path, bool pixels, std::vector<MediaInfo>
     }
 }
 
+// A configuration as read from its bytes and those of its paper file.
+struct ReadDevice {
+    std::string bytes;         // of the configuration
+    std::wstring paperNamed;   // the paper file it names
+    std::wstring paperPath;    // the paper file found for it
+    std::string paperBytes;    // of that paper file
+    std::vector<std::wstring> paperFolders;
+    DeviceInfo device;
+};
+
+// The paper file's bytes (none when there is no file or it cannot be read).
+std::string paperBytesOf(const std::wstring& path) {
+    std::string bytes;
+    if (path.empty() || os::readFile(path, bytes) != os::Status::ok) bytes.clear();
+    return bytes;
+}
+
+Status parseConfiguration(const std::string& bytes, DeviceInfo& d, std::wstring& paperNamed);
+
+// A configuration by its path. What was parsed is kept by path and used again
+// while the configuration and its paper file hold the same bytes and the
+// paper file is found at the same place, so that a changed file is read anew
+// at once while an unchanged one is parsed only once.
 Status readConfiguration(const std::wstring& name, const std::wstring& path, DeviceInfo& d) {
+    static std::map<std::wstring, ReadDevice> known;
     std::string bytes;
     if (os::readFile(path, bytes) != os::Status::ok) return Status::fileError;
+    const std::wstring key = lower(path);
+    std::vector<std::wstring> paperFolders = hostFolderList(L"PrinterDescDir");
+    auto it = known.find(key);
+    if (it != known.end() && it->second.bytes == bytes && it->second.paperFolders == paperFolders) {
+        ReadDevice& r = it->second;
+        const std::wstring paperPath = findPaperFile(r.paperNamed);
+        if (paperPath == r.paperPath && paperBytesOf(paperPath) == r.paperBytes) {
+            d = r.device;
+            d.name = name;
+            d.pc3Path = path;
+            return Status::ok;
+        }
+    }
+    if (it != known.end()) known.erase(it);
+    ReadDevice r;
+    if (Status st = parseConfiguration(bytes, r.device, r.paperNamed); st != Status::ok) return st;
+    r.bytes = std::move(bytes);
+    r.paperFolders = std::move(paperFolders);
+    r.paperPath = findPaperFile(r.paperNamed);
+    r.paperBytes = paperBytesOf(r.paperPath);
+    DeviceInfo& dev = r.device;
+    dev.pmpPath = r.paperPath;
+    if (!dev.pmpPath.empty())
+        readPaperFile(r.paperBytes, dev.kind == DeviceKind::png || dev.kind == DeviceKind::jpeg, dev.media);
+    for (MediaInfo& m : driverMedia(dev.kind))
+        if (!dev.findMedia(m.canonicalName)) dev.media.push_back(m);
+    d = dev;
+    d.name = name;
+    d.pc3Path = path;
+    known.emplace(key, std::move(r));
+    return Status::ok;
+}
+
+// The settings of a configuration's bytes, without its papers.
+Status parseConfiguration(const std::string& bytes, DeviceInfo& d, std::wstring& paperNamed) {
     plot::PiaNode root;
     if (!plot::parsePia(bytes, root)) return Status::fileError;
     const plot::PiaNode* meta = root.child("meta");
     if (!meta) return Status::fileError;
     d = DeviceInfo();
-    d.name = name;
-    d.pc3Path = path;
     d.driverPath = os::fromAnsi(meta->text("driver_pathname"));
     d.kind =
         kindOfDriver(d.driverPath, meta->text("canonical_model_name"), meta->text("canonical_family_name"));
     d.fileOnly = meta->flag("file_only", false);
-    bool pixels = d.kind == DeviceKind::png || d.kind == DeviceKind::jpeg;
     if (const plot::PiaNode* media = root.child("media"))
         if (const plot::PiaNode* size = media->child("size"))
             d.defaultMedia = os::fromAnsi(size->text("name"));
@@ -260,10 +336,7 @@ Status readConfiguration(const std::wstring& name, const std::wstring& path, Dev
         d.background = colorOfValue(*c2, d.background);
     if (const std::string* t = plot::customValue(root, "RASTER_Transparent_Background"))
         d.transparentBackground = d.kind == DeviceKind::png && *t == "TRUE";
-    d.pmpPath = findPaperFile(os::fromAnsi(meta->text("user_defined_model_pathname")));
-    if (!d.pmpPath.empty()) readPaperFile(d.pmpPath, pixels, d.media);
-    for (MediaInfo& m : driverMedia(d.kind))
-        if (!d.findMedia(m.canonicalName)) d.media.push_back(m);
+    paperNamed = os::fromAnsi(meta->text("user_defined_model_pathname"));
     return Status::ok;
 }
 

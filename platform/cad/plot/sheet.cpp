@@ -2,6 +2,7 @@
 // drawing's primitives with their plotted colours and lineweights.
 #include "render.h"
 
+#include "../live/live.h"
 #include "../src/internal.h"
 #include "cad/document.h"
 #include "cad/draw_context.h"
@@ -9,6 +10,7 @@
 #include "cad/entity.h"
 #include "cad/other_entities.h"
 #include "cad/plot_settings.h"
+#include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 
@@ -231,7 +233,16 @@ public:
             seen = Extents3d(Point3d(seen.minPoint().x - margin, seen.minPoint().y - margin, -1e300),
                              Point3d(seen.maxPoint().x + margin, seen.maxPoint().y + margin, 1e300));
         }
-        for (ObjectId id : space->allEntityIds()) {
+        // A space of an open document has its spatial index: only what it finds near the
+        // box is looked at, so a sheet costs the same whatever else the drawing holds.
+        std::vector<ObjectId> near;
+        const std::vector<ObjectId>* ids = &space->allEntityIds();
+        if (Document* doc = seen.isEmpty() ? nullptr : docManager().documentOf(db_)) {
+            near = live::spaceIndex(doc, spaceId)
+                       .touching({seen.minPoint().x, seen.minPoint().y}, {seen.maxPoint().x, seen.maxPoint().y});
+            ids = &near;
+        }
+        for (ObjectId id : *ids) {
             if (skip.count(id)) continue;
             auto* e = peekAs<Entity>(id);
             if (!e || e->isErased()) continue;

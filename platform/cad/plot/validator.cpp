@@ -159,13 +159,47 @@ Status PlotSettingsValidator::plotDeviceList(std::vector<std::wstring>& devices)
     return Status::ok;
 }
 
+namespace {
+
+// The device of the last list of papers, with the settings and device name it was read for.
+struct ListedDevice {
+    const PlotSettings* settings = nullptr;
+    std::wstring name;
+    DeviceInfo device;
+};
+
+ListedDevice& listedDevice() {
+    static ListedDevice listed;
+    return listed;
+}
+
+} // namespace
+
 Status PlotSettingsValidator::canonicalMediaNameList(const PlotSettings* ps,
                                                      std::vector<std::wstring>& names) const {
     names.clear();
+    ListedDevice& listed = listedDevice();
+    listed.settings = nullptr;
     if (!ps) return Status::invalidInput;
     DeviceInfo d;
     if (Status s = findPlotDevice(ps->plotConfigurationName, d); s != Status::ok) return s;
     for (const auto& m : d.media) names.push_back(m.canonicalName);
+    listed.settings = ps;
+    listed.name = ps->plotConfigurationName;
+    listed.device = std::move(d);
+    return Status::ok;
+}
+
+Status PlotSettingsValidator::getLocaleMediaName(const PlotSettings* ps, int index, std::wstring& local) const {
+    local.clear();
+    if (!ps) return Status::invalidInput;
+    ListedDevice& listed = listedDevice();
+    if (listed.settings != ps || listed.name != ps->plotConfigurationName) {
+        std::vector<std::wstring> names;
+        if (Status s = canonicalMediaNameList(ps, names); s != Status::ok) return s;
+    }
+    if (index < 0 || std::size_t(index) >= listed.device.media.size()) return Status::invalidInput;
+    local = listed.device.media[std::size_t(index)].localName;
     return Status::ok;
 }
 

@@ -125,6 +125,11 @@ struct SpatialIndex::Impl : DatabaseReactor {
     int nx = 1, ny = 1;
     std::vector<Level> levels;
     std::unordered_set<ObjectId> dirty;
+    std::unordered_set<ObjectId> appended; // dirty because they are new
+    bool reordered = false;                // the space's drawing order may have changed
+    bool stale = false;                    // every entity's extents may have changed
+    bool watching = false;                 // registered as a reactor of the database
+    std::vector<std::uint32_t> boxless;    // live items without extents (in no cell)
     mutable std::vector<std::uint32_t> stamp;
     mutable std::uint32_t stampValue = 0;
     std::uint64_t nextOrder = 0;
@@ -137,13 +142,28 @@ struct SpatialIndex::Impl : DatabaseReactor {
 
     void goodbye(const Database*) override { db = nullptr; }
     void objectAppended(const Database*, const DbObject* o) override {
-        if (dynamic_cast<const Entity*>(o) && o->ownerId() == space) dirty.insert(o->objectId());
+        if (dynamic_cast<const Entity*>(o) && o->ownerId() == space) {
+            dirty.insert(o->objectId());
+            appended.insert(o->objectId());
+        } else {
+            noteDefinitionChange(o);
+        }
+    }
+    // A block definition's content changes the extents of every reference to it.
+    void noteDefinitionChange(const DbObject* o) {
+        if (!dynamic_cast<const Entity*>(o)) return;
+        if (auto* owner = peekAs<BlockTableRecord>(o->ownerId()); owner && !owner->isLayout()) stale = true;
     }
     void objectModified(const Database*, const DbObject* o) override {
+        if (o->objectId() == space) reordered = true; // the space itself: its order may have changed
         if (byId.count(o->objectId()) || o->ownerId() == space) dirty.insert(o->objectId());
+        // An attribute (or another sub-entity) changes the extents of its entity.
+        else if (byId.count(o->ownerId())) dirty.insert(o->ownerId());
+        else noteDefinitionChange(o);
     }
     void objectErased(const Database*, const DbObject* o, bool) override {
         if (byId.count(o->objectId()) || o->ownerId() == space) dirty.insert(o->objectId());
+        else noteDefinitionChange(o);
     }
 
     static bool boxOf(const Entity* e, Box& b) {
@@ -158,7 +178,10 @@ struct SpatialIndex::Impl : DatabaseReactor {
 
     void place(std::uint32_t idx) {
         Item& it = items[idx];
-        if (!it.hasBox) return;
+        if (!it.hasBox) {
+            if (it.live) boxless.push_back(idx);
+            return;
+        }
         for (std::size_t l = 0; l < levels.size(); ++l) {
             Level& lv = levels[l];
             int x0 = lv.cx(it.box.x0, ox), x1 = lv.cx(it.box.x1, ox), y0 = lv.cy(it.box.y0, oy), y1 = lv.cy(it.box.y1, oy);
@@ -208,13 +231,28 @@ struct SpatialIndex::Impl : DatabaseReactor {
         ny = levels[0].ny;
         for (std::uint32_t i = 0; i < items.size(); ++i) place(i);
         stamp.assign(items.size(), 0);
-        if (db) db->addReactor(this);
+        if (db && !watching) db->addReactor(this);
+        watching = true;
+    }
+
+    // Indexes the space again from scratch.
+    void rebuild() {
+        items.clear();
+        byId.clear();
+        levels.clear();
+        boxless.clear();
+        dirty.clear();
+        appended.clear();
+        reordered = stale = false;
+        nextOrder = 0;
+        build();
     }
 
     // Brings changed entities up to date: a changed entity is placed again
     // as a new item (its old item is retired).
     void refresh() {
-        if (dirty.empty()) return;
+        if (stale) rebuild();
+        if (dirty.empty() && !reordered) return;
         auto* block = peekAs<BlockTableRecord>(space);
         for (ObjectId id : dirty) {
             auto found = byId.find(id);
@@ -224,6 +262,8 @@ struct SpatialIndex::Impl : DatabaseReactor {
                 order = items[found->second].order;
             } else {
                 order = nextOrder++;
+                // Back in the space at a place of its own (unerased): number them all again.
+                if (!appended.count(id)) reordered = true;
             }
             auto* e = peekAs<Entity>(id);
             if (!e || e->isErased() || !block || e->ownerId() != space) {
@@ -240,7 +280,15 @@ struct SpatialIndex::Impl : DatabaseReactor {
             place(idx);
         }
         dirty.clear();
+        appended.clear();
         stamp.resize(items.size(), 0);
+        if (reordered && block) {
+            reordered = false;
+            const std::vector<ObjectId>& ids = block->allEntityIds();
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (auto found = byId.find(ids[i]); found != byId.end()) items[found->second].order = i;
+            nextOrder = std::max<std::uint64_t>(nextOrder, ids.size());
+        }
     }
 
     bool selectable(const Item& it) const {
@@ -264,6 +312,19 @@ struct SpatialIndex::Impl : DatabaseReactor {
                     for (std::uint32_t idx : lv.at(x, y)) visit(idx);
     }
 
+    // The live items with extents in the cells of the box a-b that keep(item, box) keeps,
+    // after bringing the index up to date.
+    template <class Keep> std::vector<std::uint32_t> boxHits(const Point2d& a, const Point2d& b, Keep keep) {
+        refresh();
+        Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        std::vector<std::uint32_t> hits;
+        visitBox(q, [&](std::uint32_t idx) {
+            const Item& it = items[idx];
+            if (it.live && it.hasBox && keep(it, q)) hits.push_back(idx);
+        });
+        return hits;
+    }
+
     std::vector<ObjectId> sorted(std::vector<std::uint32_t>& hits) const {
         std::sort(hits.begin(), hits.end(), [&](auto a, auto b) { return items[a].order < items[b].order; });
         std::vector<ObjectId> r;
@@ -284,12 +345,8 @@ std::size_t SpatialIndex::size() const {
 }
 
 std::vector<ObjectId> SpatialIndex::window(const Point2d& a, const Point2d& b) const {
-    impl_->refresh();
-    Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    std::vector<std::uint32_t> hits;
-    impl_->visitBox(q, [&](std::uint32_t idx) {
-        const auto& it = impl_->items[idx];
-        if (it.live && it.hasBox && it.box.inside(q) && impl_->selectable(it)) hits.push_back(idx);
+    std::vector<std::uint32_t> hits = impl_->boxHits(a, b, [&](const Impl::Item& it, const Box& q) {
+        return it.box.inside(q) && impl_->selectable(it);
     });
     return impl_->sorted(hits);
 }
@@ -322,6 +379,14 @@ std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b)
                 return;
             }
     });
+    return impl_->sorted(hits);
+}
+
+std::vector<ObjectId> SpatialIndex::touching(const Point2d& a, const Point2d& b) const {
+    std::vector<std::uint32_t> hits =
+        impl_->boxHits(a, b, [](const Impl::Item& it, const Box& q) { return it.box.meets(q); });
+    for (std::uint32_t idx : impl_->boxless)
+        if (impl_->items[idx].live) hits.push_back(idx);
     return impl_->sorted(hits);
 }
 

@@ -53,6 +53,7 @@ OutFile::~OutFile() {
 
 Status OutFile::open(const std::wstring& path, bool append) {
     close();
+    noteFileSystemChange();
     Resolved r;
     if (Status s = checkWritable(path, r); s != Status::ok) return s;
     auto buf = std::make_unique<std::filebuf>();
@@ -87,6 +88,7 @@ Status OutFile::close() {
     out_.reset();
     buf_.reset();
     stampFile(linuxPath_, now());
+    noteFileSystemChange();
     linuxPath_.clear();
     return good && closed ? Status::ok : Status::ioError;
 }

@@ -224,6 +224,7 @@ PathKind pathKind(const std::wstring& path) {
 }
 
 Status createFolder(const std::wstring& path) {
+    noteFileSystemChange();
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
     if (r.isRoot || r.exists) return Status::alreadyExists;
@@ -232,6 +233,7 @@ Status createFolder(const std::wstring& path) {
 }
 
 Status createFolders(const std::wstring& path) {
+    noteFileSystemChange();
     ParsedPath parsed;
     if (Status s = parsePath(path, parsed); s != Status::ok) return s;
     std::string drive;
@@ -251,6 +253,7 @@ Status createFolders(const std::wstring& path) {
 }
 
 Status deleteFile(const std::wstring& path, bool clearReadOnly) {
+    noteFileSystemChange();
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
     const int kind = linuxKind(r.linux);
@@ -266,6 +269,7 @@ Status deleteFile(const std::wstring& path, bool clearReadOnly) {
 }
 
 Status deleteFolder(const std::wstring& path, bool recursive) {
+    noteFileSystemChange();
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
     if (r.isRoot) return Status::accessDenied; // a drive's root is never removed
@@ -281,6 +285,7 @@ Status deleteFolder(const std::wstring& path, bool recursive) {
 }
 
 Status renamePath(const std::wstring& from, const std::wstring& to) {
+    noteFileSystemChange();
     Resolved a, b;
     if (Status s = resolve(from, a); s != Status::ok) return s;
     if (Status s = resolve(to, b); s != Status::ok) return s;
@@ -320,6 +325,7 @@ Status renamePath(const std::wstring& from, const std::wstring& to) {
 }
 
 Status copyFile(const std::wstring& from, const std::wstring& to, bool overwrite) {
+    noteFileSystemChange();
     Resolved a, b;
     if (Status s = resolve(from, a); s != Status::ok) return s;
     if (Status s = resolve(to, b); s != Status::ok) return s;
@@ -358,6 +364,7 @@ Status isReadOnly(const std::wstring& path, bool& readOnly) {
 }
 
 Status setReadOnly(const std::wstring& path, bool readOnly) {
+    noteFileSystemChange();
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
     const int kind = linuxKind(r.linux);
@@ -382,6 +389,7 @@ Status modificationTime(const std::wstring& path, std::int64_t& seconds) {
 }
 
 Status setModificationTime(const std::wstring& path, std::int64_t seconds) {
+    noteFileSystemChange();
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
     if (linuxKind(r.linux) == 0) return Status::notFound;

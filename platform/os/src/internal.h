@@ -74,6 +74,9 @@ struct State {
 
 State& state();
 
+// Counts a change of the file system (see os::fileSystemChanges).
+void noteFileSystemChange();
+
 // Resets the code-page converter cache (codepage.cpp).
 void resetCodePageCache();
 

@@ -238,6 +238,7 @@ std::vector<std::string> exportEnvironment() {
 using namespace detail;
 
 Status setRoot(const std::string& linuxDir) {
+    noteFileSystemChange();
     if (linuxDir.empty()) return Status::invalidPath;
     std::string r = cleanLinux(linuxDir);
     // create every missing level of the root and its drive C
@@ -261,6 +262,7 @@ const std::string& root() {
 }
 
 Status mapDrive(wchar_t letter, const std::string& linuxDir) {
+    noteFileSystemChange();
     if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - 32);
     if (letter < L'A' || letter > L'Z') return Status::invalidArgument;
     if (linuxDir.empty()) return Status::invalidPath;
@@ -327,6 +329,7 @@ Status normalizePath(const std::wstring& winPath, std::wstring& normalized) {
 }
 
 Status initFromProcessEnvironment() {
+    noteFileSystemChange();
     const char* rootVar = std::getenv("LUMETA_OS_ROOT");
     if (!rootVar || !*rootVar) return Status::notFound;
     auto get = [](const char* n) {

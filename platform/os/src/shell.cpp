@@ -225,6 +225,10 @@ Status startAndWait(const std::wstring& programPath, const std::wstring& paramet
     }
     ProgramCall call{programPath, parameters, folder};
     int code = 0;
+    // Whatever the program does to files happens out of sight.
+    struct Noted {
+        ~Noted() { noteFileSystemChange(); }
+    } noted;
     if (program.callable) {
         code = program.callable(call);
     } else if (Status s = runExecutable(program.executable, call, code, timeoutMs); s != Status::ok) {

@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "os/file_system.h"
 
 #include <clocale>
 #include <cwctype>
@@ -11,6 +12,16 @@ namespace detail {
 State& state() {
     static State s;
     return s;
+}
+
+// Outside State, so that a reset counts as one more change instead of starting again.
+std::uint64_t& changeCount() {
+    static std::uint64_t count = 0;
+    return count;
+}
+
+void noteFileSystemChange() {
+    ++changeCount();
 }
 
 wchar_t foldChar(wchar_t c) {
@@ -77,6 +88,11 @@ const char* statusName(Status s) {
 void reset() {
     detail::resetCodePageCache();
     detail::state() = detail::State{};
+    detail::noteFileSystemChange();
+}
+
+std::uint64_t fileSystemChanges() {
+    return detail::changeCount();
 }
 
 } // namespace os
