@@ -2,13 +2,18 @@
 // drawing that can be drawn, measured, exploded and saved, or is refused
 // with one line that names where the file went wrong. Never a crash or a hang.
 
+#include "cad/block_reference.h"
+#include "cad/command_line.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
 #include "dxf_test_support.h"
+#include "support/fan_out_drawing.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -177,4 +182,78 @@ TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
         if (c.check) c.check(*db);
         exerciseDrawing(*db);
     }
+}
+
+namespace {
+
+std::size_t occurrences(const std::wstring& text, const std::wstring& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// 48 references of a block that nests 349,524 references: drawing, extents and selection
+// each visit the nested references out of one budget for all of them, stop expanding them
+// when it is spent with one line that says so, and still take every other entity. A guard
+// against a runaway only: each operation takes a few seconds at most, sanitizers included.
+TEST(DxfDamaged, FanOutOfNestedReferencesCostsOneBudgetPerOperation) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string bytes = testsupport::fanOutDrawing(9, 48);
+    EXPECT_LT(bytes.size(), 3000u);
+    std::unique_ptr<Database> db;
+    DxfError err;
+    ASSERT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << narrow(err.message);
+    clearCommandLineText();
+
+    ASSERT_EQ(db->updateExt(), Status::ok);
+    EXPECT_NEAR(db->extmin().x, -55, 1e-9); // the circle after the references counts
+
+    SpatialIndex index(db.get(), db->modelSpaceId());
+    const std::vector<ObjectId> hit = index.window(Point2d(-56, -56), Point2d(-44, -44));
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_NE(dynamic_cast<Circle*>(db->peek(hit[0])), nullptr);
+
+    std::size_t lines = 0, circles = 0;
+    {
+        NestingBudget budget(L"the drawing");
+        DrawContext ctx(db.get());
+        for (Entity* e : entitiesOf<Entity>(*db, db->modelSpaceId())) ctx.draw(*e);
+        EXPECT_TRUE(budget.spent());
+        for (const DrawPrimitive& p : ctx.primitives()) (p.arc ? circles : lines) += 1;
+    }
+    EXPECT_EQ(circles, 1u);
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(lines, std::size_t(NestingBudget::kLimit));
+
+    const std::wstring said = commandLineText();
+    for (const wchar_t* operation : {L"the extents", L"the selection", L"the drawing"})
+        EXPECT_EQ(occurrences(said, L"Block references nested in blocks passed 262144 in " + std::wstring(operation) +
+                                        L"; the rest of their contents was left out."),
+                  1u)
+            << operation << "\n" << narrow(said);
+
+    // The drawing saves as it was read.
+    std::string saved, again;
+    ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+    std::unique_ptr<Database> back;
+    ASSERT_EQ(readDxfBytes(saved, back, &err), Status::ok) << narrow(err.message);
+    EXPECT_EQ(entitiesOf<BlockReference>(*back, back->modelSpaceId()).size(), 48u);
+    ASSERT_EQ(writeDxfBytes(*back, again), Status::ok);
+    EXPECT_EQ(again, saved);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// Within the budget nothing is left out, however many references stand in the space.
+TEST(DxfDamaged, NestedReferencesWithinTheBudgetAreAllDrawn) {
+    std::unique_ptr<Database> db;
+    ASSERT_EQ(readDxfBytes(testsupport::fanOutDrawing(5, 48), db), Status::ok); // 48 x 1,364 nested references
+    clearCommandLineText();
+    NestingBudget budget(L"the drawing");
+    DrawContext ctx(db.get());
+    for (Entity* e : entitiesOf<Entity>(*db, db->modelSpaceId())) ctx.draw(*e);
+    EXPECT_FALSE(budget.spent());
+    EXPECT_EQ(ctx.primitives().size(), 48u * 1024u + 1u);
+    EXPECT_EQ(commandLineText().find(L"Block references"), std::wstring::npos);
 }

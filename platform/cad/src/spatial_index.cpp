@@ -1,5 +1,6 @@
 #include "cad/spatial_index.h"
 
+#include "cad/block_reference.h"
 #include "cad/draw_context.h"
 #include "cad/entity.h"
 #include "cad/symbol_tables.h"
@@ -273,17 +274,20 @@ struct SpatialIndex::Impl : DatabaseReactor {
 };
 
 SpatialIndex::SpatialIndex(Database* db, ObjectId spaceId) : db_(db), space_(spaceId), impl_(new Impl(db, spaceId)) {
+    NestingBudget budget(L"the selection");
     impl_->build();
 }
 
 SpatialIndex::~SpatialIndex() = default;
 
 std::size_t SpatialIndex::size() const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     return impl_->byId.size();
 }
 
 std::vector<ObjectId> SpatialIndex::window(const Point2d& a, const Point2d& b) const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     std::vector<std::uint32_t> hits;
@@ -295,6 +299,7 @@ std::vector<ObjectId> SpatialIndex::window(const Point2d& a, const Point2d& b) c
 }
 
 std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b) const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     std::vector<std::uint32_t> hits;
@@ -326,6 +331,7 @@ std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b)
 }
 
 std::vector<ObjectId> SpatialIndex::fence(const std::vector<Point2d>& pts) const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     std::vector<std::uint32_t> hits;
     if (pts.size() < 2) return {};
