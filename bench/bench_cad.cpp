@@ -1,17 +1,24 @@
 // Load time of drawing files and fence-query time on synthetic drawings of
 // 10^4 and 10^6 entities. The fence zigzags over one frame's title block,
 // as the title-block reading does, so its cost should not grow with the
-// drawing.
+// drawing. A drawing of 2.5 KB whose 48 references each nest 349,524
+// references is read, measured, drawn and written within one budget of
+// nested references per operation: well under the 5 s it may take in all.
 
 #include "synthetic_drawing.h"
+#include "support/fan_out_drawing.h"
 
+#include "cad/block_reference.h"
+#include "cad/draw_context.h"
 #include "cad/dxf.h"
+#include "cad/symbol_tables.h"
 #include "cad/spatial_index.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -69,8 +76,26 @@ void BM_FenceQuery(benchmark::State& state) {
     state.counters["hits"] = double(hits);
 }
 
+void BM_FanOutOpenMeasureDrawSave(benchmark::State& state) {
+    const std::string dxf = testsupport::fanOutDrawing(9, 48);
+    for (auto _ : state) {
+        std::unique_ptr<cad::Database> db;
+        if (cad::readDxfBytes(dxf, db) != cad::Status::ok) state.SkipWithError("read failed");
+        db->updateExt();
+        cad::NestingBudget budget(L"the drawing");
+        cad::DrawContext ctx(db.get());
+        auto* space = dynamic_cast<cad::BlockTableRecord*>(db->peek(db->modelSpaceId()));
+        for (cad::ObjectId id : space->entityIds())
+            if (auto* e = dynamic_cast<cad::Entity*>(db->peek(id))) ctx.draw(*e);
+        std::string saved;
+        cad::writeDxfBytes(*db, saved);
+        benchmark::DoNotOptimize(saved.size() + ctx.primitives().size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FanOutOpenMeasureDrawSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfLoad)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FenceQuery)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

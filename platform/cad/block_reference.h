@@ -117,6 +117,32 @@ private:
     double colSpacing_ = 0.0, rowSpacing_ = 0.0;
 };
 
+// One budget of nested block references for one operation over a drawing (a draw pass, the
+// extents of a space, a selection, a plot). While one lives on this thread, every block
+// reference that is drawn or measured takes the references nested in it (and the
+// instances of arrays) from this one budget, shared by all references of the drawing, so
+// that blocks that each hold many references of the next cost the operation at most
+// kLimit visits however many references show them. Once the budget is spent, references
+// draw and measure nothing more of their contents (other entities go on as usual), and
+// the operation ends with one line on the command line that says so. A budget made while
+// another is in force shares it. Without one, each outermost reference has a budget of
+// its own.
+class NestingBudget {
+public:
+    static constexpr long kLimit = 1L << 18;
+    // operation: what the message names, for example L"the plot".
+    explicit NestingBudget(std::wstring operation);
+    ~NestingBudget();
+    NestingBudget(const NestingBudget&) = delete;
+    NestingBudget& operator=(const NestingBudget&) = delete;
+    // True when the operation met more nested references than the budget allows.
+    bool spent() const;
+
+private:
+    std::wstring operation_;
+    bool installed_ = false;
+};
+
 // The clip of a block reference: a boundary (two points make a rectangle)
 // in the coordinates of the reference as it was when the clip was made.
 class SpatialFilter : public DbObject {

@@ -298,11 +298,13 @@ template <class S, class V> void visitSettingFields(S& s, V& v) {
     v.text(0, s.NamePrefix);
     v.integer(0, s.NameStart);
     v.text(0, s.NameSuffix);
-    v.integer(0, s.NameDigits);
+    // The naming dialog offers 1 to 5 digits.
+    v.integer(0, s.NameDigits, 1, 5);
     v.integer(0, s.SortType, 1, 9);
     v.integer(20200710, s.SortByPositionOnly);
     v.integer(20210124, s.AutoDetectScale); // the stored value is not used
-    v.real(20210128, s.SizeFilterPercent);
+    // The filter dialogs accept 0 to 30 percent.
+    v.real(20210128, s.SizeFilterPercent, false, 0.0, 30.0);
     v.integer(20210212, s.PrintSignatures);
     v.integer(20210212, s.StampSlotOn[0]);
     v.integer(20210212, s.StampSlotOn[1]);
@@ -370,7 +372,7 @@ constexpr int kMapAdded = 20231215;
 struct TextWriter {
     std::ostream& Out;
     void integer(int, int value, int = 0, int = 0) { writeInt(Out, value); }
-    void real(int, double value, bool = false) { writeReal(Out, value); }
+    void real(int, double value, bool = false, double = 0, double = 0) { writeReal(Out, value); }
     void text(int, const std::wstring& value, std::size_t = 0) { writeText(Out, value); }
 };
 
@@ -385,8 +387,9 @@ struct TextReader {
     void integer(int added, int& field, int lo = INT_MIN, int hi = INT_MAX) {
         if (next(added)) Cfg_ParseInt(Token, field, lo, hi);
     }
-    void real(int added, double& field, bool positive = false) {
-        if (next(added)) Cfg_ParseReal(Token, field, positive);
+    void real(int added, double& field, bool positive = false, double lo = -HUGE_VAL, double hi = HUGE_VAL) {
+        double value = field;
+        if (next(added) && Cfg_ParseReal(Token, value, positive) && value >= lo && value <= hi) field = value;
     }
     void text(int added, std::wstring& field, std::size_t = 0) {
         if (!next(added)) return;
@@ -400,7 +403,7 @@ struct FieldCounter {
     int Version;
     std::size_t Count = 0;
     void integer(int added, const int&, int = 0, int = 0) { Count += Version > added; }
-    void real(int added, const double&, bool = false) { Count += Version > added; }
+    void real(int added, const double&, bool = false, double = 0, double = 0) { Count += Version > added; }
     void text(int added, const std::wstring&, std::size_t = 0) { Count += Version > added; }
 };
 
@@ -615,7 +618,7 @@ struct ItemWriter {
     cad::ResBuf*& Cur;
     bool Built = true;
     void integer(int, int value, int = 0, int = 0) { Built = Built && Cad_RbAppendInt(Cur, value); }
-    void real(int, double value, bool = false) { Built = Built && Cad_RbAppendDouble(Cur, value); }
+    void real(int, double value, bool = false, double = 0, double = 0) { Built = Built && Cad_RbAppendDouble(Cur, value); }
     void text(int, const std::wstring& value, std::size_t chars = Cad_RbTextChars) {
         Built = Built && Cad_RbAppendString(Cur, Cfg_EscapeToken(value), chars);
     }
@@ -626,7 +629,7 @@ struct CodeCollector {
     int Version;
     std::vector<int> Codes;
     void integer(int added, const int&, int = 0, int = 0) { add(added, kCodeInt); }
-    void real(int added, const double&, bool = false) { add(added, kCodeReal); }
+    void real(int added, const double&, bool = false, double = 0, double = 0) { add(added, kCodeReal); }
     void text(int added, const std::wstring&, std::size_t = 0) { add(added, kCodeText); }
     void add(int added, int code) {
         if (Version > added) Codes.push_back(code);
@@ -651,9 +654,10 @@ struct ItemReader {
         if (const cad::ResBuf* rb = item(added, kCodeInt))
             if (rb->integer >= lo && rb->integer <= hi) field = static_cast<int>(rb->integer);
     }
-    void real(int added, double& field, bool positive = false) {
+    void real(int added, double& field, bool positive = false, double lo = -HUGE_VAL, double hi = HUGE_VAL) {
         if (const cad::ResBuf* rb = item(added, kCodeReal))
-            if (std::isfinite(rb->real) && (!positive || rb->real > 0.0)) field = rb->real;
+            if (std::isfinite(rb->real) && (!positive || rb->real > 0.0) && rb->real >= lo && rb->real <= hi)
+                field = rb->real;
     }
     void text(int added, std::wstring& field, std::size_t = 0) {
         if (const cad::ResBuf* rb = item(added, kCodeText)) {

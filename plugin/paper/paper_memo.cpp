@@ -10,6 +10,8 @@
 #include "cad/dictionary.h"
 #include "cad/document.h"
 
+#include <cmath>
+
 namespace {
 
 const wchar_t* entryName(bool paperInfo) { return paperInfo ? L"PAPER_INFOR" : L"SC_INFOR"; }
@@ -37,7 +39,11 @@ template <class T> void eraseAt(std::vector<T>& list, int index) {
 } // namespace
 
 bool Plot_ReadPaperInfo(Plot_Drawing1& frame, const cad::ResBuf*& cur) {
-    return readCorners(frame, cur) && Cad_RbReadInt(cur, frame.Copies) && readName(frame, cur);
+    if (!readCorners(frame, cur) || !Cad_RbReadInt(cur, frame.Copies)) return false;
+    // The run queues a print job for every copy: a drawing cannot ask for more than the
+    // dialog offers.
+    if (frame.Copies < 1 || frame.Copies > Paper_MaxCopies) frame.Copies = 1;
+    return readName(frame, cur);
 }
 
 bool Plot_ReadScaleInfo(Plot_Drawing1& frame, const cad::ResBuf*& cur) {
@@ -98,7 +104,8 @@ bool Paper_Memo::Read(bool paperInfo) {
         Plot_Drawing1 frame;
         // A chain that ends before its count is read no further.
         if (!(paperInfo ? Plot_ReadPaperInfo(frame, cur) : Plot_ReadScaleInfo(frame, cur))) break;
-        if (paperInfo ? frame.PaperName.empty() : !(frame.PlotScale > 0)) continue;
+        if (paperInfo ? frame.PaperName.empty() : !(frame.PlotScale > 0 && std::isfinite(frame.PlotScale)))
+            continue;
         MinCorners.push_back(frame.MinPoint);
         MaxCorners.push_back(frame.MaxPoint);
         if (paperInfo)

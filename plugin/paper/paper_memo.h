@@ -20,11 +20,15 @@
 #include <vector>
 
 class Plot_Drawing1;
+
+// The copies of a frame that the paper dialog offers: 1 to this many.
+constexpr int Paper_MaxCopies = 20;
 class Plot_List1;
 
 // Entry codecs on a frame record: read one entry at cur (moving cur past it)
 // into the record's corners, copies or plot scale, and paper name
-// (unescaped); false when the chain ends before the entry is whole. The
+// (unescaped); false when the chain ends before the entry is whole. Copies
+// outside 1 to Paper_MaxCopies are read as 1, the default of a frame. The
 // appenders add one entry built from the record.
 bool Plot_ReadPaperInfo(Plot_Drawing1& frame, const cad::ResBuf*& cur);
 bool Plot_ReadScaleInfo(Plot_Drawing1& frame, const cad::ResBuf*& cur);
@@ -44,7 +48,7 @@ public:
 
     // Empty the lists and read the entry of the working drawing; true when at
     // least one entry was read. "PAPER_INFOR" takes entries with a paper name,
-    // "SC_INFOR" entries with a scale above 0. A chain shorter than its count
+    // "SC_INFOR" entries with a finite scale above 0. A chain shorter than its count
     // is read up to its end.
     bool ReadPaperInfo();
     bool ReadScaleInfo();

@@ -422,11 +422,11 @@ void Dlg_ZUzuz3::ChooseCopies(int clickedRow, const std::vector<int>& rows) {
     chooser.Title = all ? L"统一设置打印份数" : L"打 印 份 数";
     chooser.ExtraColumns = 1;
     chooser.Width = 160;
-    for (int n = 1; n <= 20; ++n) chooser.Items.push_back(numberText(n));
-    // Copies restored from the drawing may lie outside the items: then none is proposed.
+    for (int n = 1; n <= Paper_MaxCopies; ++n) chooser.Items.push_back(numberText(n));
+    // Copies outside the items propose none.
     const int copies = Frames.KeptFrames[std::size_t(clickedRow)]->Copies;
-    chooser.Chosen = copies >= 1 && copies <= 20 ? copies - 1 : -1;
-    if (chooser.DoModal() != ui::IDOK || chooser.Chosen < 0 || chooser.Chosen >= 20) return;
+    chooser.Chosen = copies >= 1 && copies <= Paper_MaxCopies ? copies - 1 : -1;
+    if (chooser.DoModal() != ui::IDOK || chooser.Chosen < 0 || chooser.Chosen >= Paper_MaxCopies) return;
     for (int row : rows) {
         if (!ValidRow(row)) continue;
         Frames.KeptFrames[std::size_t(row)]->Copies = chooser.Chosen + 1;

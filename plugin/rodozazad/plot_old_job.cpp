@@ -675,7 +675,8 @@ void Plot_OldJob::LoadFromDrawing(int& frameKind) {
     AutoRotate = s.AutoRotate;
     PlotOrder = s.PlotOrder;
     frameKind = s.FrameKind;
-    Copies = s.Copies;
+    // The dialog stores at least one copy; a count below that is read as the default 1.
+    Copies = s.Copies >= 1 ? s.Copies : 1;
     ToPlt = s.ToPlt;
     Margin = s.Margin;
     SetPltFolder(s.PltFolder);

@@ -2,13 +2,18 @@
 // drawing that can be drawn, measured, exploded and saved, or is refused
 // with one line that names where the file went wrong. Never a crash or a hang.
 
+#include "cad/block_reference.h"
+#include "cad/command_line.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
 #include "dxf_test_support.h"
+#include "support/fan_out_drawing.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -194,4 +199,95 @@ TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
         if (c.check) c.check(*db);
         exerciseDrawing(*db);
     }
+}
+
+namespace {
+
+std::size_t occurrences(const std::wstring& text, const std::wstring& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// 48 references of a block that nests 349,524 references: drawing, extents and selection
+// each visit the nested references out of one budget for all of them, stop expanding them
+// when it is spent with one line that says so, and still take every other entity; the
+// drawing saves as it was read. A guard against a runaway only: each case takes a few
+// seconds at most, sanitizers included.
+TEST(DxfDamaged, FanOutOfNestedReferencesCostsOneBudgetPerOperation) {
+    const std::string bytes = testsupport::fanOutDrawing(9, 48);
+    EXPECT_LT(bytes.size(), 3000u);
+    struct Case {
+        const wchar_t* operation; // named by the message; null: none is expected
+        std::function<void(Database&)> run;
+    };
+    const Case cases[] = {
+        {L"the extents",
+         [](Database& db) {
+             ASSERT_EQ(db.updateExt(), Status::ok);
+             EXPECT_NEAR(db.extmin().x, -55, 1e-9); // the circle after the references counts
+         }},
+        {L"the selection",
+         [](Database& db) {
+             SpatialIndex index(&db, db.modelSpaceId());
+             const std::vector<ObjectId> hit = index.window(Point2d(-56, -56), Point2d(-44, -44));
+             ASSERT_EQ(hit.size(), 1u);
+             EXPECT_NE(dynamic_cast<Circle*>(db.peek(hit[0])), nullptr);
+         }},
+        {L"the drawing",
+         [](Database& db) {
+             std::size_t lines = 0, circles = 0;
+             NestingBudget budget(L"the drawing");
+             DrawContext ctx(&db);
+             for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) ctx.draw(*e);
+             EXPECT_TRUE(budget.spent());
+             for (const DrawPrimitive& p : ctx.primitives()) (p.arc ? circles : lines) += 1;
+             EXPECT_EQ(circles, 1u);
+             EXPECT_GT(lines, 0u);
+             EXPECT_LE(lines, std::size_t(NestingBudget::kLimit));
+         }},
+        {nullptr,
+         [](Database& db) {
+             std::string saved, again;
+             ASSERT_EQ(writeDxfBytes(db, saved), Status::ok);
+             std::unique_ptr<Database> back;
+             ASSERT_EQ(readDxfBytes(saved, back), Status::ok);
+             EXPECT_EQ(entitiesOf<BlockReference>(*back, back->modelSpaceId()).size(), 48u);
+             ASSERT_EQ(writeDxfBytes(*back, again), Status::ok);
+             EXPECT_EQ(again, saved);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation ? narrow(c.operation) : "saving");
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<Database> db;
+        DxfError err;
+        ASSERT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << narrow(err.message);
+        clearCommandLineText();
+        c.run(*db);
+        const std::wstring said = commandLineText();
+        if (c.operation)
+            EXPECT_EQ(occurrences(said, L"Block references nested in blocks passed 262144 in " +
+                                            std::wstring(c.operation) + L"; the rest of their contents was left out."),
+                      1u)
+                << narrow(said);
+        else
+            EXPECT_EQ(said, L"");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
+// Within the budget nothing is left out, however many references stand in the space.
+TEST(DxfDamaged, NestedReferencesWithinTheBudgetAreAllDrawn) {
+    std::unique_ptr<Database> db;
+    ASSERT_EQ(readDxfBytes(testsupport::fanOutDrawing(5, 48), db), Status::ok); // 48 x 1,364 nested references
+    clearCommandLineText();
+    NestingBudget budget(L"the drawing");
+    DrawContext ctx(db.get());
+    for (Entity* e : entitiesOf<Entity>(*db, db->modelSpaceId())) ctx.draw(*e);
+    EXPECT_FALSE(budget.spent());
+    EXPECT_EQ(ctx.primitives().size(), 48u * 1024u + 1u);
+    EXPECT_EQ(commandLineText().find(L"Block references"), std::wstring::npos);
 }

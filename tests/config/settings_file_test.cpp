@@ -146,8 +146,8 @@ TEST(ConfigBlock, MarginOutsideItsRangeIsReadAsZero) {
 
 TEST(ConfigBlock, RealsKeepSixSignificantDigits) {
     Dwg_PlotSetting s;
-    s.DefaultScale = 0.123456789;
-    s.SizeFilterPercent = 1234567.0;
+    s.DefaultScale = 1234567.0;
+    s.SizeFilterPercent = 0.123456789;
     std::ostringstream out;
     s.WriteText(out);
     const std::string text = out.str();
@@ -156,8 +156,8 @@ TEST(ConfigBlock, RealsKeepSixSignificantDigits) {
     Dwg_PlotSetting back;
     Cfg_ValueReader in(text);
     back.ReadText(in);
-    EXPECT_EQ(back.DefaultScale, 0.123457);
-    EXPECT_EQ(back.SizeFilterPercent, 1234570.0);
+    EXPECT_EQ(back.DefaultScale, 1234570.0);
+    EXPECT_EQ(back.SizeFilterPercent, 0.123457);
 }
 
 // ---- configuration and flags files -------------------------------------------------------

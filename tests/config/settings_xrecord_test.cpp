@@ -252,6 +252,28 @@ TEST_F(SettingsXrecord, DamagedItemsCostOnlyTheirOwnFields) {
     EXPECT_EQ(got.str(), want.str());
 }
 
+// Digits and the size filter beyond what the naming and filter dialogs accept read as their
+// defaults: two billion digits would pad every file name to gigabytes.
+TEST_F(SettingsXrecord, DigitsAndFilterBeyondTheirDialogsReadAsDefaults) {
+    const struct {
+        int digits;
+        double percent;
+        int readDigits;
+        double readPercent;
+    } cases[] = {{2000000000, 1e9, 2, 0.0}, {0, -1.0, 2, 0.0}, {6, 30.5, 2, 0.0}, {1, 0.0, 1, 0.0}, {5, 30.0, 5, 30.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        Dwg_PlotSetting s;
+        s.NameDigits = c.digits;
+        s.SizeFilterPercent = c.percent;
+        s.SaveToDatabase(db_.get());
+        Dwg_PlotSetting back;
+        back.LoadFromDatabase(db_.get());
+        EXPECT_EQ(back.NameDigits, c.readDigits);
+        EXPECT_EQ(back.SizeFilterPercent, c.readPercent);
+    }
+}
+
 } // namespace
 
 namespace {

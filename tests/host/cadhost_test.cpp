@@ -1,10 +1,12 @@
 // The host program: a command script against a fixture drawing, the transcript, --save,
 // demand loading and a refused module.
 #include "host_test_support.h"
+#include "support/fan_out_drawing.h"
 
 #include "cad/host.h"
 #include "os/registry.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -232,6 +234,40 @@ TEST_F(CadHostRun, HelpTellsTheFormatsAndItsPlotExampleWritesAPdf) {
     EXPECT_NE(read("log.txt").find("plotted \"C:\\sample.pdf\" with \"DWG To PDF.pc3\""), std::string::npos)
         << read("log.txt");
     EXPECT_EQ(read("sandbox/C/sample.pdf").rfind("%PDF-", 0), 0u);
+}
+
+// A drawing of 2.5 KB whose 48 references each nest 349,524 references of a block opens,
+// plots and saves: the plot visits the nested references out of one budget and says that it
+// left the rest out, and the saved drawing holds all of it. A guard against a runaway only:
+// the whole run takes a few seconds at most.
+TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
+    const std::string drawing = testsupport::fanOutDrawing(9, 48);
+    ASSERT_LT(drawing.size(), 3000u);
+    write("fan.dxf", drawing);
+    write("plot.txt", "-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
+                      "Landscape\nNo\nExtents\nFit\nCenter\nNo\n.\nYes\nAs\nC:\\fan.pdf\nNo\nYes\n");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runHost("--drive E=" + dir_ + " --script " + dir_ + "/plot.txt --log " + dir_ +
+                      "/log.txt --save 'C:\\saved.dxf' 'E:\\fan.dxf'"),
+              0)
+        << read("stdout.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    const std::string log = read("log.txt");
+    EXPECT_TRUE(inOrder(log, {"Block references nested in blocks passed 262144 in the plot; the rest of their "
+                              "contents was left out.",
+                              "plotted \"C:\\fan.pdf\" with \"DWG To PDF.pc3\" on paper \"ISO full bleed A3 "
+                              "(420.00 x 297.00 毫米)\" (420 x 297 mm)",
+                              "saved C:\\saved.dxf"}));
+    EXPECT_EQ(read("sandbox/C/fan.pdf").rfind("%PDF-", 0), 0u);
+    // The saved drawing, read by an outside reader: every block and reference is there.
+    const std::string check =
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+        "print(sorted(e.dxftype() for e in d.modelspace()).count('INSERT'), "
+        "[[e.dxf.name for e in d.blocks.get('F%d' % i)] for i in range(1, 10)] == [['F%d' % (i - 1)] * 4 for i in range(1, 10)], "
+        "[e.dxftype() for e in d.blocks.get('F0')], [e.dxftype() for e in d.modelspace()][-1])\" " +
+        dir_ + "/sandbox/C/saved.dxf > " + dir_ + "/check.txt 2>&1";
+    ASSERT_EQ(std::system(check.c_str()), 0) << read("check.txt");
+    EXPECT_EQ(read("check.txt"), "48 True ['LINE'] CIRCLE\n");
 }
 
 TEST_F(CadHostRun, DemoFailsWithoutTheHostProgramOrTheModule) {

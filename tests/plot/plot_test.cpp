@@ -10,6 +10,7 @@
 #include "cad/other_entities.h"
 #include "cad/text.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <regex>
@@ -378,6 +379,47 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     for (int x = 300; x < 380; ++x)
         for (int y = 250; y < 272; ++y) textPixels += plottest::green(at(x, y)) > 100 ? 1 : 0;
     EXPECT_GT(textPixels, 20);
+}
+
+// 48 references of a block that nests 349,524 references of a red line: the plot measures
+// and draws them out of one budget, says that it left the rest out, and draws the blue line
+// that comes after them. A guard against a runaway only: the plot takes a few seconds at most.
+TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
+    const auto start = std::chrono::steady_clock::now();
+    pngDevice();
+    auto* red = new Line(Point3d(0, 0, 0), Point3d(1, 1, 0));
+    red->setColorIndex(1);
+    ObjectId previous = block(L"F0", red);
+    for (int level = 1; level <= 9; ++level) {
+        runAsCommand([&] {
+            BlockTable* table = nullptr;
+            ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
+            auto* rec = new BlockTableRecord;
+            rec->setName(L"F" + std::to_wstring(level));
+            ObjectId id;
+            ASSERT_EQ(table->add(id, rec), Status::ok);
+            for (int k = 0; k < 4; ++k) {
+                auto* ref = new BlockReference(Point3d(k, 0, 0), previous);
+                rec->appendAcDbEntity(ref);
+                ref->close();
+            }
+            rec->close();
+            table->close();
+            previous = id;
+        });
+    }
+    for (int k = 0; k < 48; ++k) add(new BlockReference(Point3d(10.0 + 15 * k, 100, 0), previous));
+    line(0, 400, 841, 400, 5);
+    clearCommandLineText();
+    auto plotted = plotA1Png(L"fan.png");
+    const plottest::Picture& pic = *plotted;
+    ASSERT_TRUE(pic.ok());
+    EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
+    EXPECT_NE(commandLineText().find(L"Block references nested in blocks passed 262144 in the plot; the rest of "
+                                     L"their contents was left out."),
+              std::wstring::npos)
+        << os::toUtf8(commandLineText());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // An entity of a class of a module: it only draws.

@@ -221,6 +221,59 @@ TEST_F(Validator, TheBlackAndWhiteTablePlotsEveryColourBlackWithObjectLineweight
     EXPECT_EQ(readPlotStyleTable(L"彩色.ctb", t), Status::keyNotFound);
 }
 
+// Damaged plotter, paper and plot-style files are refused with their reason; blocks nested
+// 200,000 deep neither overflow the reader nor the freeing of what it read.
+TEST_F(Validator, DamagedPlotterFilesAreRefusedWithTheirReason) {
+    const std::string header = "PIAFILEVERSION_2.0,PC3VER1\n";
+    std::string deep = header;
+    for (int i = 0; i < 200000; ++i) deep += "a{\n";
+    for (int i = 0; i < 200000; ++i) deep += "}\n";
+    std::string shallow = header; // as deep as a file may nest
+    for (int i = 0; i < 32; ++i) shallow += "a{\n";
+    for (int i = 0; i < 32; ++i) shallow += "}\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const wchar_t* reason; // null: the file is read
+    };
+    const Case cases[] = {
+        {"200,000 nested blocks", deep, L"blocks nested more than 32 deep (line 34)"},
+        {"32 nested blocks", shallow, nullptr},
+        {"a closing brace too many", header + "meta{\n}\n}\n", L"a \"}\" closes no block (line 4)"},
+        {"an open block at the end", header + "meta{\nx=1\n", L"a block is not closed at the end of the file"},
+        {"no header", "meta{\n}\n", L"no PIAFILEVERSION header line"},
+    };
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    DeviceInfo good;
+    ASSERT_EQ(findPlotDevice(L"K_PDF.pc3", good), Status::ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring pc3 = folders_.plotters + L"\\Bad.pc3", pmp = folders_.pmpFiles + L"\\K_PDF.pmp",
+                           ctb = folders_.plotStyles + L"\\Bad.ctb";
+        for (const std::wstring& path : {pc3, pmp, ctb}) ASSERT_EQ(os::writeFile(path, c.bytes), os::Status::ok);
+        clearCommandLineText();
+        DeviceInfo d;
+        PlotStyleTable t;
+        const Status device = findPlotDevice(L"Bad.pc3", d), table = readPlotStyleTable(L"Bad.ctb", t);
+        ASSERT_EQ(findPlotDevice(L"K_PDF.pc3", d), Status::ok);
+        const std::wstring said = commandLineText();
+        if (!c.reason) {
+            EXPECT_EQ(table, Status::ok);
+            EXPECT_EQ(said.find(L"damaged"), std::wstring::npos) << os::toUtf8(said);
+            continue;
+        }
+        EXPECT_EQ(device, Status::fileError);
+        EXPECT_EQ(table, Status::fileError);
+        // The device whose paper file is damaged keeps only its driver's own papers.
+        EXPECT_LT(d.media.size(), good.media.size());
+        for (const auto& [what, path] : {std::pair{L"The plotter configuration", pc3}, {L"The paper file", pmp},
+                                         {L"The plot-style table", ctb}})
+            EXPECT_NE(said.find(std::wstring(what) + L" \"" + path + L"\" is damaged and is not used: " + c.reason),
+                      std::wstring::npos)
+                << os::toUtf8(said);
+    }
+}
+
 TEST_F(Validator, LayoutManagerFindsAndActivatesLayoutsWithoutCase) {
     EXPECT_EQ(layoutManager().getActiveLayoutName(), L"Model");
     ObjectId layout1 = layoutManager().findLayoutNamed(L"layout1");

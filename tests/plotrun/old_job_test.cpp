@@ -415,6 +415,23 @@ TEST_F(OldBatchTest, SettingsAreStoredInTheLayoutOthersReadAndComeBack) {
     EXPECT_EQ(back.ChosenLayers, (std::vector<std::wstring>{L"TK"}));
 }
 
+// Copies below the one the dialog stores at least read as the default 1; the rest is read.
+TEST_F(OldBatchTest, StoredCopiesBelowOneReadAsOne) {
+    for (int stored : {0, -2000000000}) {
+        runAsCommand([&] {
+            writeRecord(db_, chain({cad::newRbInt(90, 0), cad::newRbInt(90, 2), cad::newRbInt(90, 3),
+                                    cad::newRbInt(90, stored), cad::newRbInt(90, 0), cad::newRbReal(40, 1.0),
+                                    cad::newRbString(1, L"D:\\x"), cad::newRbInt(90, 0), cad::newRbInt(90, 0)}));
+        });
+        Plot_OldJob job;
+        int kind = 1;
+        runAsCommand([&] { job.LoadFromDrawing(kind); });
+        EXPECT_EQ(job.Copies, 1) << stored;
+        EXPECT_EQ(job.PlotOrder, 2) << stored;
+        EXPECT_EQ(kind, 3) << stored;
+    }
+}
+
 TEST_F(OldBatchTest, DamagedSettingsLeaveTheDefaults) {
     ZUzuz_Config.Defaults.SortType = 5;
     layer(L"TK");

@@ -208,6 +208,20 @@ TEST_F(PaperRun, OkPrintsTheJobsInCollateOrderAndQueuesTheCommandAgain) {
     }
 }
 
+// A drawing that asks for more copies than the dialog offers: those frames print the
+// default one copy, and no frame queues more than 20 jobs.
+TEST_F(PaperRun, StoredCopiesBeyondTheChooserPrintOneCopy) {
+    openWithCopies({100000, 2000000000, 20, -3});
+    dlg3->Memo.WritePaperInfo();
+    for (Plot_Drawing1* f : dlg3->Frames.KeptFrames) f->Copies = 1;
+    dlg3->RestorePaperMemo();
+    ok();
+    std::vector<int> expected = {0, 1};
+    expected.insert(expected.end(), 20, 2);
+    expected.push_back(3);
+    EXPECT_EQ(jobRows(), expected);
+}
+
 TEST_F(PaperRun, PltFilesAreNamedByJobWhateverTheCopiesAndAMissingOneIsNamed) {
     const std::wstring title = Cad_Helper::GetDrawingTitle();
     ASSERT_EQ(os::createFolders(pltFolder()), os::Status::ok);

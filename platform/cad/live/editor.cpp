@@ -1,6 +1,7 @@
 // The editor: prompts, the cursor, the user coordinate system, views and editor reactors.
 #include "cad/editor.h"
 
+#include "cad/block_reference.h"
 #include "cad/command_line.h"
 #include "cad/document.h"
 #include "cad/draw_context.h"
@@ -785,6 +786,7 @@ ObjectId Editor::lastDrawnEntity() const {
 Status Entity::draw() const {
     if (database() && !isReadEnabled()) return Status::notOpen;
     DrawContext ctx(resolvingDatabase());
+    NestingBudget budget(L"the drawing");
     ctx.draw(*this);
     ++edState().entityDraws;
     edState().lastDrawn = objectId();

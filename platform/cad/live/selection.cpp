@@ -134,6 +134,7 @@ SpatialIndex* currentIndex(Document* d) {
 }
 
 std::vector<ObjectId> windowIds(Document* d, const Point3d& a, const Point3d& b, bool crossing) {
+    NestingBudget budget(L"the selection");
     SpatialIndex* idx = currentIndex(d);
     if (!idx) return {};
     Matrix3d ucs = ucsOf(d);
@@ -196,6 +197,7 @@ bool clipSegment(const Box2& b, Point2d& p, Point2d& q) {
 }
 
 std::vector<ObjectId> fenceIds(Document* d, const std::vector<Point3d>& ucsPoints) {
+    NestingBudget budget(L"the selection");
     SpatialIndex* idx = currentIndex(d);
     if (!idx || ucsPoints.size() < 2) return {};
     Matrix3d ucs = ucsOf(d);
@@ -397,6 +399,7 @@ namespace live {
 
 ObjectId pickAt(const Point3d& ucsPoint, const ResBuf* filter) {
     Document* d = curDoc();
+    NestingBudget budget(L"the selection");
     SpatialIndex* idx = currentIndex(d);
     if (!idx) return {};
     Point3d w = ucsPoint.transformedBy(ucsOf(d));

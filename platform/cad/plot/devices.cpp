@@ -3,6 +3,7 @@
 #include "cad/plot_devices.h"
 
 #include "../src/internal.h"
+#include "cad/command_line.h"
 #include "cad/host.h"
 #include "cad/sysvars.h"
 #include "plot_internal.h"
@@ -205,6 +206,17 @@ Rgb colorOfValue(const std::string& text, const Rgb& fallback) {
     return {std::uint8_t(v & 255), std::uint8_t((v >> 8) & 255), std::uint8_t((v >> 16) & 255)};
 }
 
+// Parses a file of the host's text form that was read from the path. A damaged file is
+// refused with its reason on the command line, as the host refuses it, and is not used.
+bool parsePiaFile(const std::string& bytes, const std::wstring& path, const wchar_t* what,
+                  plot::PiaNode& root) {
+    std::string reason;
+    if (plot::parsePia(bytes, root, &reason)) return true;
+    reportLine(std::wstring(what) + L" \"" + path + L"\" is damaged and is not used: " + os::fromAnsi(reason) +
+               L".");
+    return false;
+}
+
 // The paper file a configuration names: the path itself, else a file of that name in the
 // paper-file folders.
 std::wstring findPaperFile(const std::wstring& named) {
@@ -221,7 +233,7 @@ std::wstring findPaperFile(const std::wstring& named) {
 // The custom papers of a paper file's bytes.
 void readPaperFile(const std::string& bytes, bool pixels, std::vector<MediaInfo>& out) {
     plot::PiaNode root;
-    if (!plot::parsePia(bytes, root)) return;
+    if (!parsePiaFile(bytes, path, L"The paper file", root)) return;
     const plot::PiaNode* udm = root.child("udm");
     const plot::PiaNode* media = udm ? udm->child("media") : nullptr;
     if (!media) return;
@@ -314,7 +326,7 @@ Status readConfiguration(const std::wstring& name, const std::wstring& path, Dev
 // The settings of a configuration's bytes, without its papers.
 Status parseConfiguration(const std::string& bytes, DeviceInfo& d, std::wstring& paperNamed) {
     plot::PiaNode root;
-    if (!plot::parsePia(bytes, root)) return Status::fileError;
+    if (!parsePiaFile(bytes, path, L"The plotter configuration", root)) return Status::fileError;
     const plot::PiaNode* meta = root.child("meta");
     if (!meta) return Status::fileError;
     d = DeviceInfo();
@@ -460,7 +472,7 @@ Status readPlotStyleTable(const std::wstring& name, PlotStyleTable& table) {
     std::string bytes;
     if (os::readFile(path, bytes) != os::Status::ok) return Status::fileError;
     plot::PiaNode root;
-    if (!plot::parsePia(bytes, root)) return Status::fileError;
+    if (!plot::parsePiaFile(bytes, path, L"The plot-style table", root)) return Status::fileError;
     table = PlotStyleTable();
     table.path = path;
     table.styles.assign(255, PlotStyle());

@@ -37,33 +37,54 @@ bool PiaNode::flag(const std::string& key, bool fallback) const {
     return fallback;
 }
 
-bool parsePia(const std::string& bytes, PiaNode& root) {
+PiaNode::~PiaNode() {
+    // Each node taken off the list hands its children to the list first, so that no
+    // destructor below this one has children left to free.
+    std::vector<std::unique_ptr<PiaNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<PiaNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& c : node->children) pending.push_back(std::move(c));
+        node->children.clear();
+    }
+}
+
+bool parsePia(const std::string& bytes, PiaNode& root, std::string* reason) {
     root = PiaNode();
     std::vector<PiaNode*> stack{&root};
-    std::size_t pos = 0;
+    std::size_t pos = 0, lineNo = 0;
     bool first = true;
+    auto refuse = [&](const std::string& why) {
+        if (reason) *reason = why;
+        root = PiaNode();
+        return false;
+    };
+    auto at = [&] { return " (line " + std::to_string(lineNo) + ")"; };
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);
         if (end == std::string::npos) end = bytes.size();
         std::string line = bytes.substr(pos, end - pos);
         pos = end + 1;
+        ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (first) {
             first = false;
-            if (line.rfind("PIAFILEVERSION", 0) != 0) return false;
+            if (line.rfind("PIAFILEVERSION", 0) != 0) return refuse("no PIAFILEVERSION header line");
             continue;
         }
         std::size_t lead = line.find_first_not_of(' ');
         if (lead == std::string::npos) continue;
         line.erase(0, lead);
         if (line == "}") {
-            if (stack.size() < 2) return false;
+            if (stack.size() < 2) return refuse("a \"}\" closes no block" + at());
             stack.pop_back();
             continue;
         }
         std::size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            if (line.back() != '{') return false;
+            if (line.back() != '{') return refuse("neither a block nor a setting" + at());
+            if (int(stack.size()) > kMaxPiaDepth)
+                return refuse("blocks nested more than " + std::to_string(kMaxPiaDepth) + " deep" + at());
             auto node = std::make_unique<PiaNode>();
             node->name = line.substr(0, line.size() - 1);
             PiaNode* raw = node.get();
@@ -75,7 +96,9 @@ bool parsePia(const std::string& bytes, PiaNode& root) {
         if (!value.empty() && value.front() == '"') value.erase(0, 1);
         stack.back()->values.emplace_back(std::move(key), std::move(value));
     }
-    return !first && stack.size() == 1;
+    if (first) return refuse("the file is empty");
+    if (stack.size() != 1) return refuse("a block is not closed at the end of the file");
+    return true;
 }
 
 const std::string* customValue(const PiaNode& root, const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include "../live/live.h"
 #include "../src/internal.h"
+#include "cad/block_reference.h"
 #include "cad/document.h"
 #include "cad/draw_context.h"
 #include "cad/editor.h"
@@ -526,6 +527,8 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
 
     Document* doc = docManager().curDocument();
     bool isCurrent = doc && doc->database() == db && db->currentLayoutId() == layoutId;
+    // Measuring and drawing the sheet share one budget of nested references.
+    NestingBudget budget(L"the plot");
     Placement at;
     if (Status s = place(*layout, ps, media, isCurrent, at, message); s != Status::ok) return s;
 

@@ -1,5 +1,6 @@
 #include "cad/block_reference.h"
 
+#include "cad/command_line.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
 #include "cad/draw_context.h"
@@ -19,19 +20,22 @@ namespace {
 
 // Nesting deeper than this is taken as a block that contains itself.
 constexpr int kMaxDepth = 64;
-// References (and array instances) measured or drawn within one outermost
-// reference: a few levels of blocks that each hold many references of the
-// next multiply beyond any drawing, and are cut off here.
-constexpr long kMaxNested = 1L << 18;
+// References nested in blocks, and instances of arrays, that one budget lets an operation
+// draw or measure: a few levels of blocks that each hold many references of the next
+// multiply beyond any drawing, and are cut off here. References that stand in a space
+// themselves are as many as the file holds and are not counted.
+constexpr long kMaxNested = NestingBudget::kLimit;
 thread_local int depth = 0;
 thread_local long nested = 0;
+// A NestingBudget is in force: outermost references do not start a budget of their own.
+thread_local bool shared = false;
 
 struct DepthGuard {
     bool ok;
     DepthGuard() {
-        if (depth == 0) nested = 0;
+        if (depth == 0 && !shared) nested = 0;
         ++depth;
-        ok = depth <= kMaxDepth && ++nested <= kMaxNested;
+        ok = depth <= kMaxDepth && (depth == 1 ? nested <= kMaxNested : ++nested <= kMaxNested);
     }
     ~DepthGuard() { --depth; }
 };
@@ -51,6 +55,24 @@ bool isAxisAligned(const Matrix3d& m) {
 }
 
 } // namespace
+
+NestingBudget::NestingBudget(std::wstring operation) : operation_(std::move(operation)) {
+    // Inside a reference that is being drawn, the budget in force goes on.
+    if (shared || depth > 0) return;
+    shared = installed_ = true;
+    nested = 0;
+}
+
+NestingBudget::~NestingBudget() {
+    if (!installed_) return;
+    if (spent())
+        reportLine(L"Block references nested in blocks passed " + std::to_wstring(kLimit) + L" in " + operation_ +
+                   L"; the rest of their contents was left out.");
+    shared = false;
+    nested = 0;
+}
+
+bool NestingBudget::spent() const { return nested > kMaxNested; }
 
 Status BlockReference::setBlockTableRecord(ObjectId id) {
     CAD_ASSERT_WRITE();

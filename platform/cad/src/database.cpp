@@ -1,5 +1,6 @@
 #include "cad/database.h"
 
+#include "cad/block_reference.h"
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
@@ -551,6 +552,7 @@ Status Database::updateExt(bool paperSpace) {
     auto* space = peekAs<BlockTableRecord>(paperSpace ? paperSpaceId() : modelSpaceId());
     if (!space) return Status::keyNotFound;
     Extents3d all;
+    NestingBudget budget(L"the extents");
     for (ObjectId id : space->entityIds()) {
         auto* e = peekAs<Entity>(id);
         Extents3d x;

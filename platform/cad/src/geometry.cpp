@@ -115,6 +115,7 @@ Matrix3d Matrix3d::rotation(double angle, const Vector3d& axisIn, const Point3d&
     r.m[0] = {t * a.x * a.x + cs, t * a.x * a.y - sn * a.z, t * a.x * a.z + sn * a.y, 0};
     r.m[1] = {t * a.x * a.y + sn * a.z, t * a.y * a.y + cs, t * a.y * a.z - sn * a.x, 0};
     r.m[2] = {t * a.x * a.z - sn * a.y, t * a.y * a.z + sn * a.x, t * a.z * a.z + cs, 0};
+    if (c.x == 0 && c.y == 0 && c.z == 0) return r;
     return translation(c.asVector()) * r * translation(-c.asVector());
 }
 
@@ -125,6 +126,7 @@ Matrix3d Matrix3d::scaling(double sx, double sy, double sz, const Point3d& c) {
     r.m[0][0] = sx;
     r.m[1][1] = sy;
     r.m[2][2] = sz;
+    if (c.x == 0 && c.y == 0 && c.z == 0) return r;
     return translation(c.asVector()) * r * translation(-c.asVector());
 }
 
@@ -173,13 +175,15 @@ Matrix3d Matrix3d::planeToWorld(const Vector3d& normalIn) {
 Matrix3d Matrix3d::worldToPlane(const Vector3d& normal) { return planeToWorld(normal).inverse(); }
 
 Matrix3d Matrix3d::operator*(const Matrix3d& o) const {
+    // On the rows as plain arrays: block references multiply several matrices for every
+    // reference they draw or measure.
     Matrix3d r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k) s += m[i][k] * o.m[k][j];
-            r.m[i][j] = s;
-        }
+    const double *b0 = o.m[0].data(), *b1 = o.m[1].data(), *b2 = o.m[2].data(), *b3 = o.m[3].data();
+    for (int i = 0; i < 4; ++i) {
+        const double* a = m[std::size_t(i)].data();
+        double* c = r.m[std::size_t(i)].data();
+        for (int j = 0; j < 4; ++j) c[j] = a[0] * b0[j] + a[1] * b1[j] + a[2] * b2[j] + a[3] * b3[j];
+    }
     return r;
 }
 

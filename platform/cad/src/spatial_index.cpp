@@ -1,5 +1,6 @@
 #include "cad/spatial_index.h"
 
+#include "cad/block_reference.h"
 #include "cad/draw_context.h"
 #include "cad/entity.h"
 #include "cad/symbol_tables.h"
@@ -334,17 +335,20 @@ struct SpatialIndex::Impl : DatabaseReactor {
 };
 
 SpatialIndex::SpatialIndex(Database* db, ObjectId spaceId) : db_(db), space_(spaceId), impl_(new Impl(db, spaceId)) {
+    NestingBudget budget(L"the selection");
     impl_->build();
 }
 
 SpatialIndex::~SpatialIndex() = default;
 
 std::size_t SpatialIndex::size() const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     return impl_->byId.size();
 }
 
 std::vector<ObjectId> SpatialIndex::window(const Point2d& a, const Point2d& b) const {
+    NestingBudget budget(L"the selection");
     std::vector<std::uint32_t> hits = impl_->boxHits(a, b, [&](const Impl::Item& it, const Box& q) {
         return it.box.inside(q) && impl_->selectable(it);
     });
@@ -352,6 +356,7 @@ std::vector<ObjectId> SpatialIndex::window(const Point2d& a, const Point2d& b) c
 }
 
 std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b) const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     Box q{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     std::vector<std::uint32_t> hits;
@@ -383,6 +388,7 @@ std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b)
 }
 
 std::vector<ObjectId> SpatialIndex::touching(const Point2d& a, const Point2d& b) const {
+    NestingBudget budget(L"the selection");
     std::vector<std::uint32_t> hits =
         impl_->boxHits(a, b, [](const Impl::Item& it, const Box& q) { return it.box.meets(q); });
     for (std::uint32_t idx : impl_->boxless)
@@ -391,6 +397,7 @@ std::vector<ObjectId> SpatialIndex::touching(const Point2d& a, const Point2d& b)
 }
 
 std::vector<ObjectId> SpatialIndex::fence(const std::vector<Point2d>& pts) const {
+    NestingBudget budget(L"the selection");
     impl_->refresh();
     std::vector<std::uint32_t> hits;
     if (pts.size() < 2) return {};
