@@ -71,7 +71,8 @@ bool lessNoCase(const std::wstring& a, const std::wstring& b) {
 // The plotter configurations of the plotter folders: name -> path. The walk
 // through the folders is kept while nothing changed on the file system
 // (os::fileSystemChanges) and the folders are the same.
-std::vector<std::pair<std::wstring, std::wstring>> walkConfigurationFiles(const std::vector<std::wstring>& folders);
+std::vector<std::pair<std::wstring, std::wstring>>
+walkConfigurationFiles(const std::vector<std::wstring>& folders);
 
 const std::vector<std::pair<std::wstring, std::wstring>>& configurationFiles() {
     static struct {
@@ -91,7 +92,8 @@ const std::vector<std::pair<std::wstring, std::wstring>>& configurationFiles() {
     return walked.files;
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> walkConfigurationFiles(const std::vector<std::wstring>& folders) {
+std::vector<std::pair<std::wstring, std::wstring>>
+walkConfigurationFiles(const std::vector<std::wstring>& folders) {
     std::vector<std::pair<std::wstring, std::wstring>> found;
     auto add = [&](const os::FolderEntry& e) {
         for (const auto& [n, p] : found)
@@ -212,8 +214,8 @@ bool parsePiaFile(const std::string& bytes, const std::wstring& path, const wcha
                   plot::PiaNode& root) {
     std::string reason;
     if (plot::parsePia(bytes, root, &reason)) return true;
-    reportLine(std::wstring(what) + L" \"" + path + L"\" is damaged and is not used: " + os::fromAnsi(reason) +
-               L".");
+    reportLine(std::wstring(what) + L" \"" + path + L"\" is damaged and is not used: " +
+               os::fromAnsi(reason) + L".");
     return false;
 }
 
@@ -231,7 +233,8 @@ std::wstring findPaperFile(const std::wstring& named) {
 }
 
 // The custom papers of a paper file's bytes.
-void readPaperFile(const std::string& bytes, bool pixels, std::vector<MediaInfo>& out) {
+void readPaperFile(const std::string& bytes, const std::wstring& path, bool pixels,
+                   std::vector<MediaInfo>& out) {
     plot::PiaNode root;
     if (!parsePiaFile(bytes, path, L"The paper file", root)) return;
     const plot::PiaNode* udm = root.child("udm");
@@ -265,12 +268,13 @@ void readPaperFile(const std::string& bytes, bool pixels, std::vector<MediaInfo>
 
 // A configuration as read from its bytes and those of its paper file.
 struct ReadDevice {
-    std::string bytes;         // of the configuration
-    std::wstring paperNamed;   // the paper file it names
-    std::wstring paperPath;    // the paper file found for it
-    std::string paperBytes;    // of that paper file
+    std::string bytes;       // of the configuration
+    std::wstring paperNamed; // the paper file it names
+    std::wstring paperPath;  // the paper file found for it
+    std::string paperBytes;  // of that paper file
     std::vector<std::wstring> paperFolders;
     DeviceInfo device;
+    Status status = Status::ok; // a damaged configuration is kept as refused, and reported once
 };
 
 // The paper file's bytes (none when there is no file or it cannot be read).
@@ -280,7 +284,8 @@ std::string paperBytesOf(const std::wstring& path) {
     return bytes;
 }
 
-Status parseConfiguration(const std::string& bytes, DeviceInfo& d, std::wstring& paperNamed);
+Status parseConfiguration(const std::string& bytes, const std::wstring& path, DeviceInfo& d,
+                          std::wstring& paperNamed);
 
 // A configuration by its path. What was parsed is kept by path and used again
 // while the configuration and its paper file hold the same bytes and the
@@ -293,6 +298,8 @@ Status readConfiguration(const std::wstring& name, const std::wstring& path, Dev
     const std::wstring key = lower(path);
     std::vector<std::wstring> paperFolders = hostFolderList(L"PrinterDescDir");
     auto it = known.find(key);
+    if (it != known.end() && it->second.bytes == bytes && it->second.status != Status::ok)
+        return it->second.status;
     if (it != known.end() && it->second.bytes == bytes && it->second.paperFolders == paperFolders) {
         ReadDevice& r = it->second;
         const std::wstring paperPath = findPaperFile(r.paperNamed);
@@ -305,7 +312,12 @@ Status readConfiguration(const std::wstring& name, const std::wstring& path, Dev
     }
     if (it != known.end()) known.erase(it);
     ReadDevice r;
-    if (Status st = parseConfiguration(bytes, r.device, r.paperNamed); st != Status::ok) return st;
+    if (Status st = parseConfiguration(bytes, path, r.device, r.paperNamed); st != Status::ok) {
+        r.bytes = std::move(bytes);
+        r.status = st;
+        known.emplace(key, std::move(r));
+        return st;
+    }
     r.bytes = std::move(bytes);
     r.paperFolders = std::move(paperFolders);
     r.paperPath = findPaperFile(r.paperNamed);
@@ -313,7 +325,8 @@ Status readConfiguration(const std::wstring& name, const std::wstring& path, Dev
     DeviceInfo& dev = r.device;
     dev.pmpPath = r.paperPath;
     if (!dev.pmpPath.empty())
-        readPaperFile(r.paperBytes, dev.kind == DeviceKind::png || dev.kind == DeviceKind::jpeg, dev.media);
+        readPaperFile(r.paperBytes, r.paperPath, dev.kind == DeviceKind::png || dev.kind == DeviceKind::jpeg,
+                      dev.media);
     for (MediaInfo& m : driverMedia(dev.kind))
         if (!dev.findMedia(m.canonicalName)) dev.media.push_back(m);
     d = dev;
@@ -324,7 +337,8 @@ Status readConfiguration(const std::wstring& name, const std::wstring& path, Dev
 }
 
 // The settings of a configuration's bytes, without its papers.
-Status parseConfiguration(const std::string& bytes, DeviceInfo& d, std::wstring& paperNamed) {
+Status parseConfiguration(const std::string& bytes, const std::wstring& path, DeviceInfo& d,
+                          std::wstring& paperNamed) {
     plot::PiaNode root;
     if (!parsePiaFile(bytes, path, L"The plotter configuration", root)) return Status::fileError;
     const plot::PiaNode* meta = root.child("meta");
