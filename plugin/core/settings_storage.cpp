@@ -5,15 +5,18 @@
 #include "core/rb_helpers.h"
 #include "core/txt_helpers.h"
 
+#include "cad/command_line.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
 
 #include "os/codepage.h"
 #include "os/file_system.h"
+#include "os/path.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cwctype>
 #include <locale>
 #include <string_view>
 #include <utility>
@@ -221,11 +224,83 @@ std::wstring Cfg_WriteFailureText(const std::wstring& path) {
            L"解决方法一：将软件重新安装至非系统目录下；\n\n解决方法二：请用管理员权限运行AutoCAD。";
 }
 
+// ---- stored files not read whole -------------------------------------------------
+
+namespace {
+
+// The files not read whole that could not be kept aside, in canonical form
+// with their letters upper-cased (Windows paths ignore case).
+std::vector<std::wstring> unreadFilesNotKept;
+
+std::wstring pathKey(const std::wstring& path) {
+    std::wstring key;
+    if (os::normalizePath(path, key) != os::Status::ok) key = path;
+    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towupper(c));
+    return key;
+}
+
+bool isUnreadFileNotKept(const std::wstring& path) {
+    return std::find(unreadFilesNotKept.begin(), unreadFilesNotKept.end(), pathKey(path)) !=
+           unreadFilesNotKept.end();
+}
+
+// Copies beside a file not read whole; the first is "<path>.damaged".
+constexpr int kUnreadCopies = 9;
+
+bool sameBytes(const std::wstring& path, const std::string& bytes) {
+    std::uint64_t size = 0;
+    if (os::fileSize(path, size) != os::Status::ok || size != bytes.size()) return false;
+    std::string held;
+    return os::readFile(path, held) == os::Status::ok && held == bytes;
+}
+
+// The copy of the bytes beside the file: one that holds them already, or a
+// new one under a free name. Empty when none can be had.
+std::wstring keepAside(const std::wstring& path) {
+    std::string bytes;
+    if (os::readFile(path, bytes) != os::Status::ok) return L"";
+    for (int n = 1; n <= kUnreadCopies; ++n) {
+        const std::wstring copy = path + L".damaged" + (n == 1 ? L"" : std::to_wstring(n));
+        if (os::exists(copy)) {
+            if (sameBytes(copy, bytes)) return copy;
+            continue;
+        }
+        if (os::writeFile(copy, bytes) == os::Status::ok && sameBytes(copy, bytes)) return copy;
+        os::deleteFile(copy, true);
+        return L"";
+    }
+    return L"";
+}
+
+} // namespace
+
+std::wstring Cfg_KeepUnreadFile(const std::wstring& path) {
+    std::wstring copy = keepAside(path);
+    if (copy.empty() && !isUnreadFileNotKept(path)) unreadFilesNotKept.push_back(pathKey(path));
+    return copy;
+}
+
+void Cfg_ForgetUnreadFiles() {
+    unreadFilesNotKept.clear();
+}
+
+std::wstring Cfg_KeptAsideText(const std::wstring& copy) {
+    return copy.empty() ? std::wstring(L"原文件无法另存，不会被覆盖。")
+                        : L"原文件已另存为 < " + copy + L" >。";
+}
+
+void Cfg_ReportDamagedFile(const std::wstring& path, int kept, const std::wstring& copy) {
+    cad::printMessage(L"\n文件 < " + path + L" > 已损坏，只读入了损坏处之前的 " + std::to_wstring(kept) +
+                      L" 项。" + Cfg_KeptAsideText(copy) + L"\n");
+}
+
 namespace {
 
 // Puts the written temporary file in the place of the stored one. A
-// read-only stored file is not replaced, as it could not be written either.
+// read-only stored file is not replaced, as it could not be written either;
+// nor is a file not read whole that could not be kept aside.
 bool replaceStoredFile(const std::wstring& temp, const std::wstring& path) {
+    if (isUnreadFileNotKept(path)) return false;
     if (os::exists(path)) {
         bool readOnly = false;
         if (os::isReadOnly(path, readOnly) != os::Status::ok || readOnly) return false;

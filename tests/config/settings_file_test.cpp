@@ -529,3 +529,51 @@ TEST_F(ConfigFile, WriteThatFailsHalfWayKeepsTheStoredFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A stored file that was not read whole is kept aside once under a name of
+// its own; a copy of other bytes is never overwritten, and a file that cannot
+// be kept aside is not replaced by a later save.
+TEST_F(ConfigFile, AFileNotReadWholeIsKeptAsideOnceAndNeverLost) {
+    const std::wstring path = App_DataFolder + L"\\lib.tk";
+    ASSERT_EQ(os::writeFile(path, "first damage"), os::Status::ok);
+    EXPECT_EQ(Cfg_KeepUnreadFile(path), path + L".damaged");
+    EXPECT_EQ(slurp(path + L".damaged"), "first damage");
+    // The same bytes again: the copy there is the one.
+    EXPECT_EQ(Cfg_KeepUnreadFile(path), path + L".damaged");
+    EXPECT_FALSE(os::exists(path + L".damaged2"));
+
+    // Other bytes take the next free name; the first copy stays.
+    ASSERT_EQ(os::writeFile(path, "second damage"), os::Status::ok);
+    EXPECT_EQ(Cfg_KeepUnreadFile(path), path + L".damaged2");
+    EXPECT_EQ(slurp(path + L".damaged"), "first damage");
+    EXPECT_EQ(slurp(path + L".damaged2"), "second damage");
+    Cfg_OutFile saved(path);
+    saved.Stream() << "what was read";
+    EXPECT_TRUE(Cfg_CheckWritten(saved, false));
+    EXPECT_EQ(slurp(path), "what was read");
+
+    // Every name taken by other bytes: no copy, and the file stays as it is.
+    for (int n = 3; n <= 9; ++n)
+        ASSERT_EQ(os::writeFile(path + L".damaged" + std::to_wstring(n), "other"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(path, "third damage"), os::Status::ok);
+    EXPECT_EQ(Cfg_KeepUnreadFile(L"c:\\users\\USER\\appdata\\roaming\\korvix\\LIB.TK"), L"");
+    EXPECT_EQ(Cfg_KeptAsideText(L""), L"原文件无法另存，不会被覆盖。");
+    EXPECT_EQ(Cfg_KeptAsideText(L"C:\\a.damaged"), L"原文件已另存为 < C:\\a.damaged >。");
+    auto user = MessageRecorder::install();
+    Cfg_OutFile refused(path);
+    refused.Stream() << "what was read";
+    EXPECT_FALSE(Cfg_CheckWritten(refused, true));
+    EXPECT_EQ(user->boxes.size(), 1u);
+    EXPECT_EQ(slurp(path), "third damage");
+    EXPECT_FALSE(os::exists(path + L".tmp"));
+
+    // A new start of the module forgets it.
+    Cfg_ForgetUnreadFiles();
+    Cfg_OutFile later(path);
+    later.Stream() << "new";
+    EXPECT_TRUE(Cfg_CheckWritten(later, false));
+}
+
+} // namespace

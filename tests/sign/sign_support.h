@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,19 @@ public:
 inline std::string buildKey() {
     std::ifstream in(std::string(LUMETA_SOURCE_DIR) + "/plugin/sign/Korvix.key", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Little-endian bytes of a 32-bit integer and of a double, as the binary
+// stamp library stores them.
+inline std::string le32(std::int32_t v) {
+    std::string b(4, '\0');
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+inline std::string le64(double v) {
+    std::string b(8, '\0');
+    std::memcpy(b.data(), &v, 8);
+    return b;
 }
 
 class SignTest : public ::testing::Test {
