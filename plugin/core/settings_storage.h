@@ -57,6 +57,8 @@ public:
     std::string Peek(std::size_t ahead) const;
     // Number of values not read yet.
     std::size_t Remaining() const { return Values.size() - NextValue; }
+    // True when the file held more than Cfg_MaxFileBytes: the rest was not read.
+    bool Cut() const { return WasCut; }
 
 private:
     struct Span {
@@ -66,6 +68,7 @@ private:
     std::string Text;
     std::vector<Span> Values;
     std::size_t NextValue = 0;
+    bool WasCut = false;
 };
 
 inline constexpr std::size_t Cfg_MaxFileBytes = std::size_t(4) << 20;
@@ -121,7 +124,9 @@ void Cfg_ForgetUnreadFiles();
 // "原文件已另存为 < copy >。", or without a copy "原文件无法另存，不会被覆盖。".
 std::wstring Cfg_KeptAsideText(const std::wstring& copy);
 // The command-line report of a damaged file of which `kept` items were read:
-// "\n文件 < path > 已损坏，只读入了损坏处之前的 n 项。" and the sentence above.
+// "\n文件 < path > 已损坏，只读入了损坏处之前的 n 项。" and the sentence above;
+// for a file of settings (kept below 0) "已损坏，有的值未能读入。" in place of
+// the count.
 void Cfg_ReportDamagedFile(const std::wstring& path, int kept, const std::wstring& copy);
 
 // The text of the failed-write message for a path.

@@ -3,6 +3,8 @@
 
 #include "core/settings_storage.h"
 
+#include "cad/command_line.h"
+
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
@@ -354,6 +356,7 @@ TEST_F(ConfigFile, EachDamagedValueChangesOnlyItsOwnField) {
     ASSERT_EQ(sound.size(), 86u);
     putFixture("cfg_current.cfg", Cfg_ConfigPath());
     ZUzuz_Config.Load();
+    EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".damaged")); // read whole
     const StoredValues reference = storedValues();
     ASSERT_EQ(reference.Aliases.size(), 4u); // lines 36 to 39 of the file
     ASSERT_EQ(reference.Map.size(), 3u);     // lines 84 to 86
@@ -374,8 +377,23 @@ TEST_F(ConfigFile, EachDamagedValueChangesOnlyItsOwnField) {
             std::string bytes;
             for (const std::string& l : damaged) bytes += l + "\r\n";
             ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+            dropKeptCopies(Cfg_ConfigPath());
+            cad::clearCommandLineText();
             ZUzuz_Config = {};
             ZUzuz_Config.Load();
+            // A value that could not be taken keeps the file aside whole
+            // before the save below writes over it; a value gone or doubled
+            // never can be taken.
+            const std::wstring copy = Cfg_ConfigPath() + L".damaged";
+            if (damage.empty() || damage == extra) {
+                EXPECT_TRUE(os::exists(copy));
+            }
+            if (os::exists(copy)) {
+                EXPECT_EQ(slurp(copy), bytes);
+                EXPECT_EQ(cad::commandLineText(), L"文件 < " + Cfg_ConfigPath() +
+                                                      L" > 已损坏，有的值未能读入。" +
+                                                      Cfg_KeptAsideText(copy) + L"\n");
+            }
             const StoredValues got = storedValues();
             const bool aliasPair = line > kAliasCountLine && line < kAliasCountLine + 5;
             const bool mapPair = line > mapCountLine;
@@ -445,7 +463,8 @@ TEST_F(ConfigFile, IniFlagsLoadSaveAndFirstRun) {
     EXPECT_EQ(again.ScaleAdjustedOne, 0);
     EXPECT_EQ(again.ScaleAdjustedMost, 1);
 
-    // a damaged value costs only its own flag
+    // a damaged value costs only its own flag, and the file is kept aside
+    // whole before the flags are written back
     struct Case {
         std::string bytes;
         int first, one, most;
@@ -453,15 +472,24 @@ TEST_F(ConfigFile, IniFlagsLoadSaveAndFirstRun) {
         {"x\r\n1\r\n1\r\n1\r\n", 1, 1, 1},
         {"20240426\r\nnan\r\n1\r\n1\r\n", 0, 1, 1},
         {"20240426\r\n1 1\r\n\r\n1\r\n", 0, 0, 1},
+        {"20240426\r\n1\r\n1\r\n", 1, 1, 0},
+        {"20240426\r\n1\r\n1\r\n1\r\n1\r\n", 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         ASSERT_EQ(os::writeFile(Cfg_IniPath(), c.bytes), os::Status::ok);
-        Ini_Flags flags;
-        flags.Load();
-        EXPECT_EQ(flags.FirstStartDone, c.first);
-        EXPECT_EQ(flags.ScaleAdjustedOne, c.one);
-        EXPECT_EQ(flags.ScaleAdjustedMost, c.most);
+        dropKeptCopies(Cfg_IniPath());
+        cad::clearCommandLineText();
+        {
+            Ini_Flags flags;
+            flags.Load();
+            EXPECT_EQ(flags.FirstStartDone, c.first);
+            EXPECT_EQ(flags.ScaleAdjustedOne, c.one);
+            EXPECT_EQ(flags.ScaleAdjustedMost, c.most);
+        }
+        EXPECT_EQ(slurp(Cfg_IniPath() + L".damaged"), c.bytes);
+        EXPECT_NE(cad::commandLineText().find(L"Korvix.Ini > 已损坏，有的值未能读入。原文件已另存为"),
+                  std::wstring::npos);
     }
 }
 

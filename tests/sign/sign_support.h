@@ -6,6 +6,7 @@
 #include "sign/sign_number.h"
 
 #include "core/app_folders.h"
+#include "core/settings_storage.h"
 
 #include "cad/command_line.h"
 #include "os/file_stream.h"
@@ -80,6 +81,7 @@ protected:
         cad::clearCommandLineText();
     }
     void TearDown() override {
+        Cfg_ForgetUnreadFiles();
         ui::setUser(nullptr);
         Sign_LoadKey(L"C:\\none", false);
         os::reset();
