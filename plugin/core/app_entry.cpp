@@ -161,6 +161,7 @@ void App_OnLoad(cad::AppId appId) {
     App_LinkCoordinateContext();
     App_UcsContext.Reset();
     App_InitPaths(appId);
+    Cfg_ForgetUnreadFiles();
     ZUzuz_Config.Load();
     if (App_LinkedServices.FrameLibraryLoad) App_LinkedServices.FrameLibraryLoad();
     if (App_SignServices) {

@@ -61,8 +61,9 @@ struct Dwg_PlotSetting {
     // The settings block of the configuration file: its version, then the
     // fields its version holds. A value that cannot be read, or lies outside
     // its field's range, leaves that field as it was; the block's version,
-    // when unreadable, is taken as fallbackVersion.
-    void ReadText(Cfg_ValueReader& in, int fallbackVersion = App_Version);
+    // when unreadable, is taken as fallbackVersion. True when every value
+    // was read and taken.
+    bool ReadText(Cfg_ValueReader& in, int fallbackVersion = App_Version);
     void WriteText(std::ostream& out) const;
     // The working drawing's xrecord "DWG_PLOT_SETTING". A drawing without
     // it gets the configuration's defaults less the numbering rule; saving
@@ -136,8 +137,9 @@ public:
     void SetValue(const std::wstring& key, const std::wstring& value);
 
     // The configuration file "ZUzuz_Cfg.cfg" of the data folder, in
-    // settings_storage.cpp. Load is called once at start-up; Save reports a
-    // failed write in a message box when report is set.
+    // settings_storage.cpp. Load is called once at start-up; a file it
+    // cannot read whole is kept aside and reported (Cfg_KeepUnreadFile).
+    // Save reports a failed write in a message box when report is set.
     void Load();
     void Save(bool report);
 };

@@ -5,15 +5,18 @@
 #include "core/rb_helpers.h"
 #include "core/txt_helpers.h"
 
+#include "cad/command_line.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
 
 #include "os/codepage.h"
 #include "os/file_system.h"
+#include "os/path.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cwctype>
 #include <locale>
 #include <string_view>
 #include <utility>
@@ -119,10 +122,11 @@ std::string readAtMost(std::istream& in, std::size_t limit) {
 
 } // namespace
 
-Cfg_ValueReader::Cfg_ValueReader(std::istream& in) : Cfg_ValueReader(readAtMost(in, Cfg_MaxFileBytes)) {}
+Cfg_ValueReader::Cfg_ValueReader(std::istream& in) : Cfg_ValueReader(readAtMost(in, Cfg_MaxFileBytes + 1)) {}
 
 Cfg_ValueReader::Cfg_ValueReader(std::string text) : Text(std::move(text)) {
-    if (Text.size() > Cfg_MaxFileBytes) Text.resize(Cfg_MaxFileBytes);
+    WasCut = Text.size() > Cfg_MaxFileBytes;
+    if (WasCut) Text.resize(Cfg_MaxFileBytes);
     // Tokens, each with the line it stands on.
     std::vector<Span> tokens;
     std::vector<std::size_t> lineOf;
@@ -221,11 +225,97 @@ std::wstring Cfg_WriteFailureText(const std::wstring& path) {
            L"解决方法一：将软件重新安装至非系统目录下；\n\n解决方法二：请用管理员权限运行AutoCAD。";
 }
 
+// ---- stored files not read whole -------------------------------------------------
+
+namespace {
+
+// The files not read whole that could not be kept aside, in canonical form
+// with their letters upper-cased (Windows paths ignore case).
+std::vector<std::wstring> unreadFilesNotKept;
+
+std::wstring pathKey(const std::wstring& path) {
+    std::wstring key;
+    if (os::normalizePath(path, key) != os::Status::ok) key = path;
+    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towupper(c));
+    return key;
+}
+
+bool isUnreadFileNotKept(const std::wstring& path) {
+    return std::find(unreadFilesNotKept.begin(), unreadFilesNotKept.end(), pathKey(path)) !=
+           unreadFilesNotKept.end();
+}
+
+// Copies beside a file not read whole; the first is "<path>.damaged".
+constexpr int kUnreadCopies = 9;
+
+// Whether two files hold the same bytes, compared a block at a time so that
+// a huge file is never held in memory.
+bool sameFiles(const std::wstring& a, const std::wstring& b) {
+    std::uint64_t sizeA = 0, sizeB = 0;
+    if (os::fileSize(a, sizeA) != os::Status::ok || os::fileSize(b, sizeB) != os::Status::ok ||
+        sizeA != sizeB)
+        return false;
+    os::InFile fileA, fileB;
+    if (fileA.open(a) != os::Status::ok || fileB.open(b) != os::Status::ok) return false;
+    std::streambuf* inA = fileA.stream().rdbuf();
+    std::streambuf* inB = fileB.stream().rdbuf();
+    std::string blockA(1 << 16, '\0'), blockB(1 << 16, '\0');
+    for (;;) {
+        const std::streamsize gotA = inA->sgetn(blockA.data(), std::streamsize(blockA.size()));
+        const std::streamsize gotB = inB->sgetn(blockB.data(), std::streamsize(blockB.size()));
+        if (gotA != gotB || blockA.compare(0, std::size_t(gotA), blockB, 0, std::size_t(gotB)) != 0)
+            return false;
+        if (gotA == 0) return true;
+    }
+}
+
+// The copy of the file beside it: one that holds its bytes already, or a
+// new one under a free name. Empty when none can be had.
+std::wstring keepAside(const std::wstring& path) {
+    if (!os::exists(path)) return L"";
+    for (int n = 1; n <= kUnreadCopies; ++n) {
+        const std::wstring copy = path + L".damaged" + (n == 1 ? L"" : std::to_wstring(n));
+        if (os::exists(copy)) {
+            if (sameFiles(copy, path)) return copy;
+            continue;
+        }
+        if (os::copyFile(path, copy, false) == os::Status::ok && sameFiles(copy, path)) return copy;
+        os::deleteFile(copy, true);
+        return L"";
+    }
+    return L"";
+}
+
+} // namespace
+
+std::wstring Cfg_KeepUnreadFile(const std::wstring& path) {
+    std::wstring copy = keepAside(path);
+    if (copy.empty() && !isUnreadFileNotKept(path)) unreadFilesNotKept.push_back(pathKey(path));
+    return copy;
+}
+
+void Cfg_ForgetUnreadFiles() {
+    unreadFilesNotKept.clear();
+}
+
+std::wstring Cfg_KeptAsideText(const std::wstring& copy) {
+    return copy.empty() ? std::wstring(L"原文件无法另存，不会被覆盖。")
+                        : L"原文件已另存为 < " + copy + L" >。";
+}
+
+void Cfg_ReportDamagedFile(const std::wstring& path, int kept, const std::wstring& copy) {
+    const std::wstring what =
+        kept < 0 ? L"有的值未能读入。" : L"只读入了损坏处之前的 " + std::to_wstring(kept) + L" 项。";
+    cad::printMessage(L"\n文件 < " + path + L" > 已损坏，" + what + Cfg_KeptAsideText(copy) + L"\n");
+}
+
 namespace {
 
 // Puts the written temporary file in the place of the stored one. A
-// read-only stored file is not replaced, as it could not be written either.
+// read-only stored file is not replaced, as it could not be written either;
+// nor is a file not read whole that could not be kept aside.
 bool replaceStoredFile(const std::wstring& temp, const std::wstring& path) {
+    if (isUnreadFileNotKept(path)) return false;
     if (os::exists(path)) {
         bool readOnly = false;
         if (os::isReadOnly(path, readOnly) != os::Status::ok || readOnly) return false;
@@ -377,22 +467,33 @@ struct TextWriter {
 };
 
 // Reads the fields a version holds, one value each: a value that cannot be
-// read, or lies outside the field's range, leaves the field as it was.
+// read, or lies outside the field's range, leaves the field as it was, and
+// Whole tells whether every value was there and taken.
 struct TextReader {
     Cfg_ValueReader& In;
     int Version;
     std::string Token;
+    bool Whole = true;
 
-    bool next(int added) { return Version > added && In.Next(Token); }
+    bool next(int added) {
+        if (Version <= added) return false;
+        const bool there = In.Next(Token);
+        Whole = Whole && there;
+        return there;
+    }
     void integer(int added, int& field, int lo = INT_MIN, int hi = INT_MAX) {
-        if (next(added)) Cfg_ParseInt(Token, field, lo, hi);
+        if (next(added)) Whole = Cfg_ParseInt(Token, field, lo, hi) && Whole;
     }
     void real(int added, double& field, bool positive = false, double lo = -HUGE_VAL, double hi = HUGE_VAL) {
+        if (!next(added)) return;
         double value = field;
-        if (next(added) && Cfg_ParseReal(Token, value, positive) && value >= lo && value <= hi) field = value;
+        const bool taken = Cfg_ParseReal(Token, value, positive) && value >= lo && value <= hi;
+        if (taken) field = value;
+        Whole = taken && Whole;
     }
     void text(int added, std::wstring& field, std::size_t = 0) {
         if (!next(added)) return;
+        Whole = Whole && !Token.empty(); // an unreadable line
         Cfg_TokenToText(Token, field);
         Cfg_UnescapeToken(field);
     }
@@ -407,11 +508,15 @@ struct FieldCounter {
     void text(int added, const std::wstring&, std::size_t = 0) { Count += Version > added; }
 };
 
-// The file's version, or the fallback when it cannot be read.
-int readVersion(Cfg_ValueReader& in, int fallback) {
+// The file's version, or the fallback when it cannot be read (and then
+// whole becomes false).
+int readVersion(Cfg_ValueReader& in, int fallback, bool& whole) {
     std::string token;
     int version = fallback;
-    if (in.Next(token) && !parseVersion(token, version)) version = fallback;
+    if (!in.Next(token) || !parseVersion(token, version)) {
+        version = fallback;
+        whole = false;
+    }
     return version;
 }
 
@@ -419,10 +524,12 @@ int readVersion(Cfg_ValueReader& in, int fallback) {
 
 // ---- settings block -----------------------------------------------------------
 
-void Dwg_PlotSetting::ReadText(Cfg_ValueReader& in, int fallbackVersion) {
-    TextReader reader{in, readVersion(in, fallbackVersion), {}};
+bool Dwg_PlotSetting::ReadText(Cfg_ValueReader& in, int fallbackVersion) {
+    bool whole = true;
+    TextReader reader{in, readVersion(in, fallbackVersion, whole), {}};
     visitSettingFields(*this, reader);
     AutoDetectScale = 0;
+    return whole && reader.Whole;
 }
 
 void Dwg_PlotSetting::WriteText(std::ostream& out) const {
@@ -499,12 +606,17 @@ void ZUzuz_Config::Load() {
     Cfg_ValueReader in(file.stream());
     file.close();
 
-    const int version = readVersion(in, App_Version);
-    Defaults.ReadText(in, version);
+    // Whether the file was read whole: every value there and taken, nothing
+    // after the last one.
+    bool whole = !in.Cut();
+    const int version = readVersion(in, App_Version, whole);
+    whole = Defaults.ReadText(in, version) && whole;
 
     std::string token;
-    in.Next(token);
+    whole = in.Next(token) && whole;
     const std::size_t pairs = aliasPairs(in, token, version);
+    int storedPairs = 0;
+    whole = Cfg_ParseInt(token, storedPairs, 0) && std::size_t(storedPairs) == pairs && whole;
     for (std::size_t i = 0; i < pairs; ++i) {
         int number = 0;
         std::wstring name;
@@ -515,17 +627,22 @@ void ZUzuz_Config::Load() {
         if (numbered && !name.empty()) {
             AliasNumbers.push_back(number);
             AliasNames.push_back(name);
+        } else {
+            whole = false;
         }
     }
 
     TextReader reader{in, version, {}};
     visitConfigFields(*this, reader);
-    if (version > kMapAdded && in.Next(token)) {
+    const bool mapFollows = version > kMapAdded && in.Next(token);
+    if (version > kMapAdded && !mapFollows) whole = false;
+    if (mapFollows) {
         // The map ends the file: a damaged count takes the pairs that are there.
         int stored = 0;
         const std::size_t held = in.Remaining() / 2;
-        const std::size_t entries =
-            Cfg_ParseInt(token, stored, 0) ? std::min(std::size_t(stored), held) : held;
+        const bool counted = Cfg_ParseInt(token, stored, 0);
+        whole = counted && std::size_t(stored) <= held && whole;
+        const std::size_t entries = counted ? std::min(std::size_t(stored), held) : held;
         for (std::size_t i = 0; i < entries; ++i) {
             std::wstring key, value;
             reader.text(0, key);
@@ -540,6 +657,11 @@ void ZUzuz_Config::Load() {
     if (SignLibraryPath.empty()) SignLibraryPath = signDefault;
     if (StampLibraryPath.empty()) StampLibraryPath = stampDefault;
     if (TemplateFolder.empty()) TemplateFolder = templateDefault;
+
+    // The unload saves the configuration whole: a file not read whole is
+    // kept aside first.
+    if (!(whole && reader.Whole && in.Remaining() == 0))
+        Cfg_ReportDamagedFile(Cfg_ConfigPath(), -1, Cfg_KeepUnreadFile(Cfg_ConfigPath()));
 }
 
 void ZUzuz_Config::Save(bool report) {
@@ -581,10 +703,15 @@ void Ini_Flags::Load() {
     os::InFile file;
     if (file.open(Cfg_IniPath()) != os::Status::ok) return;
     Cfg_ValueReader in(file.stream());
+    file.close();
     std::string token;
-    in.Next(token); // the version, not used
+    int version = 0;
+    bool whole = in.Next(token) && parseVersion(token, version); // the version, not used
     for (int* flag : {&FirstStartDone, &ScaleAdjustedOne, &ScaleAdjustedMost})
-        if (in.Next(token)) Cfg_ParseInt(token, *flag);
+        whole = in.Next(token) && Cfg_ParseInt(token, *flag) && whole;
+    // The flags are written back whole: a file not read whole is kept aside first.
+    if (!whole || in.Remaining() > 0 || in.Cut())
+        Cfg_ReportDamagedFile(Cfg_IniPath(), -1, Cfg_KeepUnreadFile(Cfg_IniPath()));
 }
 
 void Ini_Flags::Save() const {

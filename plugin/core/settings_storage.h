@@ -57,6 +57,8 @@ public:
     std::string Peek(std::size_t ahead) const;
     // Number of values not read yet.
     std::size_t Remaining() const { return Values.size() - NextValue; }
+    // True when the file held more than Cfg_MaxFileBytes: the rest was not read.
+    bool Cut() const { return WasCut; }
 
 private:
     struct Span {
@@ -66,6 +68,7 @@ private:
     std::string Text;
     std::vector<Span> Values;
     std::size_t NextValue = 0;
+    bool WasCut = false;
 };
 
 inline constexpr std::size_t Cfg_MaxFileBytes = std::size_t(4) << 20;
@@ -102,7 +105,29 @@ struct Cfg_OutFile {
 // Closes the file and replaces the stored file with what was written. True
 // when every write, the close and the replacement succeeded. Otherwise the
 // stored file is left as it was, and with report set a message box says so.
+// A file that was not read whole and could not be kept aside is never
+// replaced (Cfg_KeepUnreadFile).
 bool Cfg_CheckWritten(Cfg_OutFile& file, bool report);
+
+// A stored file that its reader could not read whole (damaged, cut short, or
+// holding what cannot be read here) is never replaced by the part that was
+// read. The reader keeps it aside whole before anything can be saved over it:
+// as "<path>.damaged", or, when that name already holds other bytes, as the
+// first free of "<path>.damaged2" ... "<path>.damaged9". A copy is made once
+// and never overwritten; a file whose bytes are already kept is not copied
+// again. Returns the copy's path. Empty when no copy could be made: the file
+// is then never replaced by Cfg_CheckWritten while the module stays loaded.
+std::wstring Cfg_KeepUnreadFile(const std::wstring& path);
+// Forgets the files that could not be kept aside (at the module's start).
+void Cfg_ForgetUnreadFiles();
+// The sentence that tells the user where a file not read whole was kept:
+// "原文件已另存为 < copy >。", or without a copy "原文件无法另存，不会被覆盖。".
+std::wstring Cfg_KeptAsideText(const std::wstring& copy);
+// The command-line report of a damaged file of which `kept` items were read:
+// "\n文件 < path > 已损坏，只读入了损坏处之前的 n 项。" and the sentence above;
+// for a file of settings (kept below 0) "已损坏，有的值未能读入。" in place of
+// the count.
+void Cfg_ReportDamagedFile(const std::wstring& path, int kept, const std::wstring& copy);
 
 // The text of the failed-write message for a path.
 std::wstring Cfg_WriteFailureText(const std::wstring& path);

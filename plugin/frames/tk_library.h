@@ -88,7 +88,9 @@ public:
 
     // Without import: reads "ZUzuz_TK.tk", replacing the definitions. With
     // it: asks for a file and merges it, asking first whether the definitions
-    // held are kept. A file that cannot be opened changes nothing.
+    // held are kept. A file that cannot be opened changes nothing. A file
+    // not read whole is kept aside (Cfg_KeepUnreadFile) and reported on the
+    // command line, so that saving what was read of it loses nothing.
     void Load(bool import);
     // Writes "ZUzuz_TK.tk", or with exportFile a file the user chooses. The
     // stored file is replaced only once the new one is complete; with report
@@ -101,7 +103,10 @@ public:
     // What Load does with an opened file: merge keeps the held definitions
     // when the user agrees. The definitions are read with shared ownership,
     // so a record that still holds one keeps it alive after a reload.
-    void Read(std::istream& in, bool merge);
+    // Returns -1 when the file was read whole; otherwise the reading stopped
+    // at a value it could not take (or found more after the last one), and
+    // the number of definitions read from the file is returned.
+    int Read(std::istream& in, bool merge);
     // The whole library with the current version.
     void Write(std::ostream& out) const;
 

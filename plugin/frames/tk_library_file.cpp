@@ -217,7 +217,7 @@ void Catalogue_Text::Write(std::ostream& out) const {
 
 // ---- the library ----------------------------------------------------------
 
-void TK_Library::Read(std::istream& in, bool merge) {
+int TK_Library::Read(std::istream& in, bool merge) {
     int version = 0;
     readNumber(in, version);
     if (!merge) {
@@ -231,9 +231,11 @@ void TK_Library::Read(std::istream& in, bool merge) {
     // cannot make more definitions than the file holds values.
     int count = 0;
     readNumber(in, count);
+    int read = 0;
     for (int i = 0; i < count && in; ++i) {
         auto definition = std::make_shared<TK_Customization>();
         definition->Read(in, version);
+        if (in) ++read;
         bool known = false;
         for (const auto& held : Definitions)
             if (App_EqualNoCase(held->BlockName, definition->BlockName)) known = true;
@@ -267,6 +269,10 @@ void TK_Library::Read(std::istream& in, bool merge) {
         readNumber(in, PaperNameStyle);
         readNumber(in, ExtraValue);
     }
+    // Read whole: every value read, and nothing but blanks after the last.
+    if (!in) return read;
+    in >> std::ws;
+    return in.peek() == std::char_traits<char>::eof() ? -1 : read;
 }
 
 void TK_Library::Write(std::ostream& out) const {
@@ -297,7 +303,11 @@ void TK_Library::Load(bool import) {
     if (file.open(path) != os::Status::ok) return;
     std::istream& in = file.stream();
     in.imbue(std::locale::classic());
-    Read(in, import);
+    const int read = Read(in, import);
+    file.close();
+    // What was read of a damaged file may be saved over it: the file is
+    // kept aside whole first, and the user told where.
+    if (read >= 0) Cfg_ReportDamagedFile(path, read, Cfg_KeepUnreadFile(path));
 }
 
 bool TK_Library::Save(bool report, bool exportFile) {

@@ -86,6 +86,11 @@ bool Sign_TextReader::Count(int& value, int tokens) {
     return Int(value) && countFits(value, 2 * std::uint64_t(tokens), Left + 1);
 }
 
+bool Sign_TextReader::AtEnd() {
+    std::string token;
+    return !Token(token, 1);
+}
+
 bool Sign_TextReader::Name(std::wstring& value) {
     std::string token;
     if (!Token(token, kNameBytes)) return false;
@@ -148,12 +153,12 @@ bool Sign_AskKeepEntries(const std::wstring& question) {
            ui::IDYES;
 }
 
-void Sign_ReportLoad(Sign_LoadResult result, const std::wstring& path, int kept) {
+void Sign_ReportLoad(Sign_LoadResult result, const std::wstring& path, int kept, const std::wstring& copy) {
     if (result == Sign_LoadResult::damaged)
-        cad::printMessage(L"\n文件 < " + path + L" > 已损坏，只读入了损坏处之前的 " + std::to_wstring(kept) +
-                          L" 项。\n");
+        Cfg_ReportDamagedFile(path, kept, copy);
     else if (result == Sign_LoadResult::needsKey)
-        cad::printMessage(L"\n文件 < " + path + L" > 含有授权码，缺少可用的密钥文件，未读入。\n");
+        cad::printMessage(L"\n文件 < " + path + L" > 含有授权码，缺少可用的密钥文件，未读入。" +
+                          Cfg_KeptAsideText(copy) + L"\n");
 }
 
 Sign_LoadResult Sign_CheckCanRead(int stored) {

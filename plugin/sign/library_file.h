@@ -7,8 +7,11 @@
 // A library file is an outside file. A reader never trusts a count or a
 // length: one that the rest of the file cannot hold, a value that is not a
 // number of its kind (a real that is not finite), or the end of the file
-// where a value should stand makes the file damaged at that point. The
-// entries read whole before it are kept and the rest is dropped.
+// where a value should stand makes the file damaged at that point, and so
+// does anything after the last entry. The entries read whole before it are
+// kept and the rest is dropped. A file not read whole (damaged, or holding
+// codes while no key is in use) is kept aside whole before anything can be
+// saved over it (Cfg_KeepUnreadFile), and the report names the copy.
 #pragma once
 
 #include "sign/sign_number.h"
@@ -47,6 +50,8 @@ public:
     // (never half a double-byte character), converted from the ANSI code page
     // and unescaped (Cfg_UnescapeToken).
     bool Name(std::wstring& value);
+    // True when nothing but blanks is left.
+    bool AtEnd();
 
 private:
     // The next token; at most `keep` of its bytes are kept, the rest of it
@@ -70,6 +75,8 @@ public:
     bool Count(int& value, int bytes);
     // Exactly n bytes (n already bounded by Count).
     bool Bytes(std::string& value, std::size_t n);
+    // True when no byte is left.
+    bool AtEnd() const { return Left == 0; }
 
 private:
     // An unsigned little-endian number of n bytes.
@@ -84,8 +91,9 @@ private:
 // window). True when the user keeps the library's entries.
 bool Sign_AskKeepEntries(const std::wstring& question);
 
-// Command-line reports of a load that did not read the whole file.
-void Sign_ReportLoad(Sign_LoadResult result, const std::wstring& path, int kept);
+// Command-line reports of a load that did not read the whole file, naming
+// where the file was kept aside (copy; empty when it could not be).
+void Sign_ReportLoad(Sign_LoadResult result, const std::wstring& path, int kept, const std::wstring& copy);
 
 // Before a library is written: true when every stored value can be stored
 // (a library with codes needs a key); otherwise the user is told why not.
@@ -109,8 +117,18 @@ template <class Entries> void Sign_ExchangeSortByName(Entries& entries) {
             if (entries[k]->Name > entries[j]->Name) std::swap(entries[k], entries[j]);
 }
 
+// The reserved value of a library as it is stored: the value read from the
+// file while the library's reserved value is still what it decodes to (a
+// value no key produced would otherwise change with every save), else the
+// encoded reserved value.
+template <class Library> int Sign_StoredReserved(const Library& library) {
+    return Sign_DecodeNumber(library.ReservedStored) == library.Reserved
+               ? library.ReservedStored
+               : Sign_EncodeNumber(library.Reserved);
+}
+
 // Load of either library (Sign_Library::Load, Stamp_Library::Load): the
-// library's Reserved, Entries and Clear; an entry's Read (Reader&); `held`
+// library's Reserved, ReservedStored, Entries and Clear; an entry's Read (Reader&); `held`
 // tells whether the library already holds an entry like the one read. The
 // file is read whole before anything of it is taken, so that a file whose
 // codes cannot be read adds nothing. The number of entries is not trusted:
@@ -133,11 +151,16 @@ Sign_LoadResult Sign_LoadLibrary(Library& library, const std::wstring& path, int
         result = entry->Read(in);
         if (result == Sign_LoadResult::read) read.push_back(std::move(entry));
     }
+    if (result == Sign_LoadResult::read && !in.AtEnd()) result = Sign_LoadResult::damaged;
     file.close();
-    Sign_ReportLoad(result, path, static_cast<int>(read.size()));
+    if (result != Sign_LoadResult::read)
+        Sign_ReportLoad(result, path, static_cast<int>(read.size()), Cfg_KeepUnreadFile(path));
     if (result == Sign_LoadResult::needsKey) return result;
 
-    if (header) library.Reserved = Sign_DecodeNumber(reserved);
+    if (header) {
+        library.Reserved = Sign_DecodeNumber(reserved);
+        library.ReservedStored = reserved;
+    }
     for (auto& entry : read)
         if (!held(*entry)) library.Entries.push_back(std::move(entry));
     return result;
@@ -149,7 +172,7 @@ Sign_LoadResult Sign_LoadLibrary(Library& library, const std::wstring& path, int
 // reported.
 template <class Library> bool Sign_SaveLibrary(Library& library, const std::wstring& path) {
     Sign_ExchangeSortByName(library.Entries);
-    bool codes = library.Reserved != 0;
+    bool codes = library.Reserved != 0 || library.ReservedStored != 0;
     for (const auto& entry : library.Entries) codes = codes || entry->Code != 0;
     if (!Sign_CheckCanStore(codes)) return false;
     Cfg_OutFile file(path);

@@ -179,7 +179,7 @@ Sign_LoadResult Sign_Library::Load(const std::wstring& path, int merge) {
 
 void Sign_Library::Write(std::ostream& out) const {
     writeInt(out, App_Version);
-    writeInt(out, Sign_EncodeNumber(Reserved));
+    writeInt(out, Sign_StoredReserved(*this));
     writeInt(out, static_cast<int>(Entries.size()));
     for (const auto& entry : Entries) entry->Write(out);
 }

@@ -72,7 +72,8 @@ public:
 
 class Sign_Library {
 public:
-    int Reserved = 0; // carried through load and save
+    int Reserved = 0;       // carried through load and save
+    int ReservedStored = 0; // the reserved value as the file held it (Sign_StoredReserved)
     std::vector<std::unique_ptr<KX_Sign>> Entries;
 
     // Fills the library from a file. merge 0 replaces the content; merge 1

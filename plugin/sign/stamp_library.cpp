@@ -67,6 +67,19 @@ std::wstring fromUnits(const std::string& bytes) {
     return text;
 }
 
+// A stored name as it will be stored again: unescaped, each null character
+// (which would end the name when it is written) as "?", and the other blanks
+// a token cannot hold as spaces. Saving then writes back the name read, and
+// no name turns into another one on the way.
+std::wstring storableName(std::wstring name) {
+    for (wchar_t& c : name)
+        if (c == L'\0') c = L'?';
+    Cfg_UnescapeToken(name);
+    std::wstring stored = Cfg_EscapeToken(name);
+    Cfg_UnescapeToken(stored);
+    return stored;
+}
+
 } // namespace
 
 // ---- entries ------------------------------------------------------------------
@@ -78,8 +91,7 @@ Sign_LoadResult KX_Stamp::Read(Sign_BinaryReader& in) {
         return Sign_LoadResult::damaged;
     std::string name;
     if (!in.Bytes(name, 2 * std::size_t(units))) return Sign_LoadResult::damaged;
-    Name = fromUnits(name);
-    Cfg_UnescapeToken(Name);
+    Name = storableName(fromUnits(name));
     int stored = 0;
     if (!in.Real(Width) || !in.Real(Height) || !in.Int(stored)) return Sign_LoadResult::damaged;
     if (const Sign_LoadResult r = Sign_DecodeCode(stored, Code); r != Sign_LoadResult::read) return r;
@@ -130,7 +142,7 @@ Sign_LoadResult Stamp_Library::Load(const std::wstring& path, int merge) {
 
 void Stamp_Library::Write(std::ostream& out) const {
     putInt(out, App_Version);
-    putInt(out, Sign_EncodeNumber(Reserved));
+    putInt(out, Sign_StoredReserved(*this));
     putInt(out, static_cast<std::int32_t>(Entries.size()));
     for (const auto& entry : Entries) entry->Write(out);
 }

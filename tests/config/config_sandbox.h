@@ -4,6 +4,7 @@
 
 #include "core/app_folders.h"
 #include "core/config.h"
+#include "core/settings_storage.h"
 
 #include "os/file_system.h"
 #include "os/path.h"
@@ -30,10 +31,18 @@ protected:
         ASSERT_EQ(os::createFolders(App_PluginFolder), os::Status::ok);
     }
     void TearDown() override {
+        Cfg_ForgetUnreadFiles();
         ZUzuz_Config = {};
         os::reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
+    }
+    // Removes the copies that the reader of a damaged file keeps beside it
+    // ("<path>.damaged", "<path>.damaged2", ...), so that a test may damage
+    // the same file many times.
+    static void dropKeptCopies(const std::wstring& path) {
+        for (int n = 1; n <= 9; ++n) os::deleteFile(path + L".damaged" + (n == 1 ? L"" : std::to_wstring(n)));
+        Cfg_ForgetUnreadFiles();
     }
     // Bytes of a file in the sandbox, by Windows path ("" when missing).
     static std::string slurp(const std::wstring& winPath) {

@@ -3,6 +3,8 @@
 
 #include "core/settings_storage.h"
 
+#include "cad/command_line.h"
+
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
@@ -354,6 +356,7 @@ TEST_F(ConfigFile, EachDamagedValueChangesOnlyItsOwnField) {
     ASSERT_EQ(sound.size(), 86u);
     putFixture("cfg_current.cfg", Cfg_ConfigPath());
     ZUzuz_Config.Load();
+    EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".damaged")); // read whole
     const StoredValues reference = storedValues();
     ASSERT_EQ(reference.Aliases.size(), 4u); // lines 36 to 39 of the file
     ASSERT_EQ(reference.Map.size(), 3u);     // lines 84 to 86
@@ -374,8 +377,23 @@ TEST_F(ConfigFile, EachDamagedValueChangesOnlyItsOwnField) {
             std::string bytes;
             for (const std::string& l : damaged) bytes += l + "\r\n";
             ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+            dropKeptCopies(Cfg_ConfigPath());
+            cad::clearCommandLineText();
             ZUzuz_Config = {};
             ZUzuz_Config.Load();
+            // A value that could not be taken keeps the file aside whole
+            // before the save below writes over it; a value gone or doubled
+            // never can be taken.
+            const std::wstring copy = Cfg_ConfigPath() + L".damaged";
+            if (damage.empty() || damage == extra) {
+                EXPECT_TRUE(os::exists(copy));
+            }
+            if (os::exists(copy)) {
+                EXPECT_EQ(slurp(copy), bytes);
+                EXPECT_EQ(cad::commandLineText(), L"文件 < " + Cfg_ConfigPath() +
+                                                      L" > 已损坏，有的值未能读入。" +
+                                                      Cfg_KeptAsideText(copy) + L"\n");
+            }
             const StoredValues got = storedValues();
             const bool aliasPair = line > kAliasCountLine && line < kAliasCountLine + 5;
             const bool mapPair = line > mapCountLine;
@@ -445,7 +463,8 @@ TEST_F(ConfigFile, IniFlagsLoadSaveAndFirstRun) {
     EXPECT_EQ(again.ScaleAdjustedOne, 0);
     EXPECT_EQ(again.ScaleAdjustedMost, 1);
 
-    // a damaged value costs only its own flag
+    // a damaged value costs only its own flag, and the file is kept aside
+    // whole before the flags are written back
     struct Case {
         std::string bytes;
         int first, one, most;
@@ -453,15 +472,24 @@ TEST_F(ConfigFile, IniFlagsLoadSaveAndFirstRun) {
         {"x\r\n1\r\n1\r\n1\r\n", 1, 1, 1},
         {"20240426\r\nnan\r\n1\r\n1\r\n", 0, 1, 1},
         {"20240426\r\n1 1\r\n\r\n1\r\n", 0, 0, 1},
+        {"20240426\r\n1\r\n1\r\n", 1, 1, 0},
+        {"20240426\r\n1\r\n1\r\n1\r\n1\r\n", 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         ASSERT_EQ(os::writeFile(Cfg_IniPath(), c.bytes), os::Status::ok);
-        Ini_Flags flags;
-        flags.Load();
-        EXPECT_EQ(flags.FirstStartDone, c.first);
-        EXPECT_EQ(flags.ScaleAdjustedOne, c.one);
-        EXPECT_EQ(flags.ScaleAdjustedMost, c.most);
+        dropKeptCopies(Cfg_IniPath());
+        cad::clearCommandLineText();
+        {
+            Ini_Flags flags;
+            flags.Load();
+            EXPECT_EQ(flags.FirstStartDone, c.first);
+            EXPECT_EQ(flags.ScaleAdjustedOne, c.one);
+            EXPECT_EQ(flags.ScaleAdjustedMost, c.most);
+        }
+        EXPECT_EQ(slurp(Cfg_IniPath() + L".damaged"), c.bytes);
+        EXPECT_NE(cad::commandLineText().find(L"Korvix.Ini > 已损坏，有的值未能读入。原文件已另存为"),
+                  std::wstring::npos);
     }
 }
 
@@ -526,6 +554,54 @@ TEST_F(ConfigFile, WriteThatFailsHalfWayKeepsTheStoredFile) {
     EXPECT_FALSE(Cfg_CheckWritten(file, false));
     EXPECT_EQ(slurp(Cfg_ConfigPath()), before);
     EXPECT_FALSE(os::exists(Cfg_ConfigPath() + L".tmp"));
+}
+
+} // namespace
+
+namespace {
+
+// A stored file that was not read whole is kept aside once under a name of
+// its own; a copy of other bytes is never overwritten, and a file that cannot
+// be kept aside is not replaced by a later save.
+TEST_F(ConfigFile, AFileNotReadWholeIsKeptAsideOnceAndNeverLost) {
+    const std::wstring path = App_DataFolder + L"\\lib.tk";
+    ASSERT_EQ(os::writeFile(path, "first damage"), os::Status::ok);
+    EXPECT_EQ(Cfg_KeepUnreadFile(path), path + L".damaged");
+    EXPECT_EQ(slurp(path + L".damaged"), "first damage");
+    // The same bytes again: the copy there is the one.
+    EXPECT_EQ(Cfg_KeepUnreadFile(path), path + L".damaged");
+    EXPECT_FALSE(os::exists(path + L".damaged2"));
+
+    // Other bytes take the next free name; the first copy stays.
+    ASSERT_EQ(os::writeFile(path, "second damage"), os::Status::ok);
+    EXPECT_EQ(Cfg_KeepUnreadFile(path), path + L".damaged2");
+    EXPECT_EQ(slurp(path + L".damaged"), "first damage");
+    EXPECT_EQ(slurp(path + L".damaged2"), "second damage");
+    Cfg_OutFile saved(path);
+    saved.Stream() << "what was read";
+    EXPECT_TRUE(Cfg_CheckWritten(saved, false));
+    EXPECT_EQ(slurp(path), "what was read");
+
+    // Every name taken by other bytes: no copy, and the file stays as it is.
+    for (int n = 3; n <= 9; ++n)
+        ASSERT_EQ(os::writeFile(path + L".damaged" + std::to_wstring(n), "other"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(path, "third damage"), os::Status::ok);
+    EXPECT_EQ(Cfg_KeepUnreadFile(L"c:\\users\\USER\\appdata\\roaming\\korvix\\LIB.TK"), L"");
+    EXPECT_EQ(Cfg_KeptAsideText(L""), L"原文件无法另存，不会被覆盖。");
+    EXPECT_EQ(Cfg_KeptAsideText(L"C:\\a.damaged"), L"原文件已另存为 < C:\\a.damaged >。");
+    auto user = MessageRecorder::install();
+    Cfg_OutFile refused(path);
+    refused.Stream() << "what was read";
+    EXPECT_FALSE(Cfg_CheckWritten(refused, true));
+    EXPECT_EQ(user->boxes.size(), 1u);
+    EXPECT_EQ(slurp(path), "third damage");
+    EXPECT_FALSE(os::exists(path + L".tmp"));
+
+    // A new start of the module forgets it.
+    Cfg_ForgetUnreadFiles();
+    Cfg_OutFile later(path);
+    later.Stream() << "new";
+    EXPECT_TRUE(Cfg_CheckWritten(later, false));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -39,6 +41,41 @@ TEST_F(TkLibraryHost, FirstStartWritesTheDefaultsAndAStoredLibraryStaysAsItIs) {
     EXPECT_EQ(read("sandbox/C/Users/user/AppData/Roaming/Korvix/ZUzuz_TK.tk"), expected);
     EXPECT_GT(std::filesystem::last_write_time(libraryPath()), old); // read and written again
     EXPECT_EQ(read("stdout.txt"), "");
+}
+
+// A library file damaged at one byte: the start-up reads it up to the damage
+// and says so, the manager's OK and the unload save over it, and the original
+// bytes stay whole beside it, where the report said.
+TEST_F(TkLibraryHost, ADamagedLibraryIsReportedAndKeptAsideWhole) {
+    std::ifstream in(std::string(LUMETA_FIXTURES) + "/frames/ZUzuz_TK.tk", std::ios::binary);
+    const std::string fixture(std::istreambuf_iterator<char>(in), {});
+    const std::size_t second = fixture.find("CC_A*?*T");
+    ASSERT_NE(second, std::string::npos);
+    struct Case {
+        const char* what;
+        std::size_t at; // the byte changed
+        int kept;       // definitions read before it
+    } cases[] = {{"the version", 4, 0},
+                 {"a value of the second definition", fixture.find("\r\n", second) + 4, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ + "/sandbox");
+        std::filesystem::create_directories(std::filesystem::path(libraryPath()).parent_path());
+        std::string damaged = fixture;
+        damaged[c.at] = 'x';
+        std::ofstream(libraryPath(), std::ios::binary) << damaged;
+        const std::string log = runScripts(" --load 'B:\\KX_RodozAzad2025.arx'", "KX_RodozAzad_3\n",
+                                           "dialog 804\n  click 1\nend\n");
+        const std::string told =
+            "文件 < C:\\Users\\user\\AppData\\Roaming\\Korvix\\ZUzuz_TK.tk > 已损坏，只读入了损坏处之前的 " +
+            std::to_string(c.kept) +
+            " 项。原文件已另存为 < C:\\Users\\user\\AppData\\Roaming\\Korvix\\ZUzuz_TK.tk.damaged >。";
+        EXPECT_NE(log.find(told), std::string::npos) << log;
+        EXPECT_LT(log.find(told), log.find("Command: KX_RodozAzad_3")) << log; // told at start-up
+        EXPECT_EQ(read("sandbox/C/Users/user/AppData/Roaming/Korvix/ZUzuz_TK.tk.damaged"), damaged);
+        EXPECT_FALSE(std::filesystem::exists(libraryPath() + ".damaged2"));
+        EXPECT_NE(read("sandbox/C/Users/user/AppData/Roaming/Korvix/ZUzuz_TK.tk"), damaged);
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "core/settings_storage.h"
 #include "paper/paper_names.h"
 
+#include "cad/command_line.h"
+
 #include "os/clock.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
@@ -439,6 +441,68 @@ TEST_F(TkLibraryTest, DamagedFilesLoadAtOnceWithParallelColumns) {
     ::TK_Library.Load(false);
     EXPECT_EQ(blockNames(), std::vector<std::wstring>{L"held"});
     EXPECT_EQ(::TK_Library.CatalogueColumnTypes, (std::vector<int>{0, 1, 3}));
+}
+
+// A library file damaged at one place is read up to the damage, reported
+// with the place it was kept aside, and the unload's save over it loses
+// nothing: the copy holds the original bytes and is never written again.
+TEST_F(TkLibraryTest, ADamagedLibraryIsKeptAsideBeforeAnySaveOverIt) {
+    Library file;
+    file.Definitions = {definition(L"TK-A1"), definition(L"TK-A2"), definition(L"TK-A3")};
+    const std::string whole = written(file);
+    const std::vector<std::string> lines = split(whole);
+    auto with = [&](std::size_t line, const std::string& text) {
+        std::vector<std::string> changed = lines;
+        changed[line] = text;
+        return join(changed);
+    };
+    const std::size_t secondRotation = 2 + kDefLines + 3;
+    const std::size_t paper = whole.find("297\r\n"); // the first definition's paper
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kept; // definitions read whole before the damage
+    } cases[] = {
+        {"a bad version token", with(0, "2024O426"), 0},
+        {"a damaged value", with(secondRotation, "0.7x"), 1},
+        {"a cut file", whole.substr(0, whole.size() / 2), 1},
+        {"a stray byte", whole.substr(0, paper) + "\x01" + whole.substr(paper), 0},
+        {"more after the last value", whole + "0\r\n", 3},
+        {"an empty file", "", 0},
+    };
+    const std::wstring path = TkLib_LibraryPath();
+    const std::wstring copy = path + L".damaged";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::deleteFile(copy);
+        ASSERT_EQ(os::writeFile(path, c.bytes), os::Status::ok);
+        cad::clearCommandLineText();
+        ::TK_Library = Library();
+        ::TK_Library.Load(false); // start-up
+        EXPECT_EQ(cad::commandLineText(), L"文件 < " + path + L" > 已损坏，只读入了损坏处之前的 " +
+                                              std::to_wstring(c.kept) + L" 项。原文件已另存为 < " + copy +
+                                              L" >。\n");
+        EXPECT_EQ(slurp(copy), c.bytes);
+        ::TK_Library.SaveSelections(); // unload
+        cad::clearCommandLineText();
+        ::TK_Library.Load(false); // the next start reads what was saved, silently
+        ::TK_Library.SaveSelections();
+        EXPECT_EQ(cad::commandLineText(), L"");
+        EXPECT_EQ(slurp(copy), c.bytes);
+        EXPECT_FALSE(os::exists(copy + L"2"));
+        EXPECT_GE(::TK_Library.Definitions.size(), std::size_t(c.kept));
+        EXPECT_TRUE(user_->boxes.empty());
+    }
+
+    // A file read whole is neither reported nor copied.
+    os::deleteFile(copy);
+    ASSERT_EQ(os::writeFile(path, whole), os::Status::ok);
+    cad::clearCommandLineText();
+    ::TK_Library.Load(false);
+    ::TK_Library.SaveSelections();
+    EXPECT_EQ(cad::commandLineText(), L"");
+    EXPECT_FALSE(os::exists(copy));
+    EXPECT_EQ(slurp(path), whole);
 }
 
 TEST_F(TkLibraryTest, ImportKeepsOrReplacesTheHeldDefinitions) {

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+using signtest::le32;
+using signtest::le64;
 using signtest::SignTest;
 
 namespace {
@@ -27,16 +29,6 @@ std::string signFile() {
     return f;
 }
 
-std::string le32(std::int32_t v) {
-    std::string b(4, '\0');
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-std::string le64(double v) {
-    std::string b(8, '\0');
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
 std::string stampEntry(const std::string& picture, const std::u16string& name, double width = 62.0,
                        std::int32_t type = 0, std::int32_t code = 0) {
     std::string e =
@@ -71,6 +63,8 @@ protected:
     template <class Library, class Entry>
     void expectLoad(const std::wstring& path, const Case& c, Sign_LoadResult expected) {
         SCOPED_TRACE(c.what);
+        const std::wstring copy = path + L".damaged";
+        os::deleteFile(copy);
         put(path, c.bytes);
         cad::clearCommandLineText();
         Library lib;
@@ -83,7 +77,29 @@ protected:
         EXPECT_EQ(lib.Entries[0]->Name, L"held");
         if (expected == Sign_LoadResult::damaged) {
             EXPECT_EQ(commandLine(), L"文件 < " + path + L" > 已损坏，只读入了损坏处之前的 " +
-                                         std::to_wstring(c.kept) + L" 项。\n");
+                                         std::to_wstring(c.kept) + L" 项。原文件已另存为 < " + copy +
+                                         L" >。\n");
+            EXPECT_EQ(slurp(copy), c.bytes); // kept aside whole before anything is saved over it
+        } else {
+            EXPECT_EQ(commandLine(), L"");
+            EXPECT_FALSE(os::exists(copy));
+        }
+    }
+
+    // Loads the library file and saves it again three times: every load reads it
+    // whole, checked by `check`, and every save writes the bytes of the first.
+    template <class Library, class Check>
+    void expectThreeSavesAlike(const std::wstring& path, const std::string& bytes, Check check) {
+        put(path, bytes);
+        std::string first;
+        for (int save = 0; save < 3; ++save) {
+            Library lib;
+            ASSERT_EQ(lib.Load(path, 0), Sign_LoadResult::read);
+            ASSERT_TRUE(lib.Save(path));
+            const std::string now = slurp(path);
+            check(lib, now);
+            if (save == 0) first = now;
+            EXPECT_EQ(now, first) << "save " << save + 1;
         }
     }
 };
@@ -127,6 +143,7 @@ TEST_F(LibraryDamage, ASignatureLibraryWithBadCountsOrValuesKeepsTheEntriesBefor
         {"an integer beyond 32 bits", replaced(f, "2\r\nB", "4294967298\r\nB"), 1},
         {"nothing", "", 0},
         {"junk", "\x89PNG\r\n\x1a\n", 0},
+        {"more after the last entry", f + "7\r\n", 2},
     };
     for (const Case& c : cases) expectLoad<Sign_Library, KX_Sign>(kSignPath, c, Sign_LoadResult::damaged);
 }
@@ -168,8 +185,39 @@ TEST_F(LibraryDamage, AStampLibraryWithBadCountsOrValuesKeepsTheEntriesBeforeThe
         {"a code no key gives", head + le32(2) + one + stampEntry("p", u"S2", 62.0, 0, 5), 1},
         {"nothing", "", 0},
         {"a header cut short", head, 0},
+        {"a byte after the last entry", head + le32(1) + one + "\x01", 1},
     };
     for (const Case& c : cases) expectLoad<Stamp_Library, KX_Stamp>(kStampPath, c, Sign_LoadResult::damaged);
+}
+
+// What the files hold and this system does not make itself comes back the
+// same from every save: a reserved value that no key produced, and stamp
+// names holding null characters, which are read as "?" so that no name cuts
+// short into another one and every stamp (picture included) stays.
+TEST_F(LibraryDamage, StrangeStoredValuesAreStableOverThreeSaves) {
+    for (const std::string reserved : {"1", "962", "-7"}) {
+        SCOPED_TRACE(reserved);
+        expectThreeSavesAlike<Sign_Library>(
+            kSignPath, replaced(signFile(), "\r\n0\r\n2\r\n", "\r\n" + reserved + "\r\n2\r\n"),
+            [&](const Sign_Library& lib, const std::string& stored) {
+                EXPECT_EQ(lib.Entries.size(), 2u);
+                EXPECT_EQ(stored.substr(0, stored.find("\r\n2\r\n")), "20240426\r\n" + reserved);
+            });
+    }
+
+    const std::string file = le32(20240426) + le32(1) + le32(4) +
+                             stampEntry("pic1", std::u16string(u"A\0x", 3)) + stampEntry("pic2", u"A") +
+                             stampEntry("pic3", std::u16string(u"B\0", 2)) +
+                             stampEntry("pic4", std::u16string(u"\0", 1));
+    expectThreeSavesAlike<Stamp_Library>(
+        kStampPath, file, [](const Stamp_Library& lib, const std::string& stored) {
+            std::vector<std::pair<std::wstring, std::string>> stamps;
+            for (const auto& e : lib.Entries) stamps.emplace_back(e->Name, e->Picture);
+            EXPECT_EQ(stamps, (std::vector<std::pair<std::wstring, std::string>>{
+                                  {L"?", "pic4"}, {L"A", "pic2"}, {L"A?x", "pic1"}, {L"B?", "pic3"}}));
+            EXPECT_EQ(stored.substr(4, 4), le32(1));
+        });
+    EXPECT_EQ(commandLine(), L"");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "sign/sign_number.h"
 
 #include "core/app_folders.h"
+#include "core/settings_storage.h"
 
 #include "cad/command_line.h"
 #include "os/file_stream.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +50,19 @@ inline std::string buildKey() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Little-endian bytes of a 32-bit integer and of a double, as the binary
+// stamp library stores them.
+inline std::string le32(std::int32_t v) {
+    std::string b(4, '\0');
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+inline std::string le64(double v) {
+    std::string b(8, '\0');
+    std::memcpy(b.data(), &v, 8);
+    return b;
+}
+
 class SignTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,6 +81,7 @@ protected:
         cad::clearCommandLineText();
     }
     void TearDown() override {
+        Cfg_ForgetUnreadFiles();
         ui::setUser(nullptr);
         Sign_LoadKey(L"C:\\none", false);
         os::reset();
