@@ -85,6 +85,10 @@ public:
         int line = 0;
     };
 
+    // The script line of the entry or dialog action taken last (0 before the first): where
+    // an action that cannot be done stands in the script.
+    int lastLine() const { return lastLine_; }
+
     // The entries read and not consumed, in order.
     const std::deque<Entry>& unusedEntries() const { return entries_; }
 
@@ -97,6 +101,7 @@ private:
     std::deque<Entry> entries_;
     std::vector<std::wstring> errors_;
     int lineNo_ = 0;
+    int lastLine_ = 0;
     bool exhausted_ = false;
 };
 

@@ -54,10 +54,19 @@ TEST_F(SetupPackageTest, ProgramRefusesWrongArgumentsAndTellsWhenItFindsNoPackag
     const std::string cmd = package() + "/SetUp.EXE --root " + dir_ + "/sandbox --ui " + dir_ +
                             "/setup_ui.txt --log " + dir_ + "/setup_log.txt > " + dir_ +
                             "/setup_out.txt 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << read("setup_out.txt");
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << read("setup_out.txt");
     EXPECT_NE(read("setup_log.txt").find("msgbox \"Korvix软件安装\" \"未找到安装所需的Data文件夹 !"),
               std::string::npos)
         << read("setup_log.txt");
+    // Nothing was installed: said on standard error with the folder looked in, and the
+    // install folder made for it is gone again.
+    const std::string linuxFolder = std::filesystem::canonical(package()).string();
+    EXPECT_NE(read("setup_out.txt").find("SetUp: nothing was installed: no install package in " + linuxFolder),
+              std::string::npos)
+        << read("setup_out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/sandbox/C/Korvix"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/sandbox/C"));
 }
 
 } // namespace

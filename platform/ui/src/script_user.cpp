@@ -210,6 +210,7 @@ const ScriptUser::Entry* ScriptUser::peek() {
 void ScriptUser::perform(DialogAccess& dlg, const Entry& entry) {
     for (const Action& a : entry.actions) {
         const std::wstring& v = a.verb;
+        lastLine_ = a.line;
         if (v == L"dump")
             dlg.dump();
         else if (v == L"click")
@@ -238,6 +239,7 @@ void ScriptUser::dialog(DialogAccess& dlg) {
     const Entry* e = peek();
     if (!e || e->kind != L"dialog" || e->id != dlg.templateId()) return;
     Entry entry = *e;
+    lastLine_ = entry.line;
     entries_.pop_front();
     perform(dlg, entry);
 }
@@ -246,6 +248,7 @@ bool ScriptUser::modelessDialog(DialogAccess& dlg) {
     const Entry* e = peek();
     if (!e || e->kind != L"dialog" || e->id != dlg.templateId()) return false;
     Entry entry = *e;
+    lastLine_ = entry.line;
     entries_.pop_front();
     perform(dlg, entry);
     return true;
@@ -255,6 +258,7 @@ std::optional<int> ScriptUser::messageBox(const MessageBoxRequest&) {
     const Entry* e = peek();
     if (!e || e->kind != L"msgbox") return std::nullopt;
     int id = answerFromName(e->word);
+    lastLine_ = e->line;
     entries_.pop_front();
     return id;
 }
@@ -263,6 +267,7 @@ std::optional<std::wstring> ScriptUser::file(const FileDialogRequest& request) {
     const Entry* e = peek();
     if (e && (e->kind == L"file" || e->kind == L"cancel")) {
         std::wstring text = e->kind == L"file" ? e->text : std::wstring();
+        lastLine_ = e->line;
         entries_.pop_front();
         if (text.empty()) return std::nullopt;
         return text;
@@ -276,6 +281,7 @@ std::optional<std::wstring> ScriptUser::folder(const FolderRequest& request) {
     const Entry* e = peek();
     if (e && (e->kind == L"folder" || e->kind == L"cancel")) {
         std::wstring text = e->kind == L"folder" ? e->text : std::wstring();
+        lastLine_ = e->line;
         entries_.pop_front();
         if (text.empty()) return std::nullopt;
         return text;
@@ -289,6 +295,7 @@ std::optional<Color> ScriptUser::color(const ColorRequest&) {
     if (e && (e->kind == L"color" || e->kind == L"cancel")) {
         bool cancel = e->kind == L"cancel";
         Color c = cancel ? 0 : rgb(e->numbers[0], e->numbers[1], e->numbers[2]);
+        lastLine_ = e->line;
         entries_.pop_front();
         if (cancel) return std::nullopt;
         return c;
@@ -302,6 +309,7 @@ std::optional<int> ScriptUser::choose(const ChooserRequest& request) {
     if (e && (e->kind == L"choose" || e->kind == L"cancel")) {
         bool cancel = e->kind == L"cancel";
         int n = cancel ? -1 : e->numbers[0];
+        lastLine_ = e->line;
         entries_.pop_front();
         if (cancel) return std::nullopt;
         return n;
