@@ -195,3 +195,48 @@ TEST_F(ScriptUserTest, ScriptFileIsReadAsUtf8AndInteractiveUseDumpsFirst) {
 }
 
 } // namespace
+
+namespace {
+// A dialog whose button 960 opens dialog 900 and then asks with a message box.
+class Opener : public Dialog {
+public:
+    Opener() : Dialog(902) {
+        onCommand(960, [this] {
+            Numbers inner;
+            innerResult = int(inner.DoModal());
+            innerCount = inner.count;
+            answer = messageBox(this, L"go on?", L"Korvix", MB_YESNO);
+        });
+    }
+    int innerResult = 0, innerCount = 0, answer = 0;
+};
+} // namespace
+
+// The dialog and the box raised by an action are answered by the entries written right after
+// it inside the outer block, or, the same, after the outer block's end.
+TEST_F(ScriptUserTest, NestedDialogsAreAnsweredInsideTheOuterBlockOrAfterIt) {
+    const std::wstring inside = L"dialog 902\n"
+                                L"  click 960\n"
+                                L"  dialog 900\n"
+                                L"    text 101 \"7\"\n"
+                                L"    click 1\n"
+                                L"  end\n"
+                                L"  msgbox no\n"
+                                L"  click 1\n"
+                                L"end\n";
+    const std::wstring after = L"dialog 902\n  click 960\n  click 1\nend\n"
+                               L"dialog 900\n  text 101 \"7\"\n  click 1\nend\n"
+                               L"msgbox no\n";
+    for (const std::wstring& text : {inside, after}) {
+        auto script = ScriptUser::fromText(text);
+        script->readAll();
+        EXPECT_TRUE(script->errors().empty());
+        setUser(script);
+        Opener o;
+        EXPECT_EQ(o.DoModal(), IDOK);
+        EXPECT_EQ(o.innerResult, IDOK);
+        EXPECT_EQ(o.innerCount, 7);
+        EXPECT_EQ(o.answer, IDNO);
+        EXPECT_TRUE(script->unusedEntries().empty());
+    }
+}
