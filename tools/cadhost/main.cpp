@@ -118,8 +118,14 @@ UI script: the person's answers in the window system, used in order
   cancel                cancels the next file, folder or colour dialog or chooser
   Blank lines and lines starting with # are skipped; in quotes \" is a quote, \\ a
   backslash. What the script does not answer ends as Esc would. Every entry has to be
-  used: one left over is a failure.
-  Example (control ids are those of the dialog's template):
+  used: one left over is a failure, and so is an action that cannot be done ("cannot:"
+  in the transcript: a control the dialog lacks or that is disabled, an item a list or
+  menu does not have, a button the message box does not have, a file that is not there).
+  What an action in a dialog opens (another dialog, a message box, a file dialog, a menu)
+  is answered by the entries written right after it inside the block, in the order they
+  come up; an inner dialog's block stands there with its own end. Written after the
+  outer block's end, they are used in the same order.
+  Example (control ids are those of the dialog's template; dump shows them):
     # dialog 825: tick a box, type a name, press OK; then answer the message box
     dialog 825
       check 1001 1
@@ -127,6 +133,18 @@ UI script: the person's answers in the window system, used in order
       click 1
     end
     msgbox yes
+  The same, the message box answered where OK raises it:
+    dialog 825
+      check 1001 1
+      text 1002 "A3 frames"
+      click 1
+      msgbox yes
+    end
+
+Host commands
+  Besides the modules' commands: -PLOT (above) and ZOOM (a window's corner, All, Center,
+  Extents, Window, nX). Window and crossing selections see only what the view shows:
+  ZOOM Extents before a window around the whole drawing.
 
 Exit status
   0 done; 1 a failure at run time (the reason is printed): the drawing or a module cannot
