@@ -135,7 +135,8 @@ bool Setup_CopyDataFiles(Setup_CopyJob& job) {
                                         Setup_Text(" 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限"
                                                    "未开放，请以管理者权限登陆系统"),
                                     ui::MB_ABORTRETRYIGNORE);
-            if (answer == ui::IDABORT || answer == ui::IDIGNORE) Setup_GlobalState.CopyFailures.push_back(target);
+            if (answer == ui::IDABORT || answer == ui::IDIGNORE)
+                Setup_GlobalState.CopyFailures.push_back(target);
             if (answer == ui::IDABORT) {
                 Setup_GlobalState.Aborted = true;
                 return false;

@@ -251,18 +251,21 @@ TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
     std::filesystem::create_directories(dir_ + "/sandbox/C");
     write("sandbox/C/blocked", "a file where the plot's folder should be");
     write("script.txt", plot("C:\\blocked\\a.pdf") + plot("C:\\b.pdf") + plot("C:\\blocked\\c.pdf"));
-    const std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive E=" +
-                            std::string(LUMETA_SOURCE_DIR) + "/examples --script " + dir_ + "/script.txt --log " +
-                            dir_ + "/log.txt 'E:\\sample.dxf' > " + dir_ + "/out.txt 2> " + dir_ + "/err.txt";
+    const std::string cmd = binDir() + "/cadhost --root " + dir_ +
+                            "/sandbox --drive E=" + std::string(LUMETA_SOURCE_DIR) + "/examples --script " +
+                            dir_ + "/script.txt --log " + dir_ + "/log.txt 'E:\\sample.dxf' > " + dir_ +
+                            "/out.txt 2> " + dir_ + "/err.txt";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 3) << read("err.txt");
-    EXPECT_EQ(read("err.txt"), "cadhost: nothing was plotted to \"C:\\blocked\\a.pdf\": Cannot write the plot file "
-                               "\"C:\\blocked\\a.pdf\"; nothing was plotted.\n"
-                               "cadhost: nothing was plotted to \"C:\\blocked\\c.pdf\": Cannot write the plot file "
-                               "\"C:\\blocked\\c.pdf\"; nothing was plotted.\n");
-    EXPECT_TRUE(inOrder(read("log.txt"), {"Cannot write the plot file \"C:\\blocked\\a.pdf\"; nothing was plotted.",
-                                          "Cannot write the plot file \"C:\\blocked\\c.pdf\"; nothing was plotted."}));
+    EXPECT_EQ(read("err.txt"),
+              "cadhost: nothing was plotted to \"C:\\blocked\\a.pdf\": Cannot write the plot file "
+              "\"C:\\blocked\\a.pdf\"; nothing was plotted.\n"
+              "cadhost: nothing was plotted to \"C:\\blocked\\c.pdf\": Cannot write the plot file "
+              "\"C:\\blocked\\c.pdf\"; nothing was plotted.\n");
+    EXPECT_TRUE(inOrder(read("log.txt"),
+                        {"Cannot write the plot file \"C:\\blocked\\a.pdf\"; nothing was plotted.",
+                         "Cannot write the plot file \"C:\\blocked\\c.pdf\"; nothing was plotted."}));
     EXPECT_EQ(read("sandbox/C/b.pdf").rfind("%PDF-", 0), 0u);
 }
 

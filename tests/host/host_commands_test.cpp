@@ -1,4 +1,5 @@
-// The host's commands: COPY, DRAWORDER, ATTSYNC, -PLOTSTAMP, MENU called by modules, and ZOOM as a person types it.
+// The host's commands: COPY, DRAWORDER, ATTSYNC, -PLOTSTAMP and MENU called by modules, and
+// ZOOM as a person types it.
 #include "host_test_support.h"
 
 #include "cad/block_reference.h"

@@ -62,8 +62,9 @@ TEST_F(SetupPackageTest, ProgramRefusesWrongArgumentsAndTellsWhenItFindsNoPackag
     // Nothing was installed: said on standard error with the folder looked in, and the
     // install folder made for it is gone again.
     const std::string linuxFolder = std::filesystem::canonical(package()).string();
-    EXPECT_NE(read("setup_out.txt").find("SetUp: nothing was installed: no install package in " + linuxFolder),
-              std::string::npos)
+    EXPECT_NE(
+        read("setup_out.txt").find("SetUp: nothing was installed: no install package in " + linuxFolder),
+        std::string::npos)
         << read("setup_out.txt");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/sandbox/C/Korvix"));
     EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/sandbox/C"));
@@ -88,9 +89,9 @@ protected:
     int runOnExample(const std::string& script, const std::string& ui) {
         write("script.txt", script);
         write("ui.txt", ui);
-        const std::string cmd = testsupport::binDir() + "/cadhost --root " + dir_ + "/sandbox --script " + dir_ +
-                                "/script.txt --ui " + dir_ + "/ui.txt --log " + dir_ + "/log.txt 'D:\\demo.dxf' > " +
-                                dir_ + "/out.txt 2> " + dir_ + "/err.txt";
+        const std::string cmd = testsupport::binDir() + "/cadhost --root " + dir_ + "/sandbox --script " +
+                                dir_ + "/script.txt --ui " + dir_ + "/ui.txt --log " + dir_ +
+                                "/log.txt 'D:\\demo.dxf' > " + dir_ + "/out.txt 2> " + dir_ + "/err.txt";
         const int rc = std::system(cmd.c_str());
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
@@ -119,10 +120,11 @@ TEST_F(ExampleDrawingTest, BatchWhoseOutputFolderIsAFileEndsWithStatus3) {
     EXPECT_EQ(runOnExample("KX_RodozAzad_4\n\n", "choose 0\ndialog 806\n  click 1\nend\n"), 3)
         << read("err.txt") << read("log.txt");
     const std::string err = read("err.txt");
-    for (const char* name : {"建施-01_一层平面图", "建施-02_二层平面图", "建施-03_南立面图", "结施-01_基础平面布置图"}) {
+    for (const char* name :
+         {"建施-01_一层平面图", "建施-02_二层平面图", "建施-03_南立面图", "结施-01_基础平面布置图"}) {
         const std::string file = std::string("D:\\PDF\\") + name + ".pdf";
-        EXPECT_NE(err.find("cadhost: nothing was plotted to \"" + file + "\": Cannot write the plot file \"" + file +
-                           "\"; nothing was plotted.\n"),
+        EXPECT_NE(err.find("cadhost: nothing was plotted to \"" + file + "\": Cannot write the plot file \"" +
+                           file + "\"; nothing was plotted.\n"),
                   std::string::npos)
             << err;
     }

@@ -270,7 +270,6 @@ void closeCommand() {
     docManager().closeDocument(doc);
 }
 
-
 // ---- ZOOM ----
 //
 // The host's prompts and the options that change the view of the current viewport:
@@ -393,10 +392,11 @@ void zoomCenter() {
 void zoomCommand() {
     editor().initGet(InitGet::arbitraryInput, L"All Center Dynamic Extents Previous Scale Window Object");
     Point3d first;
-    PromptStatus s = editor().getPoint(nullptr,
-                                       L"\nSpecify corner of window, enter a scale factor (nX or nXP), or\n"
-                                       L"[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: ",
-                                       first);
+    PromptStatus s =
+        editor().getPoint(nullptr,
+                          L"\nSpecify corner of window, enter a scale factor (nX or nXP), or\n"
+                          L"[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: ",
+                          first);
     if (s == PromptStatus::normal) {
         zoomWindowFrom(first);
         return;

@@ -77,8 +77,7 @@ int messageBox(Wnd* owner, const std::wstring& text, const std::wstring& caption
         return *answer;
     }
     int def = req.defaultButton();
-    if (answer)
-        noteCannot(L"answer " + std::wstring(answerName(*answer)) + L" to a box without that button");
+    if (answer) noteCannot(L"answer " + std::wstring(answerName(*answer)) + L" to a box without that button");
     noteNotTold(line + answerName(def) + L" (default)");
     return def;
 }
@@ -306,8 +305,7 @@ std::optional<std::wstring> browseForFolder(const BrowseInfo& info) {
             Msg posted;
             while (peekMessage(posted, true))
                 if (!preTranslate(posted)) dispatchMessage(posted);
-            if (!b.ended)
-                noteCannot(L"folder " + quoteText(path) + L" (the browser kept it open); cancel");
+            if (!b.ended) noteCannot(L"folder " + quoteText(path) + L" (the browser kept it open); cancel");
         }
         if (alive(h) && !b.ended)
             sendTo(h, WM_COMMAND, static_cast<WParam>(makeLong(IDCANCEL, BN_CLICKED)), 0);

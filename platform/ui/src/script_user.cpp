@@ -103,8 +103,8 @@ bool ScriptUser::parseEntry(const std::vector<std::wstring>& w, const std::vecto
         if (ok) e.text = q[1] ? w[1] : std::wstring();
     } else if (e.kind == L"color") {
         int r = 0, g = 0, b = 0;
-        ok = w.size() == 4 && num(1, r) && num(2, g) && num(3, b) && r >= 0 && r <= 255 && g >= 0 && g <= 255 &&
-             b >= 0 && b <= 255;
+        ok = w.size() == 4 && num(1, r) && num(2, g) && num(3, b) && r >= 0 && r <= 255 && g >= 0 &&
+             g <= 255 && b >= 0 && b <= 255;
         e.numbers = {r, g, b};
     } else if (e.kind == L"choose") {
         int n = 0;
@@ -127,7 +127,9 @@ void ScriptUser::readBlock(Entry& e) {
     std::wstring line, err;
     Action leading; // holds the entries that stand before the block's first action
     leading.line = e.line;
-    auto nestedOf = [&]() -> std::vector<Entry>& { return e.actions.empty() ? leading.nested : e.actions.back().nested; };
+    auto nestedOf = [&]() -> std::vector<Entry>& {
+        return e.actions.empty() ? leading.nested : e.actions.back().nested;
+    };
     bool closed = false;
     while (source_(line)) {
         ++lineNo_;
@@ -143,8 +145,8 @@ void ScriptUser::readBlock(Entry& e) {
             closed = true;
             break;
         }
-        if (verb == L"dialog" || verb == L"msgbox" || verb == L"file" || verb == L"folder" || verb == L"color" ||
-            verb == L"choose" || verb == L"cancel") {
+        if (verb == L"dialog" || verb == L"msgbox" || verb == L"file" || verb == L"folder" ||
+            verb == L"color" || verb == L"choose" || verb == L"cancel") {
             Entry inner;
             if (parseEntry(a, aq, inner)) nestedOf().push_back(std::move(inner));
             if (exhausted_) break;

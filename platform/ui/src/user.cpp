@@ -230,8 +230,7 @@ bool DialogAccess::check(int id, int state) {
     }
     if (radio && state == 0) {
         if (b->getCheck() == BST_UNCHECKED) return true;
-        noteCannot(L"check " + std::to_wstring(id) +
-                   L" 0 (a radio button is cleared by choosing another)");
+        noteCannot(L"check " + std::to_wstring(id) + L" 0 (a radio button is cleared by choosing another)");
         return false;
     }
     for (int i = 0; i < 3 && b->getCheck() != state; ++i) {
@@ -281,8 +280,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         auto* d = static_cast<DateTimeCtrl*>(w);
         SystemTime old = d->getTime();
         if (!parseDate(text, t)) {
-            noteCannot(L"text " + std::to_wstring(id) + L" " + quoteText(text) +
-                       L" (no date yyyy-mm-dd)");
+            noteCannot(L"text " + std::to_wstring(id) + L" " + quoteText(text) + L" (no date yyyy-mm-dd)");
             return false;
         }
         t.hour = old.hour;
@@ -417,8 +415,8 @@ bool cellClick(Wnd* w, const wchar_t* verb, int id, int row, int col, bool right
     Point p;
     std::wstring why;
     if (!cellPoint(w, row, col, p, why)) {
-        noteCannot(std::wstring(verb) + L" " + std::to_wstring(id) + L" " +
-                   std::to_wstring(row) + L" " + std::to_wstring(col) + L" (" + why + L")");
+        noteCannot(std::wstring(verb) + L" " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
+                   std::to_wstring(col) + L" (" + why + L")");
         return false;
     }
     w->clientToScreen(p);
@@ -447,8 +445,7 @@ bool DialogAccess::clickHeader(int id, int col) {
     if (!w) return false;
     auto* l = dynamic_cast<ListCtrl*>(w);
     if (!l || col < 0 || col >= l->getColumnCount() || l->headerHeight() == 0) {
-        noteCannot(L"header " + std::to_wstring(id) + L" " + std::to_wstring(col) +
-                   L" (no such header)");
+        noteCannot(L"header " + std::to_wstring(id) + L" " + std::to_wstring(col) + L" (no such header)");
         return false;
     }
     return mouseClick(centreOnScreen(w, l->getHeaderItemRect(col)), false, false);
