@@ -2,15 +2,18 @@
 # The main job end to end, installed as a user installs it: the installer of the
 # package (SetUp.EXE) runs in a fresh sandbox with release 2025 ticked and the
 # folder "C:\Korvix"; then the host program starts without being told which
-# module to load, so it loads the installed module from the registry, opens a
-# copy of the demo drawing (six rectangles, five of them frames: polylines, a
-# frame block, loose lines, a title block) and runs the batch to files by
-# geometry as a user would: command 2, Enter for the model/layout walk,
-# "当前模型" in the chooser, "合并PDF" ticked in the batch dialog, OK, and the
-# merged file's name in the save dialog. It prints both transcripts, then every
-# PDF written beside the drawing with its pages and page sizes.
+# module to load, so it loads the installed module from the registry, and opens
+# a copy of the example drawing: four sheets of a housing project, each a frame
+# block with a title block (drawing number, title, revision, date, project).
+# There, as a user would: command 3 imports the office's frame library
+# (examples/demo.tk) into the plug-in; ZOOM Extents; command 4, the batch by
+# frame definition, finds the four frames, names each file from its title
+# block ("建施-01_一层平面图", ...), exports the file list to the spreadsheet
+# ("文件清单导出至Excel") and plots one PDF per frame; command 4 again merges
+# them into one PDF with a bookmark per sheet. It prints both transcripts, the
+# rows of the exported file list, and every PDF written with its pages.
 # Fails when the host program or the package is missing, a run fails, or no
-# PDF was written.
+# PDF or file list was written.
 set -euo pipefail
 build=${1:-build/release}
 bin="$build/bin"
@@ -31,7 +34,7 @@ transcript="$build/demo-transcript.txt"
 # an earlier run mixes in.
 rm -rf "$sandbox" "$drawings" "$setup_transcript" "$transcript"
 mkdir -p "$sandbox" "$drawings"
-cp "$here/demo.dxf" "$drawings/demo.dxf"
+cp "$here/demo.dxf" "$here/demo.tk" "$drawings/"
 
 # Drive E holds the install package; SetUp finds its Data folder beside itself.
 status=0
@@ -54,6 +57,28 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo
+# The file list the spreadsheet export left in the user's Documents folder.
+documents="$sandbox/C/Users/user/Documents"
+book=$(find "$documents" -iname '*.xlsx' 2>/dev/null | sort | head -n 1)
+if [ -z "$book" ]; then
+  echo "demo: the file list was not exported; transcript in $transcript" >&2
+  exit 1
+fi
+echo "demo: the file list ${book#"$sandbox"/}:"
+if /usr/bin/python3 -c 'import openpyxl' 2>/dev/null; then
+  /usr/bin/python3 - "$book" <<'PY'
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print("  sheet " + sheet.title)
+for row in sheet.iter_rows(values_only=True):
+    cells = ["" if v is None else ("%02d" % v if isinstance(v, (int, float)) else str(v)) for v in row]
+    if any(cells):
+        print("  | " + " | ".join(cells) + " |")
+PY
+else
+  echo "  (python3-openpyxl is not installed: open the workbook to see its rows)"
+fi
+echo
 echo "demo: PDF files written under $drawings:"
 found=0
 while IFS= read -r -d '' pdf; do
@@ -61,6 +86,9 @@ while IFS= read -r -d '' pdf; do
   echo "  ${pdf#"$drawings"/}"
   if command -v pdfinfo >/dev/null 2>&1; then
     pdfinfo -f 1 -l 1000 "$pdf" | awk '/^Pages:/ {print "    pages: " $2} /^Page +[0-9]+ size:/ {sub(/^Page +/, ""); print "    page " $0}'
+  fi
+  if command -v qpdf >/dev/null 2>&1; then
+    qpdf --json --json-key=outlines "$pdf" 2>/dev/null | sed -n 's/^ *"title": "\(.*\)",*$/    bookmark: \1/p'
   fi
 done < <(find "$drawings" -iname '*.pdf' -print0 | sort -z)
 if [ "$found" -eq 0 ]; then

@@ -144,10 +144,20 @@ void Dlg_Setup::OnInstall() {
     }
     UpdateData(true);
     if (!m_Folder.empty() && m_Folder.back() == '\\') m_Folder.pop_back();
-    os::createFolder(Setup_Wide(m_Folder));
+    // The folders this click makes; an installation that fails takes them away again when
+    // nothing went into them, so that no empty install folder is left behind.
+    std::vector<std::string> made;
+    auto makeFolder = [&made](const std::string& folder) {
+        if (Setup_PathKind(folder) == 0 && os::createFolder(Setup_Wide(folder)) == os::Status::ok)
+            made.push_back(folder);
+    };
+    makeFolder(m_Folder);
     m_Folder += Setup_Text("\\Korvix批打印软件");
-    os::createFolder(Setup_Wide(m_Folder));
-    if (!RunInstall()) return;
+    makeFolder(m_Folder);
+    if (!RunInstall()) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) os::deleteFolder(Setup_Wide(*it));
+        return;
+    }
     ShowFinishedLayout();
     UpdateData(false);
 }

@@ -3,6 +3,7 @@
 // and installs from the package folder that lies beside it.
 
 #include "setup_dialog.h"
+#include "setup_state.h"
 
 #include "os/codepage.h"
 #include "ui/wnd.h"
@@ -10,6 +11,7 @@
 #include "tool_session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,7 +39,10 @@ The package
   --drive E=build/release/package.
 
 Exit status
-  0 done (installed or cancelled); 1 a failure at run time; 2 wrong arguments.
+  0 done (installed, or cancelled by the user); 1 a failure at run time: nothing was
+  installed because no package was found beside the program (the folder looked in is
+  named) or the user chose Abort when a file could not be copied, a file was not
+  copied, or the UI script has an error; 2 wrong arguments.
 )";
 
 int usage(const std::string& problem) {
@@ -81,7 +86,29 @@ int main(int argc, char** argv) {
     app.InitInstance();
 
     int status = 0;
-    if (!session::reportUnusedEntries()) status = 1;
+    const Setup_State& done = Setup_GlobalState;
+    if (done.PackageMissing) {
+        std::string sought = done.PackageSought;
+        if (sought.empty()) {
+            // The program lies on no drive of the sandbox: name its Linux folder.
+            std::error_code ec;
+            sought = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string() +
+                     " (on no drive of the sandbox; map it with --drive)";
+        } else {
+            sought = os::toUtf8(Setup_Wide(sought));
+        }
+        session::fail(L"nothing was installed: no install package in " + os::fromUtf8(sought));
+        status = 1;
+    } else if (done.Aborted) {
+        session::fail(L"nothing was registered: the installation was aborted when " +
+                      Setup_Wide(done.CopyFailures.back()) + L" could not be copied");
+        status = 1;
+    }
+    for (std::size_t i = 0; i + (done.Aborted ? 1 : 0) < done.CopyFailures.size(); ++i) {
+        session::fail(L"not installed: " + Setup_Wide(done.CopyFailures[i]) + L" could not be copied");
+        status = 1;
+    }
+    if (!session::reportUiScriptFailures()) status = 1;
     if (session::transcript().failed()) {
         std::fprintf(stderr, "SetUp: cannot write the log %s\n", o.log.c_str());
         status = 1;

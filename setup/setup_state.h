@@ -25,6 +25,14 @@ struct Setup_State {
     std::string SearchedValue = "AcadLocation";
     std::vector<std::string> FoundKeyPaths;
     std::vector<std::string> FoundValues;
+    // What the installation left undone, for the program's report and exit status: no
+    // package folder was found (PackageSought: the folder looked in, empty when the program
+    // has no path in the sandbox), the user chose Abort on a failed copy, and the targets
+    // whose copy failed.
+    bool PackageMissing = false;
+    std::string PackageSought;
+    bool Aborted = false;
+    std::vector<std::string> CopyFailures;
 };
 
 // The program's one state record.

@@ -82,6 +82,8 @@ bool Setup_FindDataFolder(std::string& folder, ui::Wnd* owner) {
         folder = own;
         return true;
     }
+    Setup_GlobalState.PackageMissing = true;
+    Setup_GlobalState.PackageSought = own.empty() ? std::string() : own + "\\Data";
     show(owner,
          Setup_Text(
              "未找到安装所需的Data文件夹 !\n\n可能安装文件下载后没有解压，\n\n请解压后再执行SetUp.exe !"),
@@ -133,7 +135,12 @@ bool Setup_CopyDataFiles(Setup_CopyJob& job) {
                                         Setup_Text(" 失败，可能原因如下：\n\n1、AutoCAD未关闭\n\n2、系统权限"
                                                    "未开放，请以管理者权限登陆系统"),
                                     ui::MB_ABORTRETRYIGNORE);
-            if (answer == ui::IDABORT) return false;
+            if (answer == ui::IDABORT || answer == ui::IDIGNORE)
+                Setup_GlobalState.CopyFailures.push_back(target);
+            if (answer == ui::IDABORT) {
+                Setup_GlobalState.Aborted = true;
+                return false;
+            }
             if (answer == ui::IDIGNORE) break;
         }
         Setup_ClearReadOnly(target);

@@ -69,6 +69,7 @@
 #include "cad/object_id.h"
 #include "cad/status.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -176,6 +177,17 @@ struct PreviewRecord {
     int count = 0;   // previews shown since the host started
 };
 const PreviewRecord& lastPreview();
+
+// What became of each plot or print the host was asked for (the "-plot" command and the
+// plot engine; previews are no output): written is false when nothing came out; target is
+// the plot file, or the device when a sheet goes to a printer; message is the host's line
+// about it. The host program counts the outputs that were not written.
+struct PlotOutcome {
+    bool written = false;
+    std::wstring target;
+    std::wstring message;
+};
+void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener);
 
 // Plots one sheet with the given settings (the layout's own when null), as the engine and
 // "-plot" do. Without a file name a printer prints (the job goes to the transcript) and any

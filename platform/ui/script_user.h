@@ -21,6 +21,17 @@
 //   choose N               answers the next popup chooser or popup menu (0-based item)
 //   cancel                 cancels the next file, folder, colour dialog or chooser
 //
+// A dialog opened from another dialog (or a message box, file dialog, chooser it raises)
+// may be answered inside the outer block, right after the action that opens it:
+//   dialog 806
+//     click 899
+//     dialog 826            the dialog button 899 opens, answered in place
+//       click 1
+//     end
+//     click 1
+//   end
+// Such entries are put first in line when the action before them is done; written after
+// the outer block's "end" instead, they are used in the same order.
 // Texts are in double quotes; inside them \" is a double quote and \\ a backslash, every
 // other backslash stands for itself (so Windows paths are written as they are).
 // Blank lines and lines starting with "#" are skipped. A request answers only with the
@@ -68,12 +79,14 @@ public:
     // Errors met while reading the script ("line N: ..."), also written to the transcript.
     const std::vector<std::wstring>& errors() const { return errors_; }
 
+    struct Entry;
     struct Action {
-        std::wstring verb;
+        std::wstring verb; // empty: no action, only the entries that answer what comes first
         int id = 0;
         std::vector<int> numbers;
         std::wstring text;
         int line = 0;
+        std::vector<Entry> nested; // entries written after it inside the block
     };
     struct Entry {
         std::wstring kind; // dialog, msgbox, file, folder, color, choose, cancel
@@ -85,6 +98,10 @@ public:
         int line = 0;
     };
 
+    // The script line of the entry or dialog action taken last (0 before the first): where
+    // an action that cannot be done stands in the script.
+    int lastLine() const { return lastLine_; }
+
     // The entries read and not consumed, in order.
     const std::deque<Entry>& unusedEntries() const { return entries_; }
 
@@ -92,11 +109,15 @@ private:
     const Entry* peek();
     void perform(DialogAccess& dlg, const Entry& entry);
     bool readEntry();
+    bool parseEntry(const std::vector<std::wstring>& words, const std::vector<bool>& quoted, Entry& e);
+    void readBlock(Entry& e);
+    void error(const std::wstring& what);
     LineSource source_;
     bool interactive_;
     std::deque<Entry> entries_;
     std::vector<std::wstring> errors_;
     int lineNo_ = 0;
+    int lastLine_ = 0;
     bool exhausted_ = false;
 };
 

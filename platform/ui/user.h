@@ -130,6 +130,13 @@ User& currentUser();
 // the user is acting on a dialog at that moment). Returns whether the user acted.
 bool offerModelessDialogs();
 
+// An action of the user that cannot be done (a control that is missing, hidden or disabled,
+// an item a list or menu does not have, a button a message box does not have, a file or
+// folder that cannot be chosen): written to the transcript as "cannot: WHAT", and the
+// listener is told (the host program fails its UI script on each).
+void noteCannot(const std::wstring& what);
+void setCannotListener(std::function<void(const std::wstring& what)> listener);
+
 // The transcript sink; without one, lines are dropped.
 void setTranscript(std::function<void(const std::wstring& line)> sink);
 void transcript(const std::wstring& line);

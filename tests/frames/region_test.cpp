@@ -65,7 +65,7 @@ TEST_F(RegionTest, AReferenceAtTwiceTheSizeMapsEveryRegionAtTwiceTheSizeAboutIts
     EXPECT_FALSE(Plot_Drawing2::MapRegion(nullptr, ref, Frame_RegionPlot, out, r));
 }
 
-TEST_F(RegionTest, ARightAngleTurnMapsAsThePartSaysAndOtherTurnsKeepTheDefinedScale) {
+TEST_F(RegionTest, ARightAngleTurnTurnsTheFieldWithTheFrameAndOtherTurnsKeepTheDefinedScale) {
     // Turned by 90 degrees: the field turns with the frame, at scale 1.
     const ObjectId upright = insert(block_, {5000, 0, 0}, 1.0, 90 * kDeg);
     double rotation = 0;

@@ -181,6 +181,12 @@ TEST_F(CadHostRun, ExitStatusAndReportOfEachFailure) {
          "msgbox no\n  choose 3\ndialog 5\nend\n",
          1,
          {"ui script: line 2: never used: choose 3", "ui script: line 3: never used: dialog 5"}},
+        {"UI action that cannot be done: the box has no OK",
+         withScripts,
+         "TESTASK\n",
+         "# the box asks yes or no\nmsgbox ok\n",
+         1,
+         {"ui script: line 2: cannot: answer ok to a box without that button"}},
         {"every UI entry used", withScripts, "TESTASK\n", "msgbox no\n", 0, {}},
     };
     for (const Case& c : cases) {
@@ -268,6 +274,35 @@ TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
         dir_ + "/sandbox/C/saved.dxf > " + dir_ + "/check.txt 2>&1";
     ASSERT_EQ(std::system(check.c_str()), 0) << read("check.txt");
     EXPECT_EQ(read("check.txt"), "48 True ['LINE'] CIRCLE\n");
+}
+
+// A plot the host was asked for that wrote nothing: the run goes on, and ends with one line
+// per output not written and status 3.
+TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
+    auto plot = [](const std::string& file) {
+        return "-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
+               "Landscape\nNo\nExtents\nFit\nCenter\nNo\n.\nYes\nAs\n" +
+               file + "\nNo\nYes\n";
+    };
+    std::filesystem::create_directories(dir_ + "/sandbox/C");
+    write("sandbox/C/blocked", "a file where the plot's folder should be");
+    write("script.txt", plot("C:\\blocked\\a.pdf") + plot("C:\\b.pdf") + plot("C:\\blocked\\c.pdf"));
+    const std::string cmd = binDir() + "/cadhost --root " + dir_ +
+                            "/sandbox --drive E=" + std::string(LUMETA_SOURCE_DIR) + "/examples --script " +
+                            dir_ + "/script.txt --log " + dir_ + "/log.txt 'E:\\sample.dxf' > " + dir_ +
+                            "/out.txt 2> " + dir_ + "/err.txt";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 3) << read("err.txt");
+    EXPECT_EQ(read("err.txt"),
+              "cadhost: nothing was plotted to \"C:\\blocked\\a.pdf\": Cannot write the plot file "
+              "\"C:\\blocked\\a.pdf\"; nothing was plotted.\n"
+              "cadhost: nothing was plotted to \"C:\\blocked\\c.pdf\": Cannot write the plot file "
+              "\"C:\\blocked\\c.pdf\"; nothing was plotted.\n");
+    EXPECT_TRUE(inOrder(read("log.txt"),
+                        {"Cannot write the plot file \"C:\\blocked\\a.pdf\"; nothing was plotted.",
+                         "Cannot write the plot file \"C:\\blocked\\c.pdf\"; nothing was plotted."}));
+    EXPECT_EQ(read("sandbox/C/b.pdf").rfind("%PDF-", 0), 0u);
 }
 
 TEST_F(CadHostRun, DemoFailsWithoutTheHostProgramOrTheModule) {

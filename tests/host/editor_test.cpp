@@ -56,6 +56,27 @@ TEST_F(HostTest, PointPromptsParseAnswersKeywordsEnterAndEsc) {
     EXPECT_TRUE(saw(L"not told: \"Pick:\" ended as Esc"));
 }
 
+// A prompt nobody answers is named in the transcript: its own text, the question printed
+// before a prompt without text, or what the host waited for.
+TEST_F(HostTest, PromptsNobodyAnswersAreNamed) {
+    newDrawing();
+    std::wstring text;
+    double d = 0;
+    int kind = 0;
+    Point3d p;
+    type({});
+    EXPECT_EQ(editor().getString(false, L"", text), PromptStatus::cancel);
+    EXPECT_TRUE(saw(L"not told: \"Enter text:\" ended as Esc"));
+    EXPECT_EQ(editor().getDist(nullptr, L"", d), PromptStatus::cancel);
+    EXPECT_TRUE(saw(L"not told: \"Specify distance:\" ended as Esc"));
+    EXPECT_EQ(editor().grRead(false, kind, p), PromptStatus::cancel);
+    EXPECT_TRUE(saw(L"not told: the wait for a point or a key ended as Esc"));
+    printMessage(L"\n请选择插入点：");
+    EXPECT_EQ(editor().grRead(false, kind, p), PromptStatus::cancel);
+    EXPECT_TRUE(saw(L"not told: \"请选择插入点：\" ended as Esc"));
+    EXPECT_EQ(commandLineText().find(L"not told: \"\""), std::wstring::npos);
+}
+
 TEST_F(HostTest, NumberTextAndKeywordPrompts) {
     newDrawing();
     type({L"x", L"-3", L"0", L"7", L"2.5", L"two words", L"OF", L"o", L""});

@@ -1,4 +1,5 @@
-// The host's commands called by modules: COPY, DRAWORDER, ATTSYNC, -PLOTSTAMP, MENU.
+// The host's commands: COPY, DRAWORDER, ATTSYNC, -PLOTSTAMP and MENU called by modules, and
+// ZOOM as a person types it.
 #include "host_test_support.h"
 
 #include "cad/block_reference.h"
@@ -174,4 +175,70 @@ TEST_F(HostTest, PlotStampKeywordsAndMenuReload) {
     runUntilInputEnds();
     EXPECT_EQ(describeMenuBar().find(L"K_MINE"), std::wstring::npos);
     EXPECT_EQ(hostApplication()->menuBar()->count(), 12);
+}
+
+// ZOOM as a person types it: selections see only what the view shows, so a window around
+// everything finds everything only once the view shows it all.
+TEST_F(HostTest, ZoomExtentsAllWindowCenterAndFactorSetTheView) {
+    Document* doc = openFixture();
+    ASSERT_NE(doc, nullptr);
+    std::size_t all = 0;
+    {
+        ObjectPtr<BlockTableRecord> ms(doc->database()->modelSpaceId(), OpenMode::forRead);
+        all = ms->entityIds().size();
+    }
+    auto windowAroundEverything = [] {
+        Editor::SelectRequest rq;
+        rq.mode = L"W";
+        rq.points = {Point3d(-10000, -10000, 0), Point3d(10000, 10000, 0)};
+        SelectionSet ss;
+        editor().ssget(rq, ss);
+        return ss.length();
+    };
+    auto view = [] {
+        ViewData v;
+        EXPECT_EQ(editor().getCurrentView(v), Status::ok);
+        return v;
+    };
+    ASSERT_EQ(editor().zoomWindow(Point3d(0, 0, 0), Point3d(60, 60, 0)), Status::ok);
+    EXPECT_LT(windowAroundEverything(), all);
+
+    type({L"ZOOM", L"E"});
+    runUntilInputEnds();
+    EXPECT_TRUE(saw(L"Specify corner of window, enter a scale factor (nX or nXP), or\n"
+                    L"[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: E"));
+    EXPECT_EQ(windowAroundEverything(), all);
+    const ViewData extents = view();
+
+    type({L"zoom", L"w", L"0,0", L"100,50"});
+    runUntilInputEnds();
+    EXPECT_TRUE(saw(L"Specify first corner: 0,0"));
+    EXPECT_TRUE(saw(L"Specify opposite corner: 100,50"));
+    EXPECT_NEAR(view().center.x, 50, 1e-9);
+    EXPECT_NEAR(view().center.y, 25, 1e-9);
+    EXPECT_GE(view().height, 50 - 1e-9);
+
+    type({L"ZOOM", L"C", L"10,20", L"40"});
+    runUntilInputEnds();
+    EXPECT_TRUE(saw(L"Specify center point: 10,20"));
+    EXPECT_TRUE(saw(L"Enter magnification or height <"));
+    EXPECT_NEAR(view().center.x, 10, 1e-9);
+    EXPECT_NEAR(view().height, 40, 1e-9);
+    type({L"ZOOM", L"2x", L"ZOOM", L"C", L"10,20", L"4X"});
+    runUntilInputEnds();
+    EXPECT_NEAR(view().height, 5, 1e-9);
+
+    // All: the extents and the limits together, at least as much as the extents.
+    type({L"ZOOM", L"A"});
+    runUntilInputEnds();
+    EXPECT_GE(view().height, extents.height - 1e-9);
+    EXPECT_EQ(windowAroundEverything(), all);
+
+    // What this host does not offer leaves the view as it is.
+    const ViewData before = view();
+    type({L"ZOOM", L"P", L"ZOOM", L"", L""});
+    runUntilInputEnds();
+    EXPECT_TRUE(saw(L"ZOOM Previous is not offered by this host; the view stays."));
+    EXPECT_NEAR(view().height, before.height, 1e-9);
+    EXPECT_NEAR(view().center.x, before.center.x, 1e-9);
 }

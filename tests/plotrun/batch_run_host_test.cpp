@@ -23,7 +23,7 @@ TEST_F(BatchRunHost, RowThatCannotBeWrittenIsRetriedBeforeTheNumberedCommandAndN
     std::filesystem::create_directories(project + "/PDF/a02.pdf");
     std::filesystem::copy_file(std::string(LUMETA_FIXTURES) + "/batch1/frames.dxf", project + "/a.dxf");
     const std::string log = runScripts(" --load 'B:\\KX_PlotRunTest.arx'", "TESTBATCHTOFILE\n\nTESTBATCHOK\n",
-                                       "choose 2\n", "'D:\\Prj\\a.dxf'");
+                                       "choose 2\n", "'D:\\Prj\\a.dxf'", 3);
     EXPECT_TRUE(inOrder(log, {"Command: TESTBATCHOK", "Command: Plot_Temp1", "Command: Plot_BaseFun1_Standby",
                               "文件未能输出 ：D:\\Prj\\PDF\\a02.pdf", "Command: KX_RodozAzad_2"}))
         << log;
@@ -37,6 +37,10 @@ TEST_F(BatchRunHost, RowThatCannotBeWrittenIsRetriedBeforeTheNumberedCommandAndN
     EXPECT_TRUE(std::regex_search(first, std::regex("Page size:\\s+2383\\.[0-9]+ x 1683\\.[0-9]+ pts")))
         << first;
     EXPECT_TRUE(std::filesystem::is_directory(project + "/PDF/a02.pdf"));
+    // The host ends with status 3 and names the file it could not write.
+    EXPECT_NE(read("stdout.txt").find("cadhost: nothing was plotted to \"D:\\Prj\\PDF\\a02.pdf\""),
+              std::string::npos)
+        << read("stdout.txt");
 }
 
 } // namespace

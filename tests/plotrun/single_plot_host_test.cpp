@@ -185,7 +185,7 @@ TEST_F(SinglePlotHost, UnwritableTemporaryFolderFailsThePlotAndTheRetryNamesTheM
     }
     const std::string log = runScripts(testsupport::fixtureDrive("single") + " --drive B=" + plugin +
                                            " --load 'B:\\KX_RodozAzad2025.arx' --save 'C:\\out.dxf'",
-                                       "KX_RodozAzad_1\n0,0\n42000,29700\n", "", "'F:\\rect.dxf'");
+                                       "KX_RodozAzad_1\n0,0\n42000,29700\n", "", "'F:\\rect.dxf'", 3);
     std::smatch file;
     ASSERT_TRUE(
         std::regex_search(log, file, std::regex("文件未能输出 ：C:\\\\Korvix_Temp\\\\BP[0-9]{12}\\.pdf")))
@@ -193,7 +193,7 @@ TEST_F(SinglePlotHost, UnwritableTemporaryFolderFailsThePlotAndTheRetryNamesTheM
     EXPECT_TRUE(inOrder(log, {"选择第二点：42000,29700", "Command: SinglePlot_Plot_Standby", file.str(),
                               "Command: KX_RodozAzad_1", std::string(kPointPrompt) + "*Cancel*"}))
         << log;
-    EXPECT_EQ(log.find("plotted "), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nplotted "), std::string::npos) << log;
     EXPECT_EQ(log.find("shell open"), std::string::npos) << log;
     EXPECT_EQ(modelDevice(dir_ + "/sandbox/C/out.dxf"),
               "DWG To PDF.pc3 ISO_full_bleed_A3_(420.00_x_297.00_MM)\n");

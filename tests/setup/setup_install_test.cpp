@@ -233,6 +233,18 @@ TEST_F(SetupInstallTest, NoPackageIsReportedAndNothingIsRegistered) {
                     L"LOADER")
                   .type,
               os::RegType::none);
+    // The program learns where the package was looked for; the folders made for the
+    // installation are gone again, a folder that was there before stays.
+    EXPECT_TRUE(Setup_GlobalState.PackageMissing);
+    EXPECT_EQ(Setup_GlobalState.PackageSought, "E:\\Data");
+    EXPECT_EQ(os::pathKind(L"C:\\Korvix"), os::PathKind::missing);
+
+    Setup_GlobalState = Setup_State{};
+    releases();
+    ASSERT_EQ(os::createFolder(L"C:\\Korvix"), os::Status::ok);
+    run([&](ui::DialogAccess& dlg) { dlg.click(Dlg_Setup::IDC_INSTALL); });
+    EXPECT_EQ(os::pathKind(L"C:\\Korvix"), os::PathKind::folder);
+    EXPECT_EQ(os::pathKind(kInstalled), os::PathKind::missing);
 }
 
 TEST_F(SetupInstallTest, PackageFilesBesideTheProgramServeWhenTheModuleLiesThere) {
@@ -290,6 +302,9 @@ TEST_F(SetupInstallTest, FailedCopyOffersAbortRetryAndIgnore) {
         EXPECT_EQ(read(kInstalled + L"\\Vrg2.exe"), "Vrg2.exe");
         EXPECT_EQ(read(blocked), c.blocked);
         EXPECT_EQ(os::pathKind(kInstalled + L"\\Vrg4.exe") == os::PathKind::file, c.installed);
+        // What the program reports: the copy that failed, and whether the user aborted.
+        EXPECT_EQ(Setup_GlobalState.Aborted, !c.installed);
+        EXPECT_EQ(Setup_GlobalState.CopyFailures.size(), c.blocked == "Vrg3.exe" ? 0u : 1u);
         EXPECT_EQ(value(os::RegRoot::localMachine,
                         "SOFTWARE\\Autodesk\\AutoCAD\\R25.0\\ACAD-8101:804\\Applications\\KX_RodozAzad2025",
                         L"LOADER")

@@ -54,10 +54,81 @@ TEST_F(SetupPackageTest, ProgramRefusesWrongArgumentsAndTellsWhenItFindsNoPackag
     const std::string cmd = package() + "/SetUp.EXE --root " + dir_ + "/sandbox --ui " + dir_ +
                             "/setup_ui.txt --log " + dir_ + "/setup_log.txt > " + dir_ +
                             "/setup_out.txt 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << read("setup_out.txt");
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << read("setup_out.txt");
     EXPECT_NE(read("setup_log.txt").find("msgbox \"Korvix软件安装\" \"未找到安装所需的Data文件夹 !"),
               std::string::npos)
         << read("setup_log.txt");
+    // Nothing was installed: said on standard error with the folder looked in, and the
+    // install folder made for it is gone again.
+    const std::string linuxFolder = std::filesystem::canonical(package()).string();
+    EXPECT_NE(
+        read("setup_out.txt").find("SetUp: nothing was installed: no install package in " + linuxFolder),
+        std::string::npos)
+        << read("setup_out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/sandbox/C/Korvix"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/sandbox/C"));
+}
+
+// The example drawing and its frame library, installed as the demo installs them: the
+// drawing as D:\demo.dxf, the library in the plug-in's data folder.
+class ExampleDrawingTest : public SetupPackageTest {
+protected:
+    void SetUp() override {
+        SetupPackageTest::SetUp();
+        runSetUp("dialog 141\n  text 1000 \"C:\\\\Korvix\"\n  click 1022\n  click 1\nend\n");
+        const std::string examples = std::string(LUMETA_SOURCE_DIR) + "/examples";
+        const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
+        std::filesystem::create_directories(dir_ + "/sandbox/D");
+        std::filesystem::copy_file(examples + "/demo.dxf", dir_ + "/sandbox/D/demo.dxf");
+        std::filesystem::copy_file(examples + "/demo.tk", data + "/ZUzuz_TK.tk",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // Runs the host on D:\demo.dxf; the status, with the transcript in log.txt and standard
+    // error in err.txt.
+    int runOnExample(const std::string& script, const std::string& ui) {
+        write("script.txt", script);
+        write("ui.txt", ui);
+        const std::string cmd = testsupport::binDir() + "/cadhost --root " + dir_ + "/sandbox --script " +
+                                dir_ + "/script.txt --ui " + dir_ + "/ui.txt --log " + dir_ +
+                                "/log.txt 'D:\\demo.dxf' > " + dir_ + "/out.txt 2> " + dir_ + "/err.txt";
+        const int rc = std::system(cmd.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+};
+
+// Selections see only what the view shows: zoomed in on a corner, a window around the whole
+// drawing finds nothing; after ZOOM Extents the same window finds every frame.
+TEST_F(ExampleDrawingTest, ZoomExtentsThenAWindowAroundTheDrawingFindsEveryFrame) {
+    const std::string window = "KX_RodozAzad_4\n-100,-600\n1500,400\n\n";
+    ASSERT_EQ(runOnExample("ZOOM\nC\n100,100\n200\n" + window + "ZOOM\nE\n" + window,
+                           "dialog 806\n  dump\n  click 2\nend\n"),
+              0)
+        << read("err.txt");
+    const std::string log = read("log.txt");
+    EXPECT_TRUE(inOrder(log, {"Enter magnification or height <836.8500>: 200", "0 found",
+                              "[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: E",
+                              "4 found", "dialog 806 \"批打印至文件\""}))
+        << log;
+    EXPECT_NE(log.find("1164 list rows=4"), std::string::npos) << log;
+}
+
+// Every plot of the batch fails when its output folder is a file: the run ends with a line
+// per file that was not written and status 3.
+TEST_F(ExampleDrawingTest, BatchWhoseOutputFolderIsAFileEndsWithStatus3) {
+    write("sandbox/D/PDF", "a file where the output folder should be");
+    EXPECT_EQ(runOnExample("KX_RodozAzad_4\n\n", "choose 0\ndialog 806\n  click 1\nend\n"), 3)
+        << read("err.txt") << read("log.txt");
+    const std::string err = read("err.txt");
+    for (const char* name :
+         {"建施-01_一层平面图", "建施-02_二层平面图", "建施-03_南立面图", "结施-01_基础平面布置图"}) {
+        const std::string file = std::string("D:\\PDF\\") + name + ".pdf";
+        EXPECT_NE(err.find("cadhost: nothing was plotted to \"" + file + "\": Cannot write the plot file \"" +
+                           file + "\"; nothing was plotted.\n"),
+                  std::string::npos)
+            << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/sandbox/D/PDF/demo.pdf"));
 }
 
 } // namespace

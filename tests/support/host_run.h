@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace testsupport {
@@ -52,14 +53,15 @@ protected:
         return std::system(cmd.c_str());
     }
     // Runs cadhost with the options, a command script and a UI script (and the
-    // drawing, when given, last); expects success and returns the transcript.
+    // drawing, when given, last); expects the exit status (success, or 3 when a plot
+    // is meant to write nothing) and returns the transcript.
     std::string runScripts(const std::string& options, const std::string& script, const std::string& ui,
-                           const std::string& drawing = "") {
+                           const std::string& drawing = "", int expectedStatus = 0) {
         write("script.txt", script);
         write("ui.txt", ui);
         const int status = runHost(options + " --script " + dir_ + "/script.txt --ui " + dir_ + "/ui.txt --log " +
                                    dir_ + "/log.txt" + (drawing.empty() ? "" : " " + drawing));
-        EXPECT_EQ(status, 0) << read("stdout.txt");
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, expectedStatus) << read("stdout.txt");
         return read("log.txt");
     }
 

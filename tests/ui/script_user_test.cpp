@@ -113,10 +113,19 @@ TEST_F(ScriptUserTest, MistakesInTheScriptAreReportedAndSkipped) {
     EXPECT_TRUE(said(L"ui script: line 3: unknown action 'wiggle'"));
 }
 
-TEST_F(ScriptUserTest, ActionsOnMissingOrDisabledControlsAreWrittenDown) {
+// Every action that cannot be done is written down and told to the listener, with the
+// script line it stands on.
+TEST_F(ScriptUserTest, ActionsThatCannotBeDoneAreWrittenDownAndToldWithTheirLine) {
     auto script = ScriptUser::fromText(L"dialog 902\n  click 881\n  click 4711\n  text 877 \"x\"\n  select "
-                                       L"960 1\n  click 1\n  click 1\nend\n");
+                                       L"960 1\n  click 1\n  click 1\nend\n"
+                                       L"choose 9\n"
+                                       L"msgbox yes\n"
+                                       L"file \"C:\\nowhere\\a.png\"\n");
     setUser(script);
+    std::vector<std::wstring> told;
+    setCannotListener([&](const std::wstring& what) {
+        told.push_back(std::to_wstring(script->lastLine()) + L": " + what);
+    });
     Dialog d(902);
     EXPECT_EQ(d.DoModal(), IDOK);
     EXPECT_TRUE(said(L"cannot: click 881 (disabled)"));
@@ -124,6 +133,25 @@ TEST_F(ScriptUserTest, ActionsOnMissingOrDisabledControlsAreWrittenDown) {
     EXPECT_TRUE(said(L"cannot: text 877 (a static takes no typing)"));
     EXPECT_TRUE(said(L"cannot: select 960 1 (a button has no items)"));
     EXPECT_TRUE(said(L"cannot: click 1 (dialog 902 has ended)"));
+    // A menu item the menu does not have, a button the box does not have, a file that is not there.
+    Menu menu;
+    ASSERT_TRUE(menu.loadMenu(721));
+    EXPECT_EQ(menu.getSubMenu(0)->trackPopupMenu(TPM_RETURNCMD, 0, 0, nullptr), 0);
+    EXPECT_TRUE(said(L"cannot: choose 9 in menu 721 (it has 3 items)"));
+    EXPECT_EQ(messageBox(nullptr, L"x", L"y", MB_OK), IDOK);
+    FileDialogRequest open;
+    open.title = L"open";
+    EXPECT_FALSE(askFile(open));
+    setCannotListener(nullptr);
+    const std::vector<std::wstring> expected = {L"2: click 881 (disabled)",
+                                                L"3: click 4711 (no such control)",
+                                                L"4: text 877 (a static takes no typing)",
+                                                L"5: select 960 1 (a button has no items)",
+                                                L"7: click 1 (dialog 902 has ended)",
+                                                L"9: choose 9 in menu 721 (it has 3 items)",
+                                                L"10: answer yes to a box without that button",
+                                                L"11: file \"C:\\nowhere\\a.png\" (no such file)"};
+    EXPECT_EQ(told, expected);
 }
 
 TEST_F(ScriptUserTest, ScriptFileIsReadAsUtf8AndInteractiveUseDumpsFirst) {
@@ -167,3 +195,48 @@ TEST_F(ScriptUserTest, ScriptFileIsReadAsUtf8AndInteractiveUseDumpsFirst) {
 }
 
 } // namespace
+
+namespace {
+// A dialog whose button 960 opens dialog 900 and then asks with a message box.
+class Opener : public Dialog {
+public:
+    Opener() : Dialog(902) {
+        onCommand(960, [this] {
+            Numbers inner;
+            innerResult = int(inner.DoModal());
+            innerCount = inner.count;
+            answer = messageBox(this, L"go on?", L"Korvix", MB_YESNO);
+        });
+    }
+    int innerResult = 0, innerCount = 0, answer = 0;
+};
+} // namespace
+
+// The dialog and the box raised by an action are answered by the entries written right after
+// it inside the outer block, or, the same, after the outer block's end.
+TEST_F(ScriptUserTest, NestedDialogsAreAnsweredInsideTheOuterBlockOrAfterIt) {
+    const std::wstring inside = L"dialog 902\n"
+                                L"  click 960\n"
+                                L"  dialog 900\n"
+                                L"    text 101 \"7\"\n"
+                                L"    click 1\n"
+                                L"  end\n"
+                                L"  msgbox no\n"
+                                L"  click 1\n"
+                                L"end\n";
+    const std::wstring after = L"dialog 902\n  click 960\n  click 1\nend\n"
+                               L"dialog 900\n  text 101 \"7\"\n  click 1\nend\n"
+                               L"msgbox no\n";
+    for (const std::wstring& text : {inside, after}) {
+        auto script = ScriptUser::fromText(text);
+        script->readAll();
+        EXPECT_TRUE(script->errors().empty());
+        setUser(script);
+        Opener o;
+        EXPECT_EQ(o.DoModal(), IDOK);
+        EXPECT_EQ(o.innerResult, IDOK);
+        EXPECT_EQ(o.innerCount, 7);
+        EXPECT_EQ(o.answer, IDNO);
+        EXPECT_TRUE(script->unusedEntries().empty());
+    }
+}

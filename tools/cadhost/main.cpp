@@ -6,7 +6,8 @@
 // the usage and status 2; a failure at run time gives its reason and status 1: the drawing
 // or a module cannot be loaded, a script cannot be read or is a folder, the UI script has an
 // error (checked before anything runs) or an entry it never used, the save or the log cannot
-// be written.
+// be written. A run that went well but in which a plot or print the host was asked for
+// wrote nothing ends with one line per such output and status 3.
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -14,6 +15,7 @@
 #include "cad/host.h"
 #include "cad/menus.h"
 #include "cad/modules.h"
+#include "cad/plot_engine.h"
 #include "cad/window_messages.h"
 #include "os/codepage.h"
 #include "os/file_hold.h"
@@ -116,8 +118,14 @@ UI script: the person's answers in the window system, used in order
   cancel                cancels the next file, folder or colour dialog or chooser
   Blank lines and lines starting with # are skipped; in quotes \" is a quote, \\ a
   backslash. What the script does not answer ends as Esc would. Every entry has to be
-  used: one left over is a failure.
-  Example (control ids are those of the dialog's template):
+  used: one left over is a failure, and so is an action that cannot be done ("cannot:"
+  in the transcript: a control the dialog lacks or that is disabled, an item a list or
+  menu does not have, a button the message box does not have, a file that is not there).
+  What an action in a dialog opens (another dialog, a message box, a file dialog, a menu)
+  is answered by the entries written right after it inside the block, in the order they
+  come up; an inner dialog's block stands there with its own end. Written after the
+  outer block's end, they are used in the same order.
+  Example (control ids are those of the dialog's template; dump shows them):
     # dialog 825: tick a box, type a name, press OK; then answer the message box
     dialog 825
       check 1001 1
@@ -125,9 +133,25 @@ UI script: the person's answers in the window system, used in order
       click 1
     end
     msgbox yes
+  The same, the message box answered where OK raises it:
+    dialog 825
+      check 1001 1
+      text 1002 "A3 frames"
+      click 1
+      msgbox yes
+    end
+
+Host commands
+  Besides the modules' commands: -PLOT (above) and ZOOM (a window's corner, All, Center,
+  Extents, Window, nX). Window and crossing selections see only what the view shows:
+  ZOOM Extents before a window around the whole drawing.
 
 Exit status
-  0 done; 1 a failure at run time (the reason is printed); 2 wrong arguments.
+  0 done; 1 a failure at run time (the reason is printed): the drawing or a module cannot
+  be loaded, a script cannot be read, the UI script has an error, an action it asks for
+  cannot be done ("cannot: ..." in the transcript) or an entry it never used, the save or
+  the log cannot be written; 2 wrong arguments; 3 the run went through, but a plot or
+  print the host was asked for wrote nothing (one line per output that was not written).
 )";
 
 int usage(const std::string& problem) {
@@ -322,6 +346,11 @@ int main(int argc, char** argv) {
     } else {
         cad::setUserInput(std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>()));
     }
+    // Every output the host was asked for and did not write.
+    std::vector<cad::PlotOutcome> notPlotted;
+    cad::setPlotOutcomeListener([&notPlotted](const cad::PlotOutcome& o) {
+        if (!o.written) notPlotted.push_back(o);
+    });
     cad::setKeyHook([](int vk, bool down) { ui::setKeyDown(vk, down); });
     cad::setIdleHook([] {
         ui::pumpMessages();
@@ -409,7 +438,11 @@ int main(int argc, char** argv) {
         }
     }
     status = finish(status);
-    if (!session::reportUnusedEntries()) status = 1;
+    cad::setPlotOutcomeListener(nullptr);
+    if (!session::reportUiScriptFailures()) status = 1;
+    for (const cad::PlotOutcome& p : notPlotted)
+        fail(L"nothing was plotted to " + ui::quoteText(p.target) + L": " + p.message);
+    if (status == 0 && !notPlotted.empty()) status = 3;
     if (transcript.failed()) {
         std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.shared.log.c_str());
         status = 1;

@@ -20,6 +20,7 @@ std::string programName = "program";
 void (*beforeWrite)() = nullptr;
 std::shared_ptr<ui::ScriptUser> scriptUser;
 std::vector<std::wstring> uiLines;
+std::vector<std::wstring> cannotDo; // "line N: cannot: ..."
 
 void flushFirst() {
     if (beforeWrite) beforeWrite();
@@ -194,21 +195,25 @@ bool installUser(const Options& o, bool interactive) {
             return false;
         }
         ui::setUser(scriptUser);
+        ui::setCannotListener([](const std::wstring& what) {
+            cannotDo.push_back(L"line " + std::to_wstring(scriptUser->lastLine()) + L": cannot: " + what);
+        });
     } else if (interactive) {
         ui::setUser(std::make_shared<ui::ScriptUser>(readTerminalLine, true));
     }
     return true;
 }
 
-bool reportUnusedEntries() {
+bool reportUiScriptFailures() {
     if (!scriptUser) return true;
+    for (const std::wstring& c : cannotDo) fail(L"ui script: " + c);
     for (const ui::ScriptUser::Entry& e : scriptUser->unusedEntries()) {
         std::wstring text =
             e.line >= 1 && std::size_t(e.line) <= uiLines.size() ? uiLines[e.line - 1] : e.kind;
         while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.erase(0, 1);
         fail(L"ui script: line " + std::to_wstring(e.line) + L": never used: " + text);
     }
-    return scriptUser->unusedEntries().empty();
+    return cannotDo.empty() && scriptUser->unusedEntries().empty();
 }
 
 } // namespace session

@@ -78,8 +78,10 @@ bool setUpHost();
 // terminal answers when interactive is set. False (reported) on an unreadable script or one
 // with errors.
 bool installUser(const Options& o, bool interactive);
-// Reports every entry of the UI script the run left unused; true when there was none.
-bool reportUnusedEntries();
+// Reports every action of the UI script that could not be done (each also stands in the
+// transcript where it happened, as "cannot: ...") and every entry the run left unused; true
+// when there was none.
+bool reportUiScriptFailures();
 
 // Reads a line typed at the terminal (a trailing "\r" dropped).
 bool readTerminalLine(std::wstring& line);

@@ -88,11 +88,15 @@ PromptStatus cancelled() {
     return PromptStatus::cancel;
 }
 
-// The person said nothing more: the prompt ends as Esc would end it.
-PromptStatus untold(const std::wstring& prompt) {
-    live::echoAnswer(L"*Cancel*");
+// The person said nothing more: the prompt ends as Esc would end it. The transcript names
+// the prompt; one without text is named by what it waits for.
+PromptStatus untold(const std::wstring& prompt, const wchar_t* waitingFor = L"an answer") {
+    // A prompt printed before the question stands on the command line.
     std::wstring shown = live::trim(prompt);
-    reportLine(L"not told: \"" + shown + L"\" ended as Esc");
+    if (shown.empty()) shown = live::trim(live::partialLine());
+    live::echoAnswer(L"*Cancel*");
+    reportLine(shown.empty() ? L"not told: the wait for " + std::wstring(waitingFor) + L" ended as Esc"
+                             : L"not told: \"" + shown + L"\" ended as Esc");
     return cancelled();
 }
 
@@ -198,8 +202,8 @@ void pointGiven(const Point3d& ucsPoint) {
     d->impl()->lastPoint = w;
 }
 
-PromptStatus untoldPrompt(const std::wstring& prompt) {
-    return untold(prompt);
+PromptStatus untoldPrompt(const std::wstring& prompt, const wchar_t* waitingFor) {
+    return untold(prompt, waitingFor);
 }
 PromptStatus cancelStatus() {
     return cancelled();
@@ -381,7 +385,7 @@ PromptStatus Editor::getDist(const Point3d* basePoint, const std::wstring& promp
     for (;;) {
         printPrompt(prompt, L"\nSpecify distance: ");
         live::Input in = live::readAnswer();
-        if (in.kind == live::Input::Kind::end) return untold(prompt);
+        if (in.kind == live::Input::Kind::end) return untold(prompt.empty() ? L"Specify distance:" : prompt);
         if (in.kind == live::Input::Kind::cancel) return cancelled();
         Point3d p;
         bool isPoint = in.kind == live::Input::Kind::point;
@@ -448,7 +452,7 @@ PromptStatus Editor::getString(bool allowSpaces, const std::wstring& prompt, std
     live::Input in = live::readAnswer(opt);
     switch (in.kind) {
     case live::Input::Kind::end:
-        return untold(prompt);
+        return untold(prompt.empty() ? L"Enter text:" : prompt);
     case live::Input::Kind::cancel:
         return cancelled();
     case live::Input::Kind::point:
@@ -469,7 +473,7 @@ PromptStatus Editor::getKword(const std::wstring& prompt, std::wstring& result) 
     for (;;) {
         printPrompt(prompt, L"\nEnter an option: ");
         live::Input in = live::readAnswer();
-        if (in.kind == live::Input::Kind::end) return untold(prompt);
+        if (in.kind == live::Input::Kind::end) return untold(prompt.empty() ? L"Enter an option:" : prompt);
         if (in.kind == live::Input::Kind::cancel) return cancelled();
         std::wstring t = in.kind == live::Input::Kind::text ? live::trim(in.text) : std::wstring(L"?");
         if (t.empty()) {
@@ -520,7 +524,7 @@ PromptStatus Editor::grRead(bool track, int& type, Point3d& ucsPoint) {
     live::Input in = live::readAnswer();
     switch (in.kind) {
     case live::Input::Kind::end:
-        return untold(L"");
+        return untold(L"", L"a point or a key");
     case live::Input::Kind::cancel:
         return cancelled();
     case live::Input::Kind::point:

@@ -1,5 +1,5 @@
-// The host's own commands: -PLOTSTAMP, COPY, DRAWORDER, ATTSYNC, CLOSE, MENU (and -PLOT of the
-// plot side, cad/plot_engine.h).
+// The host's own commands: -PLOTSTAMP, COPY, DRAWORDER, ATTSYNC, CLOSE, MENU, ZOOM (and -PLOT of
+// the plot side, cad/plot_engine.h).
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -14,6 +14,9 @@
 #include "live.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cwctype>
 #include <map>
 
 namespace cad {
@@ -243,6 +246,173 @@ void closeCommand() {
     docManager().closeDocument(doc);
 }
 
+// ---- ZOOM ----
+//
+// The host's prompts and the options that change the view of the current viewport:
+//   Specify corner of window, enter a scale factor (nX or nXP), or
+//   [All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>:
+// a point is the first corner of a window ("Specify opposite corner: "); Window asks both
+// corners ("Specify first corner: "); Extents fits the extents of the current space; All
+// fits the extents and the limits together; Center asks "Specify center point: " and
+// "Enter magnification or height <H>: " (a height, or nX for the current height / n); nX
+// at the first prompt zooms about the view's centre; Enter is the real-time zoom, which
+// waits for Esc or Enter and changes nothing here. Dynamic, Previous, Scale, Object and nXP
+// are not offered by this host: they are named as such and the view stays.
+
+// A height as the host shows it (four decimals).
+std::wstring zoomNumber(double v) {
+    wchar_t buf[64];
+    std::swprintf(buf, 64, L"%.4f", v);
+    return buf;
+}
+
+// "nX" (n > 0): the factor n.
+bool zoomFactor(const std::wstring& text, double& n) {
+    if (text.size() < 2 || std::towupper(static_cast<wint_t>(text.back())) != L'X') return false;
+    return live::parseReal(text.substr(0, text.size() - 1), n) && n > 0;
+}
+
+// The current view fitted to a box of world coordinates (seen along the view direction).
+Status zoomToWorldBox(const Extents3d& box) {
+    if (box.isEmpty()) return Status::invalidInput;
+    ViewData v;
+    if (Status s = editor().getCurrentView(v); s != Status::ok) return s;
+    const Point3d& a = box.minPoint();
+    const Point3d& b = box.maxPoint();
+    Extents3d dcs;
+    for (int i = 0; i < 8; ++i) {
+        Point3d c((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z), d;
+        editor().trans(c, CoordSys::wcs, CoordSys::dcs, false, d);
+        dcs.addPoint(d);
+    }
+    // A hair of room, so that what lies on the edge of the box is inside the view.
+    const double w = dcs.maxPoint().x - dcs.minPoint().x, h = dcs.maxPoint().y - dcs.minPoint().y;
+    const double room = std::max(w, h) * 1e-9 + 1e-9;
+    v.center = Point2d((dcs.minPoint().x + dcs.maxPoint().x) / 2, (dcs.minPoint().y + dcs.maxPoint().y) / 2);
+    v.width = w + 2 * room;
+    v.height = h + 2 * room;
+    return editor().setCurrentView(v);
+}
+
+// The extents of the current space (recomputed as the host does), empty when it holds nothing.
+Extents3d currentSpaceExtents() {
+    Database* db = workingDatabase();
+    Extents3d ext;
+    if (!db) return ext;
+    const bool paper = live::currentSpaceId(db) != db->modelSpaceId();
+    db->updateExt(paper);
+    const HeaderValue* mn = db->headerVar(paper ? L"$PEXTMIN" : L"$EXTMIN");
+    const HeaderValue* mx = db->headerVar(paper ? L"$PEXTMAX" : L"$EXTMAX");
+    if (mn && mx && mn->point.x <= mx->point.x && mn->point.y <= mx->point.y) {
+        ext.addPoint(mn->point);
+        ext.addPoint(mx->point);
+    }
+    return ext;
+}
+
+Extents3d currentSpaceLimits() {
+    Database* db = workingDatabase();
+    Extents3d lim;
+    if (!db) return lim;
+    const bool paper = live::currentSpaceId(db) != db->modelSpaceId();
+    const HeaderValue* mn = db->headerVar(paper ? L"$PLIMMIN" : L"$LIMMIN");
+    const HeaderValue* mx = db->headerVar(paper ? L"$PLIMMAX" : L"$LIMMAX");
+    if (mn && mx) {
+        lim.addPoint(Point3d(mn->point.x, mn->point.y, 0));
+        lim.addPoint(Point3d(mx->point.x, mx->point.y, 0));
+    }
+    return lim;
+}
+
+void zoomWindowFrom(const Point3d& first) {
+    Point3d second;
+    if (editor().getCorner(first, L"\nSpecify opposite corner: ", second) != PromptStatus::normal) return;
+    if (std::fabs(second.x - first.x) < 1e-12 && std::fabs(second.y - first.y) < 1e-12) {
+        printMessage(L"\n*Invalid window*");
+        return;
+    }
+    editor().zoomWindow(first, second);
+}
+
+void zoomCenter() {
+    Point3d centre;
+    if (editor().getPoint(nullptr, L"\nSpecify center point: ", centre) != PromptStatus::normal) return;
+    ViewData v;
+    if (editor().getCurrentView(v) != Status::ok) return;
+    double height = v.height;
+    for (;;) {
+        std::wstring answer;
+        if (editor().getString(false, L"\nEnter magnification or height <" + zoomNumber(v.height) + L">: ",
+                               answer) != PromptStatus::normal)
+            return;
+        double n = 0;
+        if (answer.empty()) break;
+        if (zoomFactor(answer, n)) {
+            height = v.height / n;
+            break;
+        }
+        if (live::parseReal(answer, n) && n > 0) {
+            height = n;
+            break;
+        }
+        printMessage(L"\nRequires a distance, numberX, or option keyword.");
+    }
+    Point3d d;
+    editor().trans(centre, CoordSys::ucs, CoordSys::dcs, false, d);
+    v.center = Point2d(d.x, d.y);
+    v.width = 0;
+    v.height = height;
+    editor().setCurrentView(v);
+}
+
+void zoomCommand() {
+    editor().initGet(InitGet::arbitraryInput, L"All Center Dynamic Extents Previous Scale Window Object");
+    Point3d first;
+    PromptStatus s =
+        editor().getPoint(nullptr,
+                          L"\nSpecify corner of window, enter a scale factor (nX or nXP), or\n"
+                          L"[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: ",
+                          first);
+    if (s == PromptStatus::normal) {
+        zoomWindowFrom(first);
+        return;
+    }
+    if (s == PromptStatus::none) {
+        // Real time: the view would follow the mouse until Esc or Enter.
+        std::wstring answer;
+        editor().getString(false, L"\nPress ESC or ENTER to exit, or right-click to display shortcut menu.",
+                           answer);
+        return;
+    }
+    if (s != PromptStatus::keyword) return;
+    std::wstring kw;
+    editor().getInput(kw);
+    double n = 0;
+    if (kw == L"Extents") {
+        Extents3d ext = currentSpaceExtents();
+        zoomToWorldBox(ext.isEmpty() ? currentSpaceLimits() : ext);
+    } else if (kw == L"All") {
+        Extents3d all = currentSpaceLimits();
+        all.addExt(currentSpaceExtents());
+        zoomToWorldBox(all);
+    } else if (kw == L"Window") {
+        if (editor().getPoint(nullptr, L"\nSpecify first corner: ", first) == PromptStatus::normal)
+            zoomWindowFrom(first);
+    } else if (kw == L"Center") {
+        zoomCenter();
+    } else if (zoomFactor(kw, n)) {
+        ViewData v;
+        if (editor().getCurrentView(v) != Status::ok) return;
+        v.width /= n;
+        v.height /= n;
+        editor().setCurrentView(v);
+    } else if (kw == L"Dynamic" || kw == L"Previous" || kw == L"Scale" || kw == L"Object") {
+        printMessage(L"\nZOOM " + kw + L" is not offered by this host; the view stays.");
+    } else {
+        printMessage(L"\nRequires a point, numberX, numberXP or option keyword; the view stays.");
+    }
+}
+
 } // namespace
 
 Status synchronizeAttributes(ObjectId blockId) {
@@ -285,6 +455,7 @@ void registerBuiltInCommands() {
     registerHostCommand(L"CLOSE", closeCommand);
     registerHostCommand(L"MENU", reloadMenus);
     registerHostCommand(L"-PLOT", plotCommand);
+    registerHostCommand(L"ZOOM", zoomCommand);
 }
 
 } // namespace live

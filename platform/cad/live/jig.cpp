@@ -75,7 +75,7 @@ Jig::DragStatus Jig::drag() {
         bool isPoint = false, has3d = false;
         switch (in.kind) {
         case live::Input::Kind::end:
-            live::untoldPrompt(prompt_);
+            live::untoldPrompt(prompt_, L"a point of the drag");
             return cancel;
         case live::Input::Kind::cancel:
             return cancel;

@@ -135,7 +135,7 @@ Point3d ucsToWorld(const Point3d& p);
 Point3d worldToUcs(const Point3d& p);
 // A point was given at a prompt: the cursor and the last point move there.
 void pointGiven(const Point3d& ucsPoint);
-PromptStatus untoldPrompt(const std::wstring& prompt);
+PromptStatus untoldPrompt(const std::wstring& prompt, const wchar_t* waitingFor = L"an answer");
 PromptStatus cancelStatus();
 // Depth of the host's own writes (views), which need no document lock and change no DBMOD.
 int& hostWriting();

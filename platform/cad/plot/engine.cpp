@@ -28,9 +28,27 @@ std::wstring paperText(const MediaInfo& m) {
            (m.pixels ? L" pixels)" : L" mm)");
 }
 
+std::wstring& lastHostMessage() {
+    static std::wstring m;
+    return m;
+}
+
+std::function<void(const PlotOutcome&)>& outcomeListener() {
+    static std::function<void(const PlotOutcome&)> l;
+    return l;
+}
+
 // The host's messages about a plot are written whatever the command echo says.
 void hostMessage(const std::wstring& text) {
+    lastHostMessage() = text;
     reportLine(text);
+}
+
+// Tells the listener what became of one output, with the host's last message about it.
+Status outcome(Status s, const std::wstring& fileName, const std::wstring& device) {
+    if (outcomeListener())
+        outcomeListener()({s == Status::ok, fileName.empty() ? device : fileName, lastHostMessage()});
+    return s;
 }
 
 // The settings of a layout as a free copy.
@@ -126,13 +144,18 @@ Status plotSheet(ObjectId layoutId, const PlotSettings* settings, const std::wst
     if (!settings) {
         if (!settingsOf(layoutId, own)) {
             hostMessage(L"The layout cannot be read; nothing was plotted.");
-            return Status::invalidInput;
+            return outcome(Status::invalidInput, fileName, std::wstring());
         }
         settings = &own;
     }
     Prepared p;
-    if (Status s = prepare(layoutId, *settings, p); s != Status::ok) return s;
-    return plotPrepared(layoutId, p, fileName, 1);
+    if (Status s = prepare(layoutId, *settings, p); s != Status::ok)
+        return outcome(s, fileName, settings->plotConfigurationName);
+    return outcome(plotPrepared(layoutId, p, fileName, 1), fileName, p.device.name);
+}
+
+void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener) {
+    outcomeListener() = std::move(listener);
 }
 
 // ---- plot info ----
@@ -234,10 +257,11 @@ Status PlotEngine::beginGenerateGraphics() {
     if (impl_->stage != Impl::Stage::page) return Status::notApplicable;
     impl_->stage = Impl::Stage::graphics;
     Prepared p;
-    if (Status s = prepare(impl_->layout, *impl_->settings, p); s != Status::ok) return s;
+    if (Status s = prepare(impl_->layout, *impl_->settings, p); s != Status::ok)
+        return preview_ ? s : outcome(s, impl_->fileName, impl_->settings->plotConfigurationName);
     if (!preview_) {
         std::wstring file = impl_->toFile || p.device.fileOnly ? impl_->fileName : std::wstring();
-        return plotPrepared(impl_->layout, p, file, impl_->copies);
+        return outcome(plotPrepared(impl_->layout, p, file, impl_->copies), file, p.device.name);
     }
     PreviewRecord& r = previewRecord();
     r.layout = layoutNameOf(impl_->layout);

@@ -77,8 +77,7 @@ int messageBox(Wnd* owner, const std::wstring& text, const std::wstring& caption
         return *answer;
     }
     int def = req.defaultButton();
-    if (answer)
-        transcript(L"cannot: answer " + std::wstring(answerName(*answer)) + L" to a box without that button");
+    if (answer) noteCannot(L"answer " + std::wstring(answerName(*answer)) + L" to a box without that button");
     noteNotTold(line + answerName(def) + L" (default)");
     return def;
 }
@@ -129,14 +128,17 @@ std::optional<std::wstring> askFile(const FileDialogRequest& request) {
     std::wstring normal;
     if (os::normalizePath(path, normal) != os::Status::ok) {
         transcript(head + quoteText(path) + L" refused (no valid path); cancel");
+        tellCannot(L"file " + quoteText(path) + L" (no valid path)");
         return std::nullopt;
     }
     if (!request.save && os::pathKind(normal) != os::PathKind::file) {
         transcript(head + quoteText(normal) + L" refused (no such file); cancel");
+        tellCannot(L"file " + quoteText(normal) + L" (no such file)");
         return std::nullopt;
     }
     if (request.save && os::pathKind(parentOf(normal)) != os::PathKind::folder) {
         transcript(head + quoteText(normal) + L" refused (no such folder); cancel");
+        tellCannot(L"file " + quoteText(normal) + L" (no such folder)");
         return std::nullopt;
     }
     if (request.save && os::pathKind(normal) == os::PathKind::folder) {
@@ -298,13 +300,12 @@ std::optional<std::wstring> browseForFolder(const BrowseInfo& info) {
             if (alive(h) && !b.ended && ok && enabledInTree(ok)) {
                 mouseButton(windowRectScreen(ok).center(), WM_LBUTTONDOWN, WM_LBUTTONUP, false);
             } else if (alive(h) && !b.ended) {
-                transcript(L"cannot: folder " + quoteText(path) + L" (OK is disabled)");
+                noteCannot(L"folder " + quoteText(path) + L" (OK is disabled)");
             }
             Msg posted;
             while (peekMessage(posted, true))
                 if (!preTranslate(posted)) dispatchMessage(posted);
-            if (!b.ended)
-                transcript(L"cannot: folder " + quoteText(path) + L" (the browser kept it open); cancel");
+            if (!b.ended) noteCannot(L"folder " + quoteText(path) + L" (the browser kept it open); cancel");
         }
         if (alive(h) && !b.ended)
             sendTo(h, WM_COMMAND, static_cast<WParam>(makeLong(IDCANCEL, BN_CLICKED)), 0);

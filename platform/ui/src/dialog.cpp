@@ -265,7 +265,7 @@ std::intptr_t Dialog::DoModal() {
                 chooser->chooserPick(*n);
             } else {
                 if (n)
-                    transcript(L"cannot: choose " + std::to_wstring(*n) + L" in " + quoteText(req.title) +
+                    noteCannot(L"choose " + std::to_wstring(*n) + L" in " + quoteText(req.title) +
                                L" (no such entry)");
                 transcript(L"choose " + quoteText(req.title) + L" -> cancel");
                 if (alive(h) && !ended_) {

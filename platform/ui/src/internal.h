@@ -252,6 +252,8 @@ bool equalNoCase(const std::wstring& a, const std::wstring& b);
 
 // User bookkeeping (user.cpp).
 void noteNotTold(const std::wstring& what);
+// Tells the listener of noteCannot of an action whose transcript line is written otherwise.
+void tellCannot(const std::wstring& what);
 void noteShown(Hwnd dialog);
 // Offers a modeless dialog that has just been shown to the user (not while the user is
 // acting on a dialog already).

@@ -780,6 +780,9 @@ int Menu::trackPopupMenu(unsigned flags, int x, int y, Wnd* owner) {
         transcript(L"choose menu " + std::to_wstring(id_) + L" -> " + std::to_wstring(*answer) + L" " +
                    quoteText(req.items[static_cast<std::size_t>(*answer)]));
     } else {
+        if (answer)
+            noteCannot(L"choose " + std::to_wstring(*answer) + L" in menu " + std::to_wstring(id_) +
+                       L" (it has " + std::to_wstring(req.items.size()) + L" items)");
         transcript(L"choose menu " + std::to_wstring(id_) + L" -> cancel");
     }
     if (flags & TPM_RETURNCMD) return chosen;

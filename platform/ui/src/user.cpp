@@ -77,6 +77,26 @@ void noteNotTold(const std::wstring& what) {
     transcript(L"not told: " + what);
 }
 
+namespace {
+std::function<void(const std::wstring&)>& cannotListener() {
+    static std::function<void(const std::wstring&)> listener;
+    return listener;
+}
+} // namespace
+
+void setCannotListener(std::function<void(const std::wstring& what)> listener) {
+    cannotListener() = std::move(listener);
+}
+
+void tellCannot(const std::wstring& what) {
+    if (cannotListener()) cannotListener()(what);
+}
+
+void noteCannot(const std::wstring& what) {
+    transcript(L"cannot: " + what);
+    tellCannot(what);
+}
+
 void noteShown(Hwnd dialog) {
     if (!alive(dialog) || dialog->announced) return;
     dialog->announced = true;
@@ -133,11 +153,11 @@ bool DialogAccess::ended() const {
 Wnd* DialogAccess::usable(int id, const wchar_t* action) {
     std::wstring what = std::wstring(action) + L" " + std::to_wstring(id);
     if (ended()) {
-        transcript(L"cannot: " + what + L" (dialog " + std::to_wstring(templateId()) + L" has ended)");
+        noteCannot(what + L" (dialog " + std::to_wstring(templateId()) + L" has ended)");
         return nullptr;
     }
     if (!visibleInTree(dialog_.hwnd())) {
-        transcript(L"cannot: " + what + L" (dialog " + std::to_wstring(templateId()) + L" is hidden)");
+        noteCannot(what + L" (dialog " + std::to_wstring(templateId()) + L" is hidden)");
         return nullptr;
     }
     Wnd* w = dialog_.getDlgItem(id);
@@ -148,15 +168,15 @@ Wnd* DialogAccess::usable(int id, const wchar_t* action) {
                 if (Wnd* inner = c->getDlgItem(id)) w = inner;
     }
     if (!w) {
-        transcript(L"cannot: " + what + L" (no such control)");
+        noteCannot(what + L" (no such control)");
         return nullptr;
     }
     if (!w->isWindowVisible()) {
-        transcript(L"cannot: " + what + L" (hidden)");
+        noteCannot(what + L" (hidden)");
         return nullptr;
     }
     if (!enabledInTree(w->hwnd())) {
-        transcript(L"cannot: " + what + L" (disabled)");
+        noteCannot(what + L" (disabled)");
         return nullptr;
     }
     return w;
@@ -205,13 +225,12 @@ bool DialogAccess::check(int id, int state) {
     bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
     bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
     if (!b || !(radio || box)) {
-        transcript(L"cannot: check " + std::to_wstring(id) + L" (not a check box or radio button)");
+        noteCannot(L"check " + std::to_wstring(id) + L" (not a check box or radio button)");
         return false;
     }
     if (radio && state == 0) {
         if (b->getCheck() == BST_UNCHECKED) return true;
-        transcript(L"cannot: check " + std::to_wstring(id) +
-                   L" 0 (a radio button is cleared by choosing another)");
+        noteCannot(L"check " + std::to_wstring(id) + L" 0 (a radio button is cleared by choosing another)");
         return false;
     }
     for (int i = 0; i < 3 && b->getCheck() != state; ++i) {
@@ -228,7 +247,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
     switch (h->kind) {
     case WindowKind::edit: {
         if (h->style & ES_READONLY) {
-            transcript(L"cannot: text " + std::to_wstring(id) + L" (read-only)");
+            noteCannot(L"text " + std::to_wstring(id) + L" (read-only)");
             return false;
         }
         mouseClick(windowCentre(w), false, false);
@@ -244,7 +263,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
     }
     case WindowKind::comboBox: {
         if ((h->style & 0x3) == CBS_DROPDOWNLIST) {
-            transcript(L"cannot: text " + std::to_wstring(id) + L" (a drop-down list takes no typing)");
+            noteCannot(L"text " + std::to_wstring(id) + L" (a drop-down list takes no typing)");
             return false;
         }
         mouseClick(windowCentre(w), false, false);
@@ -261,8 +280,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         auto* d = static_cast<DateTimeCtrl*>(w);
         SystemTime old = d->getTime();
         if (!parseDate(text, t)) {
-            transcript(L"cannot: text " + std::to_wstring(id) + L" " + quoteText(text) +
-                       L" (no date yyyy-mm-dd)");
+            noteCannot(L"text " + std::to_wstring(id) + L" " + quoteText(text) + L" (no date yyyy-mm-dd)");
             return false;
         }
         t.hour = old.hour;
@@ -271,7 +289,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         mouseClick(windowCentre(w), false, false);
         if (!alive(h)) return false;
         if (!d->setTime(t)) {
-            transcript(L"cannot: text " + std::to_wstring(id) + L" " + quoteText(text) +
+            noteCannot(L"text " + std::to_wstring(id) + L" " + quoteText(text) +
                        L" (outside the picker's range)");
             return false;
         }
@@ -282,7 +300,7 @@ bool DialogAccess::setText(int id, const std::wstring& text) {
         return true;
     }
     default:
-        transcript(L"cannot: text " + std::to_wstring(id) + L" (a " + toWide(kindName(h->kind)) +
+        noteCannot(L"text " + std::to_wstring(id) + L" (a " + toWide(kindName(h->kind)) +
                    L" takes no typing)");
         return false;
     }
@@ -297,7 +315,7 @@ bool DialogAccess::select(int id, int n) {
     case WindowKind::comboBox: {
         auto* c = static_cast<ComboBox*>(w);
         if (n < 0 || n >= c->getCount()) {
-            transcript(L"cannot: " + what + L" (no such item)");
+            noteCannot(what + L" (no such item)");
             return false;
         }
         mouseClick(windowCentre(w), false, false);
@@ -314,7 +332,7 @@ bool DialogAccess::select(int id, int n) {
     case WindowKind::listBox: {
         auto* l = static_cast<ListBox*>(w);
         if (n < 0 || n >= l->getCount()) {
-            transcript(L"cannot: " + what + L" (no such item)");
+            noteCannot(what + L" (no such item)");
             return false;
         }
         int per = std::max(1, w->getClientRect().height() / std::max(1, listBoxItemHeight(h)));
@@ -327,7 +345,7 @@ bool DialogAccess::select(int id, int n) {
         auto* t = static_cast<TabCtrl*>(w);
         Rect r;
         if (!t->getItemRect(n, r)) {
-            transcript(L"cannot: " + what + L" (no such tab)");
+            noteCannot(what + L" (no such tab)");
             return false;
         }
         return mouseClick(centreOnScreen(w, r), false, false);
@@ -347,7 +365,7 @@ bool DialogAccess::select(int id, int n) {
         return true;
     }
     default:
-        transcript(L"cannot: " + what + L" (a " + toWide(kindName(h->kind)) + L" has no items)");
+        noteCannot(what + L" (a " + toWide(kindName(h->kind)) + L" has no items)");
         return false;
     }
 }
@@ -397,8 +415,8 @@ bool cellClick(Wnd* w, const wchar_t* verb, int id, int row, int col, bool right
     Point p;
     std::wstring why;
     if (!cellPoint(w, row, col, p, why)) {
-        transcript(L"cannot: " + std::wstring(verb) + L" " + std::to_wstring(id) + L" " +
-                   std::to_wstring(row) + L" " + std::to_wstring(col) + L" (" + why + L")");
+        noteCannot(std::wstring(verb) + L" " + std::to_wstring(id) + L" " + std::to_wstring(row) + L" " +
+                   std::to_wstring(col) + L" (" + why + L")");
         return false;
     }
     w->clientToScreen(p);
@@ -427,8 +445,7 @@ bool DialogAccess::clickHeader(int id, int col) {
     if (!w) return false;
     auto* l = dynamic_cast<ListCtrl*>(w);
     if (!l || col < 0 || col >= l->getColumnCount() || l->headerHeight() == 0) {
-        transcript(L"cannot: header " + std::to_wstring(id) + L" " + std::to_wstring(col) +
-                   L" (no such header)");
+        noteCannot(L"header " + std::to_wstring(id) + L" " + std::to_wstring(col) + L" (no such header)");
         return false;
     }
     return mouseClick(centreOnScreen(w, l->getHeaderItemRect(col)), false, false);
@@ -461,7 +478,7 @@ bool DialogAccess::rightClickAt(Point client) {
 
 bool DialogAccess::pressKey(int vk) {
     if (ended()) {
-        transcript(L"cannot: key " + std::to_wstring(vk) + L" (dialog " + std::to_wstring(templateId()) +
+        noteCannot(L"key " + std::to_wstring(vk) + L" (dialog " + std::to_wstring(templateId()) +
                    L" has ended)");
         return false;
     }

@@ -804,7 +804,7 @@ void finishApplication(model::Application& app) {
         if (os::toLinux(path, linux) != os::Status::ok) reason = "no such folder";
         if (reason.empty() && model::saveXlsx(*book, linux, reason)) {
             state().saved.push_back(path);
-            ui::transcript(L"spreadsheet: workbook " + book->name + L" saved " + ui::quoteText(path));
+            ui::transcript(L"spreadsheet: workbook " + book->name + L" saved as " + ui::quoteText(path));
         } else {
             ui::transcript(L"spreadsheet: workbook " + book->name + L" not saved " + ui::quoteText(path) +
                            L": " + os::fromUtf8(reason));
