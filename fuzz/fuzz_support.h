@@ -6,9 +6,11 @@
 #include "os/file_system.h"
 #include "os/path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -44,11 +46,20 @@ inline std::string slurp(const std::wstring& path) {
     return bytes;
 }
 
-// A finding: what was read back differs from what was written.
+// A finding: what was read back differs from what was written. Shows where
+// the two first differ.
 inline void mismatch(const char* what, const std::string& first, const std::string& second) {
-    std::fprintf(stderr, "round-trip mismatch: %s\n--- first (%zu bytes)\n%.*s\n--- second (%zu bytes)\n%.*s\n", what,
-                 first.size(), int(first.size() < 4000 ? first.size() : 4000), first.data(), second.size(),
-                 int(second.size() < 4000 ? second.size() : 4000), second.data());
+    std::size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    const std::size_t from = at > 200 ? at - 200 : 0;
+    auto part = [&](const std::string& s) { return s.substr(std::min(from, s.size()), 400); };
+    std::fprintf(stderr, "round-trip mismatch: %s (sizes %zu and %zu, first difference at byte %zu)\n--- first\n%s\n--- second\n%s\n",
+                 what, first.size(), second.size(), at, part(first).c_str(), part(second).c_str());
+    // FUZZ_DUMP=PREFIX keeps both whole in PREFIX.first and PREFIX.second.
+    if (const char* dump = std::getenv("FUZZ_DUMP")) {
+        std::ofstream(std::string(dump) + ".first", std::ios::binary) << first;
+        std::ofstream(std::string(dump) + ".second", std::ios::binary) << second;
+    }
     std::abort();
 }
 
