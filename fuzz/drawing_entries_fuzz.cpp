@@ -114,14 +114,17 @@ std::string chainText(const cad::ResBuf* rb) {
             }
             break;
         case cad::RbKind::real: {
+            // -0 and 0 are the same value (the drawing file keeps no sign of a
+            // zero); adding 0 makes -0 the 0 for the points below too.
+            const double real = rb->real == 0.0 ? 0.0 : rb->real;
             std::uint64_t bits;
-            std::memcpy(&bits, &rb->real, sizeof bits);
-            std::snprintf(buf, sizeof buf, "%a/%llx", rb->real, (unsigned long long)bits);
+            std::memcpy(&bits, &real, sizeof bits);
+            std::snprintf(buf, sizeof buf, "%a/%llx", real, (unsigned long long)bits);
             text += buf;
             break;
         }
         case cad::RbKind::point:
-            std::snprintf(buf, sizeof buf, "%a,%a,%a", rb->point.x, rb->point.y, rb->point.z);
+            std::snprintf(buf, sizeof buf, "%a,%a,%a", rb->point.x + 0.0, rb->point.y + 0.0, rb->point.z + 0.0);
             text += buf;
             break;
         default:
