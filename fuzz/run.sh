@@ -1,25 +1,54 @@
 #!/bin/bash
-# Builds the drawing-reader fuzz target with clang's libFuzzer under the
-# address and undefined-behaviour sanitizers and runs it, seeded with the
-# fixture drawings (and a binary twin of one). Not part of make test.
-# usage: fuzz/run.sh [SECONDS=300] [JOBS=2]
-# Findings land in build/fuzz/ (crash-*, timeout-*); the corpus grows in build/fuzz/corpus.
+# Builds one fuzz target with clang's libFuzzer under the address and
+# undefined-behaviour sanitizers (the libraries it links are built with
+# coverage in build/fuzz) and runs it, seeded on first use. Not part of make test.
+# usage: fuzz/run.sh TARGET [SECONDS=300] [JOBS=1]
+# TARGET: dxf_read tk_library sign_library stamp_library config drawing_entries
+#         plot_files scripts merge_list (fuzz/TARGET_fuzz.cpp; README.md says what each reads)
+# Findings land in build/fuzz/TARGET/ (crash-*, timeout-*, oom-*); the corpus grows in
+# build/fuzz/TARGET/corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-secs=${1:-300}
-jobs=${2:-2}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+target=${1:?usage: fuzz/run.sh TARGET [SECONDS] [JOBS]}
+secs=${2:-300}
+jobs=${3:-1}
+[ -f "$root/fuzz/${target}_fuzz.cpp" ] || { echo "no fuzz target $target" >&2; exit 2; }
+mkdir -p "$build"
+
+# What each target links besides the platform libraries, and its longest input.
+libs=(-lcad -los)
+targets=(cad)
+maxlen=4096
+extra=()
+std=c++20
+case $target in
+dxf_read) maxlen=16384; extra=(-dict="$root/fuzz/dxf.dict") ;;
+tk_library | sign_library | stamp_library | config | drawing_entries)
+    targets=(lumeta_plugin); libs=("$build/lib/liblumeta_plugin.a" -lxl -lui -lcad -los) ;;
+plot_files) ;;
+scripts) targets=(tool_session); libs=("$build/lib/libtool_session.a" -lui -lcad -los) ;;
+# qpdf's headers do not build with clang in C++20 (a vector of an incomplete type).
+merge_list) targets=(os); libs=(-los $(pkg-config --libs libqpdf)); std=c++17 ;;
+esac
+
+# Two targets started together share the build folder: one builds at a time.
+flock "$build/.build-lock" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DLUMETA_SANITIZE=ON -DLUMETA_TESTS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j"$jobs" --target cad
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/platform" -I"$root/tests/cad" -DLUMETA_FIXTURES="\"$root/tests/fixtures\"" \
-    "$root/fuzz/dxf_read_fuzz.cpp" -L"$build/bin" -lcad -los -Wl,-rpath,"$build/bin" -o "$build/dxf_read_fuzz"
-corpus=$build/corpus
+flock "$build/.build-lock" cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}" --target "${targets[@]}"
+mkdir -p "$build/$target"
+clang++ -std=$std -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root/platform" -I"$root/plugin" -I"$root/tools/session" -I"$root/tests/cad" -I"$root/fuzz" \
+    $(pkg-config --cflags libqpdf) -DPOINTERHOLDER_TRANSITION=4 \
+    -DLUMETA_FIXTURES="\"$root/tests/fixtures\"" -DLUMETA_SOURCE_DIR="\"$root\"" -DLUMETA_RES_DIR="\"$root/plugin/res\"" \
+    "$root/fuzz/${target}_fuzz.cpp" -L"$build/bin" "${libs[@]}" -Wl,-rpath,"$build/bin" -o "$build/$target/${target}_fuzz"
+
+corpus=$build/$target/corpus
 if [ ! -d "$corpus" ]; then
-    # Small seeds (one entity, block or object each) mutate much faster than whole drawings.
-    /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus" $(find "$root/tests/fixtures" -name '*.dxf')
-    /usr/bin/python3 - "$corpus" <<'PY' || true
+    if [ "$target" = dxf_read ]; then
+        # Small seeds (one entity, block or object each) mutate much faster than whole drawings.
+        /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus" $(find "$root/tests/fixtures" -name '*.dxf')
+        /usr/bin/python3 - "$corpus" <<'PY' || true
 import sys, ezdxf
 for ver in ["R12", "R2000", "R2018"]:
     doc = ezdxf.new(ver)
@@ -32,7 +61,13 @@ for ver in ["R12", "R2000", "R2018"]:
         msp.add_ellipse((0, 0), (3, 0), 0.5)
     doc.saveas(f"{sys.argv[1]}/binary_{ver}.dxf", fmt="bin")
 PY
+    else
+        /usr/bin/python3 "$root/fuzz/target_seeds.py" "$target" "$corpus" "$root"
+    fi
 fi
-cd "$build"
-ASAN_OPTIONS=detect_leaks=1 ./dxf_read_fuzz -max_total_time="$secs" -jobs="$jobs" -workers="$jobs" -max_len=16384 \
-    -timeout=20 -rss_limit_mb=3072 -dict="$root/fuzz/dxf.dict" -print_final_stats=1 "$corpus"
+cd "$build/$target"
+# One job runs in this process (its statistics on standard error); more run as workers
+# with their output in fuzz-N.log.
+[ "$jobs" -gt 1 ] && extra+=(-jobs="$jobs" -workers="$jobs")
+ASAN_OPTIONS=detect_leaks=1 "./${target}_fuzz" -max_total_time="$secs" \
+    -max_len="$maxlen" -timeout=20 -rss_limit_mb=3072 "${extra[@]}" -print_final_stats=1 "$corpus"

@@ -83,7 +83,9 @@ void Cfg_UnescapeToken(std::wstring& text) {
 void Cfg_TokenToText(const std::string& token, std::wstring& target) {
     constexpr std::size_t kMaxBytes = 511;
     if (token.empty()) return;
-    std::size_t keep = token.size();
+    // A null character ends the text, as it ends the text written
+    // (Cfg_EscapeToken): what is held is what will be stored.
+    std::size_t keep = std::min(token.size(), token.find('\0'));
     if (keep > kMaxBytes) {
         // Keep whole characters only: a double-byte character whose first
         // byte would be the last byte kept is dropped.

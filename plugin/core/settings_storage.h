@@ -31,9 +31,10 @@ void Cfg_UnescapeToken(std::wstring& text);
 
 // Reads the next whitespace-delimited token, keeps at most its first 511
 // bytes (never half a double-byte character) and stores it, converted from
-// the ANSI code page, in target. The whole token is consumed, so a longer
-// token does not shift the values after it. At the end of the stream the
-// target keeps its value.
+// the ANSI code page, in target; a null character ends the text, as it ends
+// the text written. The whole token is consumed, so a longer token does not
+// shift the values after it. At the end of the stream the target keeps its
+// value.
 void Cfg_ReadToken(std::istream& in, std::wstring& target);
 // The same for a token already read: nothing when it is empty.
 void Cfg_TokenToText(const std::string& token, std::wstring& target);

@@ -63,6 +63,20 @@ TEST(ConfigTokens, ReadTokenKeepsAtMost511BytesAndStaysAligned) {
     EXPECT_EQ(target, L"after");
 }
 
+TEST(ConfigTokens, NullCharacterEndsTheTextReadAsItEndsTheTextWritten) {
+    // Two texts that store alike must read alike, or a library that tells
+    // its entries apart by such texts loses one on the next load.
+    std::istringstream in(std::string("ab\0cd \0x next", 13));
+    std::wstring first, second, third;
+    Cfg_ReadToken(in, first);
+    Cfg_ReadToken(in, second);
+    Cfg_ReadToken(in, third);
+    EXPECT_EQ(first, L"ab");
+    EXPECT_EQ(Cfg_EscapeToken(std::wstring(L"ab\0cd", 5)), first);
+    EXPECT_EQ(second, L"");
+    EXPECT_EQ(third, L"next");
+}
+
 // ---- settings block ------------------------------------------------------------------
 
 // A block in the current layout with every field holding a value that

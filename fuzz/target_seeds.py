@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Writes the first corpus of a fuzz target (other than the drawing reader):
+usage: target_seeds.py TARGET DIR REPO_ROOT. A leading byte chooses a
+target's mode where it has several (see the target's source)."""
+import glob
+import os
+import struct
+import sys
+
+target, out, root = sys.argv[1], sys.argv[2], sys.argv[3]
+os.makedirs(out, exist_ok=True)
+count = 0
+
+
+def seed(data, mode=None):
+    global count
+    if isinstance(data, str):
+        data = data.encode("gbk")
+    if mode is not None:
+        data = bytes([mode]) + data
+    with open(os.path.join(out, "seed%03d" % count), "wb") as f:
+        f.write(data)
+    count += 1
+
+
+def crlf(*values):
+    return "".join(str(v) + "\r\n" for v in values)
+
+
+def files(pattern):
+    for path in sorted(glob.glob(os.path.join(root, pattern), recursive=True)):
+        with open(path, "rb") as f:
+            yield f.read()
+
+
+V = 20240426
+if target == "tk_library":
+    for data in files("tests/fixtures/**/*.tk"):
+        seed(data)
+    seed(crlf(20200101, 0, "Standard"))
+elif target == "sign_library":
+    shape = crlf(V, 1, 4) + "0   0\r\n1   0\r\n1   1\r\n0   0\r\n"
+    entry = crlf(V, 1) + shape + crlf(1.5, 0.75, 7, "张三*?*签", 0, 0, 0, 0, 1)
+    hole = crlf(V, 0, 3) + "0.1   0.1\r\n0.2   0.1\r\n0.1   0.1\r\n"
+    entry2 = crlf(V, 2) + shape + hole + crlf(2, 1, 3, "<><", 0, 0, 0, 0, 0)
+    for mode in (0, 1):
+        seed(crlf(V, 0, 2) + entry + entry2, mode)
+        seed(crlf(V, 0, 0), mode)
+    for data in files("plugin/sign/Korvix.key"):
+        seed(data, 2)
+    seed("1 2 3 4 5 6 7\r\n", 2)
+elif target == "stamp_library":
+    def stamp(name, picture=b"\x89PNG\r\n\x1a\n", code=0):
+        units = name.encode("utf-16-le")
+        return (struct.pack("<ii", V, len(picture)) + picture + struct.pack("<i", len(units) // 2) + units +
+                struct.pack("<ddiiii", 62.0, 28.0, code, 20250212, 1, 1))
+    for mode in (0, 1):
+        seed(struct.pack("<iii", V, 0, 2) + stamp("出图章") + stamp("A B"), mode)
+        seed(struct.pack("<iii", V, 0, 0), mode)
+elif target == "config":
+    for data in files("tests/fixtures/config/*.cfg"):
+        seed(data, 0)
+    seed(crlf(V, 1, 0, 0), 1)
+    seed(crlf(V, 1, 1, 1), 1)
+elif target == "drawing_entries":
+    def i(v):
+        return b"\x00" + struct.pack("<i", v)
+
+    def d(v):
+        return b"\x01" + struct.pack("<d", v)
+
+    def s(text):
+        data = b""
+        for c in text:
+            n = ord(c)
+            data += bytes([n]) if n < 0x80 else bytes([0x80 | (n >> 8), n & 0xFF])
+        return b"\x02" + bytes([len(text)]) + data
+    seed(i(V) + i(0) + i(1) + s("C:\\out") + i(0) + d(1.0) + s("???") + i(1) + s("_") + i(2), 0)
+    frame = d(0) + d(0) + d(420) + d(297)
+    seed(i(2) + i(V) + frame + i(1) + s("A3") + frame + i(3) + s("ISO*?*A2"), 1)
+    seed(i(1) + i(V) + frame + d(100.0) + s("A3"), 2)
+    seed(i(1) + i(2) + i(0) + i(1) + i(0) + d(5.0) + s("C:\\plt") + i(2) + s("TK") + s("图框") + i(1) + s("0"), 3)
+elif target == "plot_files":
+    for mode, pattern in ((0, "*.pc3"), (1, "*.pmp"), (2, "*.ctb")):
+        for data in files("tests/fixtures/plotcfg/" + pattern):
+            seed(data, mode)
+elif target == "scripts":
+    for data in files("examples/*.script"):
+        seed(data, 0)
+    seed("LINE\r\n0,0\r\n10,5,2\r\n\r\n^C\r\n", 0)
+    for data in files("examples/*.ui"):
+        seed(data, 1)
+    seed('dialog 101\n  text 1001 "a \\"b\\" C:\\\\x"\n  key f4\n  cell 2 -1 3\n  click 1\nend\n'
+         'msgbox yes\nfile "C:\\a.dwg"\nfolder cancel\ncolor 1 2 3\nchoose 0\ncancel\n', 1)
+elif target == "merge_list":
+    seed("\ufeffC:\\out\\all.pdf\r\n2\r\nC:\\t\\1.pdf\r\n图号+名称\r\nC:\\t\\2.pdf\r\nB\r\n".encode("utf-8"))
+    seed("C:\\x.pdf\n1\nC:\\1.pdf\nA\n".encode("utf-8"))
+else:
+    sys.exit("no seeds for " + target)
