@@ -202,12 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = storedChain(db.get(), name);
     readAndWrite(entry, db.get(), names);
     const std::string second = storedChain(db.get(), name);
-    // A text with a null character is held whole when read and cut there when
-    // written, so its entry can change (or drop out) once: a known fault of
-    // the entries' readers, reported; such entries are not compared.
-    bool nullText = false;
-    for (const std::wstring& text : names) nullText = nullText || text.find(L'\0') != std::wstring::npos;
-    if (!nullText) fuzzsupport::expectSame("entry read and written again", first, second);
+    fuzzsupport::expectSame("entry read and written again", first, second);
 
     // The drawing saved as a file and opened again holds the same entry.
     std::string file;

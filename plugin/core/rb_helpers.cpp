@@ -45,7 +45,9 @@ bool Cad_RbReadDouble(const cad::ResBuf*& cur, double& out) {
 
 bool Cad_RbReadString(const cad::ResBuf*& cur, std::wstring& out) {
     if (!cur) return false;
-    out = cur->str;
+    // A null character ends the text, as it ends a text the settings write
+    // back (they store C strings): what is held is what will be stored.
+    out = cur->str.substr(0, cur->str.find(L'\0'));
     cur = cur->next;
     return true;
 }

@@ -44,6 +44,22 @@ TEST(RbHelpers, ChainReadsBackInWritingOrderAndStopsAtItsEnd) {
     EXPECT_EQ(past, 42);
 }
 
+// A stored text holding a null character is read up to it, as it is written:
+// a remembered name that starts with one reads as empty at once rather than
+// changing on the next save.
+TEST(RbHelpers, NullCharacterEndsTheTextReadAsItEndsTheTextWritten) {
+    for (const std::wstring& stored : {std::wstring(L"A3\0x", 4), std::wstring(L"\0A3", 3)}) {
+        cad::ResBuf* cur = nullptr;
+        ASSERT_TRUE(Cad_RbAppendString(cur, L"-"));
+        cad::ResBufChain chain(cur);
+        cur->str = stored;
+        const cad::ResBuf* r = chain.get();
+        std::wstring read;
+        ASSERT_TRUE(Cad_RbReadString(r, read));
+        EXPECT_EQ(read, stored.substr(0, stored.find(L'\0')));
+    }
+}
+
 class SettingsXrecord : public ConfigSandbox {
 protected:
     void SetUp() override {
