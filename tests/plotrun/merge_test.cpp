@@ -27,12 +27,8 @@ using plotrun::PlotRunTest;
 const std::wstring kTarget = L"D:\\o\\all.pdf";
 const std::wstring kFailed = L"调用PDF合并命令出错 !\n\n";
 
-// A valid one-page PDF of the size in points, with its own cross-reference table.
-std::string onePagePdf(int w, int h) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) +
-                                            " " + std::to_string(h) + "] >>"};
+// A PDF of the objects (numbered from 1, the first the catalogue), with its own cross-reference table.
+std::string pdfOfObjects(const std::vector<std::string>& objects) {
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t k = 0; k < objects.size(); ++k) {
@@ -40,14 +36,22 @@ std::string onePagePdf(int w, int h) {
         pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
-    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    const std::string count = std::to_string(objects.size() + 1);
+    pdf += "xref\n0 " + count + "\n0000000000 65535 f \n";
     for (std::size_t off : offsets) {
         char line[32];
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
         pdf += line;
     }
-    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + count + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A valid one-page PDF of the size in points.
+std::string onePagePdf(int w, int h) {
+    return pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " +
+                             std::to_string(h) + "] >>"});
 }
 
 class Merge : public PlotRunTest {
@@ -284,21 +288,7 @@ TEST_F(Merge, PagesInheritingFromTheirTreeJoinWhole) {
         "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Rotate 90 >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 7\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    ASSERT_EQ(os::writeFile(temp + L"\\1.pdf", pdf), os::Status::ok);
+    ASSERT_EQ(os::writeFile(temp + L"\\1.pdf", pdfOfObjects(objects)), os::Status::ok);
     ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", onePagePdf(100, 50)), os::Status::ok);
     rows({L"A", L"B"});
     Plot_MergeList1(temp);
