@@ -40,6 +40,9 @@ public:
     // Attributes of a reference not yet in a database wait here until it is appended.
     Status appendAttribute(Attribute* att);
     Handle seqendHandle = 0;
+    // The block name a drawing file gave a reference whose block it does not
+    // define; a save writes it back as read.
+    std::wstring fileBlockName;
 
     // Dynamic blocks: the definition behind an anonymous block ("*U..."), or
     // the block itself; its name is the effective name.

@@ -6,6 +6,7 @@
 
 #include "cad/db_object.h"
 #include "cad/geometry.h"
+#include "cad/raw_group.h"
 #include "cad/resbuf.h"
 #include "cad/status.h"
 
@@ -60,6 +61,14 @@ struct FileClass {
     int proxyFlags = 0;
     int wasProxy = 0; // 1 when the class was a proxy in the program that wrote the file
     bool isEntity = false;
+};
+
+// A section of a drawing file besides the standard six (header, classes,
+// tables, blocks, entities, objects), such as the data of 3D solids
+// ("ACDSDATA"): its groups after its name, kept as read and written back.
+struct FileSection {
+    std::wstring name;
+    RawGroups groups;
 };
 
 // Drawing-file versions in the host's numbering (23 2000, 25 2004, 27 2007,
@@ -239,6 +248,9 @@ public:
     // The classes of the file last read, in file order.
     std::vector<FileClass>& fileClasses() { return fileClasses_; }
     const std::vector<FileClass>& fileClasses() const { return fileClasses_; }
+    // The other sections of the file last read, in file order.
+    std::vector<FileSection>& fileSections() { return fileSections_; }
+    const std::vector<FileSection>& fileSections() const { return fileSections_; }
 
     // ---- internal: used by objects of this database ----
     void notifyAppended(DbObject* obj);
@@ -271,6 +283,7 @@ private:
     std::wstring fileName_;
     std::wstring fileVersion_;
     std::vector<FileClass> fileClasses_;
+    std::vector<FileSection> fileSections_;
 };
 
 // The database of a serial (null when destroyed).

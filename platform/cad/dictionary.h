@@ -44,6 +44,9 @@ public:
     // Changes the key of an entry without an open (used by objects that keep
     // their key in step with their own name, such as layouts).
     void renameEntry(ObjectId id, const std::wstring& newKey);
+    // Appends an entry as a drawing file gives it, with no check of its key
+    // (file reading: keys that repeat or are empty are kept as read).
+    void adoptEntry(const std::wstring& key, ObjectId id) { entries_.emplace_back(key, id); }
 
     bool isHardOwner() const { return hardOwner_; }
     void setHardOwner(bool v) { hardOwner_ = v; }

@@ -6,6 +6,7 @@
 
 #include "cad/color.h"
 #include "cad/db_object.h"
+#include "cad/raw_group.h"
 #include "cad/geometry.h"
 
 #include <map>
@@ -29,6 +30,10 @@ public:
     // Flags of the drawing file (group 70) not modelled otherwise.
     int fileFlags() const { return flags_; }
     void setFileFlags(int f) { flags_ = f; }
+    // Pointers of the drawing file to other objects (a viewport's sun, a
+    // layer's material, ...) not modelled otherwise: code and handle as read.
+    // A save writes those whose object it writes.
+    RawGroups filePointers;
 
 protected:
     void copyRecordFrom(const SymbolTableRecord& o);

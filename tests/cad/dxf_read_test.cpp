@@ -347,6 +347,8 @@ TEST(DxfRead, MalformedFilesAreRefused) {
         {"no EOF", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n", 6, L"no EOF"},
         {"section not closed", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nEOF\n", 7, L"not closed"},
         {"empty", "", 0, L"empty"},
+        // A DWG drawing begins with its version, then binary data.
+        {"DWG", std::string("AC1032\0\0\0\0\0\x1f\x01\x80\0\0", 17), 0, L"DWG drawings are not read"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<Database> db;

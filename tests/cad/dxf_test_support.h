@@ -6,6 +6,7 @@
 #include "cad/draw_context.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 
 #include "os/path.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -95,6 +97,52 @@ inline void exerciseDrawing(cad::Database& db) {
     }
     std::string bytes;
     cad::writeDxfBytes(db, bytes);
+}
+
+
+// The live objects of a drawing counted by kind: the file's type of objects
+// and entities kept as read, the class name of the others.
+inline std::map<std::string, int> objectCounts(cad::Database& db) {
+    std::map<std::string, int> counts;
+    for (std::size_t s = 0; s < db.objectCount(); ++s) {
+        cad::DbObject* o = db.peek(cad::ObjectId::fromParts(db.serial(), std::uint32_t(s)));
+        if (!o || o->isErased()) continue;
+        std::wstring kind = o->isA()->name();
+        if (auto* raw = dynamic_cast<cad::RawObject*>(o)) kind = L"raw " + raw->dxfName;
+        if (auto* proxy = dynamic_cast<cad::ProxyEntity*>(o)) kind = L"proxy " + proxy->originalDxfName;
+        ++counts[std::string(kind.begin(), kind.end())];
+    }
+    return counts;
+}
+
+// Saves a drawing, opens the save and saves that again: what the save lost
+// (objects by kind whose counts differ), a save that does not open, or two
+// saves that differ; empty when the save kept everything.
+inline std::string saveReopenFault(cad::Database& db) {
+    std::string first, second;
+    if (cad::writeDxfBytes(db, first) != cad::Status::ok) return "the save failed";
+    std::unique_ptr<cad::Database> back;
+    cad::DxfError err;
+    if (cad::readDxfBytes(first, back, &err) != cad::Status::ok) {
+        std::wstring m = err.message;
+        return "the save does not open: " + std::string(m.begin(), m.end());
+    }
+    std::string fault;
+    std::map<std::string, int> before = objectCounts(db), after = objectCounts(*back);
+    for (const auto& [kind, n] : before)
+        if (after[kind] != n)
+            fault += kind + ": " + std::to_string(n) + " read, " + std::to_string(after[kind]) + " after the save\n";
+    for (const auto& [kind, n] : after)
+        if (!before.count(kind)) fault += kind + ": none read, " + std::to_string(n) + " after the save\n";
+    if (cad::writeDxfBytes(*back, second) != cad::Status::ok) return fault + "the second save failed";
+    if (first != second) {
+        std::size_t at = std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin();
+        std::size_t from = first.rfind('\n', at > 80 ? at - 80 : 0);
+        from = from == std::string::npos ? 0 : from;
+        fault += "the second save differs at byte " + std::to_string(at) + ":\n" + first.substr(from, 160) +
+                 "\n-- then --\n" + second.substr(from, 160) + "\n";
+    }
+    return fault;
 }
 
 } // namespace cadtest

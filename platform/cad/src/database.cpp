@@ -105,6 +105,7 @@ void Database::swapContents(Database& other) {
     std::swap(fileName_, other.fileName_);
     std::swap(fileVersion_, other.fileVersion_);
     std::swap(fileClasses_, other.fileClasses_);
+    std::swap(fileSections_, other.fileSections_);
     auto& reg = databaseRegistry();
     reg[serial_ - 1] = this;
     reg[other.serial_ - 1] = &other;

@@ -235,6 +235,15 @@ bool parseNumber(Pair& p) {
     return true;
 }
 
+// A DWG file begins with its version in six letters ("AC1032"; "AC1.50" and
+// "AC2.10" in the oldest), where a DXF file has a group code or the binary sentinel.
+bool isDwgVersion(std::string_view head) {
+    if (head.size() != 6 || head.substr(0, 2) != "AC") return false;
+    for (char c : head.substr(2))
+        if (!(c >= '0' && c <= '9') && c != '.') return false;
+    return true;
+}
+
 std::wstring numberProblem(const Pair& p) {
     return L"group " + std::to_wstring(p.code) + L" needs a number, found " + quoteForMessage(trim(p.value));
 }
@@ -391,6 +400,13 @@ Status ObjectReader::next(std::span<const Pair>& object, DxfError* err) {
         ensure(kBinarySentinel.size());
         std::string_view head(data_, std::min(size_, kBinarySentinel.size()));
         if (head.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+        if (isDwgVersion(head.substr(0, 6))) {
+            done_ = true;
+            fail(err, 0,
+                 L"the file is a DWG drawing (" + std::wstring(head.begin(), head.begin() + 6) +
+                     L"), not a DXF file: DWG drawings are not read, only DXF drawings (ASCII or binary)");
+            return Status::invalidDxf;
+        }
         if (head == kBinarySentinel) {
             binary_ = true;
             pos_ = kBinarySentinel.size();

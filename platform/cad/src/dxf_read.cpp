@@ -193,6 +193,7 @@ private:
     void later(std::function<void(ObjectId)> f) { pending_.push_back(std::move(f)); }
     void keepPending(ObjectId id);
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
+    void linkLayoutsToTheirRecords();
 
     dxf::ObjectReader& reader_;
     DxfError* err_;
@@ -611,6 +612,19 @@ Status Builder::readTableRecord(const FileObject& o) {
     }
     rec->setFileFlags(type == "BLOCK_RECORD" ? 0 : flags);
     rec->setName(name);
+    // Pointers of the record's own groups that nothing above models.
+    if (type != "DIMSTYLE") {
+        bool own = false;
+        for (const auto& p : o.pairs) {
+            if (p.code >= 1000) break;
+            if (p.code == 100) own = true;
+            RbKind k = kindOfGroupCode(p.code);
+            if (!own || p.code == 105 || (k != RbKind::objectId && k != RbKind::handle)) continue;
+            if ((type == "LAYER" && p.code == 390) || ((type == "LTYPE" || type == "BLOCK_RECORD") && p.code == 340))
+                continue;
+            rec->filePointers.push_back({p.code, codec_.decode(p.value)});
+        }
+    }
     auto it = tables_.find(std::string(type));
     ObjectId tableId = it == tables_.end() ? ObjectId() : it->second;
     auto* table = peekAs<SymbolTable>(tableId);
@@ -619,8 +633,10 @@ Status Builder::readTableRecord(const FileObject& o) {
         pending_.clear();
         return fail(o.line, L"a table record outside its table");
     }
-    if (name.empty() || table->has(name)) {
-        delete rec; // nameless or repeated records are dropped
+    // Nameless or repeated records are dropped; a nameless text style is the
+    // shape file of a complex linetype, and is kept.
+    if ((name.empty() && type != "STYLE") || (!name.empty() && table->has(name))) {
+        delete rec;
         pending_.clear();
         return Status::ok;
     }
@@ -703,8 +719,11 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
             if (o.pairs[i].code != 100 || o.pairs[i].value != "AcDbEntity") continue;
             std::size_t k = i + 1;
             while (k < o.pairs.size() && o.pairs[k].code != 100 && o.pairs[k].code < 1000) ++k;
-            start = k;
-            found = true;
+            // No subclass marker of its own after the common groups: its
+            // groups are among them, and the common ones are left out.
+            found = k < o.pairs.size() && o.pairs[k].code == 100;
+            start = found ? k : i + 1;
+            if (!found) break;
         }
     }
     RawGroups r;
@@ -977,8 +996,13 @@ Entity* Builder::makeEntity(const FileObject& o) {
         later([this, name](ObjectId self) {
             ObjectId b = db_->blockId(name);
             DbObject* open = nullptr;
-            if (b.isNull() || openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
-            if (auto* ref = dynamic_cast<BlockReference*>(open)) ref->setBlockTableRecord(b);
+            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (auto* ref = dynamic_cast<BlockReference*>(open)) {
+                if (b.isNull())
+                    ref->fileBlockName = name;
+                else
+                    ref->setBlockTableRecord(b);
+            }
             open->close();
         });
         return e;
@@ -1397,13 +1421,15 @@ DbObject* Builder::makeObject(const FileObject& o) {
             DbObject* open = nullptr;
             if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
             auto* d = dynamic_cast<Dictionary*>(open);
+            // Entries are kept as read, keys that repeat (in any case) or are empty too.
             for (const auto& [key, h] : entries) {
                 ObjectId id = db_->idFromHandle(h);
                 DbObject* obj = peekObject(id);
                 // A dictionary never holds itself.
                 if (!obj || !d || id == self) continue;
-                ObjectId out;
-                d->setAt(key, obj, out);
+                d->adoptEntry(key, id);
+                // Entities belong to their blocks and records to their tables, whatever lists them.
+                if (!dynamic_cast<Entity*>(obj) && !dynamic_cast<SymbolTableRecord*>(obj)) obj->setOwnerId(self);
             }
             if (def && d) d->setDefault(db_->idFromHandle(def));
             open->close();
@@ -1751,6 +1777,7 @@ Status Builder::readObject(const FileObject& o) {
                    : name == "OBJECTS"  ? Section::objects
                                         : Section::other;
         if (section_ == Section::header) readHeader(o);
+        if (section_ == Section::other) db_->fileSections().push_back({codec_.decode(name), {}});
         if (section_ == Section::blocks || section_ == Section::entities || section_ == Section::objects)
             finishTables();
         lastOwnerHandle_ = ~Handle(0);
@@ -1793,8 +1820,31 @@ Status Builder::readObject(const FileObject& o) {
         if (dictionary && namedObjects_.isNull()) namedObjects_ = id;
         return Status::ok;
     }
+    case Section::other: {
+        // Kept as read: every group of the section's objects.
+        RawGroups& groups = db_->fileSections().back().groups;
+        groups.push_back({0, codec_.decode(t)});
+        for (const auto& p : o.pairs) groups.push_back({p.code, codec_.decode(p.value)});
+        return Status::ok;
+    }
     default:
         return Status::ok;
+    }
+}
+
+// A layout whose block-record pointer names no block record (a writer that
+// gives its block records no handles, and each layout a made-up one) takes
+// the record that names the layout by its own pointer.
+void Builder::linkLayoutsToTheirRecords() {
+    auto* blocks = peekAs<BlockTable>(tables_["BLOCK_RECORD"]);
+    for (ObjectId bid : blocks ? blocks->recordIds() : std::vector<ObjectId>{}) {
+        auto* b = peekAs<BlockTableRecord>(bid);
+        auto* l = b ? peekAs<Layout>(b->getLayoutId()) : nullptr;
+        if (!l || peekAs<BlockTableRecord>(l->getBlockTableRecordId())) continue;
+        DbObject* open = nullptr;
+        if (openObject(open, l->objectId(), OpenMode::forWrite) != Status::ok) continue;
+        l->setBlockTableRecordId(bid);
+        open->close();
     }
 }
 
@@ -1822,6 +1872,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     if (s != Status::ok) return s;
     for (auto& f : fixups_) f();
     fixups_.clear();
+    linkLayoutsToTheirRecords();
     ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {
         auto* d = new Dictionary;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -174,6 +175,16 @@ void putEmbeddedMText(Groups& g, const MText& m) {
     putContents(g, m.contents());
 }
 
+// The subclass marker of an entity kind kept as groups, for those whose
+// groups a file without markers gives (null for other kinds).
+const char* subclassMarkerOf(const std::string& type) {
+    static const std::map<std::string, const char*> markers = {
+        {"3DFACE", "AcDbFace"}, {"TRACE", "AcDbTrace"},   {"SHAPE", "AcDbShape"},     {"XLINE", "AcDbXline"},
+        {"RAY", "AcDbRay"},     {"LEADER", "AcDbLeader"}, {"TOLERANCE", "AcDbFcf"}, {"MLINE", "AcDbMline"}};
+    auto it = markers.find(type);
+    return it == markers.end() ? nullptr : it->second;
+}
+
 double deg(double rad) {
     return rad * 180.0 / kPi;
 }
@@ -235,6 +246,9 @@ private:
     void writeEntity(Out& w, const Entity* e, ObjectId owner);
     void recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table);
     void collectObjects(ObjectId id, ObjectId container, std::vector<ObjectId>& order);
+    std::vector<ObjectId> pointersOf(const DbObject* o) const;
+    void collectTheRest(std::vector<ObjectId>& order);
+    void otherSections(Out& w);
     // True when the handle names an object of the drawing that is not erased.
     bool isLive(Handle h) const {
         DbObject* o = h ? peekObject(db_->idFromHandle(h)) : nullptr;
@@ -322,9 +336,16 @@ void Writer::planHandles() {
         top = std::max(top, o->handle());
         if (!o->extensionDictionary().isNull()) extDicts.push_back({o->extensionDictionary(), o->objectId()});
     };
+    std::vector<ObjectId> pointing; // written records and entities that point at objects
     for (const auto& [name, id] : tableList()) {
-        if (auto* t = peekAs<SymbolTable>(id)) top = std::max(top, t->handle());
-        for (const SymbolTableRecord* r : writtenRecords(id)) mark(r);
+        if (auto* t = peekAs<SymbolTable>(id)) {
+            top = std::max(top, t->handle());
+            if (!t->extensionDictionary().isNull()) extDicts.push_back({t->extensionDictionary(), id});
+        }
+        for (const SymbolTableRecord* r : writtenRecords(id)) {
+            mark(r);
+            if (!r->filePointers.empty()) pointing.push_back(r->objectId());
+        }
     }
     for (const SymbolTableRecord* r : writtenRecords(db_->blockTableId())) {
         auto* b = static_cast<const BlockTableRecord*>(r);
@@ -335,6 +356,7 @@ void Writer::planHandles() {
             auto* e = peekAs<Entity>(eid);
             if (!e || e->isErased()) continue;
             mark(e);
+            if (dynamic_cast<const ProxyEntity*>(e) || dynamic_cast<const ForeignEntity*>(e)) pointing.push_back(eid);
             Handle seq = 0;
             if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
                 for (std::size_t k = 0; k < p2->vertices().size(); ++k)
@@ -366,6 +388,9 @@ void Writer::planHandles() {
     for (std::size_t k = 0; k < extDicts.size(); ++k)
         collectObjects(extDicts[k].first, extDicts[k].second, objectOrder_);
     for (const RasterImage* img : images) collectObjects(img->imageDefId(), ObjectId(), objectOrder_);
+    for (ObjectId id : pointing)
+        for (ObjectId p : pointersOf(peekObject(id))) collectObjects(p, id, objectOrder_);
+    collectTheRest(objectOrder_);
     for (ObjectId id : objectOrder_) {
         written_.insert(id);
         top = std::max(top, id.handle());
@@ -593,7 +618,8 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         for (ObjectId id : br->attributeIds()) hasAtts = hasAtts || !id.isErased();
         if (hasAtts) g.i(66, 1);
         auto* b = peekAs<BlockTableRecord>(br->blockTableRecord());
-        g.s(2, b ? b->getName() : std::wstring(L"*Model_Space"));
+        // A reference to a block the drawing does not define keeps the name it was read with.
+        g.s(2, b ? b->getName() : br->fileBlockName);
         g.p(10, toOcs(br->position(), br->normal()));
         const Vector3d& s = br->scaleFactors();
         if (s.x != 1) g.r(41, s.x);
@@ -753,6 +779,10 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
     } else if (auto* fe = dynamic_cast<const ForeignEntity*>(e)) {
         g.raw(fe->groups);
     } else if (auto* pe = dynamic_cast<const ProxyEntity*>(e)) {
+        // Groups read from a file without subclass markers (version 12) get
+        // their kind's marker, without which a reader takes them for common groups.
+        if (pe->groups.empty() || pe->groups.front().code != 100)
+            if (const char* marker = subclassMarkerOf(type)) g.a(100, marker);
         g.raw(pe->groups);
     } else if (e->isA()->isCustom()) {
         // A module's class: its own fields as the filer gives them.
@@ -1058,6 +1088,10 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
             .i(280, b->explodable() ? 1 : 0)
             .i(281, 0);
     }
+    for (const RawGroup& p : r->filePointers) {
+        Handle h = Handle(dxf::parseHex(std::string(p.value.begin(), p.value.end())));
+        if (written_.count(db_->idFromHandle(h))) g.h(p.code, h);
+    }
     xdata(g, r);
     if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r);
         st && !st->font().typeface.empty() && !st->xdataChains().size()) {
@@ -1074,10 +1108,10 @@ void Writer::tables(Out& w) {
         auto* table = peekAs<SymbolTable>(id);
         std::vector<const SymbolTableRecord*> records = writtenRecords(id);
         Groups g(codec_);
-        g.a(0, "TABLE")
-            .a(2, name)
-            .h(5, table ? table->handle() : fresh())
-            .h(330, 0)
+        g.a(0, "TABLE").a(2, name).h(5, table ? table->handle() : fresh());
+        if (table && !table->extensionDictionary().isNull() && !table->extensionDictionary().isErased())
+            g.a(102, "{ACAD_XDICTIONARY").id(360, table->extensionDictionary()).a(102, "}");
+        g.h(330, 0)
             .a(100, "AcDbSymbolTable")
             .i(70, long(records.size()));
         if (std::string(name) == "DIMSTYLE") g.a(100, "AcDbDimStyleTable").i(71, 0);
@@ -1156,13 +1190,73 @@ void Writer::collectObjects(ObjectId root, ObjectId rootContainer, std::vector<O
             for (const auto& [k, eid] : d->entries()) next.push_back({eid, id});
             if (d->hasDefault()) next.push_back({d->defaultId(), id});
         }
-        if (auto* raw = dynamic_cast<RawObject*>(o))
-            for (const auto& g : raw->groups)
-                if (kindOfGroupCode(g.code) == RbKind::objectId && g.code >= 330 && g.code < 370) {
-                    std::string v(g.value.begin(), g.value.end());
-                    next.push_back({db_->idFromHandle(Handle(dxf::parseHex(v))), ObjectId()});
-                }
+        for (ObjectId p : pointersOf(o)) next.push_back({p, ObjectId()});
         todo.insert(todo.end(), next.rbegin(), next.rend());
+    }
+}
+
+// The objects a pointer group of an object names, where the object keeps
+// its groups as read (objects and entities of classes not modelled, table
+// records' other pointers) or in a data list (xrecords).
+std::vector<ObjectId> Writer::pointersOf(const DbObject* o) const {
+    std::vector<ObjectId> out;
+    auto fromGroups = [&](const RawGroups& groups, bool any) {
+        for (const auto& g : groups) {
+            RbKind k = kindOfGroupCode(g.code);
+            if (k == RbKind::objectId && (any || (g.code >= 330 && g.code < 370))) {
+                std::string v(g.value.begin(), g.value.end());
+                out.push_back(db_->idFromHandle(Handle(dxf::parseHex(v))));
+            }
+        }
+    };
+    if (auto* raw = dynamic_cast<const RawObject*>(o)) fromGroups(raw->groups, false);
+    if (auto* pe = dynamic_cast<const ProxyEntity*>(o)) fromGroups(pe->groups, false);
+    if (auto* fe = dynamic_cast<const ForeignEntity*>(o)) fromGroups(fe->groups, false);
+    if (auto* r = dynamic_cast<const SymbolTableRecord*>(o)) fromGroups(r->filePointers, true);
+    if (auto* x = dynamic_cast<const Xrecord*>(o)) {
+        ResBufChain chain = x->chain();
+        for (ResBuf* rb = chain.get(); rb; rb = rb->next)
+            if (kindOfGroupCode(rb->restype) == RbKind::objectId) out.push_back(rb->id);
+    }
+    return out;
+}
+
+// Objects read that nothing written reaches (an owner's pointer that is not
+// modelled, say) are written too, after the others in the drawing's order,
+// with what they own and reach. Left out are those whose owner is erased or
+// not written, and those a dictionary owns without listing them (an entry
+// taken out).
+void Writer::collectTheRest(std::vector<ObjectId>& order) {
+    std::unordered_map<std::uint32_t, std::vector<ObjectId>> owned; // by the owner's slot
+    std::vector<ObjectId> roots;
+    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
+        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
+        DbObject* o = db_->peek(id);
+        if (!o || o->isErased() || container_.count(id) || dynamic_cast<Entity*>(o) ||
+            dynamic_cast<SymbolTableRecord*>(o) || dynamic_cast<SymbolTable*>(o))
+            continue;
+        DbObject* owner = peekObject(o->ownerId());
+        if (!owner || owner->database() != db_)
+            roots.push_back(id);
+        else if (owner->isErased() || dynamic_cast<Dictionary*>(owner))
+            continue;
+        else if (written_.count(owner->objectId()) || container_.count(owner->objectId()))
+            roots.push_back(id);
+        else
+            owned[owner->objectId().slot()].push_back(id);
+    }
+    std::deque<ObjectId> todo(roots.begin(), roots.end());
+    while (!todo.empty()) {
+        ObjectId id = todo.front();
+        todo.pop_front();
+        std::size_t from = order.size();
+        collectObjects(id, ObjectId(), order);
+        for (std::size_t k = from; k < order.size(); ++k) {
+            auto it = owned.find(order[k].slot());
+            if (it == owned.end()) continue;
+            todo.insert(todo.end(), it->second.begin(), it->second.end());
+            owned.erase(it);
+        }
     }
 }
 
@@ -1294,6 +1388,17 @@ void Writer::objects(Out& w) {
     w.sectionEnd();
 }
 
+// The sections of the file besides the standard six, as read.
+void Writer::otherSections(Out& w) {
+    for (const FileSection& sec : db_->fileSections()) {
+        Groups g(codec_);
+        g.a(0, "SECTION").s(2, sec.name);
+        for (const RawGroup& x : sec.groups) g.s(x.code, x.value);
+        g.a(0, "ENDSEC");
+        emit(w, g);
+    }
+}
+
 std::string Writer::write() {
     // The default plot style of layers, when the drawing has one.
     if (auto* nod = peekAs<Dictionary>(db_->namedObjectsDictionaryId())) {
@@ -1309,6 +1414,7 @@ std::string Writer::write() {
     blocks(body);
     entities(body);
     objects(body);
+    otherSections(body);
     body.put(0, "EOF");
     // The header comes last: it names the handle seed and the objects written.
     Out head;

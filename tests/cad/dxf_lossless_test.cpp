@@ -1,0 +1,630 @@
+// Saves keep what was read: every drawing of the tests and examples saves
+// with the same objects of each kind and the same bytes on a second save, and
+// drawings of other writers that once lost objects, corners or layouts on
+// save keep them.
+
+#include "cad/dxf.h"
+#include "cad/layout.h"
+#include "dxf_test_support.h"
+#include "os/codepage.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::unique_ptr<Database> read(const std::string& bytes) {
+    std::unique_ptr<Database> db;
+    DxfError err;
+    EXPECT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << os::toUtf8(err.message);
+    return db;
+}
+
+// A drawing file from lines "CODE VALUE" (CR LF line ends).
+std::string dxfFrom(const std::string& lines) {
+    std::string out;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::size_t sp = line.find_first_not_of(' ');
+        if (sp == std::string::npos) continue;
+        std::size_t cut = line.find(' ', sp);
+        out += line.substr(sp, cut - sp) + "\r\n" + (cut == std::string::npos ? "" : line.substr(cut + 1)) + "\r\n";
+    }
+    return out;
+}
+
+// Runs a Python script with ezdxf on a file and returns what it printed.
+std::string ezdxfSays(const std::string& root, const std::string& script, const std::string& file) {
+    std::ofstream(root + "/check.py") << script;
+    int status = 0;
+    std::string out = runCommand("/usr/bin/python3 " + root + "/check.py " + file + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// A layout's plot settings and layout groups as a common writer gives them:
+// no owner before the first subclass marker, and a block-record pointer
+// (330 after "AcDbLayout") that names no object of the file.
+std::string layoutObject(const std::string& handle, const std::string& name, int tab) {
+    return "0 LAYOUT\n5 " + handle + "\n100 AcDbPlotSettings\n1 \n4 A4\n6 \n40 0.0\n41 0.0\n42 0.0\n" +
+           "43 0.0\n44 210.0\n45 297.0\n70 688\n72 1\n73 0\n74 5\n7 \n75 16\n147 1.0\n" +
+           "100 AcDbLayout\n1 " + name + "\n70 1\n71 " + std::to_string(tab) +
+           "\n10 0.0\n20 0.0\n11 420.0\n21 297.0\n330 1B\n";
+}
+
+} // namespace
+
+// A writer that gives its block records no handles: each record names its
+// layout only by its own pointer (340), and every layout names a block record
+// that does not exist. The layouts find their records, and the save opens in
+// ezdxf with the same layouts, blocks and entities.
+TEST(DxfLossless, BlockRecordsWithoutHandlesKeepTheirLayouts) {
+    std::string bytes = dxfFrom(R"(0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1015
+9 $HANDSEED
+5 40
+0 ENDSEC
+0 SECTION
+2 TABLES
+0 TABLE
+2 BLOCK_RECORD
+5 1
+70 4
+0 BLOCK_RECORD
+100 AcDbSymbolTableRecord
+100 AcDbBlockTableRecord
+2 *Model_Space
+340 22
+0 BLOCK_RECORD
+100 AcDbSymbolTableRecord
+100 AcDbBlockTableRecord
+2 *Paper_Space
+340 1E
+0 BLOCK_RECORD
+100 AcDbSymbolTableRecord
+100 AcDbBlockTableRecord
+2 *Paper_Space0
+340 26
+0 BLOCK_RECORD
+100 AcDbSymbolTableRecord
+100 AcDbBlockTableRecord
+2 DOOR
+0 ENDTAB
+0 ENDSEC
+0 SECTION
+2 BLOCKS
+0 BLOCK
+5 20
+100 AcDbEntity
+8 0
+100 AcDbBlockBegin
+2 *Model_Space
+70 0
+10 0.0
+20 0.0
+30 0.0
+3 *Model_Space
+1 
+0 ENDBLK
+5 21
+100 AcDbEntity
+8 0
+100 AcDbBlockEnd
+0 BLOCK
+5 1C
+100 AcDbEntity
+67 1
+8 0
+100 AcDbBlockBegin
+2 *Paper_Space
+70 0
+10 0.0
+20 0.0
+30 0.0
+3 *Paper_Space
+1 
+0 ENDBLK
+5 1D
+100 AcDbEntity
+67 1
+8 0
+100 AcDbBlockEnd
+0 BLOCK
+5 24
+100 AcDbEntity
+8 0
+100 AcDbBlockBegin
+2 *Paper_Space0
+70 0
+10 0.0
+20 0.0
+30 0.0
+3 *Paper_Space0
+1 
+0 CIRCLE
+5 30
+100 AcDbEntity
+8 0
+100 AcDbCircle
+10 50.0
+20 50.0
+30 0.0
+40 20.0
+0 ENDBLK
+5 25
+100 AcDbEntity
+8 0
+100 AcDbBlockEnd
+0 BLOCK
+5 28
+100 AcDbEntity
+8 0
+100 AcDbBlockBegin
+2 DOOR
+70 0
+10 0.0
+20 0.0
+30 0.0
+3 DOOR
+1 
+0 LINE
+5 31
+100 AcDbEntity
+8 0
+100 AcDbLine
+10 0.0
+20 0.0
+30 0.0
+11 0.0
+21 900.0
+31 0.0
+0 ENDBLK
+5 29
+100 AcDbEntity
+8 0
+100 AcDbBlockEnd
+0 ENDSEC
+0 SECTION
+2 ENTITIES
+0 LINE
+5 32
+100 AcDbEntity
+8 0
+100 AcDbLine
+10 0.0
+20 0.0
+30 0.0
+11 100.0
+21 50.0
+31 0.0
+0 INSERT
+5 33
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+2 DOOR
+10 100.0
+20 50.0
+30 0.0
+0 LINE
+5 34
+100 AcDbEntity
+67 1
+8 0
+100 AcDbLine
+10 0.0
+20 0.0
+30 0.0
+11 297.0
+21 210.0
+31 0.0
+0 ENDSEC
+0 SECTION
+2 OBJECTS
+0 DICTIONARY
+5 C
+100 AcDbDictionary
+3 ACAD_LAYOUT
+350 1A
+0 DICTIONARY
+5 1A
+100 AcDbDictionary
+3 Layout1
+350 1E
+3 Layout2
+350 26
+3 Model
+350 22
+)" + layoutObject("22", "Model", 0) + layoutObject("1E", "Layout1", 1) +
+                                layoutObject("26", "Layout2", 2) + "0 ENDSEC\n0 EOF\n");
+    ASSERT_LT(bytes.size(), 8000u);
+    std::unique_ptr<Database> db = read(bytes);
+    ASSERT_TRUE(db);
+    for (const wchar_t* name : {L"Model", L"Layout1", L"Layout2"}) {
+        auto* layout = rec<Layout>(*db, db->findLayoutNamed(name));
+        ASSERT_NE(layout, nullptr) << os::toUtf8(name);
+        auto* block = rec<BlockTableRecord>(*db, layout->getBlockTableRecordId());
+        ASSERT_NE(block, nullptr) << os::toUtf8(name);
+        EXPECT_EQ(block->getLayoutId(), layout->objectId());
+        EXPECT_NE(block->handle(), 0u);
+    }
+    EXPECT_EQ(saveReopenFault(*db), "");
+
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string root = makeSandbox("handleless");
+    std::string saved;
+    ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+    std::ofstream(root + "/saved.dxf", std::ios::binary) << saved;
+    std::string out = ezdxfSays(root, R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print("errors", len(doc.audit().errors))
+for name in doc.layouts.names_in_taborder():
+    layout = doc.layouts.get(name)
+    print("layout", name, layout.block_record.dxf.name, [e.dxftype() for e in layout])
+print("blocks", sorted(b.name for b in doc.blocks))
+print("DOOR", [e.dxftype() for e in doc.blocks.get("DOOR")])
+)",
+                                root + "/saved.dxf");
+    EXPECT_EQ(out, "errors 0\n"
+                   "layout Model *Model_Space ['LINE', 'INSERT']\n"
+                   "layout Layout1 *Paper_Space ['LINE']\n"
+                   "layout Layout2 *Paper_Space0 ['CIRCLE']\n"
+                   "blocks ['*Model_Space', '*Paper_Space', '*Paper_Space0', 'DOOR']\n"
+                   "DOOR ['LINE']\n");
+    os::reset();
+}
+
+// Objects that only an owner's pointer reaches (a viewport record's sun, an
+// xrecord's table content, a solid's history, the shape file a complex
+// linetype names, the layer table's extension dictionary), a section besides
+// the standard ones, and a reference to a block the file does not define.
+TEST(DxfLossless, ObjectsReachedOnlyByPointersAndOtherSectionsAreSaved) {
+    std::string bytes = dxfFrom(R"(0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1027
+9 $HANDSEED
+5 100
+0 ENDSEC
+0 SECTION
+2 TABLES
+0 TABLE
+2 VPORT
+5 8
+330 0
+100 AcDbSymbolTable
+70 1
+0 VPORT
+5 29
+330 8
+100 AcDbSymbolTableRecord
+100 AcDbViewportTableRecord
+2 *ACTIVE
+70 0
+40 100.0
+41 1.5
+361 60
+0 ENDTAB
+0 TABLE
+2 LTYPE
+5 5
+330 0
+100 AcDbSymbolTable
+70 1
+0 LTYPE
+5 40
+330 5
+100 AcDbSymbolTableRecord
+100 AcDbLinetypeTableRecord
+2 ZIGZAG
+70 0
+3 /\/\/\
+72 65
+73 2
+40 1.0
+49 0.5
+74 4
+75 131
+340 41
+46 0.2
+50 0.0
+44 0.0
+45 0.0
+49 -0.5
+74 0
+0 ENDTAB
+0 TABLE
+2 LAYER
+5 2
+102 {ACAD_XDICTIONARY
+360 70
+102 }
+330 0
+100 AcDbSymbolTable
+70 1
+0 LAYER
+5 10
+330 2
+100 AcDbSymbolTableRecord
+100 AcDbLayerTableRecord
+2 0
+70 0
+62 7
+6 Continuous
+0 ENDTAB
+0 TABLE
+2 STYLE
+5 3
+330 0
+100 AcDbSymbolTable
+70 2
+0 STYLE
+5 11
+330 3
+100 AcDbSymbolTableRecord
+100 AcDbTextStyleTableRecord
+2 Standard
+70 0
+40 0.0
+41 1.0
+50 0.0
+71 0
+42 2.5
+3 txt
+4 
+0 STYLE
+5 41
+330 3
+100 AcDbSymbolTableRecord
+100 AcDbTextStyleTableRecord
+2 
+70 1
+40 0.0
+41 1.0
+50 0.0
+71 0
+42 1.0
+3 ltypeshp.shx
+4 
+0 ENDTAB
+0 ENDSEC
+0 SECTION
+2 ENTITIES
+0 3DSOLID
+5 50
+330 1F
+100 AcDbEntity
+8 0
+100 AcDbModelerGeometry
+290 0
+2 {00000000-0000-0000-0000-000000000000}
+100 AcDb3dSolid
+350 51
+0 INSERT
+5 52
+330 1F
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+2 GONE
+10 1.0
+20 2.0
+30 0.0
+0 ENDSEC
+0 SECTION
+2 OBJECTS
+0 DICTIONARY
+5 C
+330 0
+100 AcDbDictionary
+281 1
+3 TABLE_DATA
+350 61
+0 XRECORD
+5 61
+330 C
+100 AcDbXrecord
+280 1
+360 62
+0 TABLECONTENT
+5 62
+330 61
+100 AcDbLinkedData
+1 
+300 
+0 SUN
+5 60
+330 29
+100 AcDbSun
+90 1
+290 1
+63 7
+40 1.0
+0 ACSH_HISTORY_CLASS
+5 51
+330 50
+100 AcDbShHistory
+90 1
+0 DICTIONARY
+5 70
+330 2
+100 AcDbDictionary
+281 1
+3 ACAD_LAYERFILTERS
+360 71
+0 DICTIONARY
+5 71
+330 70
+100 AcDbDictionary
+281 1
+0 ENDSEC
+0 SECTION
+2 ACDSDATA
+70 2
+71 2
+0 ACDSSCHEMA
+90 0
+1 AcDb3DSolid_ASM_Data
+0 ACDSRECORD
+90 0
+2 AcDbDs::ID
+280 10
+320 50
+2 ASM_Data
+280 15
+94 4
+310 41424344
+0 ENDSEC
+0 EOF
+)");
+    std::unique_ptr<Database> db = read(bytes);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(saveReopenFault(*db), "");
+    std::string saved;
+    ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+    // Each object with the pointer that reaches it, the section with its data, the reference's block name.
+    for (const char* kept :
+         {"\r\n  0\r\nSUN\r\n  5\r\n60\r\n", "\r\n361\r\n60\r\n", "\r\n  0\r\nTABLECONTENT\r\n",
+          "\r\n360\r\n62\r\n", "\r\n  0\r\nACSH_HISTORY_CLASS\r\n", "\r\n350\r\n51\r\n",
+          "\r\n340\r\n41\r\n 46\r\n", "\r\n  3\r\nltypeshp.shx\r\n", "\r\n360\r\n70\r\n102\r\n}\r\n",
+          "\r\n  3\r\nACAD_LAYERFILTERS\r\n", "\r\n  2\r\nACDSDATA\r\n",
+          "\r\n310\r\n41424344\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n", "\r\n  2\r\nGONE\r\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string root = makeSandbox("pointers");
+    std::ofstream(root + "/saved.dxf", std::ios::binary) << saved;
+    std::string out = ezdxfSays(root, R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print([doc.entitydb[h].dxftype() for h in ("60", "62", "51", "71")])
+print([e.dxftype() for e in doc.modelspace()])
+)",
+                                root + "/saved.dxf");
+    EXPECT_EQ(out, "['SUN', 'TABLECONTENT', 'ACSH_HISTORY_CLASS', 'DICTIONARY']\n['3DSOLID', 'INSERT']\n");
+    os::reset();
+}
+
+// A version 12 file (no subclass markers; handles on) whose 3D face and
+// trace are kept as groups: both keep their corners over two saves, which
+// give the same bytes and keep the file's handles.
+TEST(DxfLossless, VersionTwelveFacesKeepTheirCornersOverTwoSaves) {
+    std::string r12 = dxfFrom(R"(0 SECTION
+2 HEADER
+9 $ACADVER
+1 AC1009
+9 $HANDLING
+70 1
+9 $HANDSEED
+5 30
+0 ENDSEC
+0 SECTION
+2 TABLES
+0 TABLE
+2 DIMSTYLE
+70 1
+0 DIMSTYLE
+2 STANDARD
+70 0
+0 ENDTAB
+0 ENDSEC
+0 SECTION
+2 ENTITIES
+0 3DFACE
+5 20
+8 0
+10 0.0
+20 0.0
+30 0.0
+11 10.0
+21 0.0
+31 0.0
+12 10.0
+22 10.0
+32 5.0
+13 0.0
+23 10.0
+33 5.0
+0 TRACE
+5 21
+8 0
+62 1
+10 0.0
+20 20.0
+30 0.0
+11 10.0
+21 20.0
+31 0.0
+12 0.0
+22 21.0
+32 0.0
+13 10.0
+23 21.0
+33 0.0
+0 LINE
+5 22
+8 0
+10 0.0
+20 0.0
+30 0.0
+11 5.0
+21 5.0
+31 0.0
+0 ENDSEC
+0 EOF
+)");
+    auto corners = [](Database& db) {
+        std::vector<std::string> out;
+        for (auto* e : entitiesOf<ProxyEntity>(db, db.modelSpaceId())) {
+            std::string s = os::toUtf8(e->originalDxfName) + " " + std::to_string(e->handle());
+            for (const RawGroup& g : e->groups)
+                if (g.code >= 10 && g.code <= 33) s += " " + std::to_string(std::stoi(os::toUtf8(g.value)));
+            out.push_back(s);
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"3DFACE 32 0 0 0 10 0 0 10 10 5 0 10 5",
+                                               "TRACE 33 0 20 0 10 20 0 0 21 0 10 21 0"};
+    std::unique_ptr<Database> db = read(r12);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(corners(*db), expected);
+    std::string first, second;
+    ASSERT_EQ(writeDxfBytes(*db, first), Status::ok);
+    std::unique_ptr<Database> back = read(first);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(corners(*back), expected);
+    ASSERT_EQ(writeDxfBytes(*back, second), Status::ok);
+    EXPECT_TRUE(first == second) << saveReopenFault(*db);
+    std::unique_ptr<Database> third = read(second);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(corners(*third), expected);
+    EXPECT_NE(first.find("AcDbFace\r\n"), std::string::npos);
+}
+
+TEST(DxfLossless, EveryDrawingOfTheTestsSavesWholeAndStable) {
+    std::vector<std::filesystem::path> files;
+    for (const char* dir : {LUMETA_FIXTURES, LUMETA_SOURCE_DIR "/examples"})
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (e.path().extension() == ".dxf") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 19u);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.string());
+        std::unique_ptr<Database> db = read(fileBytes(f));
+        ASSERT_TRUE(db);
+        EXPECT_EQ(saveReopenFault(*db), "");
+    }
+}
