@@ -614,6 +614,36 @@ TEST(DxfLossless, VersionTwelveFacesKeepTheirCornersOverTwoSaves) {
     EXPECT_NE(first.find("AcDbFace\r\n"), std::string::npos);
 }
 
+// Directions that normalising moves by a unit in the last place (again and
+// again, or in a cycle), and points and angles of object coordinate systems
+// that the way to world coordinates and back moves, come back from a save as
+// they were saved.
+TEST(DxfLossless, DirectionsAndNormalsDoNotDriftFromSaveToSave) {
+    const char* directions[] = {"-0.7675294211077965 0.6410137188344186 0.0",
+                                "0.5190904469209447 0.8547193152815807 0.0",
+                                "-0.5173844405712155 0.834908828195455 -0.18772476995884865",
+                                "-0.545081588039372 -0.6539507935587462 0.5246278890645849"};
+    std::string entities;
+    for (const char* d : directions) {
+        std::istringstream xyz(d);
+        std::string x, y, z;
+        xyz >> x >> y >> z;
+        entities += "0 MTEXT\n100 AcDbEntity\n8 0\n100 AcDbMText\n10 0.0\n20 0.0\n30 0.0\n40 2.5\n1 A\n11 " +
+                    x + "\n21 " + y + "\n31 " + z + "\n";
+        std::string normal = "210 " + x + "\n220 " + y + "\n230 " + z + "\n";
+        entities += "0 ARC\n100 AcDbEntity\n8 0\n100 AcDbCircle\n10 1.0\n20 2.0\n30 3.0\n40 4.0\n" + normal +
+                    "100 AcDbArc\n50 -30.123456789\n51 400.7\n";
+        entities += std::string("0 SOLID\n100 AcDbEntity\n8 0\n100 AcDbTrace\n10 1.1\n20 2.0\n30 3.3\n11 4.0\n21 2.7\n31 3.3\n") +
+                    "12 1.3\n22 5.0\n32 3.3\n" + normal;
+    }
+    std::unique_ptr<Database> db = read(dxfFrom("0 SECTION\n2 HEADER\n9 $ACADVER\n1 AC1032\n0 ENDSEC\n"
+                                                "0 SECTION\n2 ENTITIES\n" +
+                                                entities + "0 ENDSEC\n0 EOF\n"));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(entitiesOf<MText>(*db, db->modelSpaceId()).size(), 4u);
+    EXPECT_EQ(saveReopenFault(*db), "");
+}
+
 TEST(DxfLossless, EveryDrawingOfTheTestsSavesWholeAndStable) {
     std::vector<std::filesystem::path> files;
     for (const char* dir : {LUMETA_FIXTURES, LUMETA_SOURCE_DIR "/examples"})

@@ -198,6 +198,7 @@ private:
     dxf::ObjectReader& reader_;
     DxfError* err_;
     dxf::TextCodec codec_;
+    bool oldFile_ = true; // a file of version 12 or older (no header: old)
     Database* db_ = nullptr;
     Section section_ = Section::none;
     std::map<std::wstring, ClassDef> classes_; // by upper-cased DXF name
@@ -235,6 +236,7 @@ void Builder::readHeader(const FileObject& sec) {
         if (sec.pairs[i].value == "$DWGCODEPAGE") codepage = sec.pairs[i + 1].value;
     }
     codec_ = dxf::TextCodec(acadver, codepage);
+    oldFile_ = acadver.empty() || (acadver.size() == 6 && acadver.compare(0, 2, "AC") == 0 && acadver.compare("AC1012") < 0);
     for (std::size_t i = 0; i < sec.pairs.size(); ++i) {
         if (sec.pairs[i].code != 9) continue;
         std::wstring name = codec_.decode(sec.pairs[i].value);
@@ -696,8 +698,86 @@ void Builder::readCommonEntity(Entity* e, const FileObject& o) {
 
 namespace {
 
+// The first of the points (or vectors) whose coordinates lie at most two
+// units in the last place from v's (v itself first) that passes the check; v
+// when none does.
+template <class T, class F> T neighbourWhere(const T& v, F ok) {
+    auto step = [](double x, int ulps) {
+        for (; ulps > 0; --ulps) x = std::nextafter(x, HUGE_VAL);
+        for (; ulps < 0; ++ulps) x = std::nextafter(x, -HUGE_VAL);
+        return x;
+    };
+    for (int dx : {0, 1, -1, 2, -2})
+        for (int dy : {0, 1, -1, 2, -2})
+            for (int dz : {0, 1, -1, 2, -2}) {
+                T w{step(v.x, dx), step(v.y, dy), step(v.z, dz)};
+                if (ok(w)) return w;
+            }
+    return v;
+}
+
+// The unit vector of a direction that normalising again leaves as it is:
+// objects normalise the directions they are given, and a save writes what
+// they hold, so a direction read back from a save must come out the same.
+// Normalising a unit vector may move it by a unit in the last place; this
+// takes the first unit vector, from the one normalising gives on, that stays.
+Vector3d stableUnit(const Vector3d& v) {
+    Vector3d u = v.normal();
+    for (int k = 0; k < 8; ++k) {
+        Vector3d n = u.normal();
+        if (n == u) return u;
+        u = n;
+    }
+    // Rarely normalising cycles: a neighbour stays.
+    return neighbourWhere(u, [](const Vector3d& w) { return w.normal() == w; });
+}
+
 Matrix3d ocs(const Vector3d& n) {
     return Matrix3d::planeToWorld(n);
+}
+
+// A value passed through what a save writes of it and the next read makes of
+// that, until it comes back the same (a few rounds at most): a save of it and
+// the save of its reading are then the same.
+template <class T, class F> T settled(T v, F writtenAndRead) {
+    for (int k = 0; k < 8; ++k) {
+        T n = writtenAndRead(v);
+        if (n == v) break;
+        v = n;
+    }
+    return v;
+}
+
+// An angle the file gives in degrees, in radians in [0, 2 pi), settled
+// against the writer's degrees.
+double angleOfDegrees(double degrees) {
+    return settled(normalizeAngle(degrees * kPi / 180),
+                   [](double r) { return normalizeAngle((r * 180.0 / kPi) * kPi / 180); });
+}
+
+// The point whose image by `image` is the point given, exactly where such a
+// point is found: from an approximate inverse on, corrected by the
+// approximate inverse of what is left. A value read this way is written back
+// (by `image`) as read, and read again to the same point.
+template <class F, class G> Point3d preimage(const Point3d& target, F image, G approxInverse) {
+    Point3d x = Point3d() + approxInverse(target - Point3d());
+    for (int k = 0; k < 4; ++k) {
+        Point3d got = image(x);
+        if (got == target) return x;
+        x += approxInverse(target - got);
+    }
+    // Rounding may keep the correction from landing on it: a neighbour does.
+    return neighbourWhere(x, [&](const Point3d& w) { return image(w) == target; });
+}
+
+// A point of an object coordinate system in world coordinates, as the writer
+// takes it back (no transform for the world's normal).
+Point3d worldOfOcs(const Point3d& p, const Vector3d& n) {
+    if (n == Vector3d::zAxis()) return p;
+    Matrix3d toWorld = ocs(n), toOcs = Matrix3d::worldToPlane(n);
+    return preimage(
+        p, [&](const Point3d& w) { return w.transformedBy(toOcs); },
+        [&](const Vector3d& v) { return v.transformedBy(toWorld); });
 }
 
 // The groups of an entity's own data: everything after the common entity
@@ -750,7 +830,7 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
 
 Entity* Builder::makeEntity(const FileObject& o) {
     std::string_view t = o.type;
-    Vector3d n = point(o, 210, {0, 0, 1}).asVector().normal();
+    Vector3d n = stableUnit(point(o, 210, {0, 0, 1}).asVector());
     if (n.isZeroLength()) n = Vector3d::zAxis();
     if (t == "LINE") {
         auto* l = new Line;
@@ -762,14 +842,14 @@ Entity* Builder::makeEntity(const FileObject& o) {
     }
     if (t == "CIRCLE") {
         double r = real(o, 40);
-        auto* e = new Circle(point(o, 10).transformedBy(ocs(n)), n, r > 0 ? r : 1e-10);
+        auto* e = new Circle(worldOfOcs(point(o, 10), n), n, r > 0 ? r : 1e-10);
         e->setThickness(real(o, 39));
         return e;
     }
     if (t == "ARC") {
         double r = real(o, 40);
-        auto* e = new Arc(point(o, 10).transformedBy(ocs(n)), n, r > 0 ? r : 1e-10,
-                          normalizeAngle(real(o, 50) * kPi / 180), normalizeAngle(real(o, 51) * kPi / 180));
+        auto* e = new Arc(worldOfOcs(point(o, 10), n), n, r > 0 ? r : 1e-10,
+                          angleOfDegrees(real(o, 50)), angleOfDegrees(real(o, 51)));
         e->setThickness(real(o, 39));
         return e;
     }
@@ -788,7 +868,16 @@ Entity* Builder::makeEntity(const FileObject& o) {
         return e;
     }
     if (t == "SOLID") {
-        auto* e = new Solid(point(o, 10), point(o, 11), point(o, 12), point(o, 13, point(o, 12)));
+        // The corners are kept in the object coordinate system; a save writes them through world coordinates.
+        auto corner = [&](const Point3d& p) {
+            if (n == Vector3d::zAxis()) return p;
+            Matrix3d toWorld = ocs(n), toOcs = Matrix3d::worldToPlane(n);
+            return preimage(
+                p, [&](const Point3d& q) { return q.transformedBy(toWorld).transformedBy(toOcs); },
+                [](const Vector3d& v) { return v; });
+        };
+        auto* e = new Solid(corner(point(o, 10)), corner(point(o, 11)), corner(point(o, 12)),
+                            corner(point(o, 13, point(o, 12))));
         e->setNormal(n);
         e->thickness = real(o, 39);
         return e;
@@ -964,7 +1053,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         contents += str(o, 1);
         e->setContents(contents);
         if (find(o, 11))
-            e->setDirection(point(o, 11).asVector());
+            e->setDirection(stableUnit(point(o, 11).asVector()));
         else
             e->setRotation(real(o, 50) * kPi / 180);
         double sp = real(o, 44, 1.0);
@@ -985,7 +1074,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         else
             e = new BlockReference;
         e->setNormal(n);
-        e->setPosition(point(o, 10).transformedBy(ocs(n)));
+        e->setPosition(worldOfOcs(point(o, 10), n));
         Vector3d s{real(o, 41, 1), real(o, 42, 1), real(o, 43, 1)};
         if (s.x == 0) s.x = 1;
         if (s.y == 0) s.y = 1;
@@ -1120,7 +1209,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 int nl = int(o.pairs[k++].integer);
                 for (int l = 0; l < nl && k < o.pairs.size(); ++l) {
                     HatchPatternLine pl;
-                    pl.angle = normalizeAngle(at(k, 53) * kPi / 180);
+                    pl.angle = angleOfDegrees(at(k, 53));
                     pl.base = {at(k, 43), at(k, 44)};
                     pl.offset = {at(k, 45), at(k, 46)};
                     int nd = k < o.pairs.size() && o.pairs[k].code == 79 ? int(o.pairs[k++].integer) : 0;
@@ -1747,6 +1836,9 @@ ObjectId Builder::blockByName(const std::wstring& name) {
 
 void Builder::beginBlock(const FileObject& o) {
     std::wstring name = str(o, 2);
+    // A file of version 12 or older names the two spaces "$MODEL_SPACE" and "$PAPER_SPACE".
+    if (oldFile_ && equalNoCase(name, L"$MODEL_SPACE")) name = L"*Model_Space";
+    if (oldFile_ && equalNoCase(name, L"$PAPER_SPACE")) name = L"*Paper_Space";
     ObjectId id = db_->idFromHandle(handle(o, 330));
     auto* rec = peekAs<BlockTableRecord>(id);
     if (!rec || !equalNoCase(rec->getName(), name)) {

@@ -228,7 +228,6 @@ private:
         auto it = subHandles_.find({owner, index});
         return it == subHandles_.end() ? 0 : it->second;
     }
-    bool isWrittenBlock(const BlockTableRecord* b) const;
     ObjectId ownerOf(const DbObject* o) const;
     bool writesSeqend(const Entity* e) const;
     void header(Out& w);
@@ -281,16 +280,6 @@ public:
     }
 };
 
-bool Writer::isWrittenBlock(const BlockTableRecord* b) const {
-    // An R12 file names its two spaces "$MODEL_SPACE" and "$PAPER_SPACE"; the
-    // spaces of later versions stand in their place, so these blocks (empty
-    // in such a file) are not written.
-    const std::wstring& v = db_->originalFileVersion();
-    bool r12 = v.size() == 6 && v.compare(0, 2, L"AC") == 0 && v.compare(L"AC1012") < 0;
-    if (!r12 || !b->entityIds().empty()) return true;
-    return !equalNoCase(b->getName(), L"$MODEL_SPACE") && !equalNoCase(b->getName(), L"$PAPER_SPACE");
-}
-
 // Polylines and meshes end with a sequence end; block references only when attributes follow them.
 bool Writer::writesSeqend(const Entity* e) const {
     if (dynamic_cast<const Polyline2d*>(e) || dynamic_cast<const Polyline3d*>(e) ||
@@ -315,8 +304,7 @@ std::vector<const SymbolTableRecord*> Writer::writtenRecords(ObjectId table) con
     auto* t = peekAs<SymbolTable>(table);
     for (ObjectId id : t ? t->recordIds() : std::vector<ObjectId>{}) {
         auto* r = peekAs<SymbolTableRecord>(id);
-        auto* b = dynamic_cast<const BlockTableRecord*>(r);
-        if (r && !r->isErased() && (!b || isWrittenBlock(b))) records.push_back(r);
+        if (r && !r->isErased()) records.push_back(r);
     }
     return records;
 }
@@ -1134,7 +1122,7 @@ void Writer::blocks(Out& w) {
     ObjectId ms = db_->modelSpaceId(), ps = db_->paperSpaceId();
     for (ObjectId id : table ? table->recordIds() : std::vector<ObjectId>{}) {
         auto* b = peekAs<BlockTableRecord>(id);
-        if (!b || b->isErased() || !isWrittenBlock(b)) continue;
+        if (!b || b->isErased()) continue;
         bool paper = b->isPaperSpace();
         Groups g(codec_);
         g.a(0, "BLOCK").h(5, subHandle(id, kBlockBegin)).id(330, id).a(100, "AcDbEntity");
