@@ -520,7 +520,8 @@ print([e.dxftype() for e in doc.modelspace()])
 
 // A version 12 file (no subclass markers; handles on) whose 3D face and
 // trace are kept as groups: both keep their corners over two saves, which
-// give the same bytes and keep the file's handles.
+// give the same bytes and keep the file's handles; a dimension keeps the
+// points of its kind.
 TEST(DxfLossless, VersionTwelveFacesKeepTheirCornersOverTwoSaves) {
     std::string r12 = dxfFrom(R"(0 SECTION
 2 HEADER
@@ -574,15 +575,24 @@ TEST(DxfLossless, VersionTwelveFacesKeepTheirCornersOverTwoSaves) {
 13 10.0
 23 21.0
 33 0.0
-0 LINE
-5 22
+0 DIMENSION
+5 23
 8 0
-10 0.0
-20 0.0
+2 *D1
+10 50.0
+20 20.0
 30 0.0
-11 5.0
-21 5.0
+11 50.0
+21 22.0
 31 0.0
+70 0
+13 0.0
+23 0.0
+33 0.0
+14 100.0
+24 0.0
+34 0.0
+50 0.0
 0 ENDSEC
 0 EOF
 )");
@@ -612,6 +622,10 @@ TEST(DxfLossless, VersionTwelveFacesKeepTheirCornersOverTwoSaves) {
     ASSERT_TRUE(third);
     EXPECT_EQ(corners(*third), expected);
     EXPECT_NE(first.find("AcDbFace\r\n"), std::string::npos);
+    // The dimension keeps its kind's points, in its kind's subclass.
+    EXPECT_NE(first.find("AcDbAlignedDimension\r\n 13\r\n0.0\r\n 23\r\n0.0\r\n 33\r\n0.0\r\n 14\r\n100.0\r\n "
+                         "24\r\n0.0\r\n 34\r\n0.0\r\n 50\r\n0.0\r\n100\r\nAcDbRotatedDimension\r\n"),
+              std::string::npos);
 }
 
 // Directions that normalising moves by a unit in the last place (again and

@@ -183,6 +183,7 @@ private:
     }
     Status readTableRecord(const FileObject& o);
     Entity* makeEntity(const FileObject& o);
+    void readUnmarkedDimensionKind(Dimension& d, const FileObject& o) const;
     ObjectId appendEntity(Entity* e, const FileObject& o, ObjectId owner);
     Status readEntity(const FileObject& o);
     DbObject* makeObject(const FileObject& o);
@@ -785,41 +786,44 @@ Point3d worldOfOcs(const Point3d& p, const Vector3d& n) {
 // the marker given; extended data is not part of them.
 RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
                             const std::wstring& marker = L"") {
+    // The groups of the common entity data, which the writer makes from the entity itself.
+    auto common = [](int c) {
+        switch (c) {
+        case 5: case 330: case 8: case 6: case 62: case 420: case 430: case 440: case 370: case 48: case 60:
+        case 67: case 410: case 347: case 348: case 390: case 284: case 92: case 160: case 310:
+            return true;
+        default:
+            return false;
+        }
+    };
     std::size_t start = 0;
-    bool found = false;
+    bool own = false; // in the entity's own groups
     if (!marker.empty()) {
-        for (std::size_t i = 0; i < o.pairs.size() && !found; ++i)
+        for (std::size_t i = 0; i < o.pairs.size() && !own; ++i)
             if (o.pairs[i].code == 100 && equalNoCase(codec.decode(o.pairs[i].value), marker)) {
                 start = i + 1;
-                found = true;
+                own = true;
             }
     }
-    if (!found) {
-        for (std::size_t i = 0; i < o.pairs.size() && !found; ++i) {
-            if (o.pairs[i].code != 100 || o.pairs[i].value != "AcDbEntity") continue;
-            std::size_t k = i + 1;
-            while (k < o.pairs.size() && o.pairs[k].code != 100 && o.pairs[k].code < 1000) ++k;
-            // No subclass marker of its own after the common groups: its
-            // groups are among them, and the common ones are left out.
-            found = k < o.pairs.size() && o.pairs[k].code == 100;
-            start = found ? k : i + 1;
-            if (!found) break;
-        }
-    }
+    // Otherwise its own groups begin at its first subclass marker after
+    // "AcDbEntity"; before that (and throughout a file without markers) the
+    // common groups are left out and any others kept.
     RawGroups r;
     bool inGroup = false;
     for (std::size_t i = start; i < o.pairs.size(); ++i) {
         int c = o.pairs[i].code;
         if (c >= 1000) break;
-        if (!found) {
-            // Files without subclass markers: the common groups are left out.
-            if (c == 102) {
-                inGroup = !o.pairs[i].value.empty() && o.pairs[i].value[0] == '{';
-                continue;
+        if (!own) {
+            if (c == 100 && o.pairs[i].value == "AcDbEntity") continue;
+            if (c == 100) {
+                own = true;
+            } else {
+                if (c == 102) {
+                    inGroup = !o.pairs[i].value.empty() && o.pairs[i].value[0] == '{';
+                    continue;
+                }
+                if (inGroup || common(c)) continue;
             }
-            if (inGroup || c == 5 || c == 330 || c == 8 || c == 6 || c == 62 || c == 420 || c == 370 ||
-                c == 48 || c == 60 || c == 67)
-                continue;
         }
         r.push_back({c, codec.decode(o.pairs[i].value)});
     }
@@ -827,6 +831,40 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
 }
 
 } // namespace
+
+// The groups of a dimension's kind in a file without subclass markers
+// (version 12), found by its type and kept as a later file gives them, after
+// the kind's marker.
+void Builder::readUnmarkedDimensionKind(Dimension& d, const FileObject& o) const {
+    struct Kind {
+        const char* marker;
+        std::vector<int> codes; // points by their x code
+        const char* second;     // a further marker after the groups
+    };
+    static const Kind kinds[] = {{"AcDbAlignedDimension", {13, 14, 50, 52}, "AcDbRotatedDimension"},
+                                 {"AcDbAlignedDimension", {13, 14, 50, 52}, nullptr},
+                                 {"AcDb2LineAngularDimension", {13, 14, 15, 16}, nullptr},
+                                 {"AcDbDiametricDimension", {15, 40}, nullptr},
+                                 {"AcDbRadialDimension", {15, 40}, nullptr},
+                                 {"AcDb3PointAngularDimension", {13, 14, 15}, nullptr},
+                                 {"AcDbOrdinateDimension", {13, 14}, nullptr}};
+    int type = d.dimType & 7;
+    if (type > 6) return;
+    const Kind& k = kinds[type];
+    d.kindGroups.push_back({100, codec_.decode(k.marker)});
+    for (int c : k.codes) {
+        bool pointX = c >= 10 && c <= 18;
+        const Pair* p = find(o, c);
+        if (!p) continue;
+        d.kindGroups.push_back({c, codec_.decode(p->value)});
+        if (!pointX) continue;
+        for (int axis : {c + 10, c + 20}) {
+            const Pair* q = find(o, axis);
+            d.kindGroups.push_back({axis, q ? codec_.decode(q->value) : std::wstring(L"0.0")});
+        }
+    }
+    if (k.second) d.kindGroups.push_back({100, codec_.decode(k.second)});
+}
 
 Entity* Builder::makeEntity(const FileObject& o) {
     std::string_view t = o.type;
@@ -1252,6 +1290,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
             }
             if (after) e->kindGroups.push_back({p.code, codec_.decode(p.value)});
         }
+        if (markers == 0) readUnmarkedDimensionKind(*e, o);
         std::wstring styleName = str(o, 3, L"Standard");
         std::wstring blockName = str(o, 2);
         later([this, styleName, blockName](ObjectId self) {

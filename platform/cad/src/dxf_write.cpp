@@ -398,7 +398,7 @@ void Writer::planHandles() {
 
 void Writer::commonHead(Groups& g, const std::string& type, Handle h, const DbObject* o, ObjectId owner,
                         const std::vector<Handle>& reactors) {
-    g.a(0, type).h(type == "DIMSTYLE" ? 105 : 5, h);
+    g.a(0, type).h(dynamic_cast<const DimStyleTableRecord*>(o) ? 105 : 5, h);
     if (o && !o->extensionDictionary().isNull() && !o->extensionDictionary().isErased()) {
         g.a(102, "{ACAD_XDICTIONARY").id(360, o->extensionDictionary()).a(102, "}");
     }
