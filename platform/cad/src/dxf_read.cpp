@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 namespace cad {
@@ -2038,12 +2039,17 @@ Status Builder::build(std::unique_ptr<Database>& out) {
                     }
                     return;
                 }
+            // A name another entry holds stays that entry's: the new layout takes the next free one.
+            std::unordered_set<std::wstring> taken;
+            for (const auto& [k, id] : layouts->entries()) taken.insert(upperKey(k));
+            std::wstring free = name;
+            for (int k = 2; taken.count(upperKey(free)); ++k) free = name + std::to_wstring(k);
             auto* l = new Layout;
-            l->setLayoutName(name);
+            l->setLayoutName(free);
             l->setTabOrder(tab);
             l->setBlockTableRecordId(block);
             ObjectId lid;
-            if (layouts->setAt(name, l, lid) != Status::ok) {
+            if (layouts->setAt(free, l, lid) != Status::ok) {
                 delete l;
                 return;
             }
