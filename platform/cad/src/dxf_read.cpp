@@ -691,6 +691,7 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
                             const std::wstring& marker = L"") {
     std::size_t start = 0;
     bool found = false;
+    RawGroups r;
     if (!marker.empty()) {
         for (std::size_t i = 0; i < o.pairs.size() && !found; ++i)
             if (o.pairs[i].code == 100 && equalNoCase(codec.decode(o.pairs[i].value), marker)) {
@@ -702,12 +703,20 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
         for (std::size_t i = 0; i < o.pairs.size() && !found; ++i) {
             if (o.pairs[i].code != 100 || o.pairs[i].value != "AcDbEntity") continue;
             std::size_t k = i + 1;
-            while (k < o.pairs.size() && o.pairs[k].code != 100 && o.pairs[k].code < 1000) ++k;
+            while (k < o.pairs.size() && o.pairs[k].code != 100 && o.pairs[k].code < 1000) {
+                // Proxy graphics (a size, then 310 groups) stand among the common groups: they
+                // are kept in front of the entity's own groups, where a save writes them back.
+                bool graphics = marker.empty() && (o.pairs[k].code == 92 || o.pairs[k].code == 160) &&
+                                k + 1 < o.pairs.size() && o.pairs[k + 1].code == 310;
+                for (bool first = true; graphics && k < o.pairs.size() && (first || o.pairs[k].code == 310);
+                     ++k, first = false)
+                    r.push_back({o.pairs[k].code, codec.decode(o.pairs[k].value)});
+                if (!graphics) ++k;
+            }
             start = k;
             found = true;
         }
     }
-    RawGroups r;
     bool inGroup = false;
     for (std::size_t i = start; i < o.pairs.size(); ++i) {
         int c = o.pairs[i].code;
