@@ -1191,7 +1191,7 @@ TEST(LinetypeDashes, PatternsBecomeDashArraysAndPieces) {
 // One drawing a kind, made by ezdxf: the kind drawn alone inside an A3 outline (colour 7), in
 // colour 1 unless said. A table and an entity of a declared class with proxy graphics (whose
 // stream ends in damaged records) are written as other writers write them.
-const char* kKeptKindsDrawings = R"(import math, os, struct, sys, ezdxf
+const char* kKeptKindsDrawings = R"(import io, os, struct, sys, ezdxf
 from ezdxf.math import Vec2
 from ezdxf.render.mleader import ConnectionSide
 
@@ -1227,7 +1227,8 @@ def mline(doc, msp):
     style.elements.append(-1.5, 1)
     style.dxf.flags = 1 | 2 | 16 | 1024  # fill, joints, square start, round end
     style.dxf.fill_color = 3
-    msp.add_mline([(50, 50), (200, 50), (200, 200)], dxfattribs={"style_name": "THREE", "color": 4, "scale_factor": 10})
+    msp.add_mline([(50, 50), (200, 50), (200, 200)],
+                  dxfattribs={"style_name": "THREE", "color": 4, "scale_factor": 10})
 
 def xline(doc, msp):
     msp.add_xline((200, 150), (1, 1), dxfattribs={"color": 1})
@@ -1267,12 +1268,15 @@ def table(doc, msp):
     TABLE_BLOCK = block_of_lines(doc, "T")
 
 def with_table(text):
-    model = text.split("*Model_Space\n")[0].rsplit("  5\n", 1)[1].split("\n")[0]
-    groups = [(0, "ACAD_TABLE"), (5, "FF20"), (330, model), (100, "AcDbEntity"), (8, "0"), (62, 1),
+    groups = [(0, "ACAD_TABLE"), (5, "FF20"), (330, model_space(text)), (100, "AcDbEntity"), (8, "0"), (62, 1),
               (100, "AcDbBlockReference"), (2, TABLE_BLOCK), (10, 100.0), (20, 100.0), (30, 0.0),
               (100, "AcDbTable"), (280, 0), (342, 0), (343, 0), (11, 1.0), (21, 0.0), (31, 0.0), (90, 22),
               (91, 1), (92, 1), (93, 0), (94, 0), (95, 0), (96, 0), (141, 10.0), (142, 80.0)]
     return insert_entity(text, groups)
+
+def model_space(text):
+    # The handle of model space's block record.
+    return text.split("*Model_Space\n")[0].rsplit("  5\n", 1)[1].split("\n")[0]
 
 def insert_entity(text, groups, classes=()):
     def insert(text, section, groups):
@@ -1297,21 +1301,30 @@ def graphics():
     data = b"".join(recs) + struct.pack("<2L", 1000, 6)              # a record past the end
     return struct.pack("<2L", len(data) + 8, len(recs) + 1) + data
 
-def with_proxy(text):
-    model = text.split("*Model_Space\n")[0].rsplit("  5\n", 1)[1].split("\n")[0]
+def graphics_groups():
+    # The size, then the bytes in 310 groups of 127 bytes.
     g = graphics().hex().upper()
-    groups = [(0, "ACME_BOX"), (5, "FF30"), (330, model), (100, "AcDbEntity"), (8, "0"), (160, len(g) // 2)]
-    groups += [(310, g[i:i + 254]) for i in range(0, len(g), 254)]
-    groups += [(100, "AcmeBox"), (10, 100.0), (20, 100.0), (30, 0.0), (40, 5.0)]
+    return [(160, len(g) // 2)] + [(310, g[i:i + 254]) for i in range(0, len(g), 254)]
+
+def with_proxy(text):
+    groups = [(0, "ACME_BOX"), (5, "FF30"), (330, model_space(text)), (100, "AcDbEntity"), (8, "0")]
+    groups += graphics_groups() + [(100, "AcmeBox"), (10, 100.0), (20, 100.0), (30, 0.0), (40, 5.0)]
     return insert_entity(text, groups, [(0, "CLASS"), (1, "ACME_BOX"), (2, "AcmeBox"), (3, "ACME"), (90, 0),
                                         (280, 0), (281, 1)])
 
-cases = {"LEADER": (leader, None), "MULTILEADER_TEXT": (mleader_text, None), "MULTILEADER_BLOCK": (mleader_block, None),
-         "MLINE": (mline, None), "XLINE": (xline, None), "RAY": (ray, None), "3DFACE": (face, None),
+def with_proxy_entity(text):
+    # A proxy entity keeps its graphics after its class ids.
+    groups = [(0, "ACAD_PROXY_ENTITY"), (5, "FF40"), (330, model_space(text)), (100, "AcDbEntity"), (8, "0"),
+              (100, "AcDbProxyEntity"), (90, 498), (91, 500)]
+    groups += graphics_groups() + [(93, 0), (94, 0), (95, 0), (70, 0)]
+    return insert_entity(text, groups)
+
+cases = {"LEADER": (leader, None), "MULTILEADER_TEXT": (mleader_text, None),
+         "MULTILEADER_BLOCK": (mleader_block, None), "MLINE": (mline, None), "XLINE": (xline, None), "RAY": (ray, None), "3DFACE": (face, None),
          "TRACE": (trace, None), "MESH": (mesh, None), "ARC_DIMENSION": (arc_dim, None),
          "LARGE_RADIAL_DIMENSION": (large_radial, None), "ACAD_TABLE": (table, with_table),
-         "ACME_BOX": (lambda d, m: None, with_proxy)}
-import io
+         "ACME_BOX": (lambda d, m: None, with_proxy),
+         "ACAD_PROXY_ENTITY": (lambda d, m: None, with_proxy_entity)}
 for name, (build, edit) in cases.items():
     doc, msp = drawing()
     build(doc, msp)
@@ -1320,13 +1333,13 @@ for name, (build, edit) in cases.items():
     with open(os.path.join(sys.argv[1], name + ".dxf"), "w", encoding="utf-8", newline="\r\n") as f: f.write(text)
 )";
 
-// What ezdxf reads back from saved drawings: each file's entity types with their counts, and
-// how many of them carry proxy graphics.
+// What ezdxf reads back from saved drawings: each file's entity types besides the outline with
+// their counts, how many entities carry proxy graphics, and the audit's errors.
 const char* kKeptKindsSummary = R"(import sys, ezdxf
 from collections import Counter
 for path in sys.argv[1:]:
     doc = ezdxf.readfile(path)
-    kinds = Counter(e.dxftype() for e in doc.modelspace())
+    kinds = Counter(e.dxftype() for e in doc.modelspace() if e.dxftype() != "LWPOLYLINE")
     graphics = sum(1 for e in doc.modelspace() if getattr(e, "proxy_graphic", None))
     print(path.rsplit("/", 1)[-1], sorted(kinds.items()), graphics, len(doc.audit().errors))
 )";
@@ -1372,9 +1385,11 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         {L"ARC_DIMENSION", {{1, -1, -1}}, nullptr, 0},
         {L"LARGE_RADIAL_DIMENSION", {{1, 4, 0}}, nullptr, 0},
         {L"ACAD_TABLE", {{1, 4, 0}}, nullptr, 0},
-        // Proxy graphics: a polyline and a circle, a filled triangle and a text; the damaged
-        // records after them draw nothing.
+        // Proxy graphics, of an entity of a declared class and of a proxy entity: a polyline
+        // and a circle, a filled triangle and a text; the damaged records after them draw
+        // nothing.
         {L"ACME_BOX", {{1, 2, 1}}, "PROXY-9", 1},
+        {L"ACAD_PROXY_ENTITY", {{1, 2, 1}}, "PROXY-9", 1},
     };
     std::string saved;
     for (const Case& c : cases) {
@@ -1401,9 +1416,8 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         std::vector<Rgb> fills;
         auto all = pdfStrokes(linuxPath(pdf), &fills);
         // The outline in black, and the kind beside it.
-        EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const PdfStroke& s) { return s.color == Rgb{0, 0, 0}; }),
-                  1)
-            << name;
+        auto black = [](const PdfStroke& s) { return s.color == Rgb{0, 0, 0}; };
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), black), 1) << name;
         for (const Paint& p : c.paints) {
             std::string what = name + " colour " + std::to_string(p.color);
             auto strokes = strokesOf(all, p.color);
@@ -1430,16 +1444,13 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
     }
     // Saved whole: ezdxf reads each kind back beside the outline, proxy graphics and all.
-    std::string read = runCommand("/usr/bin/python3 -c '" + std::string(kKeptKindsSummary) + "'" + saved + " 2>&1",
-                                  &status);
+    std::string read =
+        runCommand("/usr/bin/python3 -c '" + std::string(kKeptKindsSummary) + "'" + saved + " 2>&1", &status);
     EXPECT_EQ(status, 0) << read;
     for (const Case& c : cases) {
         std::string name = os::toUtf8(c.name), kind = name.substr(0, name.find("_TEXT"));
         kind = kind.substr(0, kind.find("_BLOCK"));
-        std::string line = name + ".dxf [('" + kind + "', 1), ('LWPOLYLINE', 1)] " + std::to_string(c.graphics) +
-                           " 0";
-        if (kind > "LWPOLYLINE") line = name + ".dxf [('LWPOLYLINE', 1), ('" + kind + "', 1)] " +
-                                        std::to_string(c.graphics) + " 0";
+        std::string line = name + ".dxf [('" + kind + "', 1)] " + std::to_string(c.graphics) + " 0";
         EXPECT_NE(read.find(line), std::string::npos) << line << "\n" << read;
     }
 }

@@ -78,7 +78,8 @@ bool DrawContext::infiniteLine(const Point3d& base, const Vector3d& direction, b
     if (viewArea.isEmpty()) return true;
     Point3d p = toWorld(base);
     Vector3d d = direction.transformedBy(xforms_.back());
-    if (d.isZeroLength() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(d.x) || !std::isfinite(d.y))
+    if (d.isZeroLength() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(d.x) ||
+        !std::isfinite(d.y))
         return true;
     // The line p + t d cut by the seen box in x and y (Liang-Barsky); z follows the line.
     double t0 = bothWays ? -HUGE_VAL : 0.0, t1 = HUGE_VAL;

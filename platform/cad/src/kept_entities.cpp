@@ -28,8 +28,12 @@ double num(const RawGroup& g) {
     double v = std::wcstod(g.value.c_str(), nullptr);
     return std::isfinite(v) ? v : 0.0;
 }
-long long integer(const RawGroup& g) { return std::wcstoll(g.value.c_str(), nullptr, 10); }
-Handle handleOf(const RawGroup& g) { return Handle(std::wcstoull(g.value.c_str(), nullptr, 16)); }
+long long integer(const RawGroup& g) {
+    return std::wcstoll(g.value.c_str(), nullptr, 10);
+}
+Handle handleOf(const RawGroup& g) {
+    return Handle(std::wcstoull(g.value.c_str(), nullptr, 16));
+}
 
 // The point whose x group is at i (its y and z groups, c + 10 and c + 20, follow it as files
 // write them); i is left at the last group of the point.
@@ -78,7 +82,9 @@ std::string proxyGraphicsOf(const RawGroups& g, bool anywhere) {
     return bytes;
 }
 
-bool finite(const Point3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const Point3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // A colour as the files of these kinds give it in 32 bits: 0xC2 in the high byte for a true
 // colour, 0xC3 for an index; ByLayer, ByBlock and others keep the entity's colour.
@@ -95,7 +101,8 @@ void setRawColor(DrawContext& ctx, long long raw, const Color& entityColor) {
 
 // A closed filled arrowhead: its tip at the point, its length along the direction (a unit
 // vector pointing from the tip into the line), a third of its length wide.
-void arrowhead(DrawContext& ctx, const Point3d& tip, const Vector3d& along, const Vector3d& normal, double size) {
+void arrowhead(DrawContext& ctx, const Point3d& tip, const Vector3d& along, const Vector3d& normal,
+               double size) {
     if (!(size > 0) || !std::isfinite(size)) return;
     Vector3d side = normal.crossProduct(along).normal() * (size / 6);
     Point3d base = tip + along * size;
@@ -190,8 +197,10 @@ void drawXline(const RawGroups& g, DrawContext& ctx, bool bothWays) {
     Point3d base;
     Vector3d dir;
     for (std::size_t i = ownStart(g); i < g.size(); ++i) {
-        if (g[i].code == 10) base = pointAt(g, i);
-        else if (g[i].code == 11) dir = pointAt(g, i).asVector();
+        if (g[i].code == 10)
+            base = pointAt(g, i);
+        else if (g[i].code == 11)
+            dir = pointAt(g, i).asVector();
     }
     ctx.infiniteLine(base, dir, bothWays);
 }
@@ -204,7 +213,8 @@ double arrowSize(const Entity& e, const std::wstring& styleName) {
         DimStyleTable* table = nullptr;
         if (auto* t = peekAs<DimStyleTable>(db->dimStyleTableId())) table = t;
         ObjectId id;
-        if (table && (table->getAt(styleName, id) == Status::ok || table->getAt(L"Standard", id) == Status::ok))
+        if (table &&
+            (table->getAt(styleName, id) == Status::ok || table->getAt(L"Standard", id) == Status::ok))
             if (auto* style = peekAs<DimStyleTableRecord>(id))
                 // The style keeps its variables as the file's text.
                 for (const ResBuf* rb = style->variables.get(); rb; rb = rb->next) {
@@ -229,10 +239,14 @@ void drawLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     Vector3d normal = Vector3d::zAxis();
     for (std::size_t i = ownStart(g); i < g.size(); ++i) {
         int c = g[i].code;
-        if (c == 10) pts.push_back(pointAt(g, i));
-        else if (c == 3) style = g[i].value;
-        else if (c == 71) arrow = integer(g[i]) != 0;
-        else if (c == 72) spline = integer(g[i]) == 1;
+        if (c == 10)
+            pts.push_back(pointAt(g, i));
+        else if (c == 3)
+            style = g[i].value;
+        else if (c == 71)
+            arrow = integer(g[i]) != 0;
+        else if (c == 72)
+            spline = integer(g[i]) == 1;
         else if (c == 210) {
             Vector3d n = pointAt(g, i).asVector();
             if (!n.isZeroLength()) normal = n.normal();
@@ -303,14 +317,20 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
         }
         if (depth == 3) {
             Line& l = leaders.back().lines.back();
-            if (c == 10) l.pts.push_back(pointAt(g, i));
-            else if (c == 92) l.color = integer(r);
+            if (c == 10)
+                l.pts.push_back(pointAt(g, i));
+            else if (c == 92)
+                l.color = integer(r);
         } else if (depth == 2) {
             Leader& l = leaders.back();
-            if (c == 10) l.last = pointAt(g, i);
-            else if (c == 11) l.dogleg = pointAt(g, i).asVector();
-            else if (c == 40) l.doglegLength = num(r);
-            else if (c == 271) l.horizontal = integer(r) == 0;
+            if (c == 10)
+                l.last = pointAt(g, i);
+            else if (c == 11)
+                l.dogleg = pointAt(g, i).asVector();
+            else if (c == 40)
+                l.doglegLength = num(r);
+            else if (c == 271)
+                l.horizontal = integer(r) == 0;
         } else if (depth == 1) {
             // Content groups follow their flag (290 text, 296 block) until a group of the
             // context itself.
@@ -325,34 +345,56 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
                 continue;
             }
             if (content == Content::text) {
-                if (c == 304) text = r.value;
-                else if (c == 11) textNormal = pointAt(g, i).asVector();
-                else if (c == 340) textStyle = handleOf(r);
-                else if (c == 12) textAt = pointAt(g, i);
-                else if (c == 13) textDir = pointAt(g, i).asVector();
-                else if (c == 42) textRotation = num(r);
-                else if (c == 43) textWidth = num(r);
-                else if (c == 45) spacing = num(r);
-                else if (c == 90) textColor = integer(r);
-                else if (c == 171) alignment = int(integer(r));
+                if (c == 304)
+                    text = r.value;
+                else if (c == 11)
+                    textNormal = pointAt(g, i).asVector();
+                else if (c == 340)
+                    textStyle = handleOf(r);
+                else if (c == 12)
+                    textAt = pointAt(g, i);
+                else if (c == 13)
+                    textDir = pointAt(g, i).asVector();
+                else if (c == 42)
+                    textRotation = num(r);
+                else if (c == 43)
+                    textWidth = num(r);
+                else if (c == 45)
+                    spacing = num(r);
+                else if (c == 90)
+                    textColor = integer(r);
+                else if (c == 171)
+                    alignment = int(integer(r));
                 continue;
             }
             if (content == Content::block) {
-                if (c == 341) block = handleOf(r);
-                else if (c == 14) blockNormal = pointAt(g, i).asVector();
-                else if (c == 15) blockAt = pointAt(g, i);
-                else if (c == 16) blockScale = pointAt(g, i).asVector();
-                else if (c == 46) blockRotation = num(r);
-                else if (c == 93) blockColor = integer(r);
+                if (c == 341)
+                    block = handleOf(r);
+                else if (c == 14)
+                    blockNormal = pointAt(g, i).asVector();
+                else if (c == 15)
+                    blockAt = pointAt(g, i);
+                else if (c == 16)
+                    blockScale = pointAt(g, i).asVector();
+                else if (c == 46)
+                    blockRotation = num(r);
+                else if (c == 93)
+                    blockColor = integer(r);
                 continue;
             }
-            if (c == 41) textHeight = num(r);
-            else if (c == 140) arrow = num(r);
+            if (c == 41)
+                textHeight = num(r);
+            else if (c == 140)
+                arrow = num(r);
         } else {
-            if (c == 170) leaderType = int(integer(r));
-            else if (c == 91) lineColor = integer(r);
-            else if (c == 291) dogleg = integer(r) != 0;
-            else if (c == 42) arrowDefault = num(r);
+            if (c == 170)
+                leaderType = int(integer(r));
+            else if (c == 91)
+                lineColor = integer(r);
+            else if (c == 291)
+                dogleg = integer(r) != 0;
+            else if (c == 42)
+                arrowDefault = num(r);
         }
     }
     if (!(arrow > 0)) arrow = arrowDefault;
@@ -363,7 +405,8 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
             for (const Line& line : l.lines) {
                 std::vector<Point3d> pts = line.pts;
                 pts.push_back(l.last);
-                if (l.horizontal && dogleg && leaderType != 2 && !l.dogleg.isZeroLength() && l.doglegLength > 0)
+                if (l.horizontal && dogleg && leaderType != 2 && !l.dogleg.isZeroLength() &&
+                    l.doglegLength > 0)
                     pts.push_back(l.last + l.dogleg.normal() * l.doglegLength);
                 std::vector<Point3d> chain;
                 for (const Point3d& p : pts)
@@ -371,22 +414,27 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
                 if (chain.size() < 2) continue;
                 setRawColor(ctx, line.color ? *line.color : lineColor ? *lineColor : 0, entityColor);
                 ctx.linetypedPolyline(path(chain, leaderType == 2, ctx.maxDeviation));
-                arrowhead(ctx, chain[0], (chain[1] - chain[0]).normal(), textNormal.isZeroLength()
-                          ? Vector3d::zAxis() : textNormal.normal(), arrow);
+                arrowhead(ctx, chain[0], (chain[1] - chain[0]).normal(),
+                          textNormal.isZeroLength() ? Vector3d::zAxis() : textNormal.normal(), arrow);
             }
 
     if (hasText && !text.empty() && textHeight > 0 && finite(textAt)) {
         MText m;
         m.setLocation(textAt);
         if (!textNormal.isZeroLength()) m.setNormal(textNormal.normal());
-        if (!textDir.isZeroLength()) m.setDirection(textDir.normal());
-        else m.setRotation(textRotation);
+        if (!textDir.isZeroLength())
+            m.setDirection(textDir.normal());
+        else
+            m.setRotation(textRotation);
         m.setTextHeight(textHeight);
         m.setWidth(textWidth > 0 ? textWidth : 0.0);
-        m.setAttachment(alignment == 2 ? MText::kTopCenter : alignment == 3 ? MText::kTopRight : MText::kTopLeft);
+        m.setAttachment(alignment == 2   ? MText::kTopCenter
+                        : alignment == 3 ? MText::kTopRight
+                                         : MText::kTopLeft);
         if (spacing > 0) m.setLineSpacingFactor(spacing);
         ObjectId style = objectOfHandle(e, textStyle);
-        if (!peekAs<TextStyleTableRecord>(style) && e.database()) style = e.database()->textStyleId(L"Standard");
+        if (!peekAs<TextStyleTableRecord>(style) && e.database())
+            style = e.database()->textStyleId(L"Standard");
         if (!style.isNull()) m.setTextStyle(style);
         m.setContents(text);
         setRawColor(ctx, textColor, entityColor);
@@ -397,7 +445,8 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
         ObjectId id = objectOfHandle(e, block);
         if (peekAs<BlockTableRecord>(id)) {
             setRawColor(ctx, blockColor, entityColor);
-            drawReference(ctx, id, blockAt, blockNormal.isZeroLength() ? Vector3d::zAxis() : blockNormal.normal(),
+            drawReference(ctx, id, blockAt,
+                          blockNormal.isZeroLength() ? Vector3d::zAxis() : blockNormal.normal(),
                           blockRotation, blockScale);
         }
     }
@@ -421,15 +470,23 @@ void drawMLine(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     for (std::size_t i = ownStart(g); i < g.size(); ++i) {
         const RawGroup& r = g[i];
         switch (r.code) {
-        case 2: styleName = r.value; break;
-        case 340: styleHandle = handleOf(r); break;
-        case 71: flags = integer(r); break;
+        case 2:
+            styleName = r.value;
+            break;
+        case 340:
+            styleHandle = handleOf(r);
+            break;
+        case 71:
+            flags = integer(r);
+            break;
         case 210: {
             Vector3d n = pointAt(g, i).asVector();
             if (!n.isZeroLength()) normal = n.normal();
             break;
         }
-        case 11: verts.push_back({pointAt(g, i), {}, {}}); break;
+        case 11:
+            verts.push_back({pointAt(g, i), {}, {}});
+            break;
         case 13:
             if (!verts.empty()) verts.back().miter = pointAt(g, i).asVector();
             break;
@@ -439,14 +496,16 @@ void drawMLine(const Entity& e, const RawGroups& g, DrawContext& ctx) {
         case 41:
             if (!verts.empty() && !verts.back().params.empty()) verts.back().params.back().push_back(num(r));
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (verts.empty() || verts.front().params.empty()) return;
 
     // The style: a kept object of the file, by its handle or by name in the style dictionary.
     const RawObject* style = nullptr;
-    if (auto* s = peekAs<RawObject>(objectOfHandle(e, styleHandle)); s && s->dxfName == L"MLINESTYLE") style = s;
+    if (auto* s = peekAs<RawObject>(objectOfHandle(e, styleHandle)); s && s->dxfName == L"MLINESTYLE")
+        style = s;
     if (!style && e.database())
         if (auto* nod = peekAs<Dictionary>(e.database()->namedObjectsDictionaryId())) {
             ObjectId dictId, id;
@@ -463,12 +522,18 @@ void drawMLine(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     if (style) {
         bool inElements = false;
         for (const RawGroup& r : style->groups) {
-            if (r.code == 71) inElements = true;
-            else if (!inElements && r.code == 70) styleFlags = integer(r);
-            else if (!inElements && r.code == 62) fillColor = integer(r);
-            else if (inElements && r.code == 49) elements.emplace_back();
-            else if (inElements && r.code == 62 && !elements.empty()) elements.back().color = integer(r);
-            else if (inElements && r.code == 6 && !elements.empty()) elements.back().linetype = r.value;
+            if (r.code == 71)
+                inElements = true;
+            else if (!inElements && r.code == 70)
+                styleFlags = integer(r);
+            else if (!inElements && r.code == 62)
+                fillColor = integer(r);
+            else if (inElements && r.code == 49)
+                elements.emplace_back();
+            else if (inElements && r.code == 62 && !elements.empty())
+                elements.back().color = integer(r);
+            else if (inElements && r.code == 6 && !elements.empty())
+                elements.back().linetype = r.value;
         }
     }
 
@@ -483,7 +548,8 @@ void drawMLine(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     auto offsetAt0 = [&](std::size_t k) {
         return verts.front().params[k].empty() ? 0.0 : verts.front().params[k][0];
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return offsetAt0(a) > offsetAt0(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return offsetAt0(a) > offsetAt0(b); });
     const bool closed = flags & 2;
     const std::size_t top = order.front(), bottom = order.back();
     auto complete = [&](std::size_t k) { return lines[k].size() == verts.size(); };
@@ -491,10 +557,13 @@ void drawMLine(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     auto setElement = [&](std::size_t k) {
         const Element* el = k < elements.size() ? &elements[k] : nullptr;
         long long c = el ? el->color : 256;
-        if (c >= 1 && c <= 255) ctx.setColor(int(c));
-        else ctx.setTrueColor(entity.color);
+        if (c >= 1 && c <= 255)
+            ctx.setColor(int(c));
+        else
+            ctx.setTrueColor(entity.color);
         ObjectId lt = entity.linetype;
-        if (el && e.database() && !equalNoCase(el->linetype, L"BYLAYER") && !equalNoCase(el->linetype, L"BYBLOCK")) {
+        if (el && e.database() && !equalNoCase(el->linetype, L"BYLAYER") &&
+            !equalNoCase(el->linetype, L"BYBLOCK")) {
             ObjectId id = e.database()->linetypeId(el->linetype);
             if (!id.isNull()) lt = id;
         }
@@ -559,13 +628,20 @@ void drawMesh(const RawGroups& g, DrawContext& ctx) {
     int part = 0; // 1 vertices, 2 face list, 3 edge list, 4 what follows
     for (std::size_t i = ownStart(g); i < g.size(); ++i) {
         int c = g[i].code;
-        if (c == 92 && part == 0) part = 1;
-        else if (c == 93 && part <= 1) part = 2;
-        else if (c == 94 && part <= 2) part = 3;
-        else if (c == 95 && part <= 3) part = 4;
-        else if (part == 1 && c == 10) verts.push_back(pointAt(g, i));
-        else if (part == 2 && c == 90) faces.push_back(integer(g[i]));
-        else if (part == 3 && c == 90) edges.push_back(integer(g[i]));
+        if (c == 92 && part == 0)
+            part = 1;
+        else if (c == 93 && part <= 1)
+            part = 2;
+        else if (c == 94 && part <= 2)
+            part = 3;
+        else if (c == 95 && part <= 3)
+            part = 4;
+        else if (part == 1 && c == 10)
+            verts.push_back(pointAt(g, i));
+        else if (part == 2 && c == 90)
+            faces.push_back(integer(g[i]));
+        else if (part == 3 && c == 90)
+            edges.push_back(integer(g[i]));
     }
     auto valid = [&](long long k) { return k >= 0 && std::size_t(k) < verts.size(); };
     if (edges.size() >= 2) {
@@ -591,14 +667,22 @@ void drawMesh(const RawGroups& g, DrawContext& ctx) {
 }
 
 bool drawKind(const Entity& e, const std::wstring& t, const RawGroups& g, DrawContext& ctx) {
-    if (t == L"3DFACE") draw3dFace(g, ctx);
-    else if (t == L"TRACE") drawTrace(g, ctx);
-    else if (t == L"XLINE") drawXline(g, ctx, true);
-    else if (t == L"RAY") drawXline(g, ctx, false);
-    else if (t == L"LEADER") drawLeader(e, g, ctx);
-    else if (t == L"MULTILEADER" || t == L"MLEADER") drawMultiLeader(e, g, ctx);
-    else if (t == L"MLINE") drawMLine(e, g, ctx);
-    else if (t == L"MESH") drawMesh(g, ctx);
+    if (t == L"3DFACE")
+        draw3dFace(g, ctx);
+    else if (t == L"TRACE")
+        drawTrace(g, ctx);
+    else if (t == L"XLINE")
+        drawXline(g, ctx, true);
+    else if (t == L"RAY")
+        drawXline(g, ctx, false);
+    else if (t == L"LEADER")
+        drawLeader(e, g, ctx);
+    else if (t == L"MULTILEADER" || t == L"MLEADER")
+        drawMultiLeader(e, g, ctx);
+    else if (t == L"MLINE")
+        drawMLine(e, g, ctx);
+    else if (t == L"MESH")
+        drawMesh(g, ctx);
     else if (t == L"ACAD_TABLE" || t == L"ARC_DIMENSION" || t == L"LARGE_RADIAL_DIMENSION") {
         // Drawn through the anonymous block they reference: a table at its insertion point
         // (10), a dimension at its block's insertion (12), as dimensions are.
@@ -621,7 +705,8 @@ bool drawKind(const Entity& e, const std::wstring& t, const RawGroups& g, DrawCo
 // Bounded reads of little-endian values from one record of the graphics.
 class Record {
 public:
-    Record(const std::string& b, std::size_t from, std::size_t to) : b_(b), start_(from), at_(from), end_(to) {}
+    Record(const std::string& b, std::size_t from, std::size_t to)
+        : b_(b), start_(from), at_(from), end_(to) {}
     bool u32(std::uint32_t& v) {
         if (end_ - at_ < 4) return false;
         v = 0;
@@ -663,7 +748,8 @@ public:
         s.clear();
         for (std::size_t k = 0; k < units.size(); ++k) {
             char32_t c = units[k];
-            if (c >= 0xD800 && c < 0xDC00 && k + 1 < units.size() && units[k + 1] >= 0xDC00 && units[k + 1] < 0xE000)
+            if (c >= 0xD800 && c < 0xDC00 && k + 1 < units.size() && units[k + 1] >= 0xDC00 &&
+                units[k + 1] < 0xE000)
                 c = 0x10000 + ((c - 0xD800) << 10) + (units[++k] - 0xDC00);
             s.push_back(wchar_t(c));
         }
@@ -690,7 +776,8 @@ bool circleThrough(const Point3d& a, const Point3d& b, const Point3d& c, Point3d
     Vector3d u = b - a, v = c - a, n = u.crossProduct(v);
     double nn = n.dotProduct(n);
     if (!(nn > 1e-24)) return false;
-    Vector3d w = (n.crossProduct(u) * v.dotProduct(v) + v.crossProduct(n) * u.dotProduct(u)) * (1.0 / (2 * nn));
+    Vector3d w =
+        (n.crossProduct(u) * v.dotProduct(v) + v.crossProduct(n) * u.dotProduct(u)) * (1.0 / (2 * nn));
     center = a + w;
     normal = n.normal();
     return finite(center);
@@ -799,8 +886,8 @@ public:
             Vector3d n, dir;
             double height, width, oblique;
             std::wstring s;
-            if (r.point(at) && r.vector(n) && r.vector(dir) && r.f64(height) && r.f64(width) && r.f64(oblique) &&
-                (type == 36 ? r.wideText(s) : r.text(s)))
+            if (r.point(at) && r.vector(n) && r.vector(dir) && r.f64(height) && r.f64(width) &&
+                r.f64(oblique) && (type == 36 ? r.wideText(s) : r.text(s)))
                 text(at, n, dir, height, width, oblique, s);
             break;
         }
@@ -826,8 +913,10 @@ public:
         case 14: { // colour index
             std::uint32_t v;
             if (!r.u32(v)) break;
-            if (v >= 1 && v <= 255) ctx_.setColor(int(v));
-            else ctx_.setTrueColor(entity_.color);
+            if (v >= 1 && v <= 255)
+                ctx_.setColor(int(v));
+            else
+                ctx_.setTrueColor(entity_.color);
             break;
         }
         case 20: { // fill on or off for the areas that follow
@@ -894,8 +983,8 @@ private:
         if (closed && pts.size() > 2) line.push_back(pts.front());
         ctx_.linetypedPolyline(line);
     }
-    void text(const Point3d& at, const Vector3d& n, const Vector3d& dir, double height, double width, double oblique,
-              const std::wstring& s) {
+    void text(const Point3d& at, const Vector3d& n, const Vector3d& dir, double height, double width,
+              double oblique, const std::wstring& s) {
         if (!(height > 0) || dir.isZeroLength() || s.empty()) return;
         Vector3d u = dir.normal(), v = unit(n).crossProduct(u).normal();
         if (!(width > 0)) width = 1.0;
@@ -942,7 +1031,8 @@ bool drawKeptEntity(const Entity& e, const std::wstring& dxfName, const RawGroup
     return !graphics.empty() && drawProxyGraphics(graphics, ctx);
 }
 
-bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGroups& groups, Extents3d& ext) {
+bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGroups& groups,
+                       Extents3d& ext) {
     DrawContext ctx(e.database());
     ctx.honourLayerStates = false;
     ext = Extents3d();
@@ -952,7 +1042,8 @@ bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGr
             // The box of the text as far as a line of it reaches (two thirds of the height a
             // character), enough to place it on a sheet.
             Vector3d along = p.direction * (double(p.text.size()) * 2.0 / 3.0);
-            for (const Point3d& q : {p.position, p.position + along, p.position + along + p.up, p.position + p.up})
+            for (const Point3d& q :
+                 {p.position, p.position + along, p.position + along + p.up, p.position + p.up})
                 if (finite(q)) ext.addPoint(q);
             continue;
         }
