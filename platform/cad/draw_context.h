@@ -92,6 +92,12 @@ public:
     bool polyline(const std::vector<Point2d>& pts, double z = 0.0);
     // A polyline whose linetype pattern starts again at the given points (indices into pts).
     bool polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts);
+    // A polyline drawn in the linetype of the traits, as curves are (for entities that are no
+    // curves but draw lines in their linetype: leaders, multilines, construction lines).
+    bool linetypedPolyline(const std::vector<Point3d>& pts);
+    // A line without end (both ways) or a ray (from the base on), clipped to the area that is
+    // seen; nothing when that area is unknown.
+    bool infiniteLine(const Point3d& base, const Vector3d& direction, bool bothWays);
     bool polygon(const std::vector<Point3d>& pts);
     // A filled area of several rings (outer boundaries and holes, even-odd).
     bool polygonRings(const std::vector<std::vector<Point3d>>& rings);
@@ -122,6 +128,8 @@ public:
     // Chord error of arcs; 0 means 1/2000 of the radius.
     double maxDeviation = 0.0;
     bool isDragging = false;
+    // The area of the drawing that is seen (plotted), in world coordinates; empty when unknown.
+    Extents3d viewArea;
 
     const std::vector<DrawPrimitive>& primitives() const { return prims_; }
     void clear() { prims_.clear(); }
@@ -136,6 +144,8 @@ private:
     Point3d toWorld(const Point3d& p) const;
     bool resolveEntityTraits(const Entity& ent, Level& level) const;
     void add(DrawPrimitive p);
+    // The last primitive drawn in the linetype of its traits, at the scale of the blocks drawing it.
+    void patternLast();
     Database* db_;
     std::vector<Level> stack_;
     std::vector<Matrix3d> xforms_;

@@ -284,7 +284,10 @@ private:
     PolygonSet polygons_;
 };
 
-// An entity of a class the host does not know; its groups are kept.
+// An entity of a kind the stand-in keeps as its groups. The kinds the host plots draw from
+// their groups (leaders, multileaders, multilines, construction lines, rays, 3D faces,
+// traces, meshes, and tables and the arc and large radial dimensions through their blocks);
+// others draw the proxy graphics their file carries, when it has them.
 class ProxyEntity : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -294,12 +297,15 @@ public:
     DbObject* clone() const override;
 
 protected:
+    // Extents: the box of what it draws (construction lines and rays have none).
     Status subGetGeomExtents(Extents3d& ext) const override;
     Status subTransformBy(const Matrix3d& m) override;
+    bool subWorldDraw(DrawContext& ctx) const override;
 };
 
 // An entity of a class the file declares (for example "TCH_TEXT"): the class
-// is known, its data are not modelled and are exposed only as its data list.
+// is known, its data are not modelled and are exposed only as its data list. It draws as a
+// proxy entity of its kind does.
 class ForeignEntity : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -311,9 +317,11 @@ public:
     const RawGroup* firstGroup(int code) const;
 
 protected:
-    // Extents: the box of the entity's world points (groups 10..18).
+    // Extents: the box of what it draws, or of its world points (groups 10..18) when it
+    // draws nothing of its own.
     Status subGetGeomExtents(Extents3d& ext) const override;
     Status subTransformBy(const Matrix3d& m) override;
+    bool subWorldDraw(DrawContext& ctx) const override;
 
 private:
     const RxClass* cls_ = nullptr;

@@ -573,3 +573,29 @@ TEST(Entities, DataListOfAnEntity) {
     }
     EXPECT_TRUE(sawType && sawLayer && sawStart);
 }
+
+// A table of a file draws through the block it names; a block that holds a table naming the
+// block itself draws its line once a nesting level and ends, drawn and measured.
+TEST(Entities, KeptKindsDrawingThroughTheirOwnBlockEnd) {
+    Database db;
+    ObjectId block = addBlock(db, L"*T1", {new Line({0, 0, 0}, {10, 0, 0})});
+    auto table = [] {
+        auto* t = new ProxyEntity;
+        t->originalDxfName = L"ACAD_TABLE";
+        t->groups = {{100, L"AcDbBlockReference"}, {2, L"*T1"}, {10, L"0"}, {20, L"5"}, {30, L"0"}};
+        return t;
+    };
+    append(db, table(), block);
+    ObjectId top = append(db, table());
+    ObjectPtr<ProxyEntity> t(top, OpenMode::forRead);
+    DrawContext ctx(&db);
+    ctx.draw(*t);
+    ASSERT_GE(ctx.primitives().size(), 2u);
+    EXPECT_LE(ctx.primitives().size(), 100u);
+    EXPECT_TRUE(ctx.primitives()[0].points[0].isEqualTo({0, 5, 0}, kTol));
+    EXPECT_TRUE(ctx.primitives()[1].points[0].isEqualTo({0, 10, 0}, kTol));
+    Extents3d ext;
+    ASSERT_EQ(t->getGeomExtents(ext), Status::ok);
+    EXPECT_NEAR(ext.minPoint().y, 5, 1e-9);
+    EXPECT_NEAR(ext.maxPoint().x, 10, 1e-9);
+}

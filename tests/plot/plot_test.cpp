@@ -43,14 +43,15 @@ struct PdfStroke {
     int subpaths = 0;
 };
 
-std::vector<PdfStroke> pdfStrokes(const std::string& pdfPath) {
+// With fills given, the colour of each filled path is added to it too.
+std::vector<PdfStroke> pdfStrokes(const std::string& pdfPath, std::vector<Rgb>* fills = nullptr) {
     const std::string plain = pdfPath + ".qdf";
     runCommand("qpdf --qdf --object-streams=disable '" + pdfPath + "' '" + plain + "' 2>&1");
     std::ifstream in(plain, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     std::vector<PdfStroke> out;
     struct State {
-        Rgb color;
+        Rgb color, fill;
         std::vector<double> dashes;
         double phase = 0.0;
     };
@@ -76,13 +77,14 @@ std::vector<PdfStroke> pdfStrokes(const std::string& pdfPath) {
             State& st = stack.back();
             if (t == "q") stack.push_back(st);
             if (t == "Q" && stack.size() > 1) stack.pop_back();
-            if (t == "RG" && operands.size() >= 3) {
+            if ((t == "RG" || t == "rg") && operands.size() >= 3) {
                 auto c = [&](std::size_t k) {
                     return std::uint8_t(std::lround(std::stod(operands[k]) * 255));
                 };
                 std::size_t n = operands.size();
-                st.color = Rgb{c(n - 3), c(n - 2), c(n - 1)};
+                (t == "RG" ? st.color : st.fill) = Rgb{c(n - 3), c(n - 2), c(n - 1)};
             }
+            if (fills && (t == "f" || t == "f*")) fills->push_back(stack.back().fill);
             if (t == "d" && !operands.empty()) {
                 st.dashes.clear();
                 for (std::size_t k = 0; k + 1 < operands.size(); ++k)
@@ -1182,6 +1184,275 @@ TEST(LinetypeDashes, PatternsBecomeDashArraysAndPieces) {
     for (std::size_t i = 0; i < dots.size(); ++i)
         EXPECT_TRUE(dots[i].size() == 2 && dots[i][0].isEqualTo({double(i), 0}) &&
                     dots[i][1].isEqualTo(dots[i][0]));
+}
+
+// ---- entity kinds kept as their groups ----
+
+// One drawing a kind, made by ezdxf: the kind drawn alone inside an A3 outline (colour 7), in
+// colour 1 unless said. A table and an entity of a declared class with proxy graphics (whose
+// stream ends in damaged records) are written as other writers write them.
+const char* kKeptKindsDrawings = R"(import io, os, struct, sys, ezdxf
+from ezdxf.math import Vec2
+from ezdxf.render.mleader import ConnectionSide
+
+def drawing():
+    doc = ezdxf.new("R2018", setup=True)
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)  # the A3 outline, colour 7
+    return doc, msp
+
+def leader(doc, msp):
+    msp.add_leader([(100, 100), (150, 150), (200, 150)], dxfattribs={"color": 1})
+
+def mleader_text(doc, msp):
+    b = msp.add_multileader_mtext("Standard")
+    b.set_content("NOTE-7", char_height=5)
+    b.add_leader_line(ConnectionSide.left, [Vec2(100, 100)])
+    b.build(insert=Vec2(200, 150))
+    b.multileader.dxf.color = 1
+
+def mleader_block(doc, msp):
+    tag = doc.blocks.new("TAG")
+    tag.add_circle((0, 0), 5, dxfattribs={"color": 0})
+    b = msp.add_multileader_block("Standard")
+    b.set_content("TAG")
+    b.add_leader_line(ConnectionSide.left, [Vec2(100, 100)])
+    b.build(insert=Vec2(200, 150))
+    b.multileader.dxf.color = 1
+
+def mline(doc, msp):
+    style = doc.mline_styles.new("THREE")
+    style.elements.append(1.5, 1)
+    style.elements.append(0, 5, "DASHED")
+    style.elements.append(-1.5, 1)
+    style.dxf.flags = 1 | 2 | 16 | 1024  # fill, joints, square start, round end
+    style.dxf.fill_color = 3
+    msp.add_mline([(50, 50), (200, 50), (200, 200)],
+                  dxfattribs={"style_name": "THREE", "color": 4, "scale_factor": 10})
+
+def xline(doc, msp):
+    msp.add_xline((200, 150), (1, 1), dxfattribs={"color": 1})
+
+def ray(doc, msp):
+    msp.add_ray((200, 150), (1, 0.5), dxfattribs={"color": 1})
+
+def face(doc, msp):
+    msp.add_3dface([(50, 50), (150, 50), (150, 150), (50, 150)], dxfattribs={"color": 1, "invisible": 2})
+
+def trace(doc, msp):
+    msp.add_trace([(50, 50), (150, 50), (50, 100), (150, 100)], dxfattribs={"color": 1})
+
+def mesh(doc, msp):
+    m = msp.add_mesh(dxfattribs={"color": 1})
+    with m.edit_data() as d:
+        d.vertices = [(50, 50, 0), (150, 50, 0), (150, 150, 0), (50, 150, 0), (250, 100, 0)]
+        d.faces = [(0, 1, 2, 3), (1, 4, 2)]
+
+def arc_dim(doc, msp):
+    msp.add_arc_dim_3p(base=(100, 180), center=(100, 100), p1=(150, 100), p2=(100, 150),
+                       dxfattribs={"color": 1}).render()
+
+def block_of_lines(doc, kind):
+    b = doc.blocks.new_anonymous_block(kind)
+    for k in range(4):
+        b.add_line((0, 10 * k), (80, 10 * k), dxfattribs={"color": 0})
+    return b.name
+
+def large_radial(doc, msp):
+    name = block_of_lines(doc, "D")
+    msp.new_entity("LARGE_RADIAL_DIMENSION", {"geometry": name, "color": 1, "defpoint": (100, 100)})
+
+def table(doc, msp):
+    # A table as another writer makes it: a block reference to its anonymous block "*T".
+    global TABLE_BLOCK
+    TABLE_BLOCK = block_of_lines(doc, "T")
+
+def with_table(text):
+    groups = [(0, "ACAD_TABLE"), (5, "FF20"), (330, model_space(text)), (100, "AcDbEntity"), (8, "0"), (62, 1),
+              (100, "AcDbBlockReference"), (2, TABLE_BLOCK), (10, 100.0), (20, 100.0), (30, 0.0),
+              (100, "AcDbTable"), (280, 0), (342, 0), (343, 0), (11, 1.0), (21, 0.0), (31, 0.0), (90, 22),
+              (91, 1), (92, 1), (93, 0), (94, 0), (95, 0), (96, 0), (141, 10.0), (142, 80.0)]
+    return insert_entity(text, groups)
+
+def model_space(text):
+    # The handle of model space's block record.
+    return text.split("*Model_Space\n")[0].rsplit("  5\n", 1)[1].split("\n")[0]
+
+def insert_entity(text, groups, classes=()):
+    def insert(text, section, groups):
+        end = text.index("  0\nENDSEC\n", text.index("  2\n%s\n" % section))
+        return text[:end] + "".join("%3d\n%s\n" % g for g in groups) + text[end:]
+    if classes: text = insert(text, "CLASSES", classes)
+    return insert(text, "ENTITIES", groups)
+
+def graphics():
+    recs = []
+    def rec(kind, data): recs.append(struct.pack("<2L", 8 + len(data), kind) + data)
+    rec(14, struct.pack("<L", 1))                                   # colour 1
+    rec(6, struct.pack("<L", 3) + struct.pack("<9d", 100, 100, 0, 200, 100, 0, 200, 200, 0))
+    rec(2, struct.pack("<3d", 150, 220, 0) + struct.pack("<d", 20) + struct.pack("<3d", 0, 0, 1))
+    rec(20, struct.pack("<L", 1))                                   # fill on
+    rec(7, struct.pack("<L", 3) + struct.pack("<9d", 250, 100, 0, 300, 100, 0, 275, 150, 0))
+    text = "PROXY-9".encode() + b"\0"
+    text += b"\0" * (-len(text) % 4)
+    rec(10, struct.pack("<9d", 250, 200, 0, 0, 0, 1, 1, 0, 0) + struct.pack("<3d", 10, 1, 0) + text)
+    rec(6, struct.pack("<L", 0xFFFFFFFF) + struct.pack("<3d", 1, 2, 3))  # a count past the data
+    rec(29, struct.pack("<4d", 1, 0, 0, 0))                          # a matrix cut short
+    data = b"".join(recs) + struct.pack("<2L", 1000, 6)              # a record past the end
+    return struct.pack("<2L", len(data) + 8, len(recs) + 1) + data
+
+def graphics_groups():
+    # The size, then the bytes in 310 groups of 127 bytes.
+    g = graphics().hex().upper()
+    return [(160, len(g) // 2)] + [(310, g[i:i + 254]) for i in range(0, len(g), 254)]
+
+def with_proxy(text):
+    groups = [(0, "ACME_BOX"), (5, "FF30"), (330, model_space(text)), (100, "AcDbEntity"), (8, "0")]
+    groups += graphics_groups() + [(100, "AcmeBox"), (10, 100.0), (20, 100.0), (30, 0.0), (40, 5.0)]
+    return insert_entity(text, groups, [(0, "CLASS"), (1, "ACME_BOX"), (2, "AcmeBox"), (3, "ACME"), (90, 0),
+                                        (280, 0), (281, 1)])
+
+def with_proxy_entity(text):
+    # A proxy entity keeps its graphics after its class ids.
+    groups = [(0, "ACAD_PROXY_ENTITY"), (5, "FF40"), (330, model_space(text)), (100, "AcDbEntity"), (8, "0"),
+              (100, "AcDbProxyEntity"), (90, 498), (91, 500)]
+    groups += graphics_groups() + [(93, 0), (94, 0), (95, 0), (70, 0)]
+    return insert_entity(text, groups)
+
+cases = {"LEADER": (leader, None), "MULTILEADER_TEXT": (mleader_text, None),
+         "MULTILEADER_BLOCK": (mleader_block, None), "MLINE": (mline, None), "XLINE": (xline, None), "RAY": (ray, None), "3DFACE": (face, None),
+         "TRACE": (trace, None), "MESH": (mesh, None), "ARC_DIMENSION": (arc_dim, None),
+         "LARGE_RADIAL_DIMENSION": (large_radial, None), "ACAD_TABLE": (table, with_table),
+         "ACME_BOX": (lambda d, m: None, with_proxy),
+         "ACAD_PROXY_ENTITY": (lambda d, m: None, with_proxy_entity)}
+for name, (build, edit) in cases.items():
+    doc, msp = drawing()
+    build(doc, msp)
+    s = io.StringIO(); doc.write(s); text = s.getvalue()
+    if edit: text = edit(text)
+    with open(os.path.join(sys.argv[1], name + ".dxf"), "w", encoding="utf-8", newline="\r\n") as f: f.write(text)
+)";
+
+// What ezdxf reads back from saved drawings: each file's entity types besides the outline with
+// their counts, how many entities carry proxy graphics, and the audit's errors.
+const char* kKeptKindsSummary = R"(import sys, ezdxf
+from collections import Counter
+for path in sys.argv[1:]:
+    doc = ezdxf.readfile(path)
+    kinds = Counter(e.dxftype() for e in doc.modelspace() if e.dxftype() != "LWPOLYLINE")
+    graphics = sum(1 for e in doc.modelspace() if getattr(e, "proxy_graphic", None))
+    print(path.rsplit("/", 1)[-1], sorted(kinds.items()), graphics, len(doc.audit().errors))
+)";
+
+TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::string in = linuxPath(L"C:\\In"), out = linuxPath(L"C:\\Out");
+    std::ofstream(in + "/make.py") << kKeptKindsDrawings;
+    int status = -1;
+    std::string said = runCommand("/usr/bin/python3 '" + in + "/make.py' '" + in + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    pdfDevice();
+    struct Paint {
+        int color;   // of what the kind draws
+        int strokes; // strokes of that colour (-1: some, where it draws a block its writer made)
+        int fills;   // filled areas of that colour (-1: some)
+    };
+    struct Case {
+        std::wstring name;
+        std::vector<Paint> paints;
+        const char* text; // a text the sheet shows
+        int graphics;     // entities that keep proxy graphics in the save
+    };
+    const Case cases[] = {
+        // The path with its hook line, and the arrowhead.
+        {L"LEADER", {{1, 1, 1}}, nullptr, 0},
+        // The leader line with its landing, the arrowhead, and the text or the block's circle.
+        {L"MULTILEADER_TEXT", {{1, 1, 1}}, "NOTE-7", 0},
+        {L"MULTILEADER_BLOCK", {{1, 2, 1}}, nullptr, 0},
+        // The outer elements in red, the fill in green, the dashed middle element in blue, the
+        // caps and the joint in the entity's cyan (a square start, a round end, one joint).
+        {L"MLINE", {{1, 2, 0}, {3, 0, 1}, {5, 1, 0}, {4, 3, 0}}, nullptr, 0},
+        {L"XLINE", {{1, 1, 0}}, nullptr, 0},
+        {L"RAY", {{1, 1, 0}}, nullptr, 0},
+        // Three of the four edges: the second is invisible.
+        {L"3DFACE", {{1, 3, 0}}, nullptr, 0},
+        {L"TRACE", {{1, 0, 1}}, nullptr, 0},
+        // The edges of a quad and a triangle.
+        {L"MESH", {{1, 2, 0}}, nullptr, 0},
+        // Through their anonymous blocks (four lines each for the table and the radial one).
+        {L"ARC_DIMENSION", {{1, -1, -1}}, nullptr, 0},
+        {L"LARGE_RADIAL_DIMENSION", {{1, 4, 0}}, nullptr, 0},
+        {L"ACAD_TABLE", {{1, 4, 0}}, nullptr, 0},
+        // Proxy graphics, of an entity of a declared class and of a proxy entity: a polyline
+        // and a circle, a filled triangle and a text; the damaged records after them draw
+        // nothing.
+        {L"ACME_BOX", {{1, 2, 1}}, "PROXY-9", 1},
+        {L"ACAD_PROXY_ENTITY", {{1, 2, 1}}, "PROXY-9", 1},
+    };
+    std::string saved;
+    for (const Case& c : cases) {
+        const std::string name = os::toUtf8(c.name);
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(L"C:\\In\\" + c.name + L".dxf", doc_, &message), Status::ok)
+            << os::toUtf8(message);
+        db_ = doc_->database();
+        withLayout([&](Layout* layout) {
+            ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
+            ASSERT_EQ(v.setCanonicalMediaName(layout, kA1), Status::ok);
+            ASSERT_EQ(v.setPlotType(layout, PlotType::extents), Status::ok);
+            ASSERT_EQ(v.setPlotCentered(layout, true), Status::ok);
+            ASSERT_EQ(v.setUseStandardScale(layout, true), Status::ok);
+            ASSERT_EQ(v.setStdScaleType(layout, StdScaleType::scaleToFit), Status::ok);
+        });
+        // Plotted as "Extents": the plot area answered "E", which asks for no window.
+        const std::wstring pdf = L"C:\\Out\\" + c.name + L".pdf";
+        std::vector<std::wstring> answers = modelToFile(pdf);
+        answers[8] = L"E";
+        answers.erase(answers.begin() + 9, answers.begin() + 11);
+        plot(answers);
+        ASSERT_TRUE(os::exists(pdf)) << os::toUtf8(commandLineText());
+        std::vector<Rgb> fills;
+        auto all = pdfStrokes(linuxPath(pdf), &fills);
+        // The outline in black, and the kind beside it.
+        auto black = [](const PdfStroke& s) { return s.color == Rgb{0, 0, 0}; };
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), black), 1) << name;
+        for (const Paint& p : c.paints) {
+            std::string what = name + " colour " + std::to_string(p.color);
+            auto strokes = strokesOf(all, p.color);
+            if (p.strokes < 0)
+                EXPECT_GE(strokes.size(), 1u) << what;
+            else
+                EXPECT_EQ(strokes.size(), std::size_t(p.strokes)) << what;
+            long filled = std::count(fills.begin(), fills.end(), paletteRgb(p.color));
+            if (p.fills < 0)
+                EXPECT_GE(filled, 1) << what;
+            else
+                EXPECT_EQ(filled, p.fills) << what;
+            // The middle element of the multiline keeps its linetype.
+            if (name == "MLINE" && p.color == 5 && strokes.size() == 1) {
+                EXPECT_FALSE(strokes.front().dashes.empty()) << what;
+            }
+        }
+        if (c.text) {
+            std::string text = runCommand("pdftotext '" + linuxPath(pdf) + "' - 2>&1", &status);
+            EXPECT_NE(text.find(c.text), std::string::npos) << name << ": " << text;
+        }
+        ASSERT_EQ(docManager().saveDocumentAs(doc_, L"C:\\Out\\" + c.name + L".dxf"), Status::ok);
+        saved += " '" + out + "/" + name + ".dxf'";
+        ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
+    }
+    // Saved whole: ezdxf reads each kind back beside the outline, proxy graphics and all.
+    std::string read =
+        runCommand("/usr/bin/python3 -c '" + std::string(kKeptKindsSummary) + "'" + saved + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << read;
+    for (const Case& c : cases) {
+        std::string name = os::toUtf8(c.name), kind = name.substr(0, name.find("_TEXT"));
+        kind = kind.substr(0, kind.find("_BLOCK"));
+        std::string line = name + ".dxf [('" + kind + "', 1)] " + std::to_string(c.graphics) + " 0";
+        EXPECT_NE(read.find(line), std::string::npos) << line << "\n" << read;
+    }
 }
 
 } // namespace

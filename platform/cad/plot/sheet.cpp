@@ -234,6 +234,8 @@ public:
             seen = Extents3d(Point3d(seen.minPoint().x - margin, seen.minPoint().y - margin, -1e300),
                              Point3d(seen.maxPoint().x + margin, seen.maxPoint().y + margin, 1e300));
         }
+        // Lines without end are drawn as far as the sheet sees.
+        ctx.viewArea = seen;
         // A space of an open document has its spatial index: only what it finds near the
         // box is looked at, so a sheet costs the same whatever else the drawing holds.
         std::vector<ObjectId> near;

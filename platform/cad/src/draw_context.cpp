@@ -62,6 +62,47 @@ bool DrawContext::polyline(const std::vector<Point3d>& pts, const std::vector<st
     return true;
 }
 
+bool DrawContext::linetypedPolyline(const std::vector<Point3d>& pts) {
+    if (!polyline(pts)) return false;
+    patternLast();
+    return true;
+}
+
+void DrawContext::patternLast() {
+    prims_.back().patterned = true;
+    prims_.back().patternScale =
+        prims_.back().traits.linetypeScale * Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
+}
+
+bool DrawContext::infiniteLine(const Point3d& base, const Vector3d& direction, bool bothWays) {
+    if (viewArea.isEmpty()) return true;
+    Point3d p = toWorld(base);
+    Vector3d d = direction.transformedBy(xforms_.back());
+    if (d.isZeroLength() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(d.x) ||
+        !std::isfinite(d.y))
+        return true;
+    // The line p + t d cut by the seen box in x and y (Liang-Barsky); z follows the line.
+    double t0 = bothWays ? -HUGE_VAL : 0.0, t1 = HUGE_VAL;
+    const Point3d& lo = viewArea.minPoint();
+    const Point3d& hi = viewArea.maxPoint();
+    auto cut = [&](double start, double step, double min, double max) {
+        if (step == 0.0) return start >= min && start <= max;
+        double a = (min - start) / step, b = (max - start) / step;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    if (!cut(p.x, d.x, lo.x, hi.x) || !cut(p.y, d.y, lo.y, hi.y) || !std::isfinite(t0) || !std::isfinite(t1))
+        return true;
+    DrawPrimitive prim;
+    prim.kind = DrawPrimitive::Kind::polyline;
+    prim.points = {p + d * t0, p + d * t1};
+    add(std::move(prim));
+    patternLast();
+    return true;
+}
+
 bool DrawContext::polygon(const std::vector<Point3d>& pts) {
     if (pts.size() < 2) return false;
     DrawPrimitive p;

@@ -823,6 +823,17 @@ RawGroups groupsAfterCommon(const FileObject& o, const dxf::TextCodec& codec,
                     inGroup = !o.pairs[i].value.empty() && o.pairs[i].value[0] == '{';
                     continue;
                 }
+                // Proxy graphics (a size, then 310 groups) stand among the common groups
+                // of an entity kept as groups: they are kept in front of its own groups,
+                // where a save writes them back and the plot reads them.
+                if (marker.empty() && (c == 92 || c == 160) && i + 1 < o.pairs.size() && o.pairs[i + 1].code == 310) {
+                    r.push_back({c, codec.decode(o.pairs[i].value)});
+                    while (i + 1 < o.pairs.size() && o.pairs[i + 1].code == 310) {
+                        ++i;
+                        r.push_back({310, codec.decode(o.pairs[i].value)});
+                    }
+                    continue;
+                }
                 if (inGroup || common(c)) continue;
             }
         }

@@ -7,6 +7,7 @@
 #include "cad/draw_context.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
+#include "kept_entities.h"
 
 #include "os/file_stream.h"
 
@@ -102,12 +103,7 @@ Status Dimension::subExplode(EntityList& pieces) const {
 }
 
 bool Dimension::subWorldDraw(DrawContext& ctx) const {
-    auto* block = peekAs<BlockTableRecord>(block_);
-    if (!block) return true;
-    ctx.pushModelTransform(Matrix3d::translation(blockInsertion.asVector()));
-    for (ObjectId id : block->allEntityIds())
-        if (auto* e = peekAs<Entity>(id); e && !e->isErased()) ctx.draw(*e);
-    ctx.popModelTransform();
+    drawBlockShifted(ctx, block_, blockInsertion.asVector());
     return true;
 }
 
@@ -634,8 +630,16 @@ DbObject* PolygonMesh::clone() const {
 
 // ---- proxies, foreign entities, raw objects ----
 
-Status ProxyEntity::subGetGeomExtents(Extents3d&) const { return Status::notApplicable; }
+Status ProxyEntity::subGetGeomExtents(Extents3d& ext) const {
+    return keptEntityExtents(*this, originalDxfName, groups, ext) && !ext.isEmpty() ? Status::ok
+                                                                                    : Status::notApplicable;
+}
 Status ProxyEntity::subTransformBy(const Matrix3d&) { return Status::notApplicable; }
+
+bool ProxyEntity::subWorldDraw(DrawContext& ctx) const {
+    drawKeptEntity(*this, originalDxfName, groups, ctx);
+    return true;
+}
 
 DbObject* ProxyEntity::clone() const {
     auto* p = new ProxyEntity;
@@ -652,7 +656,14 @@ const RawGroup* ForeignEntity::firstGroup(int code) const {
     return nullptr;
 }
 
+bool ForeignEntity::subWorldDraw(DrawContext& ctx) const {
+    drawKeptEntity(*this, isA()->dxfName(), groups, ctx);
+    return true;
+}
+
 Status ForeignEntity::subGetGeomExtents(Extents3d& ext) const {
+    if (keptEntityExtents(*this, isA()->dxfName(), groups, ext))
+        return ext.isEmpty() ? Status::notApplicable : Status::ok;
     ext = Extents3d();
     for (std::size_t i = 0; i < groups.size(); ++i) {
         int c = groups[i].code;
