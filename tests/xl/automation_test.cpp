@@ -3,6 +3,7 @@
 
 #include "xl/automation.h"
 
+#include "os/codepage.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
 #include "os/path.h"
@@ -291,6 +292,51 @@ TEST_F(XlTest, AutoFitGivesTheWidestCellsWidthWithWideCharactersCountingTwice) {
     EXPECT_DOUBLE_EQ(value(range(L"C1"), xl::id::ColumnWidth).real, 8.43);
     // Columns of different widths read as no value.
     EXPECT_EQ(value(range(L"A1", L"B1"), xl::id::ColumnWidth).type, Variant::Type::empty);
+}
+
+TEST_F(XlTest, EveryTextReadsBackAsWrittenAndWhatAWorkbookCannotHoldIsReplacedAndNamed) {
+    struct Case {
+        const char* cell;
+        std::wstring written;
+        std::string read;   // by openpyxl; empty: not compared (openpyxl drops every "x005F_")
+        std::string stored; // the text element in the shared strings
+    };
+    const Case cases[] = {
+        {"A1", L"图名\uFFFF", "图名\uFFFD", "<t>图名\uFFFD</t>"},
+        {"A2", L"_x0041_", "_x0041_", "<t>_x005F_x0041_</t>"},
+        {"A3", L"a_x00e9_b_x12_", "a_x00e9_b_x12_", "<t>a_x005F_x00e9_b_x12_</t>"},
+        // two forms sharing an underscore: each keeps its own
+        {"A4", L"_x005F_x0041_", "", "<t>_x005F_x005F_x005F_x0041_</t>"},
+        {"A5", L"X\xD800Y\uFFFE", "X\uFFFDY\uFFFD", "<t>X\uFFFDY\uFFFD</t>"},
+        // a surrogate pair is its character
+        {"A6", L"\xD83D\xDE00", "\U0001F600", "<t>\U0001F600</t>"},
+    };
+    start();
+    for (const Case& c : cases)
+        ASSERT_EQ(put(range(os::fromUtf8(c.cell)), xl::id::Value2, Variant::fromString(L"'" + c.written)),
+                  xl::Result::ok);
+    handToUser();
+    release();
+    const std::wstring saved = L"C:\\Users\\user\\Documents\\Book1.xlsx";
+    ASSERT_EQ(xl::savedWorkbooks(), std::vector<std::wstring>{saved});
+    ASSERT_EQ(transcript_.size(), 2u);
+    EXPECT_EQ(transcript_[1],
+              L"spreadsheet: workbook Book1 cannot hold these characters, written as U+FFFD: U+FFFF U+D800 U+FFFE");
+
+    XlsxSheet s = readXlsx(linux(saved));
+    ASSERT_EQ(s.error, "");
+    std::string strings = runCommand("/usr/bin/python3 -c 'import sys, zipfile; "
+                                     "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(\"xl/sharedStrings.xml\")"
+                                     ".decode())' '" +
+                                     linux(saved) + "' 2>&1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(s.at(c.cell).type, "s");
+        if (!c.read.empty()) {
+            EXPECT_EQ(s.at(c.cell).value, c.read);
+        }
+        EXPECT_NE(strings.find(c.stored), std::string::npos) << strings;
+    }
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 
@@ -801,10 +802,21 @@ void finishApplication(model::Application& app) {
             if (!os::exists(path)) break;
         }
         std::string linux, reason;
+        std::vector<std::uint32_t> replaced;
         if (os::toLinux(path, linux) != os::Status::ok) reason = "no such folder";
-        if (reason.empty() && model::saveXlsx(*book, linux, reason)) {
+        if (reason.empty() && model::saveXlsx(*book, linux, reason, replaced)) {
             state().saved.push_back(path);
             ui::transcript(L"spreadsheet: workbook " + book->name + L" saved as " + ui::quoteText(path));
+            if (!replaced.empty()) {
+                std::wstring line = L"spreadsheet: workbook " + book->name +
+                                    L" cannot hold these characters, written as U+FFFD:";
+                for (std::uint32_t c : replaced) {
+                    wchar_t code[16];
+                    std::swprintf(code, 16, L" U+%04X", unsigned(c));
+                    line += code;
+                }
+                ui::transcript(line);
+            }
         } else {
             ui::transcript(L"spreadsheet: workbook " + book->name + L" not saved " + ui::quoteText(path) +
                            L": " + os::fromUtf8(reason));

@@ -105,7 +105,11 @@ std::wstring columnName(int col);
 // "B3", "$B$3", "A1:H1" to an area; false for anything else.
 bool parseArea(const std::wstring& text, Area& area);
 
-// Saves the workbook as an .xlsx file at the Linux path; false with the reason.
-bool saveXlsx(const Book& book, const std::string& linuxPath, std::string& reason);
+// Saves the workbook as an .xlsx file at the Linux path; false with the reason. Every text
+// is written so that it reads back the same; characters that a workbook cannot hold (U+FFFE,
+// U+FFFF, lone surrogates, and control characters outside cell texts) are written as U+FFFD
+// and given in replaced, each once, in order.
+bool saveXlsx(const Book& book, const std::string& linuxPath, std::string& reason,
+              std::vector<std::uint32_t>& replaced);
 
 } // namespace xl::model

@@ -1,6 +1,10 @@
 // Writes a workbook of the model as an .xlsx file with libxlsxwriter.
 // The library cannot mark a cell's quote prefix; such a cell is written as the text cell it
 // is, which the program shows the same way.
+// Texts: the workbook's parts are XML, which holds tab, line feed, carriage return, U+0020 to
+// U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF. The library writes the other control
+// characters of cell texts as "_xHHHH_" (the form readers decode), but passes a "_xHHHH_"
+// already in a text, U+FFFE, U+FFFF and lone surrogates through as they are.
 
 #include "xl/src/model.h"
 
@@ -9,6 +13,7 @@
 #include <xlsxwriter.h>
 
 #include <map>
+#include <set>
 
 namespace xl::model {
 
@@ -53,6 +58,59 @@ std::uint8_t lineOf(const Edge& e) {
     }
 }
 
+bool isHex(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
+
+// Collects the characters replaced in one workbook, each once, in order.
+class Replaced {
+public:
+    explicit Replaced(std::vector<std::uint32_t>& list) : list_(list) {}
+    void note(std::uint32_t c) {
+        if (seen_.insert(c).second) list_.push_back(c);
+    }
+
+private:
+    std::vector<std::uint32_t>& list_;
+    std::set<std::uint32_t> seen_;
+};
+
+// The text as the UTF-8 of the workbook: a surrogate pair becomes its character, what XML
+// cannot hold becomes U+FFFD. Control characters of cell texts stay for the library to write.
+std::string storable(const std::wstring& text, bool cellText, Replaced& replaced) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto u = std::uint32_t(text[i]);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && std::uint32_t(text[i + 1]) >= 0xDC00 &&
+            std::uint32_t(text[i + 1]) <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        bool holds = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+                     (u >= 0x10000 && u <= 0x10FFFF) || (cellText && u < 0x20 && u != 0);
+        if (!holds) {
+            replaced.note(u);
+            u = 0xFFFD;
+        }
+        out += wchar_t(u);
+    }
+    return os::toUtf8(out);
+}
+
+// A cell text: its "_xHHHH_" forms, which readers would decode, keep their underscore as
+// "_x005F_"; then as storable.
+std::string cellText(const std::wstring& text, Replaced& replaced) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'_' && i + 6 < text.size() && text[i + 1] == L'x' && isHex(text[i + 2]) &&
+            isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == L'_')
+            out += L"_x005F_";
+        else
+            out += text[i];
+    }
+    return storable(out, true, replaced);
+}
+
 std::string key(const Format& f) {
     std::string k = os::toUtf8(f.numberFormat);
     auto add = [&](double v) { k += "|" + std::to_string(v); };
@@ -66,7 +124,7 @@ std::string key(const Format& f) {
 
 class Formats {
 public:
-    explicit Formats(lxw_workbook* wb) : wb_(wb) {}
+    Formats(lxw_workbook* wb, Replaced& replaced) : wb_(wb), replaced_(replaced) {}
     lxw_format* get(const Format& f) {
         static const Format standard;
         Format plain = f;
@@ -75,7 +133,8 @@ public:
         auto [it, added] = cache_.try_emplace(key(f), nullptr);
         if (!added) return it->second;
         lxw_format* x = workbook_add_format(wb_);
-        if (f.numberFormat != L"General") format_set_num_format(x, os::toUtf8(f.numberFormat).c_str());
+        if (f.numberFormat != L"General")
+            format_set_num_format(x, storable(f.numberFormat, false, replaced_).c_str());
         if (f.horizontal == alignLeft) format_set_align(x, LXW_ALIGN_LEFT);
         if (f.horizontal == alignCenter) format_set_align(x, LXW_ALIGN_CENTER);
         if (f.horizontal == alignRight) format_set_align(x, LXW_ALIGN_RIGHT);
@@ -104,25 +163,29 @@ public:
 
 private:
     lxw_workbook* wb_;
+    Replaced& replaced_;
     std::map<std::string, lxw_format*> cache_;
 };
 
 } // namespace
 
-bool saveXlsx(const Book& book, const std::string& linuxPath, std::string& reason) {
+bool saveXlsx(const Book& book, const std::string& linuxPath, std::string& reason,
+              std::vector<std::uint32_t>& replacedList) {
+    replacedList.clear();
+    Replaced replaced(replacedList);
     lxw_workbook* wb = workbook_new(linuxPath.c_str());
     if (!wb) {
         reason = "cannot create the file";
         return false;
     }
-    Formats formats(wb);
+    Formats formats(wb, replaced);
     lxw_error error = LXW_NO_ERROR;
     auto check = [&](lxw_error e) {
         if (error == LXW_NO_ERROR) error = e;
     };
     for (std::size_t s = 0; s < book.sheets.size(); ++s) {
         const Sheet& sheet = *book.sheets[s];
-        lxw_worksheet* ws = workbook_add_worksheet(wb, os::toUtf8(sheet.name).c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, storable(sheet.name, false, replaced).c_str());
         if (!ws) {
             reason = "bad worksheet name";
             workbook_close(wb);
@@ -149,13 +212,13 @@ bool saveXlsx(const Book& book, const std::string& linuxPath, std::string& reaso
                 check(worksheet_write_number(ws, r, c, cell.number, f));
                 break;
             case Cell::Kind::text:
-                check(worksheet_write_string(ws, r, c, os::toUtf8(cell.text).c_str(), f));
+                check(worksheet_write_string(ws, r, c, cellText(cell.text, replaced).c_str(), f));
                 break;
             case Cell::Kind::boolean:
                 check(worksheet_write_boolean(ws, r, c, cell.boolean, f));
                 break;
             case Cell::Kind::formula:
-                check(worksheet_write_formula(ws, r, c, os::toUtf8(cell.text).c_str(), f));
+                check(worksheet_write_formula(ws, r, c, storable(cell.text, false, replaced).c_str(), f));
                 break;
             case Cell::Kind::empty:
                 if (f) check(worksheet_write_blank(ws, r, c, f));
