@@ -249,9 +249,10 @@ private:
     // The pages of an input in order: the leaves of the page tree walked from the
     // catalogue's /Pages down the /Kids arrays. Every inner node stands for the
     // joined file's one node; each page gets the attributes it inherits (resources,
-    // boxes, rotation) from its nearest node that has them. A tree that lists an
-    // object twice (a loop), an entry that is no page and no node, or a tree
-    // without pages is damage.
+    // boxes, rotation) from its nearest node that has them. A tree whose root is
+    // no node or has a parent, that lists an object twice (a loop, a page twice), that holds an
+    // entry that is neither a page (/Type /Page) nor a node (/Type /Pages with
+    // /Kids), or that has no pages is damage.
     std::vector<QPDFObjectHandle> pageTree(QPDF& in) {
         using Attributes = std::map<std::string, QPDFObjectHandle>;
         struct Frame {
@@ -269,10 +270,9 @@ private:
                 throw Damaged("its page tree lists object " + node.getObjGen().unparse(' ') +
                               " more than once");
             QPDFObjectHandle kids = node.getKey("/Kids");
-            const bool inner = node.getKey("/Type").isNameAndEquals("/Pages") || !kids.isNull();
-            if (inner && !kids.isArray())
-                throw Damaged("its page tree node " + node.getObjGen().unparse(' ') + " has no list of kids");
-            if (!inner && !node.getKey("/Type").isNameAndEquals("/Page"))
+            const bool inner = !kids.isNull();
+            if (inner ? !kids.isArray() || !node.getKey("/Type").isNameAndEquals("/Pages")
+                      : !node.getKey("/Type").isNameAndEquals("/Page"))
                 throw Damaged("its page tree holds an entry that is no page and no node of pages");
             if (!inner) {
                 pages.push_back(node);
@@ -287,7 +287,12 @@ private:
                 if (QPDFObjectHandle value = node.getKey(key); !value.isNull()) here[key] = value;
             stack.push_back({kids, 0, std::move(here)});
         };
-        enter(in.getRoot().getKey("/Pages"), {});
+        QPDFObjectHandle root = in.getRoot().getKey("/Pages");
+        if (!root.isDictionary() || root.getKey("/Kids").isNull()) throw Damaged("it has no page tree");
+        // A root with a parent is a node inside a larger tree, whose other pages it would leave out.
+        if (!root.getKey("/Parent").isNull())
+            throw Damaged("its catalogue names a node inside its page tree");
+        enter(root, {});
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.next >= top.kids.getArrayNItems()) {
