@@ -4,7 +4,7 @@
 # coverage in build/fuzz) and runs it, seeded on first use. Not part of make test.
 # usage: fuzz/run.sh TARGET [SECONDS=300] [JOBS=1]
 # TARGET: dxf_read tk_library sign_library stamp_library config drawing_entries
-#         plot_files scripts merge_list (fuzz/TARGET_fuzz.cpp; README.md says what each reads)
+#         plot_files scripts merge_list merge_pdf (fuzz/TARGET_fuzz.cpp; README.md says what each reads)
 # Findings land in build/fuzz/TARGET/ (crash-*, timeout-*, oom-*); the corpus grows in
 # build/fuzz/TARGET/corpus.
 set -euo pipefail
@@ -30,6 +30,8 @@ plot_files) ;;
 scripts) targets=(tool_session); libs=("$build/lib/libtool_session.a" -lui -lcad -los) ;;
 # qpdf's headers do not build with clang in C++20 (a vector of an incomplete type).
 merge_list) targets=(os); libs=(-los $(pkg-config --libs libqpdf)); std=c++17 ;;
+merge_pdf) targets=(os); libs=(-los $(pkg-config --libs libqpdf)); std=c++17; maxlen=8192
+    extra=(-dict="$root/fuzz/pdf.dict") ;;
 esac
 
 # Two targets started together share the build folder: one builds at a time.

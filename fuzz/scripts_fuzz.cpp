@@ -6,8 +6,9 @@
 // Command script: the lines are typed at prompts one by one and taken as the
 // prompts take them (points, reals, integers); the lines written back as a
 // script file must read back as the same lines. UI script: the entries read
-// are written back in the script's own form (texts quoted with \" and \\), and
-// that script must read without errors as the same entries.
+// are written back in the script's own form (texts quoted with \" and \\, the
+// entries inside a dialog block in their places), and that script must read
+// without errors as the same entries.
 
 #include "fuzz_support.h"
 
@@ -112,25 +113,30 @@ std::wstring numbers(const std::vector<int>& values) {
     return out;
 }
 
-// The entries as a UI script.
-std::wstring writeEntries(const std::deque<ui::ScriptUser::Entry>& entries) {
+// The entries as a UI script; the entries inside a dialog block (those before its
+// first action, and those after each action) indented one step further.
+template <class Entries> std::wstring writeEntries(const Entries& entries, const std::wstring& indent = L"") {
     std::wstring out;
     for (const auto& e : entries) {
+        out += indent;
         if (e.kind == L"dialog") {
             out += L"dialog " + std::to_wstring(e.id) + L"\n";
             for (const auto& a : e.actions) {
-                out += L"  " + a.verb;
-                if (a.verb == L"key") {
-                    auto it = keyNames().find(a.numbers.at(0));
-                    if (it == keyNames().end()) fuzzsupport::mismatch("key without a name", "", "");
-                    out += L" " + it->second;
-                } else if (a.verb != L"dump") {
-                    out += L" " + std::to_wstring(a.id);
-                    out += a.verb == L"text" ? L" " + quoted(a.text) : numbers(a.numbers);
+                if (!a.verb.empty()) {
+                    out += indent + L"  " + a.verb;
+                    if (a.verb == L"key") {
+                        auto it = keyNames().find(a.numbers.at(0));
+                        if (it == keyNames().end()) fuzzsupport::mismatch("key without a name", "", "");
+                        out += L" " + it->second;
+                    } else if (a.verb != L"dump") {
+                        out += L" " + std::to_wstring(a.id);
+                        out += a.verb == L"text" ? L" " + quoted(a.text) : numbers(a.numbers);
+                    }
+                    out += L"\n";
                 }
-                out += L"\n";
+                out += writeEntries(a.nested, indent + L"  ");
             }
-            out += L"end\n";
+            out += indent + L"end\n";
         } else if (e.kind == L"msgbox") {
             out += L"msgbox " + e.word + L"\n";
         } else if (e.kind == L"file" || e.kind == L"folder") {

@@ -92,8 +92,47 @@ elif target == "scripts":
         seed(data, 1)
     seed('dialog 101\n  text 1001 "a \\"b\\" C:\\\\x"\n  key f4\n  cell 2 -1 3\n  click 1\nend\n'
          'msgbox yes\nfile "C:\\a.dwg"\nfolder cancel\ncolor 1 2 3\nchoose 0\ncancel\n', 1)
+    # Entries inside a block: before its first action, after an action, in a block inside a block.
+    seed('dialog 804\n  file "C:\\a.tk"\n  click 1\nend\n', 1)
+    seed('dialog 806\n  click 899\n  dialog 826\n    msgbox ok\n    click 1\n    choose 2\n  end\n'
+         '  folder "D:\\x"\n  click 1\nend\nmsgbox no\n', 1)
 elif target == "merge_list":
     seed("\ufeffC:\\out\\all.pdf\r\n2\r\nC:\\t\\1.pdf\r\n图号+名称\r\nC:\\t\\2.pdf\r\nB\r\n".encode("utf-8"))
     seed("C:\\x.pdf\n1\nC:\\1.pdf\nA\n".encode("utf-8"))
+elif target == "merge_pdf":
+    def pdf(objects):
+        data, offsets = "%PDF-1.4\n", []
+        for k, body in enumerate(objects):
+            offsets.append(len(data))
+            data += "%d 0 obj\n%s\nendobj\n" % (k + 1, body)
+        xref = len(data)
+        data += "xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+        data += "".join("%010d 00000 n \n" % off for off in offsets)
+        return data + "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+
+    def stream(text):
+        return "<< /Length %d >>\nstream\n%s\nendstream" % (len(text), text)
+    cat = "<< /Type /Catalog /Pages 2 0 R >>"
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    trees = [
+        [cat, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"],
+        [cat, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] /Resources << /Font << /F1 6 0 R >> >> >>",
+         "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Rotate 90 >>",
+         stream("BT /F1 12 Tf 10 50 Td (Hello) Tj ET"), font],
+        [cat, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 4 0 R] /Rotate 5 0 R /UserUnit 6 0 R /Group << /S /Transparency /I 7 0 R >> >>",
+         "100", "90", "1.5", "true"],
+        [cat, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 150] >>",
+         "<< /Type /Page /Parent 3 0 R /Contents 5 0 R >>", "<< /Type /Page /Parent 2 0 R >>", stream("0 0 m 10 10 l S")],
+        [cat, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /Rotate 180 >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /CropBox [0 0 50 50] /MediaBox [0 0 90 90] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] /Annots [7 0 R] >>",
+         "<< /Type /Page /Parent 3 0 R /Rotate null >>", "<< /Type /Page /Parent 3 0 R /Resources 8 0 R >>",
+         "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /P 4 0 R /Dest [5 0 R /Fit] >>",
+         "<< /XObject << /X1 9 0 R >> >>", "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream"],
+    ]
+    for objects in trees:
+        seed(pdf(objects), 0)
+        seed("endobj".join(objects), 1)
 else:
     sys.exit("no seeds for " + target)

@@ -120,6 +120,19 @@ protected:
                                     onePagePdf(sizes[k].first, sizes[k].second)),
                       os::Status::ok);
     }
+    // Joins the numbered files of run 1 under these row names: the target must be
+    // there and pass qpdf --check. Its quoted Linux path ("" when it is missing).
+    std::string joinChecked(const std::wstring& temp, const std::vector<std::wstring>& names) {
+        rows(names);
+        Plot_MergeList1(temp);
+        EXPECT_TRUE(os::exists(kTarget)) << (user->boxes.empty() ? "" : os::toUtf8(user->boxes[0].text));
+        if (!os::exists(kTarget)) return "";
+        const std::string file = "'" + linuxPath(kTarget) + "'";
+        int status = -1;
+        const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        return file;
+    }
     std::vector<std::wstring> shown(const std::wstring& caption) const {
         std::vector<std::wstring> texts;
         for (const auto& b : user->boxes)
@@ -251,13 +264,8 @@ TEST_F(Merge, PlottedSheetsJoinInOrderWithBookmarks) {
         ASSERT_TRUE(PlotRun_PrepareWindow(cad::Point2d(0, 0), cad::Point2d(sheets[k].w, sheets[k].h)));
         ASSERT_TRUE(plotFile(false, temp + L"\\" + std::to_wstring(k + 1) + L".pdf", 0, false));
     }
-    rows({L"建施-01", L"S-02", L"S-03"});
-    Plot_MergeList1(temp);
-    ASSERT_TRUE(os::exists(kTarget)) << (user->boxes.empty() ? "" : os::toUtf8(user->boxes[0].text));
-    const std::string file = "'" + linuxPath(kTarget) + "'";
-    int status = -1;
-    const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << check;
+    const std::string file = joinChecked(temp, {L"建施-01", L"S-02", L"S-03"});
+    ASSERT_FALSE(file.empty());
     const std::string info = runCommand("pdfinfo -f 1 -l 3 " + file + " 2>&1");
     EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+3\n)"))) << info;
     std::size_t at = 0;
@@ -290,13 +298,8 @@ TEST_F(Merge, PagesInheritingFromTheirTreeJoinWhole) {
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     ASSERT_EQ(os::writeFile(temp + L"\\1.pdf", pdfOfObjects(objects)), os::Status::ok);
     ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", onePagePdf(100, 50)), os::Status::ok);
-    rows({L"A", L"B"});
-    Plot_MergeList1(temp);
-    ASSERT_TRUE(os::exists(kTarget));
-    const std::string file = "'" + linuxPath(kTarget) + "'";
-    int status = -1;
-    const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << check;
+    const std::string file = joinChecked(temp, {L"A", L"B"});
+    ASSERT_FALSE(file.empty());
     const std::string info = runCommand("pdfinfo -f 1 -l 3 " + file + " 2>&1");
     EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+3\n)"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +1 size:\s+200 x 100 pts)"))) << info;
@@ -305,6 +308,110 @@ TEST_F(Merge, PagesInheritingFromTheirTreeJoinWhole) {
     // Both pages of the first input show its text.
     const std::string text = runCommand("pdftotext -f 1 -l 2 " + file + " - 2>&1");
     EXPECT_EQ(std::count(text.begin(), text.end(), 'H'), 2) << text;
+}
+
+// A page whose rotation and height are indirect objects, and a first page that
+// names itself as its parent (the tree still lists both pages): every page
+// joins whole, in order, into a clean file.
+TEST_F(Merge, IndirectValuesAndASelfParentPageJoinWhole) {
+    install({"Vrg2.exe", "itextsharp.dll"});
+    const std::wstring temp = Plot_TempFolder();
+    auto text = [](const std::string& word) {
+        const std::string content = "BT /F1 12 Tf 10 50 Td (" + word + ") Tj ET";
+        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string resources = " /Resources << /Font << /F1 6 0 R >> >>";
+    const std::string turned =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 4 0 R] /Rotate 5 0 R /Contents 7 0 R" + resources +
+        " >>";
+    ASSERT_EQ(os::writeFile(temp + L"\\1.pdf", pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                             turned, "100", "90", font, text("Turned")})),
+              os::Status::ok);
+    ASSERT_EQ(
+        os::writeFile(temp + L"\\2.pdf",
+                      pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 150] >>",
+                                    "<< /Type /Page /Parent 3 0 R /Contents 5 0 R" + resources + " >>",
+                                    "<< /Type /Page /Parent 2 0 R /Contents 7 0 R" + resources + " >>",
+                                    text("First"), font, text("Second")})),
+        os::Status::ok);
+    ASSERT_EQ(os::writeFile(temp + L"\\3.pdf", onePagePdf(100, 50)), os::Status::ok);
+    const std::string file = joinChecked(temp, {L"A", L"B", L"C"});
+    ASSERT_FALSE(file.empty());
+    const std::string info = runCommand("pdfinfo -f 1 -l 4 " + file + " 2>&1");
+    for (const char* line : {R"(Pages:\s+4\n)", R"(Page +1 size:\s+200 x 100 pts)", R"(Page +1 rot:\s+90)",
+                             R"(Page +2 size:\s+300 x 150 pts)", R"(Page +3 size:\s+300 x 150 pts)",
+                             R"(Page +4 size:\s+100 x 50 pts)"})
+        EXPECT_TRUE(std::regex_search(info, std::regex(line))) << line << "\n" << info;
+    std::size_t at = 0;
+    const std::string words = runCommand("pdftotext -f 1 -l 3 " + file + " - 2>&1");
+    for (const char* word : {"Turned", "First", "Second"}) {
+        at = words.find(word, at);
+        EXPECT_NE(at, std::string::npos) << word << "\n" << words;
+    }
+}
+
+// A damaged input is refused: the program fails, names the file on standard
+// error and leaves no target, though the file before it was sound.
+TEST_F(Merge, DamagedInputsAreRefusedByName) {
+    install({"Vrg2.exe", "itextsharp.dll"});
+    // The program behind a script that keeps what it writes to standard error.
+    const std::string plugin = linuxPath(PluginFolder);
+    std::filesystem::rename(plugin + "/Vrg2.exe", plugin + "/Vrg2.bin");
+    ASSERT_EQ(os::writeFile(std::wstring(PluginFolder) + L"\\Vrg2.exe",
+                            "#!/bin/sh\nexec '" + plugin + "/Vrg2.bin' 2>'" + plugin + "/stderr.txt'\n"),
+              os::Status::ok);
+    ::chmod((plugin + "/Vrg2.exe").c_str(), 0755);
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}});
+    const std::string bom = "\xEF\xBB\xBF";
+    ASSERT_EQ(os::writeFile(App_DataFolder + L"\\plot2.tm",
+                            bom + os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\na\r\n" + temp +
+                                             L"\\2.pdf\r\nb\r\n")),
+              os::Status::ok);
+    const std::string catalogue = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>";
+    const std::string sound = pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page});
+    struct Case {
+        const char* what;
+        std::string pdf;
+    } cases[] = {
+        {"a page that reads as null",
+         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>", page})},
+        {"a page that is a number",
+         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, "7"})},
+        {"a node that lists itself",
+         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page})},
+        {"a page listed twice",
+         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page})},
+        {"no pages", pdfOfObjects({catalogue, "<< /Type /Pages /Kids [] /Count 0 >>"})},
+        {"a page in place of the tree", pdfOfObjects({catalogue, "<< /Type /Page /MediaBox [0 0 10 10] >>"})},
+        {"a tree whose root has a parent with another page",
+         pdfOfObjects({"<< /Type /Catalog /Pages 4 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
+                       page, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"})},
+        {"a stream shorter than its length",
+         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>",
+                       "<< /Length 900 >>\nstream\nBT ET\nendstream"})},
+        {"a file cut short", sound.substr(0, sound.size() / 2)},
+        {"no PDF", "junk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", c.pdf), os::Status::ok);
+        int code = 0;
+        ASSERT_EQ(
+            os::startAndWait(std::wstring(PluginFolder) + L"\\Vrg2.exe", L"", PluginFolder, &code, 60000),
+            os::Status::ok);
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(os::exists(kTarget));
+        const std::string message = slurp(std::wstring(PluginFolder) + L"\\stderr.txt");
+        EXPECT_NE(message.find(os::toUtf8(temp + L"\\2.pdf")), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
 }
 
 // A program that never ends is ended at the limit and counts as failed; the

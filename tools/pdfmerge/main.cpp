@@ -8,7 +8,8 @@
 // The list file: UTF-8 with a byte-order mark, CRLF lines: target, count, then a path
 // and a row name per file. The data folder is "%APPDATA%\Korvix" of the os state the
 // plug-in passes. Each program needs its library file beside it and ends without
-// output when it is missing, on a damaged list, or when a file cannot be read. It
+// output and with exit status 1 when it is missing, on a damaged list, or when a
+// file cannot be read or is damaged (the message on standard error names it). It
 // writes a temporary file and renames it at the end, so no half-written target stays.
 // The files are joined one after another straight into the output, so that a run of
 // thousands of sheets needs no more memory than its largest sheet.
@@ -20,6 +21,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +47,11 @@ struct Row {
 };
 
 constexpr std::size_t kMaxListBytes = 16u << 20;
+
+// Why an input cannot be joined.
+struct Damaged : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 int fail(const char* why) {
     std::fprintf(stderr, "Vrg%d: %s\n", VRG_KIND, why);
@@ -146,33 +154,27 @@ public:
         m_PagesId = reserve();
     }
 
-    // Appends the pages of one input; the object number of its first page
-    // (0 when it has none).
+    // Appends the pages of one input; the object number of its first page.
+    // Throws Damaged when the input is not a sound PDF with pages.
     std::uint64_t addInput(const std::string& path) {
         QPDF in;
+        in.setSuppressWarnings(true);
         in.processFile(path.c_str());
-        in.pushInheritedAttributesToPage();
-        std::vector<QPDFObjectHandle> pages = in.getAllPages();
-        if (pages.empty()) return 0;
         m_Numbers.clear();
-        // The input's page tree nodes stand for the joined file's one node.
-        for (QPDFObjectHandle node = pages.front().getKey("/Parent"); node.isDictionary() && node.isIndirect();
-             node = node.getKey("/Parent")) {
-            if (m_Numbers.count(node.getObjGen())) break;
-            m_Numbers[node.getObjGen()] = m_PagesId;
-        }
+        m_Inherited.clear();
+        std::vector<QPDFObjectHandle> pages = pageTree(in);
         std::vector<QPDFObjectHandle> pending;
-        for (QPDFObjectHandle& page : pages) {
-            m_Pages.push_back(numberOf(page, pending));
-            m_PageObjects.insert(page.getObjGen());
-        }
+        for (QPDFObjectHandle& page : pages) m_Pages.push_back(numberOf(page, pending));
         const std::uint64_t first = m_Pages[m_Pages.size() - pages.size()];
         while (!pending.empty()) {
             QPDFObjectHandle object = pending.back();
             pending.pop_back();
             writeObject(object, pending);
         }
-        m_PageObjects.clear();
+        m_Inherited.clear();
+        // What the reader had to mend or could not read (a broken cross-reference
+        // table, an object that is no object, a stream cut short) is damage too.
+        if (in.anyWarnings()) throw Damaged(in.getWarnings().front().getMessageDetail());
         return first;
     }
 
@@ -244,6 +246,67 @@ private:
         return it->second;
     }
 
+    // The pages of an input in order: the leaves of the page tree walked from the
+    // catalogue's /Pages down the /Kids arrays. Every inner node stands for the
+    // joined file's one node; each page gets the attributes it inherits (resources,
+    // boxes, rotation) from its nearest node that has them. A tree whose root is
+    // no node or has a parent, that lists an object twice (a loop, a page twice), that holds an
+    // entry that is neither a page (/Type /Page) nor a node (/Type /Pages with
+    // /Kids), or that has no pages is damage.
+    std::vector<QPDFObjectHandle> pageTree(QPDF& in) {
+        using Attributes = std::map<std::string, QPDFObjectHandle>;
+        struct Frame {
+            QPDFObjectHandle kids;
+            int next;
+            Attributes inherited;
+        };
+        std::vector<QPDFObjectHandle> pages;
+        std::set<QPDFObjGen> seen;
+        std::vector<Frame> stack;
+        auto enter = [&](QPDFObjectHandle node, const Attributes& above) {
+            if (!node.isIndirect() || !node.isDictionary())
+                throw Damaged("its page tree holds an entry that is no page and no node of pages");
+            if (!seen.insert(node.getObjGen()).second)
+                throw Damaged("its page tree lists object " + node.getObjGen().unparse(' ') +
+                              " more than once");
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            const bool inner = !kids.isNull();
+            if (inner ? !kids.isArray() || !node.getKey("/Type").isNameAndEquals("/Pages")
+                      : !node.getKey("/Type").isNameAndEquals("/Page"))
+                throw Damaged("its page tree holds an entry that is no page and no node of pages");
+            if (!inner) {
+                pages.push_back(node);
+                Attributes& missing = m_Inherited[node.getObjGen()];
+                for (const auto& [key, value] : above)
+                    if (node.getKey(key).isNull()) missing.emplace(key, value);
+                return;
+            }
+            m_Numbers[node.getObjGen()] = m_PagesId;
+            Attributes here = above;
+            for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+                if (QPDFObjectHandle value = node.getKey(key); !value.isNull()) here[key] = value;
+            stack.push_back({kids, 0, std::move(here)});
+        };
+        QPDFObjectHandle root = in.getRoot().getKey("/Pages");
+        if (!root.isDictionary() || root.getKey("/Kids").isNull()) throw Damaged("it has no page tree");
+        // A root with a parent is a node inside a larger tree, whose other pages it would leave out.
+        if (!root.getKey("/Parent").isNull())
+            throw Damaged("its catalogue names a node inside its page tree");
+        enter(root, {});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next >= top.kids.getArrayNItems()) {
+                stack.pop_back();
+                continue;
+            }
+            QPDFObjectHandle kid = top.kids.getArrayItem(top.next++);
+            const Attributes inherited = top.inherited;
+            enter(kid, inherited);
+        }
+        if (pages.empty()) throw Damaged("it has no pages");
+        return pages;
+    }
+
     // An object in PDF syntax, its indirect references renumbered: at the top
     // the content of an indirect object itself, below it a reference. A
     // page's /Parent names the joined file's page tree.
@@ -256,26 +319,36 @@ private:
             return text + "]";
         }
         if (object.isDictionary()) return unparseDictionary(object, pending, page, false) + " >>";
-        return object.unparseBinary();
+        // An indirect number, name, string, boolean or null: its value (a handle of
+        // an indirect object unparses as its reference).
+        if (object.isString()) return QPDFObjectHandle::newString(object.getStringValue()).unparseBinary();
+        return object.unparseResolved();
     }
 
     // A dictionary without its closing brackets; a stream's without its length.
     std::string unparseDictionary(QPDFObjectHandle dict, std::vector<QPDFObjectHandle>& pending, bool page,
                                   bool stream) {
         std::string text = "<<";
-        for (auto& [key, value] : dict.ditems()) {
-            if (value.isNull() || (stream && key == "/Length")) continue;
+        auto add = [&](const std::string& key, const std::string& value) {
             text += ' ';
             text += QPDFObjectHandle::newName(key).unparse();
             text += ' ';
-            text += page && key == "/Parent" ? ref(m_PagesId) : unparse(value, pending);
+            text += value;
+        };
+        for (auto& [key, value] : dict.ditems()) {
+            if (value.isNull() || (stream && key == "/Length") || (page && key == "/Parent")) continue;
+            add(key, unparse(value, pending));
+        }
+        if (page) {
+            for (auto& [key, value] : m_Inherited[dict.getObjGen()]) add(key, unparse(value, pending));
+            add("/Parent", ref(m_PagesId));
         }
         return text;
     }
 
     void writeObject(QPDFObjectHandle& object, std::vector<QPDFObjectHandle>& pending) {
         const std::uint64_t number = m_Numbers.at(object.getObjGen());
-        const bool page = m_PageObjects.count(object.getObjGen()) != 0;
+        const bool page = m_Inherited.count(object.getObjGen()) != 0;
         if (!object.isStream()) {
             writeBody(number, unparse(object, pending, true, page));
             return;
@@ -297,44 +370,51 @@ private:
     std::uint64_t m_OutlinesId = 0;
     std::vector<std::uint64_t> m_Pages;
     std::map<QPDFObjGen, std::uint64_t> m_Numbers; // of the input being read
-    std::set<QPDFObjGen> m_PageObjects;
+    // The pages of the input being read, with the attributes they inherit.
+    std::map<QPDFObjGen, std::map<std::string, QPDFObjectHandle>> m_Inherited;
 };
 
-// Joins the rows' pages in order into the target (Linux path), with bookmarks if asked.
-bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmarks) {
+// Joins the rows' pages in order into the target (Linux path), with bookmarks if
+// asked. False with the reason when an input cannot be read or is damaged (the
+// reason names it) or the target cannot be written; no target is left then.
+bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmarks, std::string& error) {
     std::vector<std::string> paths;
     for (const Row& row : rows) {
         std::string path;
-        if (os::toLinux(row.path, path) != os::Status::ok) return false;
+        if (os::toLinux(row.path, path) != os::Status::ok) {
+            error = os::toUtf8(row.path) + ": no path of this machine";
+            return false;
+        }
         paths.push_back(path);
     }
     const std::string temporary = target + ".vrgpart";
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (out == nullptr) return false;
+    if (out == nullptr) {
+        error = "the joined file cannot be written";
+        return false;
+    }
     bool good = false;
-    try {
+    {
         StreamingWriter writer(out);
         std::vector<std::pair<std::string, std::uint64_t>> outlines;
-        bool pages = true;
-        for (std::size_t k = 0; k < rows.size() && pages; ++k) {
-            const std::uint64_t first = writer.addInput(paths[k]);
-            pages = first != 0;
-            outlines.emplace_back(os::toUtf8(rows[k].name), first);
-        }
-        if (pages) {
+        std::size_t k = 0;
+        try {
+            for (; k < rows.size(); ++k)
+                outlines.emplace_back(os::toUtf8(rows[k].name), writer.addInput(paths[k]));
             if (bookmarks) writer.addOutlines(outlines);
             good = writer.finish();
+            if (!good) error = "the joined file cannot be written";
+        } catch (const QPDFExc& e) {
+            error = os::toUtf8(rows[k].path) + ": " + e.getMessageDetail();
+        } catch (const std::exception& e) {
+            error = k < rows.size() ? os::toUtf8(rows[k].path) + ": " + e.what() : std::string(e.what());
         }
-    } catch (...) {
-        std::fclose(out);
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        throw;
     }
     good = std::fclose(out) == 0 && good;
     std::error_code ec;
     if (good) std::filesystem::rename(temporary, target, ec);
     if (!good || ec) {
+        if (good) error = "the joined file cannot be written";
         std::filesystem::remove(temporary, ec);
         return false;
     }
@@ -379,11 +459,7 @@ int main(int, char** argv) {
     std::string linuxTarget;
     if (os::toLinux(target, linuxTarget) != os::Status::ok)
         return fail("the target is no path of this machine");
-    try {
-        if (!merge(rows, linuxTarget, VRG_KIND != 3)) return fail("the files could not be joined");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Vrg%d: %s\n", VRG_KIND, e.what());
-        return 1;
-    }
+    std::string error;
+    if (!merge(rows, linuxTarget, VRG_KIND != 3, error)) return fail(error.c_str());
     return 0;
 }
