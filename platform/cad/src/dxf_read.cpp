@@ -1415,7 +1415,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
         return e;
     }
     auto* p = new ProxyEntity;
-    p->originalDxfName = wt;
+    // An entity without a type is one of an unknown class, as a save writes it.
+    p->originalDxfName = wt.empty() ? std::wstring(L"ACAD_PROXY_ENTITY") : wt;
     if (cd != classes_.end()) p->originalClassName = cd->second.className;
     p->groups = groupsAfterCommon(o, codec_);
     return p;
