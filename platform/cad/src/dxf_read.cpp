@@ -196,6 +196,7 @@ private:
     void keepPending(ObjectId id);
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
     void linkLayoutsToTheirRecords();
+    void releaseUnlistedObjects();
 
     dxf::ObjectReader& reader_;
     DxfError* err_;
@@ -340,7 +341,7 @@ ObjectId Builder::add(DbObject* obj, const FileObject& o, int handleCode) {
 void Builder::readCommonObject(ObjectId id, const FileObject& o, bool entity) {
     // Owner (the first 330 outside the reactor group), extension dictionary.
     Handle owner = 0, ext = 0;
-    bool inGroup = false, xdict = false;
+    bool inGroup = false, xdict = false, ownerSeen = false;
     for (const auto& p : o.pairs) {
         if (p.code == 102) {
             inGroup = !p.value.empty() && p.value[0] == '{';
@@ -349,7 +350,10 @@ void Builder::readCommonObject(ObjectId id, const FileObject& o, bool entity) {
         }
         if (p.code == 100 || p.code >= 1000) break;
         if (xdict && p.code == 360) ext = hexOf(p);
-        if (!inGroup && p.code == 330 && !owner) owner = hexOf(p);
+        if (!inGroup && p.code == 330 && !ownerSeen) {
+            owner = hexOf(p);
+            ownerSeen = true; // later 330 groups are the object's own pointers, also after an owner 0
+        }
     }
     readXdata(id, o);
     if (entity) owner = 0; // an entity belongs to the block it was read into
@@ -1422,7 +1426,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
         return e;
     }
     auto* p = new ProxyEntity;
-    p->originalDxfName = wt;
+    // An entity without a type is one of an unknown class, as a save writes it.
+    p->originalDxfName = wt.empty() ? std::wstring(L"ACAD_PROXY_ENTITY") : wt;
     if (cd != classes_.end()) p->originalClassName = cd->second.className;
     p->groups = groupsAfterCommon(o, codec_);
     return p;
@@ -1991,6 +1996,24 @@ void Builder::linkLayoutsToTheirRecords() {
     }
 }
 
+// An object that names a dictionary as its owner without being one of its
+// entries is owned by nothing: a save keeps it, where it leaves out an entry
+// taken out of its dictionary after reading.
+void Builder::releaseUnlistedObjects() {
+    std::unordered_set<std::uint64_t> listed; // (dictionary slot, entry slot)
+    auto key = [](ObjectId owner, ObjectId id) { return std::uint64_t(owner.slot()) << 32 | id.slot(); };
+    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
+        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
+        if (auto* d = peekAs<Dictionary>(id))
+            for (const auto& [k, entry] : d->entries()) listed.insert(key(id, entry));
+    }
+    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
+        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
+        DbObject* o = db_->peek(id);
+        if (o && peekAs<Dictionary>(o->ownerId()) && !listed.count(key(o->ownerId(), id))) o->setOwnerId({});
+    }
+}
+
 Status Builder::build(std::unique_ptr<Database>& out) {
     auto db = std::make_unique<Database>(false);
     db_ = db.get();
@@ -2016,6 +2039,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     for (auto& f : fixups_) f();
     fixups_.clear();
     linkLayoutsToTheirRecords();
+    releaseUnlistedObjects();
     ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {
         auto* d = new Dictionary;

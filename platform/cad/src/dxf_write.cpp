@@ -327,6 +327,7 @@ void Writer::planHandles() {
     std::vector<ObjectId> pointing; // written records and entities that point at objects
     for (const auto& [name, id] : tableList()) {
         if (auto* t = peekAs<SymbolTable>(id)) {
+            written_.insert(id);
             top = std::max(top, t->handle());
             if (!t->extensionDictionary().isNull()) extDicts.push_back({t->extensionDictionary(), id});
         }
