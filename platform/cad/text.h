@@ -3,11 +3,13 @@
 // format codes and its explosion into single-line texts, attribute
 // definitions and attributes.
 //
-// Text metrics: the stand-in has no font outlines. A character advances by
-// its height times the width factor times 1.0 for wide (CJK and full-width)
-// characters and 2/3 for others; a line of text stands from its baseline to
-// one height above it. Extents, alignment and the explosion of multiline
-// text all use this rule.
+// Text metrics: every text is drawn in the plot's one face, scaled so that
+// its capitals are one height tall. A character advances by its height times
+// the width factor times the face's own advance for it (characterAdvance);
+// a line of text stands from its baseline to one height above it. Extents,
+// alignment, the runs of multiline text and its explosion, and the plot's
+// placing of glyphs all use this one measure. Underlines run 0.2 heights
+// below the baseline, overlines 1.2 heights above it.
 
 #include "cad/entity.h"
 
@@ -19,7 +21,9 @@ namespace cad {
 enum class TextHorzMode { left = 0, center = 1, right = 2, aligned = 3, middle = 4, fit = 5 };
 enum class TextVertMode { base = 0, bottom = 1, middle = 2, top = 3 };
 
-// Advance of one character in units of the text height (width factor 1).
+// Advance of one character in units of the text height (width factor 1), by
+// the plot face (an estimate by the character's kind, 1.0 for wide characters
+// and 2/3 for others, only where the face cannot be loaded).
 double characterAdvance(wchar_t ch);
 // Width of a string at a height and width factor by the metric rule.
 double textWidth(const std::wstring& s, double height, double widthFactor);
@@ -149,6 +153,8 @@ public:
         Color color;
         bool hasColor = false;
         std::wstring font;
+        bool underline = false;
+        bool overline = false;
         Point2d offset; // start of the baseline relative to the location, in the text's own axes
     };
     std::vector<LineRun> layoutLines() const;

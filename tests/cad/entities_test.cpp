@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace cad;
 using namespace cadtest;
@@ -71,15 +72,67 @@ TEST(Entities, TextAlignmentModes) {
     EXPECT_NEAR(e.minPoint().y, 47, 1e-9);
     t.adjustAlignment();
     EXPECT_TRUE(t.position().isEqualTo({100 - w / 2, 47, 0}, kTol));
-    // Wide characters advance by a whole height.
-    EXPECT_DOUBLE_EQ(textWidth(L"图框", 2.0, 0.5), 2.0);
+    // Characters advance by the plot face: wide ones further than others, a width factor
+    // narrows them.
+    EXPECT_GT(characterAdvance(L'图'), characterAdvance(L'A'));
+    EXPECT_DOUBLE_EQ(textWidth(L"图框", 2.0, 0.5), characterAdvance(L'图') + characterAdvance(L'框'));
     // Aligned text fits its height between the two points.
     Text a({0, 0, 0}, L"AB", {}, 1.0);
     a.setHorizontalMode(TextHorzMode::aligned);
     a.setAlignmentPoint({4, 0, 0});
     a.getGeomExtents(e);
     EXPECT_NEAR(e.maxPoint().x, 4, 1e-9);
-    EXPECT_NEAR(e.maxPoint().y, 3, 1e-9); // 4 / (2 x 2/3)
+    EXPECT_NEAR(e.maxPoint().y, 4 / textWidth(L"AB", 1.0, 1.0), 1e-9);
+}
+
+// Underlines and overlines (%%u and %%o of a text, \L and \O of a multiline text) are lines
+// under or over the characters they span, as long as their advances, in the run's colour.
+TEST(Entities, UnderlinesAndOverlinesRunAlongTheirCharacters) {
+    auto text = [](const std::wstring& s) { return new Text({10, 20, 0}, s, {}, 2.0); };
+    auto mtext = [](const std::wstring& s) {
+        auto* m = new MText;
+        m->setContents(s);
+        m->setTextHeight(2.0);
+        return m;
+    };
+    auto w = [](const std::wstring& s) { return textWidth(s, 2.0, 1.0); };
+    struct Line {
+        double x0, x1, y;
+        int color; // -1: the entity's own
+    };
+    struct Case {
+        const char* what;
+        Entity* entity;
+        std::vector<Line> lines;
+    };
+    // A multiline text's first baseline is one height below its location.
+    const Case cases[] = {
+        {"underline between two switches", text(L"A%%uBC%%uD"), {{10 + w(L"A"), 10 + w(L"ABC"), 19.6, -1}}},
+        {"overline left on to the end", text(L"%%oOVER"), {{10, 10 + w(L"OVER"), 22.4, -1}}},
+        {"both", text(L"%%u%%oX"), {{10, 10 + w(L"X"), 19.6, -1}, {10, 10 + w(L"X"), 22.4, -1}}},
+        {"nothing between two switches", text(L"%%u%%uAB"), {}},
+        {"multiline underline in its run's colour", mtext(L"{\\C1;\\LUNDER\\l}rest"),
+         {{0, w(L"UNDER"), -2.4, 1}}},
+        {"multiline overline after other text", mtext(L"ab\\Ocd\\o"), {{w(L"ab"), w(L"abcd"), 0.4, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Entity> owner(c.entity);
+        DrawContext ctx;
+        ASSERT_TRUE(c.entity->worldDraw(ctx));
+        std::vector<DrawPrimitive> lines;
+        for (const auto& p : ctx.primitives())
+            if (p.kind == DrawPrimitive::Kind::polyline) lines.push_back(p);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].points.size(), 2u);
+            EXPECT_TRUE(lines[i].points[0].isEqualTo({c.lines[i].x0, c.lines[i].y, 0}, kTol)) << i;
+            EXPECT_TRUE(lines[i].points[1].isEqualTo({c.lines[i].x1, c.lines[i].y, 0}, kTol)) << i;
+            if (c.lines[i].color >= 0) {
+                EXPECT_EQ(lines[i].traits.color.colorIndex(), c.lines[i].color);
+            }
+        }
+    }
 }
 
 // Both planar polylines: a mirror turns bulges over and keeps the points, a
@@ -155,7 +208,7 @@ TEST(Entities, TransformsAndTransformedCopies) {
     Extents3d x;
     t.getGeomExtents(x);
     EXPECT_NEAR(x.minPoint().x, -1, 1e-9);
-    EXPECT_NEAR(x.maxPoint().y, 4.0 / 3.0, 1e-9);
+    EXPECT_NEAR(x.maxPoint().y, textWidth(L"AB", 1.0, 1.0), 1e-9);
 }
 
 TEST(Entities, PolylineParametersAreaAndExplode) {

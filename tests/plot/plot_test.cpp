@@ -769,6 +769,92 @@ TEST_F(PlotLook, CapitalsMeasureTheTextsHeight) {
     EXPECT_NEAR((rows.second - rows.first + 1) / 20.0, 3.5, 3.5 * 0.05);
 }
 
+// The words of a PDF as an outside reader places them (pdftotext -bbox): points from the
+// page's upper-left corner.
+struct PdfWord {
+    std::string text;
+    double x0, y0, x1, y1;
+};
+
+std::vector<PdfWord> pdfWords(const std::string& pdfPath) {
+    std::string html = runCommand("pdftotext -bbox '" + pdfPath + "' - 2>&1");
+    std::vector<PdfWord> words;
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        words.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    }
+    return words;
+}
+
+// A run after a group of another colour, height, width factor or font starts where the group's
+// glyphs end: the PDF's words of each multiline text read its text, follow each other without
+// overlapping and span the width its layout gives. Underlined runs carry their line.
+TEST_F(PlotLook, MultilineRunsFollowTheirGroupsAndUnderlinesAreDrawn) {
+    pdfDevice();
+    struct Case {
+        std::wstring contents;
+        std::string text;
+    };
+    const Case cases[] = {
+        {L"{\\C1;粗体}normal", "粗体normal"},
+        {L"{\\H2x;BIG}normal", "BIGnormal"},
+        {L"{\\W0.5;NARROW}normal", "NARROWnormal"},
+        {L"{\\fArial|b1;BOLD}normal", "BOLDnormal"},
+    };
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto* m = new MText;
+        m->setLocation(Point3d(20, 560 - 60.0 * double(i), 0));
+        m->setTextHeight(10);
+        m->setContents(cases[i].contents);
+        widths.push_back(m->actualWidth());
+        add(m);
+    }
+    // Red underlined text (multiline and single-line) below them.
+    auto* under = new MText;
+    under->setLocation(Point3d(20, 300, 0));
+    under->setTextHeight(10);
+    under->setContents(L"{\\C1;\\LUNDER}");
+    add(under);
+    auto* single = new Text(Point3d(20, 250, 0), L"%%uUNDER", ObjectId(), 10.0);
+    single->setColorIndex(1);
+    add(single);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\runs.pdf"));
+    const std::string pdf = linuxPath(L"C:\\Out\\runs.pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
+
+    const double pt = 72 / 25.4;
+    std::vector<PdfWord> words = pdfWords(pdf);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        // The words between this text's top and the next one's, left to right.
+        double top = (594 - (560 - 60.0 * double(i))) * pt;
+        std::vector<PdfWord> line;
+        for (const PdfWord& w : words)
+            if (w.y1 > top && w.y1 < top + 50 * pt) line.push_back(w);
+        std::sort(line.begin(), line.end(), [](const PdfWord& a, const PdfWord& b) { return a.x0 < b.x0; });
+        ASSERT_FALSE(line.empty());
+        std::string read;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            read += line[k].text;
+            if (k > 0) {
+                EXPECT_GE(line[k].x0, line[k - 1].x1 - 0.01) << line[k].text << " after " << line[k - 1].text;
+            }
+        }
+        EXPECT_EQ(read, cases[i].text);
+        EXPECT_NEAR(line.front().x0, 20 * pt, 0.5);
+        EXPECT_NEAR(line.back().x1 - line.front().x0, widths[i] * pt, 0.5);
+    }
+    // Two red strokes: the underlines.
+    int red = 0;
+    for (const PdfStroke& s : pdfStrokes(pdf)) red += s.color == Rgb{255, 0, 0} ? s.subpaths : 0;
+    EXPECT_EQ(red, 2);
+}
+
 TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
     pngDevice();
     const double q = 100 / std::sqrt(2.0); // 45 degrees on a radius of 100

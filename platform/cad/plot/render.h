@@ -89,6 +89,17 @@ Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, st
 // Null when the file cannot be read or decoded. The caller destroys the surface.
 void* loadPicture(const std::wstring& path);
 
+// A character's glyph in the plot face and its advance in text heights at width factor 1
+// (the face drawn at capitalScale()). Not measured when the face cannot be loaded or has no
+// single glyph for the character. Texts are laid out by this measure (characterAdvance) and
+// drawn with their glyphs placed by it.
+struct FaceGlyph {
+    unsigned long index = 0;
+    double advance = 0.0;
+    bool measured = false;
+};
+FaceGlyph faceGlyph(wchar_t ch);
+
 // The text face every plot uses.
 void* plotFontFace();
 // The size of the plot face, in text heights, at which its capitals are as tall as the text's

@@ -14,6 +14,7 @@
 #include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
+#include "cad/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,9 +454,13 @@ private:
                 up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
             item.up = mapVector(m, up);
             if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
-            // One em of the face at its drawn size.
+            // The text's box: its advance along the baseline (at least one em of the face at
+            // its drawn size) by one em up.
             const double em = capitalScale();
-            Point2d a = item.pos, b = item.pos + item.dir * em, c = item.pos + item.up * em;
+            double along = 0.0;
+            for (wchar_t ch : p.text) along += characterAdvance(ch);
+            along = std::max(along, em);
+            Point2d a = item.pos, b = item.pos + item.dir * along, c = item.pos + item.up * em;
             item.paths.push_back({a, b, c, Point2d(b.x + item.up.x * em, b.y + item.up.y * em)});
             break;
         }

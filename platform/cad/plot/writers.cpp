@@ -2,6 +2,7 @@
 // libjpeg), and the text formats HPGL/2 and classic DWF.
 #include "render.h"
 
+#include "cad/text.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
 
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 namespace cad::plot {
 
@@ -31,6 +34,12 @@ cairo_font_face_t*& faceSlot() {
     return face;
 }
 
+// The plot face at the size that measures advances (see faceGlyph).
+cairo_scaled_font_t*& measureSlot() {
+    static cairo_scaled_font_t* font = nullptr;
+    return font;
+}
+
 // The font caches of cairo and fontconfig are emptied when the process ends, so that leak
 // checkers see nothing left behind.
 void releaseAtExit() {
@@ -38,6 +47,8 @@ void releaseAtExit() {
     if (registered) return;
     registered = true;
     std::atexit([] {
+        if (measureSlot()) cairo_scaled_font_destroy(measureSlot());
+        measureSlot() = nullptr;
         if (faceSlot()) cairo_font_face_destroy(faceSlot());
         faceSlot() = nullptr;
         cairo_debug_reset_static_data();
@@ -214,6 +225,32 @@ void setTextFontAtCapitalHeight(cairo_t* cr) {
     cairo_set_font_size(cr, capitalScale());
 }
 
+// The glyphs of a text as the plot draws them: each character's glyph of the plot face, placed
+// along the baseline by characterAdvance, the measure by which texts are laid out (in text
+// heights, the unit of the text's own axes), with the characters and their clusters so that
+// readers of a PDF get the text back. Control characters advance but draw nothing.
+struct PlacedText {
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+};
+
+PlacedText placeGlyphs(const std::wstring& text) {
+    PlacedText placed;
+    double x = 0.0;
+    for (wchar_t ch : text) {
+        FaceGlyph g = faceGlyph(ch);
+        if (g.measured && unsigned(ch) >= 0x20) {
+            std::string bytes = os::toUtf8(std::wstring(1, ch));
+            placed.glyphs.push_back(cairo_glyph_t{g.index, x, 0.0});
+            placed.clusters.push_back(cairo_text_cluster_t{int(bytes.size()), 1});
+            placed.utf8 += bytes;
+        }
+        x += characterAdvance(ch);
+    }
+    return placed;
+}
+
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
 // minWidth device units wide.
 struct ToDevice {
@@ -291,9 +328,11 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
                               d.x(item.pos.x), d.y(item.pos.y));
             cairo_set_matrix(cr, &m);
             setTextFontAtCapitalHeight(cr);
-            cairo_move_to(cr, 0, 0);
-            std::string utf8 = os::toUtf8(item.text);
-            cairo_show_text(cr, utf8.c_str());
+            PlacedText placed = placeGlyphs(item.text);
+            if (!placed.glyphs.empty())
+                cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
+                                       int(placed.glyphs.size()), placed.clusters.data(),
+                                       int(placed.clusters.size()), cairo_text_cluster_flags_t(0));
             break;
         }
         case SheetItem::Kind::image: {
@@ -491,9 +530,8 @@ std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
     cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
     cairo_set_matrix(cr, &m);
     setTextFontAtCapitalHeight(cr);
-    cairo_move_to(cr, 0, 0);
-    std::string utf8 = os::toUtf8(item.text);
-    cairo_text_path(cr, utf8.c_str());
+    PlacedText placed = placeGlyphs(item.text);
+    cairo_glyph_path(cr, placed.glyphs.data(), int(placed.glyphs.size()));
     cairo_identity_matrix(cr);
     cairo_path_t* path = cairo_copy_path_flat(cr);
     Path cur;
@@ -689,6 +727,50 @@ double capitalScale() {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return scale;
+}
+
+FaceGlyph faceGlyph(wchar_t ch) {
+    // Measured at a large size, where the outline's advances are exact: one em of the face is
+    // kMeasureEm units, and the face is drawn at capitalScale() text heights.
+    constexpr double kMeasureEm = 1000.0;
+    static std::mutex mutex;
+    static std::unordered_map<wchar_t, FaceGlyph> known;
+    const double scale = capitalScale();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(ch);
+    if (it != known.end()) return it->second;
+    FaceGlyph g;
+    if (!measureSlot()) {
+        cairo_matrix_t size, ctm;
+        cairo_matrix_init_scale(&size, kMeasureEm * scale, kMeasureEm * scale);
+        cairo_matrix_init_identity(&ctm);
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        measureSlot() = cairo_scaled_font_create(static_cast<cairo_font_face_t*>(plotFontFace()), &size, &ctm, o);
+        cairo_font_options_destroy(o);
+    }
+    cairo_scaled_font_t* font = measureSlot();
+    if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS) {
+        std::string utf8 = os::toUtf8(std::wstring(1, ch));
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count, nullptr,
+                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            count == 1) {
+            cairo_text_extents_t e;
+            cairo_scaled_font_glyph_extents(font, glyphs, 1, &e);
+            if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS && std::isfinite(e.x_advance) &&
+                e.x_advance >= 0) {
+                g.index = glyphs[0].index;
+                g.advance = e.x_advance / kMeasureEm;
+                g.measured = true;
+            }
+        }
+        cairo_glyph_free(glyphs);
+    }
+    known.emplace(ch, g);
+    return g;
 }
 
 void* loadPicture(const std::wstring& path) {

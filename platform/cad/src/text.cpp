@@ -2,6 +2,7 @@
 
 #include "cad/database.h"
 #include "cad/draw_context.h"
+#include "cad/plot/render.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
 
@@ -27,10 +28,29 @@ bool isWide(wchar_t c) {
            (u >= 0xFFE0 && u <= 0xFFE6);
 }
 
+// A line drawn along part of a text, between two character positions: under the
+// characters, or over them.
+struct TextLine {
+    std::size_t from = 0, to = 0;
+    bool over = false;
+};
+
+// Where underlines and overlines run, in text heights above the baseline.
+constexpr double kUnderlineAt = -0.2;
+constexpr double kOverlineAt = 1.2;
+
 // The special characters of single-line text: %%d degree, %%c diameter,
-// %%p plus-minus, %%% percent; %%o, %%u (over- and underline) draw nothing.
-std::wstring expandSpecials(const std::wstring& s) {
+// %%p plus-minus, %%% percent; %%u and %%o switch underline and overline on
+// and off (a line left on runs to the end), and are given in lines.
+std::wstring expandSpecials(const std::wstring& s, std::vector<TextLine>* lines = nullptr) {
     std::wstring r;
+    bool on[2] = {false, false}; // underline, overline
+    std::size_t from[2] = {0, 0};
+    auto toggle = [&](int k) {
+        if (on[k] && lines && r.size() > from[k]) lines->push_back({from[k], r.size(), k == 1});
+        on[k] = !on[k];
+        from[k] = r.size();
+    };
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == L'%' && i + 2 < s.size() && s[i + 1] == L'%') {
             wchar_t c = wchar_t(std::towlower(s[i + 2]));
@@ -38,11 +58,31 @@ std::wstring expandSpecials(const std::wstring& s) {
             if (c == L'c') { r += L'\u2300'; i += 2; continue; }
             if (c == L'p') { r += L'\u00B1'; i += 2; continue; }
             if (c == L'%') { r += L'%'; i += 2; continue; }
-            if (c == L'o' || c == L'u') { i += 2; continue; }
+            if (c == L'u' || c == L'o') { toggle(c == L'o' ? 1 : 0); i += 2; continue; }
         }
         r += s[i];
     }
+    for (int k = 0; k < 2; ++k)
+        if (on[k]) toggle(k);
     return r;
+}
+
+// A line of text as the draw context takes it, with its underlines and
+// overlines: straight lines at the text's slant, placed by the advances that
+// place its characters.
+void drawTextLine(DrawContext& ctx, const Point3d& position, const Vector3d& along, const Vector3d& up,
+                  double oblique, const std::wstring& text, ObjectId style, const std::vector<TextLine>& lines) {
+    ctx.text(position, along, up, oblique, text, style);
+    if (lines.empty()) return;
+    std::vector<double> x(text.size() + 1, 0.0);
+    for (std::size_t i = 0; i < text.size(); ++i) x[i + 1] = x[i] + characterAdvance(text[i]);
+    Vector3d slant = along.isZeroLength() ? Vector3d() : along.normal() * (up.length() * std::tan(oblique));
+    for (const TextLine& l : lines) {
+        double y = l.over ? kOverlineAt : kUnderlineAt;
+        Point3d base = position + up * y + slant * y;
+        ctx.polyline(std::vector<Point3d>{base + along * x[std::min(l.from, text.size())],
+                                          base + along * x[std::min(l.to, text.size())]});
+    }
 }
 
 Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
@@ -52,7 +92,13 @@ Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
 
 } // namespace
 
-double characterAdvance(wchar_t ch) { return isWide(ch) ? 1.0 : 2.0 / 3.0; }
+double characterAdvance(wchar_t ch) {
+    // The plot face's own advance; where the face cannot be measured, an estimate
+    // by the character's kind.
+    plot::FaceGlyph g = plot::faceGlyph(ch);
+    if (g.measured) return g.advance;
+    return isWide(ch) ? 1.0 : 2.0 / 3.0;
+}
 
 double textWidth(const std::wstring& s, double height, double widthFactor) {
     double w = 0;
@@ -209,8 +255,10 @@ bool Text::subWorldDraw(DrawContext& ctx) const {
     Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
     if (isMirroredInX()) u = -u;
     if (isMirroredInY()) v = -v;
-    ctx.text(s.transformedBy(o), (u * (h * wf)).transformedBy(o), (v * h).transformedBy(o), oblique_,
-             expandSpecials(text_), style_);
+    std::vector<TextLine> lines;
+    std::wstring shown = expandSpecials(text_, &lines);
+    drawTextLine(ctx, s.transformedBy(o), (u * (h * wf)).transformedBy(o), (v * h).transformedBy(o), oblique_, shown,
+                 style_, lines);
     return true;
 }
 
@@ -248,6 +296,9 @@ struct RunFormat {
     Color color;
     bool hasColor = false;
     std::wstring font;
+    bool underline = false;
+    bool overline = false;
+    bool operator==(const RunFormat&) const = default;
 };
 
 struct Run {
@@ -267,10 +318,7 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
     cur.height = baseHeight;
     auto emit = [&](const std::wstring& t) {
         auto& para = paras.back();
-        if (para.empty() || para.back().fmt.height != cur.height || para.back().fmt.widthFactor != cur.widthFactor ||
-            para.back().fmt.oblique != cur.oblique || !(para.back().fmt.color == cur.color) ||
-            para.back().fmt.hasColor != cur.hasColor || para.back().fmt.font != cur.font)
-            para.push_back({L"", cur});
+        if (para.empty() || !(para.back().fmt == cur)) para.push_back({L"", cur});
         para.back().text += t;
     };
     auto readArg = [&](std::size_t& i) {
@@ -322,7 +370,11 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
         case L'\\': emit(L"\\"); break;
         case L'{': emit(L"{"); break;
         case L'}': emit(L"}"); break;
-        case L'L': case L'l': case L'O': case L'o': case L'K': case L'k': case L'N': break;
+        case L'L': cur.underline = true; break;
+        case L'l': cur.underline = false; break;
+        case L'O': cur.overline = true; break;
+        case L'o': cur.overline = false; break;
+        case L'K': case L'k': case L'N': break;
         case L'f': case L'F': {
             std::wstring arg = readArg(i);
             cur.font = arg.substr(0, arg.find(L'|'));
@@ -499,10 +551,7 @@ std::vector<MText::LineRun> MText::layoutLines() const {
                     }
                 }
                 Line& target = lines.back();
-                if (!target.runs.empty() && target.runs.back().fmt.height == r.fmt.height &&
-                    target.runs.back().fmt.widthFactor == r.fmt.widthFactor &&
-                    target.runs.back().fmt.oblique == r.fmt.oblique && target.runs.back().fmt.color == r.fmt.color &&
-                    target.runs.back().fmt.hasColor == r.fmt.hasColor && target.runs.back().fmt.font == r.fmt.font)
+                if (!target.runs.empty() && target.runs.back().fmt == r.fmt)
                     target.runs.back().text += r.text;
                 else
                     target.runs.push_back(r);
@@ -542,6 +591,8 @@ std::vector<MText::LineRun> MText::layoutLines() const {
             lr.color = r.fmt.color;
             lr.hasColor = r.fmt.hasColor;
             lr.font = r.fmt.font;
+            lr.underline = r.fmt.underline;
+            lr.overline = r.fmt.overline;
             lr.offset = {x, baseline};
             x += runWidth(r);
             if (!lr.text.empty()) out.push_back(lr);
@@ -637,8 +688,11 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
     DrawTraits saved = ctx.traits();
     for (const auto& r : layoutLines()) {
         if (r.hasColor) ctx.setTrueColor(r.color);
-        ctx.text(location_ + u * r.offset.x + v * r.offset.y, u * (r.height * r.widthFactor), v * r.height,
-                 r.oblique, r.text, style_);
+        std::vector<TextLine> lines;
+        if (r.underline) lines.push_back({0, r.text.size(), false});
+        if (r.overline) lines.push_back({0, r.text.size(), true});
+        drawTextLine(ctx, location_ + u * r.offset.x + v * r.offset.y, u * (r.height * r.widthFactor), v * r.height,
+                     r.oblique, r.text, style_, lines);
         if (r.hasColor) ctx.setTrueColor(saved.color);
     }
     return true;
