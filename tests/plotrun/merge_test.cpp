@@ -388,6 +388,8 @@ TEST_F(Merge, DamagedInputsAreRefusedByName) {
          pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page})},
         {"no pages", pdfOfObjects({catalogue, "<< /Type /Pages /Kids [] /Count 0 >>"})},
         {"a page in place of the tree", pdfOfObjects({catalogue, "<< /Type /Page /MediaBox [0 0 10 10] >>"})},
+        {"a node not typed as one", pdfOfObjects({catalogue, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                                                  page, "<< /Kids [3 0 R] /Count 1 >>"})},
         {"a tree whose root has a parent with another page",
          pdfOfObjects({"<< /Type /Catalog /Pages 4 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
                        page, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>",

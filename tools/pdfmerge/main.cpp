@@ -250,9 +250,9 @@ private:
     // catalogue's /Pages down the /Kids arrays. Every inner node stands for the
     // joined file's one node; each page gets the attributes it inherits (resources,
     // boxes, rotation) from its nearest node that has them. A tree whose root is
-    // no node or has a parent, that lists an object twice (a loop, a page twice), that holds an
-    // entry that is neither a page (/Type /Page) nor a node (/Type /Pages with
-    // /Kids), or that has no pages is damage.
+    // no node or has a parent, that lists an object twice (a loop, a page twice),
+    // that holds an entry that is neither a page (/Type /Page) nor a node (/Type
+    // /Pages with /Kids), or that has no pages is damage.
     std::vector<QPDFObjectHandle> pageTree(QPDF& in) {
         using Attributes = std::map<std::string, QPDFObjectHandle>;
         struct Frame {
