@@ -30,33 +30,55 @@ int reduction(int w, int h, int maxW, int maxH) {
 
 std::uint32_t pack(unsigned r, unsigned g, unsigned b, unsigned a) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
-// Rows of RGBA bytes, in increasing order, reduced by a factor: each output pixel is the
-// mean of its box (colours weighted by their alpha, so transparent pixels lend no colour).
+// Rows of pixels, in increasing order, reduced by a factor: each output pixel is the mean of
+// its box (colours weighted by their alpha, so transparent pixels lend no colour). A box wider
+// or taller than kSamples pixels is sampled at kSamples evenly spread columns and rows, which
+// keeps the work of a large reduction in proportion to the rows read, not to every pixel.
 class Reducer {
 public:
-    Reducer(int width, int height, int factor, PictureData& out)
-        : w_(width), f_(factor), out_(out), sums_(std::size_t((width + factor - 1) / factor) * 4) {
+    static constexpr int kSamples = 2;
+
+    Reducer(int width, int height, int factor, PictureData& out) : w_(width), h_(height), f_(factor), out_(out) {
         out_.width = (width + factor - 1) / factor;
         out_.height = (height + factor - 1) / factor;
         out_.pixels.assign(std::size_t(out_.width) * std::size_t(out_.height), 0);
+        sums_.assign(std::size_t(out_.width) * 4, 0);
+        filled_.assign(std::size_t(out_.height), false);
+        for (int ox = 0; ox < out_.width; ++ox) {
+            firstSample_.push_back(int(xs_.size()));
+            int from = ox * f_, n = std::min(w_, from + f_) - from;
+            for (int k = 0; k < std::min(n, kSamples); ++k) xs_.push_back(from + offset(k, n));
+        }
+        firstSample_.push_back(int(xs_.size()));
     }
 
-    void addRow(const unsigned char* rgba, int y) {
+    // Whether row y is one of the rows its band is sampled at.
+    bool wants(int y) const {
+        int from = y / f_ * f_, n = std::min(h_, from + f_) - from;
+        if (n <= kSamples) return true;
+        for (int k = 0; k < kSamples; ++k)
+            if (from + offset(k, n) == y) return true;
+        return false;
+    }
+
+    // Adds row y; pixel(x) gives its pixel x as 0xAARRGGBB (straight alpha).
+    template <class Pixel>
+    void addRow(int y, const Pixel& pixel) {
         if (y / f_ != band_) {
             flush();
             band_ = y / f_;
         }
         ++rows_;
         std::uint64_t* s = sums_.data();
-        for (int x0 = 0; x0 < w_; x0 += f_, s += 4) {
-            int end = std::min(w_, x0 + f_);
+        for (int ox = 0; ox < out_.width; ++ox, s += 4) {
             std::uint64_t a = 0, r = 0, g = 0, b = 0;
-            for (int x = x0; x < end; ++x, rgba += 4) {
-                unsigned alpha = rgba[3];
+            for (int i = firstSample_[std::size_t(ox)]; i < firstSample_[std::size_t(ox) + 1]; ++i) {
+                std::uint32_t v = pixel(xs_[std::size_t(i)]);
+                unsigned alpha = v >> 24;
                 a += alpha;
-                r += unsigned(rgba[0]) * alpha;
-                g += unsigned(rgba[1]) * alpha;
-                b += unsigned(rgba[2]) * alpha;
+                r += ((v >> 16) & 255) * alpha;
+                g += ((v >> 8) & 255) * alpha;
+                b += (v & 255) * alpha;
             }
             s[0] += a, s[1] += r, s[2] += g, s[3] += b;
         }
@@ -66,21 +88,24 @@ public:
     void finish() {
         flush();
         for (int oy = 1; oy < out_.height; ++oy)
-            if (!filled_.empty() && !filled_[std::size_t(oy)])
+            if (!filled_[std::size_t(oy)])
                 std::copy_n(out_.pixels.begin() + std::ptrdiff_t(oy - 1) * out_.width, out_.width,
                             out_.pixels.begin() + std::ptrdiff_t(oy) * out_.width);
     }
 
 private:
+    // The k-th of the evenly spread samples of a box n wide.
+    static int offset(int k, int n) { return n <= kSamples ? k : int((2 * std::int64_t(k) + 1) * n / (2 * kSamples)); }
+
     void flush() {
-        if (filled_.empty()) filled_.assign(std::size_t(out_.height), false);
         if (band_ < 0 || rows_ == 0 || band_ >= out_.height) return;
         std::uint32_t* o = out_.pixels.data() + std::size_t(band_) * std::size_t(out_.width);
         const std::uint64_t* s = sums_.data();
         for (int ox = 0; ox < out_.width; ++ox, s += 4) {
-            std::uint64_t n = std::uint64_t(std::min(w_, (ox + 1) * f_) - ox * f_) * std::uint64_t(rows_);
+            std::uint64_t n = std::uint64_t(firstSample_[std::size_t(ox) + 1] - firstSample_[std::size_t(ox)]) *
+                              std::uint64_t(rows_);
             std::uint64_t a = s[0];
-            if (a == 0) {
+            if (a == 0 || n == 0) {
                 o[ox] = 0;
                 continue;
             }
@@ -92,8 +117,10 @@ private:
         rows_ = 0;
     }
 
-    int w_, f_;
+    int w_, h_, f_;
     PictureData& out_;
+    std::vector<int> xs_;          // the sampled columns, box by box
+    std::vector<int> firstSample_; // per output column, its first entry in xs_
     std::vector<std::uint64_t> sums_;
     std::vector<bool> filled_;
     int band_ = -1;
@@ -102,12 +129,84 @@ private:
 
 // ---- PNG ----
 
+// The pixels of a PNG row as the file holds them (no transformations: only the pixels that
+// are used are converted), with the palette and the transparency of the header.
+struct PngFormat {
+    int type = 0, depth = 8;
+    std::uint32_t palette[256] = {};
+    bool keyed = false; // tRNS of a grey or RGB picture: the one colour that is transparent
+    unsigned keyGrey = 0, keyR = 0, keyG = 0, keyB = 0;
+
+    void read(png_structp png, png_infop info) {
+        type = png_get_color_type(png, info);
+        depth = png_get_bit_depth(png, info);
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &colours, &count) != 0)
+            for (int i = 0; i < std::min(count, 256); ++i)
+                palette[i] = pack(colours[i].red, colours[i].green, colours[i].blue, 255);
+        png_bytep alphas = nullptr;
+        png_color_16p key = nullptr;
+        int alphaCount = 0;
+        if (png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0) {
+            if (type == PNG_COLOR_TYPE_PALETTE && alphas)
+                for (int i = 0; i < std::min(alphaCount, 256); ++i)
+                    palette[i] = (palette[i] & 0xFFFFFFu) | (std::uint32_t(alphas[i]) << 24);
+            if (type != PNG_COLOR_TYPE_PALETTE && key) {
+                keyed = true;
+                keyGrey = key->gray, keyR = key->red, keyG = key->green, keyB = key->blue;
+            }
+        }
+    }
+    std::size_t rowBytes(int w) const {
+        int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                     : type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+        return (std::size_t(w) * std::size_t(channels) * std::size_t(depth) + 7) / 8;
+    }
+    // A sample of 8 or 16 bits (its value as stored) and its top 8 bits.
+    unsigned sample(const unsigned char* p, std::size_t i) const {
+        return depth == 16 ? unsigned(p[2 * i]) << 8 | p[2 * i + 1] : p[i];
+    }
+    unsigned top(unsigned v) const { return depth == 16 ? v >> 8 : v; }
+    std::uint32_t at(const unsigned char* row, int x) const {
+        std::size_t i = std::size_t(x);
+        switch (type) {
+        case PNG_COLOR_TYPE_PALETTE:
+        case PNG_COLOR_TYPE_GRAY: {
+            unsigned v;
+            if (depth < 8) {
+                std::size_t bit = i * std::size_t(depth);
+                v = (row[bit / 8] >> (8 - depth - int(bit % 8))) & ((1u << depth) - 1);
+            } else {
+                v = sample(row, i);
+            }
+            if (type == PNG_COLOR_TYPE_PALETTE) return palette[v & 255];
+            unsigned g = depth < 8 ? v * 255 / ((1u << depth) - 1) : top(v);
+            return pack(g, g, g, keyed && v == keyGrey ? 0 : 255);
+        }
+        case PNG_COLOR_TYPE_RGB: {
+            unsigned r = sample(row, 3 * i), g = sample(row, 3 * i + 1), b = sample(row, 3 * i + 2);
+            bool clear = keyed && r == keyR && g == keyG && b == keyB;
+            return pack(top(r), top(g), top(b), clear ? 0 : 255);
+        }
+        case PNG_COLOR_TYPE_GRAY_ALPHA: {
+            unsigned g = top(sample(row, 2 * i));
+            return pack(g, g, g, top(sample(row, 2 * i + 1)));
+        }
+        default:
+            return pack(top(sample(row, 4 * i)), top(sample(row, 4 * i + 1)), top(sample(row, 4 * i + 2)),
+                        top(sample(row, 4 * i + 3)));
+        }
+    }
+};
+
 struct PngRead {
     const std::string* bytes = nullptr;
     std::size_t at = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::vector<unsigned char> row;
+    PngFormat format;
     std::optional<Reducer> reducer; // kept here: a failure jumps past the reading function's locals
 };
 
@@ -136,13 +235,10 @@ bool pngHeader(PngRead& r, int& w, int& h, bool& interlaced) {
 // reduced pictures; reduced by a factor, only the last pass (every odd row, whole) is used.
 bool pngPixels(PngRead& r, int w, int h, bool interlaced, int factor, PictureData& out) {
     if (setjmp(png_jmpbuf(r.png))) return false;
-    png_set_expand(r.png);
-    png_set_strip_16(r.png);
-    png_set_gray_to_rgb(r.png);
-    png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
+    r.format.read(r.png, r.info);
     png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) != std::size_t(w) * 4) return false;
-    r.row.resize(std::size_t(w) * 4);
+    if (png_get_rowbytes(r.png, r.info) != r.format.rowBytes(w)) return false;
+    r.row.resize(r.format.rowBytes(w));
     if (interlaced && h < 2) factor = 1;
     if (factor == 1) {
         out.width = w, out.height = h;
@@ -150,6 +246,7 @@ bool pngPixels(PngRead& r, int w, int h, bool interlaced, int factor, PictureDat
     } else {
         r.reducer.emplace(w, h, factor, out);
     }
+    const PngFormat& format = r.format;
     for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
         int rows = interlaced ? int(PNG_PASS_ROWS(png_uint_32(h), pass)) : h;
         int cols = interlaced ? int(PNG_PASS_COLS(png_uint_32(w), pass)) : w;
@@ -157,14 +254,15 @@ bool pngPixels(PngRead& r, int w, int h, bool interlaced, int factor, PictureDat
         for (int i = 0; i < rows; ++i) {
             png_read_row(r.png, r.row.data(), nullptr);
             int y = interlaced ? int(PNG_ROW_FROM_PASS_ROW(png_uint_32(i), pass)) : i;
+            const unsigned char* row = r.row.data();
             if (factor > 1) {
-                if (!interlaced || pass == 6) r.reducer->addRow(r.row.data(), y);
+                if (interlaced ? pass == 6 : r.reducer->wants(y))
+                    r.reducer->addRow(y, [&](int x) { return format.at(row, x); });
                 continue;
             }
-            const unsigned char* p = r.row.data();
-            for (int k = 0; k < cols; ++k, p += 4) {
+            for (int k = 0; k < cols; ++k) {
                 int x = interlaced ? int(PNG_COL_FROM_PASS_COL(png_uint_32(k), pass)) : k;
-                out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = pack(p[0], p[1], p[2], p[3]);
+                out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = format.at(row, k);
             }
         }
     }
@@ -213,7 +311,7 @@ void jpegQuiet(j_common_ptr, int) {}
 struct JpegRead {
     jpeg_decompress_struct info;
     JpegError err;
-    std::vector<unsigned char> rgb, rgba;
+    std::vector<unsigned char> rgb;
     std::optional<Reducer> reducer; // kept here: a failure jumps past the reading function's locals
 };
 
@@ -241,16 +339,16 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
     if (w <= 0 || h <= 0 || j.info.output_components != 3) return false;
     j.reducer.emplace(w, h, factor / scaled, out);
     j.rgb.resize(std::size_t(w) * 3);
-    j.rgba.resize(std::size_t(w) * 4);
+    const unsigned char* rgb = j.rgb.data();
     while (j.info.output_scanline < j.info.output_height) {
         int y = int(j.info.output_scanline);
         JSAMPROW row = j.rgb.data();
         if (jpeg_read_scanlines(&j.info, &row, 1) != 1) return false;
-        for (int x = 0; x < w; ++x) {
-            std::memcpy(&j.rgba[std::size_t(x) * 4], &j.rgb[std::size_t(x) * 3], 3);
-            j.rgba[std::size_t(x) * 4 + 3] = 0xFF;
-        }
-        j.reducer->addRow(j.rgba.data(), y);
+        if (j.reducer->wants(y))
+            j.reducer->addRow(y, [&](int x) {
+                const unsigned char* p = rgb + std::size_t(x) * 3;
+                return pack(p[0], p[1], p[2], 255);
+            });
     }
     j.reducer->finish();
     jpeg_finish_decompress(&j.info);
