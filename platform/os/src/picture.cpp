@@ -97,23 +97,22 @@ private:
     // The k-th of the evenly spread samples of a box n wide.
     static int offset(int k, int n) { return n <= kSamples ? k : int((2 * std::int64_t(k) + 1) * n / (2 * kSamples)); }
 
+    // Writes the band's means and clears its sums in one pass.
     void flush() {
         if (band_ < 0 || rows_ == 0 || band_ >= out_.height) return;
         std::uint32_t* o = out_.pixels.data() + std::size_t(band_) * std::size_t(out_.width);
-        const std::uint64_t* s = sums_.data();
+        std::uint64_t* s = sums_.data();
         for (int ox = 0; ox < out_.width; ++ox, s += 4) {
-            std::uint64_t n = std::uint64_t(firstSample_[std::size_t(ox) + 1] - firstSample_[std::size_t(ox)]) *
-                              std::uint64_t(rows_);
-            std::uint64_t a = s[0];
-            if (a == 0 || n == 0) {
-                o[ox] = 0;
-                continue;
+            double n = double(firstSample_[std::size_t(ox) + 1] - firstSample_[std::size_t(ox)]) * rows_;
+            double a = double(s[0]);
+            if (a > 0 && n > 0) {
+                double perA = 1.0 / a;
+                o[ox] = pack(unsigned(double(s[1]) * perA + 0.5), unsigned(double(s[2]) * perA + 0.5),
+                             unsigned(double(s[3]) * perA + 0.5), unsigned(a / n + 0.5));
             }
-            o[ox] = pack(unsigned((s[1] + a / 2) / a), unsigned((s[2] + a / 2) / a), unsigned((s[3] + a / 2) / a),
-                         unsigned((a + n / 2) / n));
+            s[0] = s[1] = s[2] = s[3] = 0;
         }
         filled_[std::size_t(band_)] = true;
-        std::fill(sums_.begin(), sums_.end(), 0);
         rows_ = 0;
     }
 
