@@ -12,11 +12,46 @@
 #include "cad/geometry.h"
 #include "cad/object_id.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cad {
+
+// What one plotted sheet may generate beyond what its entities hold: hatch pattern lines,
+// the dashes of linetypes and the pixels of pictures, in one measure whose unit is a picture
+// pixel (a line or a dash costs kPiece). kLimit is far beyond a real sheet (a million lines,
+// or a picture of 8,192 x 8,192 pixels) and keeps a sheet's work and memory bounded however
+// the drawing is made. What does not fit is drawn plainly by its entity; spent() then says
+// that something was.
+class GenerationBudget {
+public:
+    static constexpr std::uint64_t kLimit = std::uint64_t(1) << 26;
+    static constexpr std::uint64_t kPiece = 64;
+
+    // Takes the units when that many are left; otherwise takes nothing and the budget is spent.
+    bool take(std::uint64_t units) {
+        if (units > left()) {
+            spent_ = true;
+            return false;
+        }
+        used_ += units;
+        return true;
+    }
+    bool takePieces(std::uint64_t pieces) {
+        return pieces <= kLimit / kPiece ? take(pieces * kPiece) : take(kLimit + 1);
+    }
+    std::uint64_t left() const { return kLimit - used_; }
+    std::uint64_t piecesLeft() const { return left() / kPiece; }
+    // Marks that something was drawn plainly for want of room.
+    void refuse() { spent_ = true; }
+    bool spent() const { return spent_; }
+
+private:
+    std::uint64_t used_ = 0;
+    bool spent_ = false;
+};
 
 class Database;
 class Entity;
@@ -41,9 +76,10 @@ struct DrawArc {
 };
 
 struct DrawPrimitive {
-    enum class Kind { polyline, polygon, text, image };
+    // lines: separate straight pieces (the pattern lines of a hatch), each two points
+    enum class Kind { polyline, polygon, text, image, lines };
     Kind kind = Kind::polyline;
-    std::vector<Point3d> points;     // polyline / polygon vertices; image: the four corners
+    std::vector<Point3d> points;     // polyline / polygon vertices; image: the four corners; lines: pairs
     std::vector<std::vector<Point3d>> holes; // further rings of a polygon, filled by the even-odd rule
     std::optional<DrawArc> arc;      // the exact curve a polyline samples (arcs, circles, ellipses)
     DrawTraits traits;               // effective traits (colour resolved, never ByLayer/ByBlock)
@@ -113,6 +149,8 @@ public:
     bool text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,
               const std::wstring& s, ObjectId style);
     bool image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent);
+    // Separate straight pieces, given as consecutive pairs of points: one primitive for all.
+    bool lines(const std::vector<Point3d>& pairs);
 
     // Draws an entity (its traits resolved against the ones drawing it now).
     bool draw(const Entity& ent);
@@ -130,6 +168,9 @@ public:
     bool isDragging = false;
     // The area of the drawing that is seen (plotted), in world coordinates; empty when unknown.
     Extents3d viewArea;
+    // The plot's budget of generated pieces. With one, a hatch draws its pattern as one
+    // primitive of Kind::lines, or its boundary when the pattern does not fit.
+    GenerationBudget* budget = nullptr;
 
     const std::vector<DrawPrimitive>& primitives() const { return prims_; }
     void clear() { prims_.clear(); }

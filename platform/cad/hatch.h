@@ -106,6 +106,9 @@ protected:
 
 private:
     std::vector<std::vector<Point2d>> loopPolygons2d(double maxDeviation) const;
+    // The pattern's segments inside the loops; outOfRange when there would be more than limit
+    // (or the work is beyond reason), with the segments made until then.
+    Status generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments) const;
     void rebuildPatternLines();
     Vector3d normal_{0, 0, 1};
     double elevation_ = 0.0;

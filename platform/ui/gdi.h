@@ -217,6 +217,7 @@ public:
 
 private:
     HBitmap pixels_;
+    int fileWidth_ = 0, fileHeight_ = 0;
 };
 
 // ---- recorder ------------------------------------------------------------------------
@@ -421,15 +422,20 @@ struct RasterDC : DC {
 };
 
 // ---- image object of the class library (files through os) ------------------------------
+// A picture that is larger than any window shows is kept reduced (by a whole factor, to cover
+// kMaxShownSide on a side) and drawn stretched as the whole picture would be; its width and
+// height are still the file's. A file that states more pixels than os::kMaxPicturePixels
+// does not load.
 class Image {
 public:
+    static constexpr int kMaxShownSide = 2048;
     // Loads a PNG file at a Windows path; false (and null) when it cannot be read or decoded.
     bool load(const std::wstring& windowsPath);
     bool loadFromBytes(const std::string& pngBytes);
     void destroy() { pixels_.reset(); }
     bool isNull() const { return pixels_ == nullptr; }
-    int getWidth() const { return pixels_ ? pixels_->width : 0; }
-    int getHeight() const { return pixels_ ? pixels_->height : 0; }
+    int getWidth() const { return pixels_ ? fileWidth_ : 0; }
+    int getHeight() const { return pixels_ ? fileHeight_ : 0; }
     bool hasAlpha() const;
     // Draws the whole image stretched into the rectangle (alpha blended).
     bool draw(DC& dc, const Rect& dest) const;
@@ -440,6 +446,7 @@ public:
 
 private:
     HBitmap pixels_;
+    int fileWidth_ = 0, fileHeight_ = 0;
 };
 
 } // namespace ui

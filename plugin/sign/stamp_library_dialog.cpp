@@ -12,6 +12,7 @@
 #include "core/ui_options.h"
 
 #include "os/clock.h"
+#include "os/picture.h"
 #include "ui/common_dialogs.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
@@ -151,7 +152,14 @@ int Stamp_DatePicker::Result(int stored) const {
 void Stamp_PictureView::Load(const KX_Stamp* entry) {
     m_Image.destroy();
     const std::wstring path = Stamp_PictureViewPath();
-    if (entry && entry->SavePicture(path)) m_Image.load(path);
+    if (!entry || !entry->SavePicture(path) || m_Image.load(path)) return;
+    // A picture that states more pixels than any picture may have is not shown, and the user
+    // is told why its frame stays empty.
+    int w = 0, h = 0;
+    if (os::pictureSize(entry->Picture, w, h) != os::PictureResult::tooLarge) return;
+    wchar_t text[160];
+    std::swprintf(text, 160, L"印章图片像素过多（%d x %d），无法显示 !", w, h);
+    ui::messageBox(ui::mainWindow(), text, L"Korvix", ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 void Stamp_PictureView::Paint(ui::Dialog& dialog) const {

@@ -60,7 +60,8 @@ class Stamp_PictureView {
 public:
     ui::Image m_Image;
     // Writes the entry's picture to Stamp_PictureViewPath and loads it from
-    // there; an entry without picture bytes leaves the image empty.
+    // there; an entry without picture bytes leaves the image empty, and one whose picture
+    // states too many pixels to show leaves it empty with a message.
     void Load(const KX_Stamp* entry);
     // Draws the picture centred into frame 215 in its proportions.
     void Paint(ui::Dialog& dialog) const;

@@ -3,12 +3,17 @@
 // other output formats, printers, and the failures that write nothing.
 
 #include "plot_test_support.h"
+#include "support/large_picture.h"
 
 #include "cad/draw_context.h"
 #include "cad/plot/render.h"
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
 #include "cad/text.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -1539,6 +1544,178 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         std::string line = name + ".dxf [('" + kind + "', 1)] " + std::to_string(c.graphics) + " 0";
         EXPECT_NE(read.find(line), std::string::npos) << line << "\n" << read;
     }
+}
+
+// ---- what a plot generates: one budget for a sheet ----
+
+// How many times the command line shows a text.
+int timesSaid(const std::wstring& text) {
+    int n = 0;
+    const std::wstring all = commandLineText();
+    for (std::size_t at = 0; (at = all.find(text, at)) != std::wstring::npos; at += text.size()) ++n;
+    return n;
+}
+
+const std::wstring kBudgetNote = L"The plot generated more hatch lines, dashes and picture pixels than one sheet may hold";
+
+// A hatch whose lines are 100 / 1,900,000 apart, and 20,000 lines of 4,600 dashes each: each
+// plots, the hatch as its boundary and the dashes that do not fit as continuous lines, with one
+// line on the command line. The time guard catches a runaway only.
+TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    auto* h = new Hatch;
+    h->setPattern(Hatch::PatternType::userDefined, L"_USER");
+    h->setPatternSpace(100.0 / 1900000.0);
+    h->appendLoop(1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {0, 0, 0, 0});
+    h->setColorIndex(1);
+    add(h);
+    line(0, 110, 100, 110, 5);
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 120, 120);
+    clearCommandLineText();
+    plot(modelToFile(L"C:\\Out\\hatch.pdf"));
+    EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
+    auto all = pdfStrokes(linuxPath(L"C:\\Out\\hatch.pdf"));
+    // One stroke of the square (drawn as a rectangle), not 1.9 million.
+    auto boundary = strokesOf(all, 1);
+    ASSERT_EQ(boundary.size(), 1u);
+    EXPECT_LE(boundary.front().subpaths, 1);
+    EXPECT_EQ(strokesOf(all, 5).size(), 1u);
+
+    // The dashed lines, in a drawing of their own.
+    doc_ = docManager().newDocument();
+    ASSERT_NE(doc_, nullptr);
+    db_ = doc_->database();
+    pdfDevice();
+    ObjectId dashed;
+    runAsCommand([&] {
+        LinetypeTable* table = nullptr;
+        ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
+        auto* lt = new LinetypeTableRecord;
+        lt->setName(L"FINE");
+        lt->setDashes({0.5, -0.25});
+        ASSERT_EQ(table->add(dashed, lt), Status::ok);
+        lt->close();
+        table->close();
+        ASSERT_EQ(db_->setLtscale(5.6), Status::ok);
+        ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
+        for (int i = 0; i < 20000; ++i) {
+            auto* l = new Line(Point3d(0, i, 0), Point3d(19320, i, 0));
+            l->setLinetype(dashed);
+            l->setColorIndex(3);
+            space->appendAcDbEntity(l);
+            l->close();
+        }
+    });
+    prepare(L"K_PDF.pc3", kA1, -10, -10, 19330, 20010);
+    clearCommandLineText();
+    plot(modelToFile(L"C:\\Out\\dashes.pdf"));
+    EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
+    auto lines = strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\dashes.pdf")), 3);
+    ASSERT_EQ(lines.size(), 20000u);
+    // The first lines take the budget's dashes; every later line is continuous.
+    std::size_t withDashes = 0;
+    while (withDashes < lines.size() && !lines[withDashes].dashes.empty()) ++withDashes;
+    EXPECT_GT(withDashes, 100u);
+    EXPECT_LT(withDashes, 1000u);
+    for (std::size_t i = withDashes; i < lines.size(); ++i) ASSERT_TRUE(lines[i].dashes.empty()) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+}
+
+// An ANSI31 hatch as dense as real sheets have it, over an A0 sheet at 1:1, plots every line.
+TEST_F(Plot, ADenseHatchOverAnA0SheetPlotsEveryLine) {
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    auto* h = new Hatch;
+    h->setPatternScale(0.05); // 0.16 mm apart
+    h->setPattern(Hatch::PatternType::predefined, L"ANSI31");
+    h->appendLoop(1, {{0, 0}, {1189, 0}, {1189, 841}, {0, 841}}, {0, 0, 0, 0});
+    h->setColorIndex(1);
+    Hatch measure;
+    measure.setPatternScale(0.05);
+    measure.setPattern(Hatch::PatternType::predefined, L"ANSI31");
+    measure.appendLoop(1, {{0, 0}, {1189, 0}, {1189, 841}, {0, 841}}, {0, 0, 0, 0});
+    ASSERT_EQ(measure.evaluateHatch(), Status::ok);
+    const std::size_t expected = measure.evaluatedSegments().size();
+    ASSERT_GT(expected, 8000u);
+    add(h);
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 1189, 841);
+    clearCommandLineText();
+    plot(modelToFile(L"C:\\Out\\a0.pdf"));
+    EXPECT_EQ(timesSaid(kBudgetNote), 0);
+    auto strokes = strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\a0.pdf")), 1);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(std::size_t(strokes.front().subpaths), expected);
+}
+
+// A PNG of 20,000 x 20,000 pixels is decoded for the size it is shown at and plots; a JPEG
+// whose header states 65,500 x 65,500 pixels is refused with a message and plots as its frame,
+// and the process does not grow past 1 GB for it.
+TEST_F(Plot, HugePicturesAreDecodedAtTheirShownSizeOrRefusedByTheirHeader) {
+    pngDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\big.png",
+                            testsupport::stripedPng(20000, 20000, 500, 0xC00000, 0x0000C0)),
+              os::Status::ok);
+    image(L"Big", L"C:\\Pictures\\big.png", Point3d(100, 100, 0), 200);
+    clearCommandLineText();
+    {
+        auto plotted = plotA1Png(L"big.png");
+        const plottest::Picture& pic = *plotted;
+        ASSERT_TRUE(pic.ok());
+        // Stripes of 5 units: red, blue, red ...
+        for (int k = 0; k < 40; ++k) {
+            unsigned px = pic.pixel(int(std::lround(100 + 5 * k + 2.5 + 3)), int(std::lround(600 - 3 - 200)));
+            if (k % 2)
+                EXPECT_TRUE(plottest::isBlue(px)) << k << " " << std::hex << px;
+            else
+                EXPECT_TRUE(plottest::red(px) > 150 && plottest::blue(px) < 60) << k << " " << std::hex << px;
+        }
+    }
+    EXPECT_EQ(timesSaid(kBudgetNote), 0);
+
+    // The JPEG in a drawing of its own.
+    doc_ = docManager().newDocument();
+    ASSERT_NE(doc_, nullptr);
+    db_ = doc_->database();
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\huge.jpg", testsupport::jpegStating(65500, 65500)), os::Status::ok);
+    image(L"Huge", L"C:\\Pictures\\huge.jpg", Point3d(400, 100, 0), 200);
+    clearCommandLineText();
+    int peakMb = 0;
+    {
+        // In a child, whose peak memory is its own.
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            plotA1Png(L"huge.png");
+            std::_Exit(saw(L"The picture \"C:\\Pictures\\huge.jpg\" states 65500 x 65500 pixels") &&
+                               os::exists(L"C:\\Out\\huge.png")
+                           ? 0
+                           : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        rusage usage{};
+        ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        peakMb = int(usage.ru_maxrss / 1024);
+    }
+    RecordProperty("child_peak_MB", peakMb);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own memory makes the figure meaningless under them.
+    EXPECT_LT(peakMb, 1024);
+#endif
+    // The same in this process: the message, and the frame with the paper inside it.
+    auto plotted = plotA1Png(L"huge.png");
+    const plottest::Picture& pic = *plotted;
+    ASSERT_TRUE(pic.ok());
+    EXPECT_TRUE(saw(L"The picture \"C:\\Pictures\\huge.jpg\" states 65500 x 65500 pixels, more than 1073741824; "
+                    L"its frame is plotted in its place."));
+    unsigned inside = pic.pixel(400 + 100 + 3, 600 - 3 - 200), frame = pic.pixel(400 + 3, 600 - 3 - 200);
+    EXPECT_TRUE(inside == 0u || inside == 0xFFFFFFFFu) << std::hex << inside;
+    EXPECT_TRUE(plottest::alpha(frame) > 0 && frame != 0xFFFFFFFFu) << std::hex << frame;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/gdi.h"
 #include "ui/messages.h"
 
+#include "support/large_picture.h"
 #include "support/run_command.h"
 
 using signtest::ActingUser;
@@ -372,4 +373,41 @@ TEST_F(StampLibraryDialog, OkThatCannotWriteTheLibraryKeepsTheDialogAndItsEdits)
         failureShown = failureShown || box.text.find(L"写入操作有误") != std::wstring::npos;
     EXPECT_TRUE(failureShown);
     EXPECT_EQ(names(Stamp_GlobalLibrary), (std::vector<std::wstring>{L"Old"}));
+}
+
+// A stamp of 12,000 x 12,000 pixels previews from its picture reduced to what a window shows,
+// in its own size; one whose picture states 40,000 x 40,000 pixels leaves the frame empty and
+// says why.
+TEST_F(StampLibraryDialog, LargeStampsPreviewReducedAndHugeOnesAreRefusedWithAMessage) {
+    KX_Stamp big;
+    big.Picture = testsupport::stripedPng(12000, 12000, 300, 0xD00000, 0xFFFFFF);
+    user->acts.push_back([](ui::DialogAccess& dlg) {
+        const ui::Image& image = static_cast<Dlg_StampView&>(dlg.dialog()).m_Picture.m_Image;
+        EXPECT_EQ(image.getWidth(), 12000);
+        EXPECT_EQ(image.getHeight(), 12000);
+        ASSERT_TRUE(image.pixels());
+        EXPECT_GE(image.pixels()->width, ui::Image::kMaxShownSide);
+        EXPECT_LT(image.pixels()->width, 2 * ui::Image::kMaxShownSide);
+        // The stripes survive the reduction: red on the left, white beside it.
+        EXPECT_EQ(image.pixels()->colorAt(5, 5), ui::rgb(0xD0, 0, 0));
+        EXPECT_EQ(image.pixels()->colorAt(80, 5), ui::rgb(255, 255, 255));
+        dlg.click(ui::IDOK);
+    });
+    Dlg_StampView view;
+    view.Entry = &big;
+    EXPECT_EQ(view.DoModal(), ui::IDOK);
+    EXPECT_TRUE(user->boxes.empty());
+
+    KX_Stamp huge;
+    huge.Picture = testsupport::pngStating(40000, 40000);
+    user->acts.push_back([](ui::DialogAccess& dlg) {
+        EXPECT_TRUE(static_cast<Dlg_StampView&>(dlg.dialog()).m_Picture.m_Image.isNull());
+        dlg.click(ui::IDOK);
+    });
+    Dlg_StampView refused;
+    refused.Entry = &huge;
+    EXPECT_EQ(refused.DoModal(), ui::IDOK);
+    ASSERT_EQ(user->boxes.size(), 1u);
+    EXPECT_EQ(user->boxes[0].text, L"印章图片像素过多（40000 x 40000），无法显示 !");
+    EXPECT_EQ(user->boxes[0].caption, L"Korvix");
 }

@@ -32,6 +32,9 @@ struct SheetItem {
     Kind kind = Kind::stroke;
     // stroke: open or closed polylines; fill: rings filled by the even-odd rule
     std::vector<std::vector<Point2d>> paths;
+    // stroke: separate straight pieces as consecutive pairs of points (a hatch's pattern: one
+    // item for all its lines)
+    std::vector<Point2d> pairs;
     Rgb color;
     double width = 0.0; // stroke width in paper units
     // stroke: the exact curve that paths (one polyline) sample; the outputs that can draw
@@ -48,10 +51,13 @@ struct SheetItem {
     std::wstring text;
     Point2d pos;
     Vector2d dir, up;
-    // image: the picture's lower-left corner and the vectors of its width and height
+    // image: the picture's lower-left corner and the vectors of its width and height, and the
+    // most pixels it is decoded with across and up (what the sheet's resolution shows of it,
+    // within the plot's budget)
     std::wstring file;
     Point2d origin;
     Vector2d u, v;
+    int pixelWidth = 0, pixelHeight = 0;
     ClipBox clip;
 };
 
@@ -85,9 +91,14 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 // The sheet as a PNG whose longer side has maxSide pixels, on a background colour.
 Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png);
 
-// Pictures of raster images, decoded into a cairo image surface (PNG or JPEG by content).
-// Null when the file cannot be read or decoded. The caller destroys the surface.
-void* loadPicture(const std::wstring& path);
+// The pixels per paper unit at which the sheet's file shows pictures: the pixels of a picture
+// sheet, the device's resolution on paper.
+double picturePixelsPerUnit(const Sheet& sheet);
+
+// Pictures of raster images (PNG or JPEG by content), decoded into a cairo image surface
+// reduced to cover at most maxWidth x maxHeight pixels. Null when the file cannot be read or
+// decoded. The caller destroys the surface.
+void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight);
 
 // A character's glyph in the plot face and its advance in text heights at width factor 1
 // (the face drawn at capitalScale()). Not measured when the face cannot be loaded or has no

@@ -5,6 +5,7 @@
 #include "../live/live.h"
 #include "../src/internal.h"
 #include "cad/block_reference.h"
+#include "cad/command_line.h"
 #include "cad/document.h"
 #include "cad/draw_context.h"
 #include "cad/editor.h"
@@ -15,9 +16,12 @@
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 #include "cad/text.h"
+#include "os/file_stream.h"
+#include "os/picture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
 
@@ -216,6 +220,7 @@ public:
             through && psltscale_ && through->customScale() > 0 ? scale / through->customScale() : scale;
         DrawContext ctx(db_);
         ctx.plotting = true;
+        ctx.budget = &budget_;
         // Arcs fine enough for a twentieth of a millimetre on the paper.
         ctx.maxDeviation = scale > 0 ? 0.02 / scale : 0.0;
         if (sheet_.pixels) ctx.maxDeviation = scale > 0 ? 0.25 / scale : 0.0;
@@ -254,13 +259,19 @@ public:
             if (!seen.isEmpty() && e->getGeomExtents(ext) == Status::ok && !ext.isEmpty() &&
                 !ext.intersects(seen))
                 continue;
+            // Each entity goes onto the sheet as it is drawn, so that what is held at a time is
+            // the sheet and one entity's primitives.
             ctx.draw(*e);
-        }
-        for (const DrawPrimitive& p : ctx.primitives()) {
-            if (!frozen.empty() && frozen.count(p.traits.layer)) continue;
-            add(p, toPaper, clip);
+            for (const DrawPrimitive& p : ctx.primitives()) {
+                if (!frozen.empty() && frozen.count(p.traits.layer)) continue;
+                add(p, toPaper, clip);
+            }
+            ctx.clear();
         }
     }
+
+    // True when something was drawn plainly for want of room in the budget.
+    bool budgetSpent() const { return budget_.spent(); }
 
 private:
     Rgb objectColor(const Color& c, int& index) const {
@@ -295,13 +306,15 @@ private:
         return {q.x, q.y};
     }
 
-    static bool outside(const std::vector<std::vector<Point2d>>& paths, const ClipBox& c) {
+    static bool outside(const std::vector<std::vector<Point2d>>& paths, const ClipBox& c,
+                        const std::vector<Point2d>& pairs = {}) {
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        auto grow = [&](const Point2d& p) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        };
         for (const auto& path : paths)
-            for (const auto& p : path) {
-                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
-                y1 = std::max(y1, p.y);
-            }
+            for (const auto& p : path) grow(p);
+        for (const auto& p : pairs) grow(p);
         return x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1;
     }
 
@@ -335,6 +348,9 @@ private:
             rounds += std::ceil(length / period);
         }
         if (!std::isfinite(rounds) || rounds * double(dashes.size() / 2) > kMaxDashes) return;
+        // Within the sheet's budget; past it the curve is drawn continuous.
+        if (!budget_.takePieces(std::uint64_t(rounds) * std::uint64_t(std::max<std::size_t>(1, dashes.size() / 2))))
+            return;
         item.dashes = std::move(dashes);
         item.dashOffset = offset;
         if (pieces.size() > 1 && item.arc) item.arc.reset();
@@ -404,6 +420,53 @@ private:
         }
     }
 
+    // The pixels a picture is decoded with: what the sheet's resolution shows of it (never more
+    // than the file holds), taken from the budget; with too little left, fewer, down to a
+    // sixteenth of a side. False when the picture is drawn as its frame alone: too few pixels
+    // left, or a file that states more pixels than any picture may have. A file that cannot
+    // be read is left to the writer, which draws nothing of it.
+    bool grantPixels(SheetItem& item) {
+        auto known = pictureSizes_.find(item.file);
+        if (known == pictureSizes_.end()) {
+            std::pair<int, int> size{0, 0};
+            std::string bytes;
+            if (!item.file.empty() && os::readFile(item.file, bytes) == os::Status::ok) {
+                os::PictureResult r = os::pictureSize(bytes, size.first, size.second);
+                if (r == os::PictureResult::tooLarge) {
+                    reportLine(L"The picture \"" + item.file + L"\" states " + std::to_wstring(size.first) + L" x " +
+                               std::to_wstring(size.second) + L" pixels, more than " +
+                               std::to_wstring(os::kMaxPicturePixels) + L"; its frame is plotted in its place.");
+                    size = {-1, -1};
+                } else if (r != os::PictureResult::ok) {
+                    size = {0, 0};
+                }
+            }
+            known = pictureSizes_.emplace(item.file, size).first;
+        }
+        auto [fileWidth, fileHeight] = known->second;
+        if (fileWidth < 0) return false;
+        if (fileWidth == 0) return true;
+        double ppu = picturePixelsPerUnit(sheet_);
+        auto side = [](double want, int have) {
+            return std::clamp(int(std::ceil(std::min(want, 1e9))), 1, have);
+        };
+        int w = side(item.u.length() * ppu, fileWidth), h = side(item.v.length() * ppu, fileHeight);
+        for (int halving = 0; halving <= 4; ++halving) {
+            int dw = 0, dh = 0;
+            os::reducedSize(fileWidth, fileHeight, w, h, dw, dh);
+            if (std::uint64_t(dw) * std::uint64_t(dh) <= budget_.left()) {
+                budget_.take(std::uint64_t(dw) * std::uint64_t(dh));
+                if (halving > 0) budget_.refuse();
+                item.pixelWidth = w;
+                item.pixelHeight = h;
+                return true;
+            }
+            w = std::max(1, w / 2), h = std::max(1, h / 2);
+        }
+        budget_.refuse();
+        return false;
+    }
+
     void add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox& clip) {
         extras_.clear();
         SheetItem item;
@@ -423,6 +486,15 @@ private:
                                     p.arc->start, p.arc->sweep};
             if (p.patterned) applyLinetype(p, m, item);
             break;
+        }
+        case DrawPrimitive::Kind::lines: {
+            item.kind = SheetItem::Kind::stroke;
+            item.pairs.reserve(p.points.size());
+            for (const auto& q : p.points) item.pairs.push_back(map(m, q));
+            item.width = widthOf(p.traits, index);
+            if (outside({}, clip, item.pairs)) return;
+            sheet_.items.push_back(std::move(item));
+            return;
         }
         case DrawPrimitive::Kind::polygon: {
             std::vector<Point2d> ring;
@@ -475,7 +547,8 @@ private:
             std::vector<Point2d> frame;
             for (const auto& q : p.points) frame.push_back(map(m, q));
             item.paths.push_back(frame);
-            if (imageFrames_) {
+            bool drawn = outside(item.paths, clip) || grantPixels(item);
+            if (imageFrames_ || !drawn) {
                 SheetItem border;
                 border.kind = SheetItem::Kind::stroke;
                 border.clip = clip;
@@ -484,7 +557,7 @@ private:
                 frame.push_back(frame.front());
                 border.paths.push_back(std::move(frame));
                 if (!outside(item.paths, clip)) {
-                    sheet_.items.push_back(std::move(item));
+                    if (drawn) sheet_.items.push_back(std::move(item));
                     sheet_.items.push_back(std::move(border));
                 }
                 return;
@@ -512,6 +585,8 @@ private:
     bool psltscale_ = true;         // PSLTSCALE
     double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
     std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
+    GenerationBudget budget_;       // hatch lines, dashes and picture pixels of the sheet
+    std::map<std::wstring, std::pair<int, int>> pictureSizes_; // by file; -1: refused
 };
 
 } // namespace
@@ -541,6 +616,16 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
 
     SheetBuilder builder(ps, at.unitsPerMm, sheet, db);
     ObjectId spaceId = layout->getBlockTableRecordId();
+    // One line says when the sheet's budget of generated pieces left something drawn plainly.
+    struct BudgetNote {
+        const SheetBuilder& builder;
+        ~BudgetNote() {
+            if (builder.budgetSpent())
+                reportLine(L"The plot generated more hatch lines, dashes and picture pixels than one sheet "
+                           L"may hold; the rest was drawn plainly (hatches as their boundaries, dashed "
+                           L"lines continuous, pictures with fewer pixels or as their frames).");
+        }
+    } note{builder};
     if (layout->isModelLayout()) {
         builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {});
         return Status::ok;

@@ -5,6 +5,7 @@
 #include "cad/text.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
+#include "os/picture.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -22,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <tuple>
 
 namespace cad::plot {
 
@@ -61,19 +63,6 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-struct ReadCursor {
-    const std::string* bytes;
-    std::size_t at = 0;
-};
-
-cairo_status_t readFromString(void* closure, unsigned char* data, unsigned int length) {
-    auto* c = static_cast<ReadCursor*>(closure);
-    if (c->at + length > c->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, c->bytes->data() + c->at, length);
-    c->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 // ---- libjpeg with errors that return instead of ending the process ----
 
 struct JpegError {
@@ -87,35 +76,6 @@ void jpegFail(j_common_ptr info) {
 }
 
 void jpegQuiet(j_common_ptr, int) {}
-
-// Decodes a JPEG into RGB rows; false when it is not one.
-bool decodeJpeg(const std::string& bytes, std::vector<unsigned char>& rgb, int& width, int& height) {
-    jpeg_decompress_struct info;
-    JpegError err;
-    info.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegQuiet;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    width = int(info.output_width);
-    height = int(info.output_height);
-    rgb.resize(std::size_t(width) * std::size_t(height) * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgb.data() + std::size_t(info.output_scanline) * std::size_t(width) * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
 
 bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, double dpi, std::string& out) {
     jpeg_compress_struct info;
@@ -194,17 +154,19 @@ void addPngDensity(std::string& png, double dpi) {
 
 // ---- drawing with cairo ----
 
+// The pictures of one drawing of a sheet, each decoded once for the size it is shown at.
 struct Pictures {
-    std::map<std::wstring, cairo_surface_t*> loaded;
+    std::map<std::tuple<std::wstring, int, int>, cairo_surface_t*> loaded;
     ~Pictures() {
-        for (auto& [path, s] : loaded)
+        for (auto& [key, s] : loaded)
             if (s) cairo_surface_destroy(s);
     }
-    cairo_surface_t* get(const std::wstring& path) {
-        auto it = loaded.find(path);
+    cairo_surface_t* get(const std::wstring& path, int maxWidth, int maxHeight) {
+        auto key = std::make_tuple(path, maxWidth, maxHeight);
+        auto it = loaded.find(key);
         if (it != loaded.end()) return it->second;
-        auto* s = static_cast<cairo_surface_t*>(loadPicture(path));
-        loaded[path] = s;
+        auto* s = static_cast<cairo_surface_t*>(loadPicture(path, maxWidth, maxHeight));
+        loaded[key] = s;
         return s;
     }
 };
@@ -252,11 +214,12 @@ PlacedText placeGlyphs(const std::wstring& text) {
 }
 
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
-// minWidth device units wide.
+// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit.
 struct ToDevice {
     double s;
     double height;
     double minWidth = 0.0;
+    double pixelsPerUnit = 0.0;
     double x(double px) const { return px * s; }
     double y(double py) const { return (height - py) * s; }
 };
@@ -302,6 +265,10 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
                         cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
                     if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
                 }
+            for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
+                cairo_move_to(cr, d.x(item.pairs[i].x), d.y(item.pairs[i].y));
+                cairo_line_to(cr, d.x(item.pairs[i + 1].x), d.y(item.pairs[i + 1].y));
+            }
             cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
             if (!item.dashes.empty()) {
                 // The format's own dash array; each path begins the pattern anew.
@@ -336,7 +303,13 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             break;
         }
         case SheetItem::Kind::image: {
-            cairo_surface_t* pic = pictures.get(item.file);
+            // Decoded for what this drawing shows of it, within what the sheet granted.
+            auto shown = [&](double length, int granted) {
+                int want = int(std::ceil(std::min(length * d.pixelsPerUnit, 1e9)));
+                return std::max(1, granted > 0 ? std::min(want, granted) : want);
+            };
+            cairo_surface_t* pic = pictures.get(item.file, shown(item.u.length(), item.pixelWidth),
+                                                shown(item.v.length(), item.pixelHeight));
             if (!pic) break;
             int pw = cairo_image_surface_get_width(pic), ph = cairo_image_surface_get_height(pic);
             if (pw <= 0 || ph <= 0) break;
@@ -373,7 +346,7 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
                                    : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
-    drawItems(cr, sheet, {s, sheet.height});
+    drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet)});
     cairo_show_page(cr);
     return finish(surface, cr);
 }
@@ -395,7 +368,7 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    drawItems(cr, sheet, {s, sheet.height, 1.0});
+    drawItems(cr, sheet, {s, sheet.height, 1.0, s});
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     return surface;
@@ -581,6 +554,9 @@ std::vector<FlatItem> flatten(const Sheet& sheet) {
             for (const auto& p : item.paths)
                 for (const auto& dash : dashPath(p, item.dashes, item.dashOffset))
                     for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+            for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
+                for (auto& piece : clipPolyline({item.pairs[i], item.pairs[i + 1]}, item.clip))
+                    f.paths.push_back(std::move(piece));
             break;
         case SheetItem::Kind::fill:
             f.fill = true;
@@ -773,43 +749,37 @@ FaceGlyph faceGlyph(wchar_t ch) {
     return g;
 }
 
-void* loadPicture(const std::wstring& path) {
+double picturePixelsPerUnit(const Sheet& sheet) { return sheet.pixels ? 1.0 : sheet.dpi / 25.4; }
+
+void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight) {
     std::string bytes;
     if (path.empty() || os::readFile(path, bytes) != os::Status::ok) return nullptr;
     releaseAtExit();
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
-        ReadCursor cursor{&bytes};
-        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readFromString, &cursor);
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(s);
-            return nullptr;
-        }
-        return s;
+    os::PictureData picture;
+    if (os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok) return nullptr;
+    bytes = {};
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
     }
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xD8) {
-        std::vector<unsigned char> rgb;
-        int w = 0, h = 0;
-        if (!decodeJpeg(bytes, rgb, w, h) || w <= 0 || h <= 0) return nullptr;
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(s);
-            return nullptr;
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    // cairo keeps colours multiplied by their alpha.
+    const std::uint32_t* in = picture.pixels.data();
+    for (int y = 0; y < picture.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+        for (int x = 0; x < picture.width; ++x, ++in) {
+            std::uint32_t v = *in, a = v >> 24;
+            if (a != 255)
+                v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
+                    ((v & 255) * a / 255);
+            row[x] = v;
         }
-        cairo_surface_flush(s);
-        unsigned char* data = cairo_image_surface_get_data(s);
-        int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* i = rgb.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3;
-                std::uint32_t px =
-                    0xFF000000u | (std::uint32_t(i[0]) << 16) | (std::uint32_t(i[1]) << 8) | i[2];
-                std::memcpy(data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, &px, 4);
-            }
-        cairo_surface_mark_dirty(s);
-        return s;
     }
-    return nullptr;
+    cairo_surface_mark_dirty(s);
+    return s;
 }
 
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {

@@ -183,6 +183,19 @@ bool DrawContext::image(const std::array<Point3d, 4>& corners, ObjectId imageDef
     return true;
 }
 
+bool DrawContext::lines(const std::vector<Point3d>& pairs) {
+    if (pairs.size() < 2) return false;
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::lines;
+    p.points.reserve(pairs.size() & ~std::size_t(1));
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        p.points.push_back(toWorld(pairs[i]));
+        p.points.push_back(toWorld(pairs[i + 1]));
+    }
+    add(std::move(p));
+    return true;
+}
+
 bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
     const Level& parent = stack_.back();
     bool insideBlock = stack_.size() > 1;

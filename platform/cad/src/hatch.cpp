@@ -31,6 +31,9 @@ const std::vector<PatternDef>& builtInPatterns() {
     return defs;
 }
 
+// The most pattern segments one hatch is evaluated into.
+constexpr std::size_t kMaxSegments = 2000000;
+
 Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
     Vector3d r = n.transformedBy(m).normal();
     return r.isZeroLength() ? Vector3d::zAxis() : r;
@@ -226,12 +229,15 @@ std::vector<std::vector<Point3d>> Hatch::loopPolygons(double dev) const {
 
 Status Hatch::evaluateHatch() {
     segments_.clear();
+    return generateSegments(kMaxSegments, segments_);
+}
+
+Status Hatch::generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments) const {
     auto polys = loopPolygons2d(0.0);
     if (polys.empty()) return Status::degenerateGeometry;
     if (solid_) return Status::ok;
     // Each family of parallel lines is cut by every loop edge; the pieces
     // between odd and even crossings lie inside (odd parity).
-    const std::size_t limit = 2000000;
     // Work is bounded too (lines times loop edges, dash repeats), so that
     // damaged values give a refusal rather than hours of work.
     const double workLimit = 2e8;
@@ -280,7 +286,7 @@ Status Hatch::evaluateHatch() {
                 double t0 = ts[i], t1 = ts[i + 1];
                 if (t1 - t0 <= 1e-12) continue;
                 if (fam.dashes.empty() || period <= 0) {
-                    segments_.push_back({origin + u * t0, origin + u * t1});
+                    segments.push_back({origin + u * t0, origin + u * t1});
                 } else {
                     // Dashes repeat from the line's origin (each line's origin is
                     // shifted along the line by the offset's component along it).
@@ -293,13 +299,13 @@ Status Hatch::evaluateHatch() {
                         for (double d : fam.dashes) {
                             double len = std::fabs(d);
                             double a = std::max(d0, t0), c = std::min(d0 + len, t1);
-                            if (d > 0 && c > a) segments_.push_back({origin + u * a, origin + u * c});
-                            if (d == 0 && d0 >= t0 && d0 <= t1) segments_.push_back({origin + u * d0, origin + u * d0});
+                            if (d > 0 && c > a) segments.push_back({origin + u * a, origin + u * c});
+                            if (d == 0 && d0 >= t0 && d0 <= t1) segments.push_back({origin + u * d0, origin + u * d0});
                             d0 += len;
                         }
                     }
                 }
-                if (segments_.size() > limit) return Status::outOfRange;
+                if (segments.size() > limit) return Status::outOfRange;
             }
         }
     }
@@ -389,15 +395,8 @@ Status Hatch::subTransformBy(const Matrix3d& m) {
 Status Hatch::subExplode(EntityList& pieces) const {
     if (solid_) return Status::notApplicable;
     std::vector<std::pair<Point2d, Point2d>> segs = segments_;
-    if (segs.empty()) {
-        Hatch copy;
-        copy.loops_ = loops_;
-        copy.lines_ = lines_;
-        copy.solid_ = solid_;
-        Status s = copy.evaluateHatch();
-        if (s != Status::ok) return s;
-        segs = copy.segments_;
-    }
+    if (segs.empty())
+        if (Status s = generateSegments(kMaxSegments, segs); s != Status::ok) return s;
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     for (const auto& [a, b] : segs) {
         Point3d pa = Point3d(a.x, a.y, elevation_).transformedBy(o), pb = Point3d(b.x, b.y, elevation_).transformedBy(o);
@@ -420,19 +419,40 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
         ctx.setFillType(filled);
         return true;
     }
+    // Without an evaluation of its own, the pattern is made for this drawing (with a budget,
+    // only as far as the budget has room for).
     const std::vector<std::pair<Point2d, Point2d>>* segs = &segments_;
-    Hatch copy;
+    std::vector<std::pair<Point2d, Point2d>> made;
+    bool complete = true;
     if (segs->empty()) {
-        copy.loops_ = loops_;
-        copy.lines_ = lines_;
-        copy.solid_ = solid_;
-        copy.evaluateHatch();
-        segs = &copy.segments_;
+        std::size_t limit = kMaxSegments;
+        if (ctx.budget) limit = std::size_t(std::min<std::uint64_t>(limit, ctx.budget->piecesLeft()));
+        complete = generateSegments(limit, made) == Status::ok;
+        segs = &made;
     }
     Matrix3d o = Matrix3d::planeToWorld(normal_);
-    for (const auto& [a, b] : *segs)
-        ctx.polyline(std::vector<Point3d>{Point3d(a.x, a.y, elevation_).transformedBy(o),
-                                          Point3d(b.x, b.y, elevation_).transformedBy(o)});
+    auto world = [&](const Point2d& p) { return Point3d(p.x, p.y, elevation_).transformedBy(o); };
+    if (ctx.budget) {
+        // The pattern as one primitive; a pattern the budget cannot hold, as the boundary.
+        if (complete && ctx.budget->takePieces(segs->size())) {
+            std::vector<Point3d> pairs;
+            pairs.reserve(segs->size() * 2);
+            for (const auto& [a, b] : *segs) {
+                pairs.push_back(world(a));
+                pairs.push_back(world(b));
+            }
+            ctx.lines(pairs);
+            return true;
+        }
+        ctx.budget->refuse();
+        made = {};
+        for (auto ring : loopPolygons(ctx.maxDeviation)) {
+            ring.push_back(ring.front());
+            ctx.polyline(ring);
+        }
+        return true;
+    }
+    for (const auto& [a, b] : *segs) ctx.polyline(std::vector<Point3d>{world(a), world(b)});
     return true;
 }
 

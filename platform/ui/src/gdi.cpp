@@ -3,12 +3,14 @@
 #include "internal.h"
 
 #include "os/file_stream.h"
+#include "os/picture.h"
 #include "ui/resources.h"
 #include "ui/user.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -98,14 +100,6 @@ cairo_surface_t* premultipliedCopy(const Pixels& p) {
     return s;
 }
 
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-    auto* in = static_cast<std::pair<const std::string*, std::size_t>*>(closure);
-    if (in->second + length > in->first->size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, in->first->data() + in->second, length);
-    in->second += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 cairo_status_t writeBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
@@ -115,43 +109,12 @@ cairo_status_t writeBytes(void* closure, const unsigned char* data, unsigned int
 
 bool decodePng(const std::string& bytes, Pixels& out) {
     if (bytes.size() < 8 || bytes.compare(1, 3, "PNG") != 0) return false;
-    std::pair<const std::string*, std::size_t> in{&bytes, 0};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &in);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    cairo_surface_t* argb = s;
-    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
-        argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
-                                          cairo_image_surface_get_height(s));
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-    }
-    cairo_surface_flush(argb);
-    int w = cairo_image_surface_get_width(argb);
-    int h = cairo_image_surface_get_height(argb);
-    int stride = cairo_image_surface_get_stride(argb);
-    const unsigned char* data = cairo_image_surface_get_data(argb);
-    out = Pixels(w, h);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t v = row[x];
-            std::uint32_t a = v >> 24;
-            std::uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-            if (a > 0 && a < 255) {
-                r = std::min<std::uint32_t>(255, r * 255 / a);
-                g = std::min<std::uint32_t>(255, g * 255 / a);
-                b = std::min<std::uint32_t>(255, b * 255 / a);
-            }
-            out.data[static_cast<std::size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    if (argb != s) cairo_surface_destroy(argb);
-    cairo_surface_destroy(s);
+    os::PictureData picture;
+    // At its own size (a reduction covering the largest size is none).
+    if (os::decodePicture(bytes, INT_MAX, INT_MAX, picture) != os::PictureResult::ok) return false;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.data = std::move(picture.pixels);
     return true;
 }
 
@@ -1070,9 +1033,17 @@ bool Image::load(const std::wstring& windowsPath) {
 
 bool Image::loadFromBytes(const std::string& pngBytes) {
     pixels_.reset();
+    fileWidth_ = fileHeight_ = 0;
+    if (pngBytes.size() < 8 || pngBytes.compare(1, 3, "PNG") != 0) return false;
+    os::PictureData picture;
+    if (os::decodePicture(pngBytes, kMaxShownSide, kMaxShownSide, picture) != os::PictureResult::ok) return false;
     auto px = std::make_shared<Pixels>();
-    if (!decodePng(pngBytes, *px)) return false;
+    px->width = picture.width;
+    px->height = picture.height;
+    px->data = std::move(picture.pixels);
     pixels_ = px;
+    fileWidth_ = picture.fileWidth;
+    fileHeight_ = picture.fileHeight;
     return true;
 }
 
@@ -1085,8 +1056,7 @@ bool Image::hasAlpha() const {
 
 bool Image::draw(DC& dc, const Rect& dest) const {
     if (!pixels_) return false;
-    return dc.drawPixels(*pixels_, dest,
-                         std::to_wstring(pixels_->width) + L"x" + std::to_wstring(pixels_->height));
+    return dc.drawPixels(*pixels_, dest, std::to_wstring(fileWidth_) + L"x" + std::to_wstring(fileHeight_));
 }
 
 } // namespace ui

@@ -1,0 +1,236 @@
+// What a plot generates beyond the entities it holds: hatch pattern lines, the dashes of
+// linetypes and the pixels of pictures, and a stamp's picture shown in its preview. Each case
+// runs in a child process of its own (a fresh host sandbox, the drawing made in code, then one
+// "-plot" to the built-in PDF device by Extents, or the preview's load and draw) and reports the
+// time of the plot or preview and the child's peak resident memory:
+//   dense_hatch      one hatch of a 100 x 100 square, its lines 100 / 1,900,000 apart
+//   dashed_lines     20,000 lines of about 4,600 dashes each (LTSCALE 5.6)
+//   png_20000        a two-colour PNG of 20,000 x 20,000 pixels placed as a 200 x 200 picture
+//   jpeg_65500       a JPEG of a few hundred bytes that states 65,500 x 65,500 pixels
+//   stamp_12000      a stamp picture of 12,000 x 12,000 pixels loaded and drawn as its preview
+// Targets: 10 s and 1 GB for the hatch and the dashes, 5 s and 500 MB for the pictures.
+
+#include "support/large_picture.h"
+
+#include "cad/command_line.h"
+#include "cad/commands.h"
+#include "cad/curves.h"
+#include "cad/database.h"
+#include "cad/dictionary.h"
+#include "cad/document.h"
+#include "cad/hatch.h"
+#include "cad/host.h"
+#include "cad/other_entities.h"
+#include "cad/symbol_tables.h"
+#include "os/file_stream.h"
+#include "os/file_system.h"
+#include "os/path.h"
+#include "ui/gdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a body as the handler of a command typed at "Command:" (the drawing is locked for it).
+void asCommand(std::function<void()> body) {
+    static std::function<void()> current;
+    current = std::move(body);
+    cad::commandStack().removeGroup(L"BENCH_BODY_GROUP");
+    cad::commandStack().addCommand(L"BENCH_BODY_GROUP", L"BENCHBODY", L"BENCHBODY", 0, [] { current(); });
+    cad::executeCommandText(L"BENCHBODY\n");
+}
+
+cad::Database* freshHost(const std::string& root) {
+    os::setRoot(root);
+    cad::resetHost();
+    if (cad::setUpHostSandbox() != cad::Status::ok || os::createFolders(L"C:\\Out") != os::Status::ok)
+        return nullptr;
+    cad::Document* doc = cad::docManager().newDocument();
+    return doc ? doc->database() : nullptr;
+}
+
+void append(cad::Database* db, cad::Entity* e) {
+    cad::ObjectPtr<cad::BlockTableRecord> space(db->modelSpaceId(), cad::OpenMode::forWrite);
+    space->appendAcDbEntity(e);
+    e->close();
+}
+
+// "-plot" of model space by Extents to the built-in PDF device; true when the file was written.
+bool plotExtents(const std::wstring& file) {
+    asCommand([&] {
+        std::vector<cad::CommandArg> args;
+        for (const wchar_t* a : {L"-plot", L"y", L"", L"DWG To PDF.pc3", L"", L"M", L"", L"N", L"E", L"F", L"C",
+                                 L"Y", L"", L"", L"A"})
+            args.push_back(cad::CommandArg::str(a));
+        for (const std::wstring& a : {file, std::wstring(L"N"), std::wstring(L"Y")})
+            args.push_back(cad::CommandArg::str(a));
+        cad::command(args);
+    });
+    return os::exists(file);
+}
+
+// A square picture at the origin (called while the drawing is made, inside its command).
+void placePicture(cad::Database* db, const std::wstring& file, double side) {
+    {
+        cad::ObjectId dict, defId;
+        cad::RasterImageDef::createImageDictionary(db, dict);
+        cad::ObjectPtr<cad::Dictionary> images(dict, cad::OpenMode::forWrite);
+        auto* def = new cad::RasterImageDef;
+        def->setSourceFileName(file);
+        def->load();
+        images->setAt(L"BENCH", def, defId);
+        def->close();
+        auto* img = new cad::RasterImage;
+        img->setImageDefId(defId);
+        img->setOrientation(cad::Point3d(0, 0, 0), cad::Vector3d(side, 0, 0), cad::Vector3d(0, side, 0));
+        append(db, img);
+    }
+}
+
+struct Outcome {
+    double seconds = 0.0;
+    double peakMb = 0.0;
+    bool ok = false;
+};
+
+// The case in a child: it makes its drawing (not timed), then times the work; the parent reads
+// the child's peak resident memory when it ends.
+Outcome inChild(const std::function<void(cad::Database*)>& make, const std::function<bool()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        char tmpl[] = "/tmp/lumeta_bench_XXXXXX";
+        if (!mkdtemp(tmpl)) _exit(3);
+        cad::Database* db = freshHost(std::string(tmpl) + "/root");
+        if (!db) _exit(3);
+        asCommand([&] { make(db); });
+        auto start = Clock::now();
+        bool ok = work();
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        if (write(fds[1], &s, sizeof s) != sizeof s) ok = false;
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    Outcome o;
+    double s = 0;
+    bool got = read(fds[0], &s, sizeof s) == sizeof s;
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    o.seconds = s;
+    o.peakMb = double(usage.ru_maxrss) / 1024.0;
+    o.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return o;
+}
+
+void run(benchmark::State& state, const std::function<void(cad::Database*)>& make,
+         const std::function<bool()>& work) {
+    for (auto _ : state) {
+        Outcome o = inChild(make, work);
+        if (!o.ok) state.SkipWithError("the case failed or ended abnormally");
+        state.SetIterationTime(o.seconds);
+        state.counters["peak_MB"] = o.peakMb;
+    }
+}
+
+void BM_DenseHatch(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            auto* h = new cad::Hatch;
+            h->setPattern(cad::Hatch::PatternType::userDefined, L"_USER");
+            h->setPatternSpace(100.0 / 1900000.0);
+            h->appendLoop(1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {0, 0, 0, 0});
+            append(db, h);
+        },
+        [] { return plotExtents(L"C:\\Out\\hatch.pdf"); });
+}
+
+void BM_DashedLines(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            cad::LinetypeTable* table = nullptr;
+            db->getLinetypeTable(table, cad::OpenMode::forWrite);
+            auto* lt = new cad::LinetypeTableRecord;
+            lt->setName(L"BENCHDASH");
+            lt->setDashes({0.5, -0.25});
+            cad::ObjectId ltId;
+            table->add(ltId, lt);
+            lt->close();
+            table->close();
+            db->setLtscale(5.6);
+            // 19,320 long: 4,600 rounds of a 0.75 x 5.6 pattern.
+            for (int i = 0; i < 20000; ++i) {
+                auto* l = new cad::Line(cad::Point3d(0, i, 0), cad::Point3d(19320, i, 0));
+                l->setLinetype(ltId);
+                append(db, l);
+            }
+        },
+        [] { return plotExtents(L"C:\\Out\\dashes.pdf"); });
+}
+
+void BM_Png20000(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            os::createFolders(L"C:\\Pictures");
+            os::writeFile(L"C:\\Pictures\\big.png", testsupport::stripedPng(20000, 20000, 500, 0xC00000, 0x0000C0));
+            placePicture(db, L"C:\\Pictures\\big.png", 200);
+        },
+        [] { return plotExtents(L"C:\\Out\\png.pdf"); });
+}
+
+void BM_Jpeg65500(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            os::createFolders(L"C:\\Pictures");
+            os::writeFile(L"C:\\Pictures\\huge.jpg", testsupport::jpegStating(65500, 65500));
+            placePicture(db, L"C:\\Pictures\\huge.jpg", 200);
+        },
+        [] { return plotExtents(L"C:\\Out\\jpeg.pdf"); });
+}
+
+void BM_Stamp12000(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database*) {
+            os::writeFile(L"C:\\stamp.png", testsupport::stripedPng(12000, 12000, 300, 0xD00000, 0xFFFFFF));
+        },
+        [] {
+            // As the stamp dialogs show a picture: loaded from its file, drawn into the frame.
+            ui::Image image;
+            if (!image.load(L"C:\\stamp.png")) return false;
+            ui::RasterDC dc(404, 204);
+            return image.draw(dc, 2, 2, 200, 200);
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_DenseHatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashedLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jpeg65500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stamp12000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,427 @@
+// PNG (libpng) and JPEG (libjpeg) pictures read row by row and reduced while they are read.
+#include "os/picture.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <optional>
+
+namespace os {
+
+namespace {
+
+bool isPng(const std::string& b) { return b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+bool isJpeg(const std::string& b) {
+    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8;
+}
+
+bool tooLarge(std::uint64_t w, std::uint64_t h) { return w * h > kMaxPicturePixels; }
+
+// The whole factor by which a picture of w x h is reduced to cover maxW x maxH.
+int reduction(int w, int h, int maxW, int maxH) {
+    maxW = std::max(1, maxW), maxH = std::max(1, maxH);
+    return std::max(1, std::min(w / maxW, h / maxH));
+}
+
+std::uint32_t pack(unsigned r, unsigned g, unsigned b, unsigned a) { return (a << 24) | (r << 16) | (g << 8) | b; }
+
+// Rows of pixels, in increasing order, reduced by a factor: each output pixel is the mean of
+// its box (colours weighted by their alpha, so transparent pixels lend no colour). A box wider
+// or taller than kSamples pixels is sampled at kSamples evenly spread columns and rows, which
+// keeps the work of a large reduction in proportion to the rows read, not to every pixel.
+class Reducer {
+public:
+    static constexpr int kSamples = 2;
+
+    Reducer(int width, int height, int factor, PictureData& out) : w_(width), h_(height), f_(factor), out_(out) {
+        out_.width = (width + factor - 1) / factor;
+        out_.height = (height + factor - 1) / factor;
+        out_.pixels.assign(std::size_t(out_.width) * std::size_t(out_.height), 0);
+        sums_.assign(std::size_t(out_.width) * 4, 0);
+        filled_.assign(std::size_t(out_.height), false);
+        for (int ox = 0; ox < out_.width; ++ox) {
+            firstSample_.push_back(int(xs_.size()));
+            int from = ox * f_, n = std::min(w_, from + f_) - from;
+            for (int k = 0; k < std::min(n, kSamples); ++k) xs_.push_back(from + offset(k, n));
+        }
+        firstSample_.push_back(int(xs_.size()));
+    }
+
+    // Whether row y is one of the rows its band is sampled at.
+    bool wants(int y) const {
+        int from = y / f_ * f_, n = std::min(h_, from + f_) - from;
+        if (n <= kSamples) return true;
+        for (int k = 0; k < kSamples; ++k)
+            if (from + offset(k, n) == y) return true;
+        return false;
+    }
+
+    // Adds row y; pixel(x) gives its pixel x as 0xAARRGGBB (straight alpha).
+    template <class Pixel>
+    void addRow(int y, const Pixel& pixel) {
+        if (y / f_ != band_) {
+            flush();
+            band_ = y / f_;
+        }
+        ++rows_;
+        std::uint64_t* s = sums_.data();
+        for (int ox = 0; ox < out_.width; ++ox, s += 4) {
+            std::uint64_t a = 0, r = 0, g = 0, b = 0;
+            for (int i = firstSample_[std::size_t(ox)]; i < firstSample_[std::size_t(ox) + 1]; ++i) {
+                std::uint32_t v = pixel(xs_[std::size_t(i)]);
+                unsigned alpha = v >> 24;
+                a += alpha;
+                r += ((v >> 16) & 255) * alpha;
+                g += ((v >> 8) & 255) * alpha;
+                b += (v & 255) * alpha;
+            }
+            s[0] += a, s[1] += r, s[2] += g, s[3] += b;
+        }
+    }
+
+    // Writes the last band; bands that received no row repeat the one above.
+    void finish() {
+        flush();
+        for (int oy = 1; oy < out_.height; ++oy)
+            if (!filled_[std::size_t(oy)])
+                std::copy_n(out_.pixels.begin() + std::ptrdiff_t(oy - 1) * out_.width, out_.width,
+                            out_.pixels.begin() + std::ptrdiff_t(oy) * out_.width);
+    }
+
+private:
+    // The k-th of the evenly spread samples of a box n wide.
+    static int offset(int k, int n) { return n <= kSamples ? k : int((2 * std::int64_t(k) + 1) * n / (2 * kSamples)); }
+
+    // Writes the band's means and clears its sums in one pass.
+    void flush() {
+        if (band_ < 0 || rows_ == 0 || band_ >= out_.height) return;
+        std::uint32_t* o = out_.pixels.data() + std::size_t(band_) * std::size_t(out_.width);
+        std::uint64_t* s = sums_.data();
+        for (int ox = 0; ox < out_.width; ++ox, s += 4) {
+            double n = double(firstSample_[std::size_t(ox) + 1] - firstSample_[std::size_t(ox)]) * rows_;
+            double a = double(s[0]);
+            if (a > 0 && n > 0) {
+                double perA = 1.0 / a;
+                o[ox] = pack(unsigned(double(s[1]) * perA + 0.5), unsigned(double(s[2]) * perA + 0.5),
+                             unsigned(double(s[3]) * perA + 0.5), unsigned(a / n + 0.5));
+            }
+            s[0] = s[1] = s[2] = s[3] = 0;
+        }
+        filled_[std::size_t(band_)] = true;
+        rows_ = 0;
+    }
+
+    int w_, h_, f_;
+    PictureData& out_;
+    std::vector<int> xs_;          // the sampled columns, box by box
+    std::vector<int> firstSample_; // per output column, its first entry in xs_
+    std::vector<std::uint64_t> sums_;
+    std::vector<bool> filled_;
+    int band_ = -1;
+    int rows_ = 0;
+};
+
+// ---- PNG ----
+
+// The pixels of a PNG row as the file holds them (no transformations: only the pixels that
+// are used are converted), with the palette and the transparency of the header.
+struct PngFormat {
+    int type = 0, depth = 8;
+    std::uint32_t palette[256] = {};
+    bool keyed = false; // tRNS of a grey or RGB picture: the one colour that is transparent
+    unsigned keyGrey = 0, keyR = 0, keyG = 0, keyB = 0;
+
+    void read(png_structp png, png_infop info) {
+        type = png_get_color_type(png, info);
+        depth = png_get_bit_depth(png, info);
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &colours, &count) != 0)
+            for (int i = 0; i < std::min(count, 256); ++i)
+                palette[i] = pack(colours[i].red, colours[i].green, colours[i].blue, 255);
+        png_bytep alphas = nullptr;
+        png_color_16p key = nullptr;
+        int alphaCount = 0;
+        if (png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0) {
+            if (type == PNG_COLOR_TYPE_PALETTE && alphas)
+                for (int i = 0; i < std::min(alphaCount, 256); ++i)
+                    palette[i] = (palette[i] & 0xFFFFFFu) | (std::uint32_t(alphas[i]) << 24);
+            if (type != PNG_COLOR_TYPE_PALETTE && key) {
+                keyed = true;
+                keyGrey = key->gray, keyR = key->red, keyG = key->green, keyB = key->blue;
+            }
+        }
+    }
+    std::size_t rowBytes(int w) const {
+        int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                     : type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+        return (std::size_t(w) * std::size_t(channels) * std::size_t(depth) + 7) / 8;
+    }
+    // A sample of 8 or 16 bits (its value as stored) and its top 8 bits.
+    unsigned sample(const unsigned char* p, std::size_t i) const {
+        return depth == 16 ? unsigned(p[2 * i]) << 8 | p[2 * i + 1] : p[i];
+    }
+    unsigned top(unsigned v) const { return depth == 16 ? v >> 8 : v; }
+    std::uint32_t at(const unsigned char* row, int x) const {
+        std::size_t i = std::size_t(x);
+        switch (type) {
+        case PNG_COLOR_TYPE_PALETTE:
+        case PNG_COLOR_TYPE_GRAY: {
+            unsigned v;
+            if (depth < 8) {
+                std::size_t bit = i * std::size_t(depth);
+                v = (row[bit / 8] >> (8 - depth - int(bit % 8))) & ((1u << depth) - 1);
+            } else {
+                v = sample(row, i);
+            }
+            if (type == PNG_COLOR_TYPE_PALETTE) return palette[v & 255];
+            unsigned g = depth < 8 ? v * 255 / ((1u << depth) - 1) : top(v);
+            return pack(g, g, g, keyed && v == keyGrey ? 0 : 255);
+        }
+        case PNG_COLOR_TYPE_RGB: {
+            unsigned r = sample(row, 3 * i), g = sample(row, 3 * i + 1), b = sample(row, 3 * i + 2);
+            bool clear = keyed && r == keyR && g == keyG && b == keyB;
+            return pack(top(r), top(g), top(b), clear ? 0 : 255);
+        }
+        case PNG_COLOR_TYPE_GRAY_ALPHA: {
+            unsigned g = top(sample(row, 2 * i));
+            return pack(g, g, g, top(sample(row, 2 * i + 1)));
+        }
+        default:
+            return pack(top(sample(row, 4 * i)), top(sample(row, 4 * i + 1)), top(sample(row, 4 * i + 2)),
+                        top(sample(row, 4 * i + 3)));
+        }
+    }
+};
+
+struct PngRead {
+    const std::string* bytes = nullptr;
+    std::size_t at = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<unsigned char> row;
+    PngFormat format;
+    std::optional<Reducer> reducer; // kept here: a failure jumps past the reading function's locals
+};
+
+void pngReadBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (r->at + length > r->bytes->size()) png_error(png, "truncated");
+    std::memcpy(data, r->bytes->data() + r->at, length);
+    r->at += length;
+}
+
+void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngQuiet(png_structp, png_const_charp) {}
+
+// The header of a PNG read; false when it is not one.
+bool pngHeader(PngRead& r, int& w, int& h, bool& interlaced) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_read_fn(r.png, &r, pngReadBytes);
+    png_read_info(r.png, r.info);
+    w = int(png_get_image_width(r.png, r.info));
+    h = int(png_get_image_height(r.png, r.info));
+    interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    return w > 0 && h > 0;
+}
+
+// The pixels of a PNG whose header was read. An interlaced picture comes in seven passes of
+// reduced pictures; reduced by a factor, only the last pass (every odd row, whole) is used.
+bool pngPixels(PngRead& r, int w, int h, bool interlaced, int factor, PictureData& out) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    r.format.read(r.png, r.info);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != r.format.rowBytes(w)) return false;
+    r.row.resize(r.format.rowBytes(w));
+    if (interlaced && h < 2) factor = 1;
+    if (factor == 1) {
+        out.width = w, out.height = h;
+        out.pixels.assign(std::size_t(w) * std::size_t(h), 0);
+    } else {
+        r.reducer.emplace(w, h, factor, out);
+    }
+    const PngFormat& format = r.format;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        int rows = interlaced ? int(PNG_PASS_ROWS(png_uint_32(h), pass)) : h;
+        int cols = interlaced ? int(PNG_PASS_COLS(png_uint_32(w), pass)) : w;
+        if (rows == 0 || cols == 0) continue;
+        for (int i = 0; i < rows; ++i) {
+            png_read_row(r.png, r.row.data(), nullptr);
+            int y = interlaced ? int(PNG_ROW_FROM_PASS_ROW(png_uint_32(i), pass)) : i;
+            const unsigned char* row = r.row.data();
+            if (factor > 1) {
+                if (interlaced ? pass == 6 : r.reducer->wants(y))
+                    r.reducer->addRow(y, [&](int x) { return format.at(row, x); });
+                continue;
+            }
+            for (int k = 0; k < cols; ++k) {
+                int x = interlaced ? int(PNG_COL_FROM_PASS_COL(png_uint_32(k), pass)) : k;
+                out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = format.at(row, k);
+            }
+        }
+    }
+    if (factor > 1) r.reducer->finish();
+    return true;
+}
+
+class PngReader {
+public:
+    explicit PngReader(const std::string& bytes) {
+        r_.bytes = &bytes;
+        r_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+        if (!r_.png) return;
+        r_.info = png_create_info_struct(r_.png);
+        // Every size the format allows is read from the header; the size check is ours.
+        png_set_user_limits(r_.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    }
+    ~PngReader() {
+        if (r_.png) png_destroy_read_struct(&r_.png, r_.info ? &r_.info : nullptr, nullptr);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    bool header(int& w, int& h, bool& interlaced) { return r_.info && pngHeader(r_, w, h, interlaced); }
+    bool pixels(int w, int h, bool interlaced, int factor, PictureData& out) {
+        return pngPixels(r_, w, h, interlaced, factor, out);
+    }
+
+private:
+    PngRead r_;
+};
+
+// ---- JPEG ----
+
+// libjpeg may hold at most this much while it decodes (a progressive picture keeps all its
+// coefficients); beyond it the picture is refused rather than the process growing.
+constexpr long kJpegMemory = 256L << 20;
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr, int) {}
+
+struct JpegRead {
+    jpeg_decompress_struct info;
+    JpegError err;
+    std::vector<unsigned char> rgb;
+    std::optional<Reducer> reducer; // kept here: a failure jumps past the reading function's locals
+};
+
+bool jpegHeader(JpegRead& j, const std::string& bytes) {
+    if (setjmp(j.err.jump)) return false;
+    jpeg_mem_src(&j.info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&j.info, TRUE);
+    return j.info.image_width > 0 && j.info.image_height > 0;
+}
+
+// The pixels of a JPEG whose header was read: libjpeg scales by 1/2, 1/4 or 1/8 while it
+// decodes, and the rest of the factor is a box reduction.
+bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
+    if (setjmp(j.err.jump)) return false;
+    int factor = reduction(int(j.info.image_width), int(j.info.image_height), maxW, maxH);
+    j.info.mem->max_memory_to_use = kJpegMemory;
+    j.info.out_color_space = JCS_RGB;
+    j.info.scale_num = 1;
+    // The largest of 1/8, 1/4, 1/2 that divides the factor, so that the size is decodePicture's.
+    int scaled = factor % 8 == 0 ? 8 : factor % 4 == 0 ? 4 : factor % 2 == 0 ? 2 : 1;
+    j.info.scale_denom = unsigned(scaled);
+    jpeg_start_decompress(&j.info);
+    int w = int(j.info.output_width), h = int(j.info.output_height);
+    if (w <= 0 || h <= 0 || j.info.output_components != 3) return false;
+    j.reducer.emplace(w, h, factor / scaled, out);
+    j.rgb.resize(std::size_t(w) * 3);
+    const unsigned char* rgb = j.rgb.data();
+    while (j.info.output_scanline < j.info.output_height) {
+        int y = int(j.info.output_scanline);
+        JSAMPROW row = j.rgb.data();
+        if (jpeg_read_scanlines(&j.info, &row, 1) != 1) return false;
+        if (j.reducer->wants(y))
+            j.reducer->addRow(y, [&](int x) {
+                const unsigned char* p = rgb + std::size_t(x) * 3;
+                return pack(p[0], p[1], p[2], 255);
+            });
+    }
+    j.reducer->finish();
+    jpeg_finish_decompress(&j.info);
+    return true;
+}
+
+class JpegReader {
+public:
+    JpegReader() {
+        j_.info.err = jpeg_std_error(&j_.err.mgr);
+        j_.err.mgr.error_exit = jpegFail;
+        j_.err.mgr.emit_message = jpegQuiet;
+        jpeg_create_decompress(&j_.info);
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&j_.info); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+    bool header(const std::string& bytes, int& w, int& h) {
+        if (!jpegHeader(j_, bytes)) return false;
+        w = int(j_.info.image_width), h = int(j_.info.image_height);
+        return true;
+    }
+    bool pixels(int maxW, int maxH, PictureData& out) { return jpegPixels(j_, maxW, maxH, out); }
+
+private:
+    JpegRead j_;
+};
+
+} // namespace
+
+void reducedSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight) {
+    int f = reduction(width, height, maxWidth, maxHeight);
+    outWidth = (width + f - 1) / f;
+    outHeight = (height + f - 1) / f;
+}
+
+PictureResult pictureSize(const std::string& bytes, int& width, int& height) {
+    width = height = 0;
+    bool interlaced = false;
+    if (isPng(bytes)) {
+        PngReader png(bytes);
+        if (!png.header(width, height, interlaced)) return PictureResult::notAPicture;
+    } else if (isJpeg(bytes)) {
+        JpegReader jpeg;
+        if (!jpeg.header(bytes, width, height)) return PictureResult::notAPicture;
+    } else {
+        return PictureResult::notAPicture;
+    }
+    return tooLarge(std::uint64_t(width), std::uint64_t(height)) ? PictureResult::tooLarge : PictureResult::ok;
+}
+
+PictureResult decodePicture(const std::string& bytes, int maxWidth, int maxHeight, PictureData& out) {
+    out = PictureData();
+    int w = 0, h = 0;
+    bool ok = false;
+    if (isPng(bytes)) {
+        PngReader png(bytes);
+        bool interlaced = false;
+        if (!png.header(w, h, interlaced)) return PictureResult::notAPicture;
+        if (tooLarge(std::uint64_t(w), std::uint64_t(h))) return PictureResult::tooLarge;
+        ok = png.pixels(w, h, interlaced, reduction(w, h, maxWidth, maxHeight), out);
+    } else if (isJpeg(bytes)) {
+        JpegReader jpeg;
+        if (!jpeg.header(bytes, w, h)) return PictureResult::notAPicture;
+        if (tooLarge(std::uint64_t(w), std::uint64_t(h))) return PictureResult::tooLarge;
+        ok = jpeg.pixels(maxWidth, maxHeight, out);
+    }
+    if (!ok || out.width <= 0 || out.height <= 0) {
+        out = PictureData();
+        return PictureResult::notAPicture;
+    }
+    out.fileWidth = w;
+    out.fileHeight = h;
+    return PictureResult::ok;
+}
+
+} // namespace os

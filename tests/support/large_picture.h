@@ -1,0 +1,117 @@
+#pragma once
+// Pictures of many pixels in few bytes, made at test time: a two-colour PNG of vertical stripes
+// (its first row holds the stripes, every other row repeats the one above), and a small PNG and
+// a small JPEG whose headers state a size their data never fills.
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace detail {
+
+inline void putBig32(std::string& s, std::uint32_t v) {
+    s += char(v >> 24), s += char(v >> 16), s += char(v >> 8), s += char(v);
+}
+
+inline void pngChunk(std::string& png, const char* type, const std::string& body) {
+    putBig32(png, std::uint32_t(body.size()));
+    std::string typed = std::string(type, 4) + body;
+    png += typed;
+    putBig32(png, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+} // namespace detail
+
+// A width x height PNG of 1 bit a pixel: stripes `stripe` pixels wide, alternately colour a and
+// colour b (0xRRGGBB).
+inline std::string stripedPng(int width, int height, int stripe, std::uint32_t a, std::uint32_t b) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    detail::putBig32(header, std::uint32_t(width));
+    detail::putBig32(header, std::uint32_t(height));
+    header += char(1), header += char(3), header += char(0), header += char(0), header += char(0);
+    detail::pngChunk(png, "IHDR", header);
+    std::string palette;
+    for (std::uint32_t c : {a, b}) palette += char(c >> 16), palette += char(c >> 8), palette += char(c);
+    detail::pngChunk(png, "PLTE", palette);
+    const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
+    std::vector<unsigned char> first(rowBytes + 1, 0), repeat(rowBytes + 1, 0);
+    for (int x = 0; x < width; ++x)
+        if ((x / stripe) % 2) first[1 + std::size_t(x) / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    repeat[0] = 2; // the row above, unchanged
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    std::string data;
+    std::vector<unsigned char> out(1 << 16);
+    auto feed = [&](std::vector<unsigned char>& row, int flush) {
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            data.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    };
+    feed(first, height == 1 ? Z_FINISH : Z_NO_FLUSH);
+    for (int y = 1; y < height; ++y) feed(repeat, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+    deflateEnd(&z);
+    detail::pngChunk(png, "IDAT", data);
+    detail::pngChunk(png, "IEND", "");
+    return png;
+}
+
+// A small PNG whose header is made to state width x height.
+inline std::string pngStating(int width, int height) {
+    std::string png = stripedPng(8, 8, 2, 0, 0xFFFFFF);
+    std::string header;
+    detail::putBig32(header, std::uint32_t(width));
+    detail::putBig32(header, std::uint32_t(height));
+    png.replace(16, 8, header);
+    const std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+    for (int k = 0; k < 4; ++k) png[std::size_t(29 + k)] = char(crc >> (24 - 8 * k));
+    return png;
+}
+
+// A grey JPEG of 8 x 8 pixels whose frame header is made to state width x height.
+inline std::string jpegStating(int width, int height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(8, 128);
+    while (info.next_scanline < 8) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    // The start-of-frame marker: FF C0, length, precision, height, width.
+    std::size_t sof = jpeg.find("\xFF\xC0");
+    if (sof != std::string::npos && sof + 9 <= jpeg.size()) {
+        jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
+        jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);
+    }
+    return jpeg;
+}
+
+} // namespace testsupport
