@@ -205,108 +205,6 @@ double Name_JoinLimit(double lo, double hi) {
     return value(limit);
 }
 
-// The boxes left of one group, seen across the bands of one direction, with
-// what the band rule asks of them in logarithmic time: the seed of the band
-// (the first box with the greatest high edge), the band's low edge grown from
-// an edge, and the boxes from a low edge on. Boxes are taken out one by one.
-class Name_BandIndex {
-public:
-    Name_BandIndex(const std::vector<Name_Box>& boxes, const std::vector<int>& members, Name_Axis axis)
-        : m_Boxes(&boxes), m_Axis(axis) {
-        std::vector<std::pair<double, int>> limits;
-        limits.reserve(members.size());
-        for (int i : members) {
-            const Name_Box& b = boxes[std::size_t(i)];
-            m_ByHigh.emplace(-axis.hi(b), i);
-            m_ByLow.emplace(axis.lo(b), i);
-            limits.emplace_back(Name_JoinLimit(axis.lo(b), axis.hi(b)), i);
-        }
-        std::sort(limits.begin(), limits.end());
-        m_Limits.reserve(limits.size());
-        m_Slot.reserve(limits.size());
-        for (std::size_t k = 0; k < limits.size(); ++k) {
-            m_Limits.push_back(limits[k].first);
-            m_Slot.emplace(limits[k].second, k);
-        }
-        m_Size = 1;
-        while (m_Size < limits.size()) m_Size *= 2;
-        m_Lowest.assign(2 * m_Size, kNone);
-        for (std::size_t k = 0; k < limits.size(); ++k)
-            m_Lowest[m_Size + k] = axis.lo(boxes[std::size_t(limits[k].second)]);
-        for (std::size_t k = m_Size - 1; k >= 1; --k) m_Lowest[k] = std::min(m_Lowest[2 * k], m_Lowest[2 * k + 1]);
-    }
-
-    bool empty() const { return m_ByHigh.empty(); }
-    std::size_t size() const { return m_ByHigh.size(); }
-    double lo(int i) const { return m_Axis.lo((*m_Boxes)[std::size_t(i)]); }
-    int seed() const { return m_ByHigh.begin()->second; }
-
-    // The low edge of the band grown from `bottom`: while a box reaches below
-    // the band with more than its share inside, the band takes in the lowest
-    // such box. The edge it ends on is the one the rule's passes end on,
-    // whatever the order in which boxes join.
-    double grow(double bottom) const {
-        for (;;) {
-            const auto from = std::size_t(std::upper_bound(m_Limits.begin(), m_Limits.end(), bottom) - m_Limits.begin());
-            const double lowest = lowestFrom(from);
-            if (!(lowest < bottom)) return bottom;
-            bottom = lowest;
-        }
-    }
-
-    // The boxes whose low edge is at `bottom` or above, by their Index.
-    std::vector<int> from(double bottom) const {
-        std::vector<int> found;
-        for (auto it = m_ByLow.lower_bound({bottom, std::numeric_limits<int>::min()}); it != m_ByLow.end(); ++it)
-            found.push_back(it->second);
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    // The boxes whose low edge lies in [low, high), by their low edge.
-    std::vector<int> between(double low, double high) const {
-        std::vector<int> found;
-        for (auto it = m_ByLow.lower_bound({low, std::numeric_limits<int>::min()});
-             it != m_ByLow.end() && it->first < high; ++it)
-            found.push_back(it->second);
-        return found;
-    }
-
-    void remove(int i) {
-        const auto slot = m_Slot.find(i);
-        if (slot == m_Slot.end()) return;
-        const Name_Box& b = (*m_Boxes)[std::size_t(i)];
-        m_ByHigh.erase({-m_Axis.hi(b), i});
-        m_ByLow.erase({m_Axis.lo(b), i});
-        std::size_t k = m_Size + slot->second;
-        m_Slot.erase(slot);
-        m_Lowest[k] = kNone;
-        for (k /= 2; k >= 1; k /= 2) m_Lowest[k] = std::min(m_Lowest[2 * k], m_Lowest[2 * k + 1]);
-    }
-
-private:
-    static constexpr double kNone = std::numeric_limits<double>::infinity();
-
-    // The lowest low edge among the boxes from position `from` of the limit order on.
-    double lowestFrom(std::size_t from) const {
-        double lowest = kNone;
-        for (std::size_t l = from + m_Size, r = 2 * m_Size; l < r; l /= 2, r /= 2) {
-            if (l & 1) lowest = std::min(lowest, m_Lowest[l++]);
-            if (r & 1) lowest = std::min(lowest, m_Lowest[--r]);
-        }
-        return lowest;
-    }
-
-    const std::vector<Name_Box>* m_Boxes;
-    Name_Axis m_Axis;
-    std::set<std::pair<double, int>> m_ByHigh; // (minus the high edge, Index)
-    std::set<std::pair<double, int>> m_ByLow;  // (low edge, Index)
-    std::vector<double> m_Limits;              // join limits, ascending
-    std::unordered_map<int, std::size_t> m_Slot; // Index of a box still here -> position in m_Limits
-    std::size_t m_Size = 1;
-    std::vector<double> m_Lowest; // tree of the lowest low edge over positions of m_Limits
-};
-
 // Whether every edge can be taken through the band arithmetic without
 // overflow or a value that compares with nothing.
 bool Name_Tame(const std::vector<Name_Box>& boxes) {
@@ -317,65 +215,246 @@ bool Name_Tame(const std::vector<Name_Box>& boxes) {
     return true;
 }
 
+// How many boxes cover each point of a line, the points being the distinct
+// edges and join limits of one direction in ascending order. A box covers the
+// points strictly between its low edge and its join limit: those are the band
+// edges from which it takes the band down to its low edge.
+class Name_Cover {
+public:
+    explicit Name_Cover(std::size_t points) {
+        while (m_Size < points) m_Size *= 2;
+        m_Min.assign(2 * m_Size, 0);
+        m_Add.assign(2 * m_Size, 0);
+    }
+
+    // Adds delta to the points from..to (none when from > to).
+    void add(std::size_t from, std::size_t to, int delta) {
+        if (from <= to) add(1, 0, m_Size - 1, from, to, delta);
+    }
+
+    // The greatest point at or below q that no box covers. The lowest point
+    // is always one: no box has its low edge below it.
+    std::size_t lastUncovered(std::size_t q) const {
+        const std::size_t found = last(1, 0, m_Size - 1, q, 0);
+        return found == kNone ? 0 : found;
+    }
+
+private:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    void add(std::size_t node, std::size_t l, std::size_t r, std::size_t from, std::size_t to, int delta) {
+        if (to < l || r < from) return;
+        if (from <= l && r <= to) {
+            m_Add[node] += delta;
+            m_Min[node] += delta;
+            return;
+        }
+        const std::size_t mid = l + (r - l) / 2;
+        add(2 * node, l, mid, from, to, delta);
+        add(2 * node + 1, mid + 1, r, from, to, delta);
+        m_Min[node] = m_Add[node] + std::min(m_Min[2 * node], m_Min[2 * node + 1]);
+    }
+
+    // `above`: what the nodes above this one add to each of its points.
+    std::size_t last(std::size_t node, std::size_t l, std::size_t r, std::size_t q, int above) const {
+        if (l > q || above + m_Min[node] > 0) return kNone;
+        if (l == r) return l;
+        const std::size_t mid = l + (r - l) / 2;
+        const std::size_t right = last(2 * node + 1, mid + 1, r, q, above + m_Add[node]);
+        return right != kNone ? right : last(2 * node, l, mid, q, above + m_Add[node]);
+    }
+
+    std::size_t m_Size = 1;
+    std::vector<int> m_Min; // least cover in the subtree, counting this node's own addition
+    std::vector<int> m_Add; // added to every point of the subtree
+};
+
 // The order of one group's boxes (their Index is their position in the
 // group) by picking one box after another with the next-box rule, the way
-// Name_PickNextFrame picks among the boxes left, without growing each band
-// again over all boxes left.
+// Name_PickNextFrame picks among the boxes left, in logarithmic time a pick
+// for the layouts met in drawings, overlapping or not.
 //
-// The first filter's band (the row of orders 1-4, the column of 5-8) is kept
-// from one pick to the next. Taking out a box never lowers its low edge: the
-// edge it had stops the growth in the smaller set too, so the band afterwards
-// is the old band less the boxes below its new edge, unless the seed that
-// starts the band has left it (only then is it grown afresh). The second
-// filter runs on the kept band through an index of its own; any further
-// filter runs on the few boxes the second one leaves.
-std::vector<int> Name_OrderGroup(const std::vector<Name_Box>& boxes, int order) {
-    const Name_Axis across = Name_AxisOf(kOrderDirections[order - 1][0]);
-    const Name_Axis along = Name_AxisOf(kOrderDirections[order - 1][1]);
-    std::vector<int> all(boxes.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = int(i);
-    Name_BandIndex left(boxes, all, across);
-    std::unique_ptr<Name_BandIndex> band; // the first filter's band, along its own direction
-    double bandBottom = 0.0;
+// Two facts make this possible. The band grown from a seed ends at the
+// greatest edge at or below the seed's low edge that no box covers (a box
+// covers the edges strictly between its low edge and its join limit): from any
+// covered edge the rule moves lower, and it never passes an uncovered one. So
+// every filter step leaves the boxes whose low edge, in the step's direction,
+// is at or above that edge, and each step's set is the one before it less the
+// boxes below an edge. And taking a box out of a set only uncovers edges: while
+// the seed of the set a band is grown from stays inside that band, the band
+// afterwards is the old one less the boxes below its new, higher edge.
+//
+// The sets of the filter steps are kept from one pick to the next, each with
+// its own cover, and only cut by such edges; a set is made again (with those
+// after it) when its seed has left it. A step whose set equals the one before
+// it ends the filtering: the band rule gives back any band it made, so every
+// later step would give the same set, and the rule then takes the extreme box
+// of that set.
+class Name_Orderer {
+public:
+    Name_Orderer(const std::vector<Name_Box>& boxes, int order) {
+        const int directions[2] = {kOrderDirections[order - 1][0], kOrderDirections[order - 1][1]};
+        const std::size_t n = boxes.size();
+        for (int d = 0; d < 2; ++d) {
+            const Name_Axis axis = Name_AxisOf(directions[d]);
+            Side& side = m_Sides[d];
+            side.Lo.resize(n);
+            side.Hi.resize(n);
+            std::vector<double> limits(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                side.Lo[i] = axis.lo(boxes[i]);
+                side.Hi[i] = axis.hi(boxes[i]);
+                limits[i] = Name_JoinLimit(side.Lo[i], side.Hi[i]);
+                side.Points.push_back(side.Lo[i]);
+                side.Points.push_back(limits[i]);
+            }
+            std::sort(side.Points.begin(), side.Points.end());
+            side.Points.erase(std::unique(side.Points.begin(), side.Points.end()), side.Points.end());
+            auto point = [&side](double v) {
+                return std::size_t(std::lower_bound(side.Points.begin(), side.Points.end(), v) -
+                                   side.Points.begin());
+            };
+            side.LoPoint.resize(n);
+            side.LimitPoint.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                side.LoPoint[i] = point(side.Lo[i]);
+                side.LimitPoint[i] = point(limits[i]);
+            }
+        }
+        m_Depth.assign(n, 0);
+        for (std::size_t i = 0; i < n; ++i) insert(0, int(i));
+        m_Steps[0].Valid = true;
+    }
 
+    // The next box, taken out of the boxes left.
+    int pick() {
+        const int next = choose();
+        remove(0, next);
+        return next;
+    }
+
+private:
+    // One direction of the order: 0 the first, 1 the second.
+    struct Side {
+        std::vector<double> Lo, Hi;           // edges of each box across the bands
+        std::vector<double> Points;           // distinct low edges and join limits, ascending
+        std::vector<std::size_t> LoPoint;     // each box's low edge among Points
+        std::vector<std::size_t> LimitPoint;  // and its join limit
+    };
+
+    // The set left by a filter step (step 0: every box left), with what the
+    // next step asks of it.
+    struct Step {
+        bool Valid = false;
+        double Bottom = 0.0;                           // the band edge that made it
+        std::set<std::pair<double, int>> Seeds[2];     // (minus the high edge, Index), per direction
+        std::set<std::pair<double, int>> Lows[2];      // (low edge, Index), per direction
+        std::unique_ptr<Name_Cover> Cover;             // the boxes across the next step's direction
+        std::size_t size() const { return Seeds[0].size(); }
+        int seed(int d) const { return Seeds[d].begin()->second; }
+    };
+
+    static constexpr int kSteps = 10;
+
+    // Direction of filter step s (1 ... 10): the first on odd steps.
+    static int directionOf(int s) { return s % 2 == 1 ? 0 : 1; }
+
+    void cover(int s, int i, int delta) {
+        const Side& side = m_Sides[directionOf(s + 1)];
+        Step& step = m_Steps[s];
+        if (!step.Cover) step.Cover = std::make_unique<Name_Cover>(side.Points.size());
+        const std::size_t lo = side.LoPoint[std::size_t(i)], limit = side.LimitPoint[std::size_t(i)];
+        if (limit > lo + 1) step.Cover->add(lo + 1, limit - 1, delta); // else it covers no point
+    }
+
+    void insert(int s, int i) {
+        Step& step = m_Steps[s];
+        for (int d = 0; d < 2; ++d) {
+            step.Seeds[d].emplace(-m_Sides[d].Hi[std::size_t(i)], i);
+            step.Lows[d].emplace(m_Sides[d].Lo[std::size_t(i)], i);
+        }
+        if (s < kSteps) cover(s, i, 1);
+        m_Depth[std::size_t(i)] = s;
+    }
+
+    void erase(int s, int i) {
+        Step& step = m_Steps[s];
+        for (int d = 0; d < 2; ++d) {
+            step.Seeds[d].erase({-m_Sides[d].Hi[std::size_t(i)], i});
+            step.Lows[d].erase({m_Sides[d].Lo[std::size_t(i)], i});
+        }
+        if (s < kSteps) cover(s, i, -1);
+    }
+
+    // Takes box i out of step s and every later step that holds it.
+    void remove(int s, int i) {
+        for (int t = m_Depth[std::size_t(i)]; t >= s; --t) erase(t, i);
+        m_Depth[std::size_t(i)] = s - 1;
+    }
+
+    // Forgets the sets of step s and every later step.
+    void drop(int s) {
+        for (int t = kSteps; t >= s; --t) {
+            Step& step = m_Steps[t];
+            if (!step.Valid) continue;
+            std::vector<int> members;
+            for (const auto& entry : step.Seeds[0]) members.push_back(entry.second);
+            for (int i : members) {
+                erase(t, i);
+                m_Depth[std::size_t(i)] = t - 1;
+            }
+            step.Valid = false;
+        }
+    }
+
+    // Brings the set of step s (1 ... 10) up to date with the set of step s - 1.
+    void refresh(int s) {
+        const int d = directionOf(s);
+        const Side& side = m_Sides[d];
+        const Step& before = m_Steps[s - 1];
+        Step& step = m_Steps[s];
+        const int seed = before.seed(d);
+        const double bottom = side.Points[before.Cover->lastUncovered(side.LoPoint[std::size_t(seed)])];
+        if (step.Valid && side.Lo[std::size_t(seed)] >= step.Bottom && bottom >= step.Bottom) {
+            while (!step.Lows[d].empty() && step.Lows[d].begin()->first < bottom)
+                remove(s, step.Lows[d].begin()->second);
+            step.Bottom = bottom;
+            return;
+        }
+        drop(s);
+        for (auto it = before.Lows[d].lower_bound({bottom, std::numeric_limits<int>::min()});
+             it != before.Lows[d].end(); ++it)
+            insert(s, it->second);
+        step.Bottom = bottom;
+        step.Valid = true;
+    }
+
+    // The box the rule names among the boxes left.
+    int choose() {
+        if (m_Steps[0].size() == 1) return m_Steps[0].seed(0);
+        int s = 1;
+        for (; s <= kSteps; ++s) {
+            refresh(s);
+            if (m_Steps[s].size() == 1) break;
+            if (s >= 2 && m_Steps[s].size() == m_Steps[s - 1].size()) break;
+        }
+        if (s > kSteps) s = kSteps;
+        if (s < kSteps) drop(s + 1);
+        // One box left, or the extreme box of the second direction: the
+        // first box with the greatest high edge across its bands.
+        return m_Steps[s].seed(1);
+    }
+
+    Side m_Sides[2];
+    Step m_Steps[kSteps + 1];
+    std::vector<int> m_Depth; // the last step whose set holds the box; -1 once picked
+};
+
+std::vector<int> Name_OrderGroup(const std::vector<Name_Box>& boxes, int order) {
+    Name_Orderer orderer(boxes, order);
     std::vector<int> result;
     result.reserve(boxes.size());
-    while (!left.empty()) {
-        int pick = left.seed();
-        if (left.size() > 1) {
-            if (!band) {
-                bandBottom = left.grow(left.lo(left.seed()));
-                band = std::make_unique<Name_BandIndex>(boxes, left.from(bandBottom), along);
-            }
-            if (band->size() == 1) {
-                pick = band->seed();
-            } else {
-                const std::vector<int> second = band->from(band->grow(band->lo(band->seed())));
-                if (second.size() == 1) {
-                    pick = second.front();
-                } else {
-                    std::vector<Name_Box> remaining;
-                    for (int i : second) remaining.push_back(boxes[std::size_t(i)]);
-                    pick = Name_FilterFrom(std::move(remaining), order, 3);
-                }
-            }
-        }
-        result.push_back(pick);
-        left.remove(pick);
-        if (!band) continue;
-        band->remove(pick);
-        if (band->empty() || left.empty() || left.lo(left.seed()) < bandBottom) {
-            band.reset();
-            continue;
-        }
-        const double bottom = left.grow(left.lo(left.seed()));
-        if (bottom < bandBottom) { // cannot happen (see above); grow afresh all the same
-            band.reset();
-            continue;
-        }
-        for (int i : left.between(bandBottom, bottom)) band->remove(i);
-        bandBottom = bottom;
-    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) result.push_back(orderer.pick());
     return result;
 }
 

@@ -22,11 +22,6 @@
 
 namespace {
 
-std::wstring upperCased(std::wstring name) {
-    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
-    return name;
-}
-
 // The definitions of the frame library by upper-cased block name; of names
 // equal without regard to case the first in library order stands.
 using DefinitionsByName = std::unordered_map<std::wstring, std::shared_ptr<const TK_Customization>>;
@@ -34,7 +29,7 @@ using DefinitionsByName = std::unordered_map<std::wstring, std::shared_ptr<const
 DefinitionsByName definitionsByName() {
     DefinitionsByName byName;
     for (const auto& definition : ::TK_Library.Definitions)
-        if (definition) byName.try_emplace(upperCased(definition->BlockName), definition);
+        if (definition) byName.try_emplace(TkLib_NameKey(definition->BlockName), definition);
     return byName;
 }
 
@@ -141,7 +136,7 @@ void Plot_List2::MatchBlocks(const std::vector<cad::ObjectId>& ids, cad::ObjectI
         if (isNew) {
             std::wstring name;
             if (!matchName(*reference, name)) continue;
-            const auto found = byName.find(upperCased(name));
+            const auto found = byName.find(TkLib_NameKey(name));
             if (found != byName.end()) slot->second = found->second;
         }
         if (!slot->second) continue;

@@ -61,26 +61,13 @@ void moveEntities(const std::vector<ObjectId>& ids, const Point3d& from, const P
 // rotation, then taken one at a time by the next-box rule of plot order 1.
 std::vector<std::size_t> readingOrder(const std::vector<Extents3d>& boxes, double rotation) {
     const cad::Matrix3d turn = cad::Matrix3d::rotation(-rotation, cad::Vector3d::zAxis());
-    std::vector<Point3d> mins, maxs;
-    std::vector<std::size_t> left;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        Extents3d b = boxes[i];
+    std::vector<Name_PlacedBox> placed;
+    placed.reserve(boxes.size());
+    for (Extents3d b : boxes) {
         if (!b.isEmpty()) b.transformBy(turn);
-        mins.push_back(b.minPoint());
-        maxs.push_back(b.maxPoint());
-        left.push_back(i);
+        placed.push_back({cad::ObjectId(), {b.minPoint().x, b.minPoint().y}, {b.maxPoint().x, b.maxPoint().y}});
     }
-    std::vector<std::size_t> order;
-    order.reserve(boxes.size());
-    while (!left.empty()) {
-        const int picked = Name_PickNextFrame(mins, maxs, 1);
-        const auto at = static_cast<std::ptrdiff_t>(picked > 0 ? picked : 0);
-        order.push_back(left[std::size_t(at)]);
-        mins.erase(mins.begin() + at);
-        maxs.erase(maxs.begin() + at);
-        left.erase(left.begin() + at);
-    }
-    return order;
+    return Name_PositionOrder(placed, 1);
 }
 
 template <class T> void reorder(std::vector<T>& items, const std::vector<std::size_t>& order) {

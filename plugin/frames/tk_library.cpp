@@ -5,6 +5,8 @@
 #include "core/app_folders.h"
 #include "core/app_services.h"
 
+#include <cwctype>
+
 class TK_Library TK_Library;
 
 void TK_Library::Clear() {
@@ -16,6 +18,11 @@ void TK_Library::Clear() {
 
 std::wstring TkLib_LibraryPath() {
     return App_DataFolder + L"\\ZUzuz_TK.tk";
+}
+
+std::wstring TkLib_NameKey(std::wstring name) {
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+    return name;
 }
 
 namespace {

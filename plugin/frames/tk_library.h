@@ -88,9 +88,11 @@ public:
 
     // Without import: reads "ZUzuz_TK.tk", replacing the definitions. With
     // it: asks for a file and merges it, asking first whether the definitions
-    // held are kept. A file that cannot be opened changes nothing. A file
-    // not read whole is kept aside (Cfg_KeepUnreadFile) and reported on the
-    // command line, so that saving what was read of it loses nothing.
+    // held are kept. A file that cannot be opened changes nothing. The
+    // library file not read whole is kept aside (Cfg_KeepUnreadFile) and
+    // reported on the command line, so that saving what was read of it loses
+    // nothing; an imported file not read whole is reported and changes
+    // nothing (it is only read).
     void Load(bool import);
     // Writes "ZUzuz_TK.tk", or with exportFile a file the user chooses. The
     // stored file is replaced only once the new one is complete; with report
@@ -135,6 +137,10 @@ extern class TK_Library TK_Library;
 
 // The library file of the data folder.
 std::wstring TkLib_LibraryPath();
+
+// A block name as definitions are matched by it: upper-cased, so that names
+// equal without regard to case have the same key.
+std::wstring TkLib_NameKey(std::wstring name);
 
 // The rule with every doubled field letter ("AA" ... "FF") replaced by a
 // blank, which is no field letter: the field letters A-F left in the result

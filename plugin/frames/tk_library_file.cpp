@@ -7,6 +7,7 @@
 #include "core/file_helpers.h"
 #include "core/settings_storage.h"
 
+#include "cad/command_line.h"
 #include "os/file_stream.h"
 
 #include "ui/common_dialogs.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <locale>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -232,14 +234,16 @@ int TK_Library::Read(std::istream& in, bool merge) {
     int count = 0;
     readNumber(in, count);
     int read = 0;
+    // A definition whose block name the library already holds, ignoring case
+    // (also one read before it from this file), is dropped.
+    std::unordered_set<std::wstring> held;
+    held.reserve(Definitions.size());
+    for (const auto& definition : Definitions) held.insert(TkLib_NameKey(definition->BlockName));
     for (int i = 0; i < count && in; ++i) {
         auto definition = std::make_shared<TK_Customization>();
         definition->Read(in, version);
         if (in) ++read;
-        bool known = false;
-        for (const auto& held : Definitions)
-            if (App_EqualNoCase(held->BlockName, definition->BlockName)) known = true;
-        if (!known) Definitions.push_back(std::move(definition));
+        if (held.insert(TkLib_NameKey(definition->BlockName)).second) Definitions.push_back(std::move(definition));
     }
 
     CatalogueText.Read(in);
@@ -303,11 +307,25 @@ void TK_Library::Load(bool import) {
     if (file.open(path) != os::Status::ok) return;
     std::istream& in = file.stream();
     in.imbue(std::locale::classic());
-    const int read = Read(in, import);
+    if (!import) {
+        const int read = Read(in, false);
+        file.close();
+        // What was read of a damaged file may be saved over it: the file is
+        // kept aside whole first, and the user told where.
+        if (read >= 0) Cfg_ReportDamagedFile(path, read, Cfg_KeepUnreadFile(path));
+        return;
+    }
+    // An import is read into a copy, which replaces the library only when the
+    // file was read whole: a damaged one leaves the library as it was (also
+    // when the user chose not to keep its definitions). The file is only read.
+    class TK_Library imported = *this;
+    const int read = imported.Read(in, true);
     file.close();
-    // What was read of a damaged file may be saved over it: the file is
-    // kept aside whole first, and the user told where.
-    if (read >= 0) Cfg_ReportDamagedFile(path, read, Cfg_KeepUnreadFile(path));
+    if (read >= 0) {
+        cad::printMessage(L"\n文件 < " + path + L" > 已损坏，未导入，图框信息未变。\n");
+        return;
+    }
+    *this = std::move(imported);
 }
 
 bool TK_Library::Save(bool report, bool exportFile) {

@@ -9,9 +9,12 @@
 #include "ui/common_dialogs.h"
 #include "ui/wnd.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -161,6 +164,13 @@ void Sign_ReportLoad(Sign_LoadResult result, const std::wstring& path, int kept,
                           Cfg_KeptAsideText(copy) + L"\n");
 }
 
+void Sign_ReportImport(Sign_LoadResult result, const std::wstring& path) {
+    if (result == Sign_LoadResult::damaged)
+        cad::printMessage(L"\n文件 < " + path + L" > 已损坏，未导入，库中原有内容未变。\n");
+    else if (result == Sign_LoadResult::needsKey)
+        cad::printMessage(L"\n文件 < " + path + L" > 含有授权码，缺少可用的密钥文件，未导入，库中原有内容未变。\n");
+}
+
 Sign_LoadResult Sign_CheckCanRead(int stored) {
     return Sign_CanStoreNumber(stored) ? Sign_LoadResult::read : Sign_LoadResult::needsKey;
 }
@@ -177,4 +187,83 @@ bool Sign_CheckCanStore(bool holdsCodes) {
     if (!holdsCodes || Sign_HasKey()) return true;
     Sign_ReportNoKey();
     return false;
+}
+
+// ---- order by name ----------------------------------------------------------------
+//
+// Names that no other entry holds come where any sort puts them. What the
+// exchange sort decides is the order among entries of one name, and that
+// depends only on where the entries of greater names (G), of that name (E) and
+// of smaller names (L) stand as the passes go. Pass j brings the greatest
+// entry of places 0 ... j to place j, its last; it moves along the records of
+// places 0 ... j - 1 above the entry at j, each record taking the place of the
+// next one. Seen for one name:
+// - an entry at j that is G stays;
+// - an entry at j that is E goes to the first G and that G's entry (or a
+//   greater one) to j; with no G it stays;
+// - an entry at j that is L: the first entry that is not L, when it is G, goes
+//   to j (through greater records) and the L takes its place; when it is E,
+//   it goes to the first G, whose entry goes on to j, or to j itself when
+//   there is no G.
+// So the places holding G are only ever taken from the front (the first) or
+// the back (when the pass reaches them), the E entries move to the place of
+// the first G, and an E entry is placed for good when it is brought to j. One
+// walk over the places per name held more than once gives that name's order.
+std::vector<std::size_t> Sign_ExchangeSortOrder(const std::vector<const std::wstring*>& names) {
+    const std::size_t n = names.size();
+    std::vector<std::size_t> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = i;
+    std::sort(sorted.begin(), sorted.end(), [&names](std::size_t a, std::size_t b) {
+        const int c = names[a]->compare(*names[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    // The rank of each entry's name among the distinct names.
+    std::vector<std::size_t> rank(n);
+    for (std::size_t k = 0; k < n; ++k)
+        rank[sorted[k]] = k > 0 && *names[sorted[k]] == *names[sorted[k - 1]] ? rank[sorted[k - 1]] : k;
+
+    std::vector<std::size_t> order(sorted);
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first + 1;
+        while (last < n && rank[sorted[last]] == rank[sorted[first]]) ++last;
+        if (last - first > 1) {
+            const std::size_t name = rank[sorted[first]];
+            std::vector<std::size_t> greater; // places of G entries, ascending
+            std::set<std::pair<std::size_t, std::size_t>> equal; // (place, entry) of E entries
+            for (std::size_t i = 0; i < n; ++i) {
+                if (rank[i] > name) greater.push_back(i);
+                if (rank[i] == name) equal.emplace(i, i);
+            }
+            std::size_t front = 0, back = greater.size(); // G places left: [front, back)
+            for (std::size_t j = n - 1; j >= 1; --j) {
+                if (front < back && greater[back - 1] == j) {
+                    --back;
+                    continue;
+                }
+                const bool anyG = front < back;
+                if (!equal.empty() && std::prev(equal.end())->first == j) {
+                    const std::size_t entry = std::prev(equal.end())->second;
+                    equal.erase(std::prev(equal.end()));
+                    if (anyG)
+                        equal.emplace(greater[front++], entry);
+                    else
+                        order[j] = entry;
+                    continue;
+                }
+                if (equal.empty() || (anyG && greater[front] < equal.begin()->first)) {
+                    if (anyG) ++front;
+                    continue;
+                }
+                const std::size_t entry = equal.begin()->second;
+                equal.erase(equal.begin());
+                if (anyG)
+                    equal.emplace(greater[front++], entry);
+                else
+                    order[j] = entry;
+            }
+            for (const auto& [place, entry] : equal) order[place] = entry;
+        }
+        first = last;
+    }
+    return order;
 }

@@ -9,9 +9,11 @@
 // number of its kind (a real that is not finite), or the end of the file
 // where a value should stand makes the file damaged at that point, and so
 // does anything after the last entry. The entries read whole before it are
-// kept and the rest is dropped. A file not read whole (damaged, or holding
-// codes while no key is in use) is kept aside whole before anything can be
-// saved over it (Cfg_KeepUnreadFile), and the report names the copy.
+// kept and the rest is dropped. A library's own file not read whole
+// (damaged, or holding codes while no key is in use) is kept aside whole
+// before anything can be saved over it (Cfg_KeepUnreadFile), and the report
+// names the copy; an imported file is only read, and one not read whole is
+// not taken at all.
 #pragma once
 
 #include "sign/sign_number.h"
@@ -24,6 +26,8 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,6 +98,9 @@ bool Sign_AskKeepEntries(const std::wstring& question);
 // Command-line reports of a load that did not read the whole file, naming
 // where the file was kept aside (copy; empty when it could not be).
 void Sign_ReportLoad(Sign_LoadResult result, const std::wstring& path, int kept, const std::wstring& copy);
+// Command-line report of an import not taken (damaged, or holding codes while
+// no key is in use): the library stays as it was.
+void Sign_ReportImport(Sign_LoadResult result, const std::wstring& path);
 
 // Before a library is written: true when every stored value can be stored
 // (a library with codes needs a key); otherwise the user is told why not.
@@ -106,15 +113,24 @@ Sign_LoadResult Sign_CheckCanRead(int stored);
 // decodes outside 0..999999, otherwise read with the code.
 Sign_LoadResult Sign_DecodeCode(int stored, int& code);
 
-// Orders library entries by name as the libraries always have: an exchange
-// sort on the names compared as UTF-16 code units (case matters). For j from
-// the last index down to 1 and k from 0 up to j - 1, entries k and j swap
-// when the name at k is greater. Entries of equal names may change their
-// order, and files rely on the order this gives.
+// The order of library entries by name as the libraries always have: an
+// exchange sort on the names compared as UTF-16 code units (case matters).
+// For j from the last index down to 1 and k from 0 up to j - 1, entries k and
+// j swap when the name at k is greater. Entries of equal names may change
+// their order, and files rely on the order this gives. The result, for each
+// place, is the index of the entry that comes there; it is found without
+// the sort's quadratic work (see the source).
+std::vector<std::size_t> Sign_ExchangeSortOrder(const std::vector<const std::wstring*>& names);
+
 template <class Entries> void Sign_ExchangeSortByName(Entries& entries) {
-    for (std::size_t j = entries.size(); j-- > 1;)
-        for (std::size_t k = 0; k < j; ++k)
-            if (entries[k]->Name > entries[j]->Name) std::swap(entries[k], entries[j]);
+    std::vector<const std::wstring*> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries) names.push_back(&entry->Name);
+    const std::vector<std::size_t> order = Sign_ExchangeSortOrder(names);
+    Entries sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
 }
 
 // The reserved value of a library as it is stored: the value read from the
@@ -128,16 +144,28 @@ template <class Library> int Sign_StoredReserved(const Library& library) {
 }
 
 // Load of either library (Sign_Library::Load, Stamp_Library::Load): the
-// library's Reserved, ReservedStored, Entries and Clear; an entry's Read (Reader&); `held`
-// tells whether the library already holds an entry like the one read. The
-// file is read whole before anything of it is taken, so that a file whose
-// codes cannot be read adds nothing. The number of entries is not trusted:
-// entries are read one by one until that number or the damage, and nothing
-// is made for entries the file does not hold.
-template <class Reader, class Entry, class Library, class Held>
+// library's Reserved, ReservedStored, Entries and Clear; an entry's Read
+// (Reader&); `key` gives what makes two entries alike (the signer number, the
+// name): an entry like one the library already holds, or one read before it
+// from the same file, is dropped. The file is read whole before anything of
+// it is taken, so that a file whose codes cannot be read adds nothing. The
+// number of entries is not trusted: entries are read one by one until that
+// number or the damage, and nothing is made for entries the file does not
+// hold.
+//
+// Merge flag 0 reads the library's own file: the library is emptied first,
+// and of a file not read whole the entries before the damage are kept, the
+// file being kept aside whole since a save will replace it. Merge flag 1 is
+// an import: the user is asked whether the entries held are kept, and they
+// go only once the file has been read whole; a file that cannot be opened or
+// read whole changes nothing, and is only read (nothing is written beside it).
+template <class Reader, class Entry, class Library, class Key>
 Sign_LoadResult Sign_LoadLibrary(Library& library, const std::wstring& path, int merge,
-                                 const std::wstring& question, Held held) {
-    if (merge == 0 || (!library.Entries.empty() && !Sign_AskKeepEntries(question))) library.Clear();
+                                 const std::wstring& question, Key key) {
+    const bool import = merge != 0;
+    bool keep = import;
+    if (import && !library.Entries.empty()) keep = Sign_AskKeepEntries(question);
+    if (!import) library.Clear();
 
     os::InFile file;
     if (file.open(path) != os::Status::ok) return Sign_LoadResult::notOpened;
@@ -153,16 +181,26 @@ Sign_LoadResult Sign_LoadLibrary(Library& library, const std::wstring& path, int
     }
     if (result == Sign_LoadResult::read && !in.AtEnd()) result = Sign_LoadResult::damaged;
     file.close();
-    if (result != Sign_LoadResult::read)
+    if (import) {
+        if (result != Sign_LoadResult::read) {
+            Sign_ReportImport(result, path);
+            return result;
+        }
+        if (!keep) library.Clear();
+    } else if (result != Sign_LoadResult::read) {
         Sign_ReportLoad(result, path, static_cast<int>(read.size()), Cfg_KeepUnreadFile(path));
-    if (result == Sign_LoadResult::needsKey) return result;
+        if (result == Sign_LoadResult::needsKey) return result;
+    }
 
     if (header) {
         library.Reserved = Sign_DecodeNumber(reserved);
         library.ReservedStored = reserved;
     }
+    std::unordered_set<std::decay_t<decltype(key(*read.front()))>> held;
+    held.reserve(library.Entries.size() + read.size());
+    for (const auto& entry : library.Entries) held.insert(key(*entry));
     for (auto& entry : read)
-        if (!held(*entry)) library.Entries.push_back(std::move(entry));
+        if (held.insert(key(*entry)).second) library.Entries.push_back(std::move(entry));
     return result;
 }
 

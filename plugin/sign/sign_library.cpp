@@ -174,7 +174,7 @@ void KX_Sign::PaintPreview(ui::DC& dc, const ui::Rect& rect) const {
 Sign_LoadResult Sign_Library::Load(const std::wstring& path, int merge) {
     return Sign_LoadLibrary<Sign_TextReader, KX_Sign>(
         *this, path, merge, L"原签名库信息是否保留 ？",
-        [this](const KX_Sign& e) { return FindBySigner(e.SignerNumber); });
+        [](const KX_Sign& e) { return e.SignerNumber; });
 }
 
 void Sign_Library::Write(std::ostream& out) const {

@@ -137,7 +137,7 @@ bool KX_Stamp::SavePicture(const std::wstring& path) const {
 Sign_LoadResult Stamp_Library::Load(const std::wstring& path, int merge) {
     return Sign_LoadLibrary<Sign_BinaryReader, KX_Stamp>(
         *this, path, merge, L"原印章库信息是否保留 ？",
-        [this](const KX_Stamp& e) { return FindByName(e.Name); });
+        [](const KX_Stamp& e) { return e.Name; });
 }
 
 void Stamp_Library::Write(std::ostream& out) const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,13 +116,16 @@ TEST(FrameOrder, BandFiltersKeepPositionsAndCorners) {
 // Name_PickNextFrame over the boxes left, on drawings made to stress the
 // band rule: sheets on a jittered grid, sheets of mixed sizes that overlap
 // rows by about a quarter, tall sheets across rows, the same box several
-// times, and boxes of no height or width.
+// times, boxes of no height or width, sheets stacked a little apart (listed
+// in any order), identical sheets, sheets that all overlap heavily, and
+// stacks side by side crossed by tall sheets.
 TEST(FrameOrder, PositionOrderPicksAsTheRuleDoesOneBoxAtATime) {
     std::mt19937 random(20261215);
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-    for (int drawing = 0; drawing < 240; ++drawing) {
-        const int kind = drawing % 4;
-        const int count = 2 + int(random() % 60);
+    for (int drawing = 0; drawing < 400; ++drawing) {
+        const int kind = drawing % 8;
+        // The one-at-a-time picking grows stacked bands a box a pass.
+        const int count = 2 + int(random() % (kind < 4 ? 60 : 28));
         std::vector<Name_PlacedBox> boxes;
         for (int i = 0; i < count; ++i) {
             double x = 0, y = 0, w = 420, h = 297;
@@ -138,20 +142,38 @@ TEST(FrameOrder, PositionOrderPicksAsTheRuleDoesOneBoxAtATime) {
                 y = double(random() % 4) * 75;
                 w = (random() % 3) * 100.0;
                 h = (random() % 3) * 75.0;
-            } else { // a quarter-share edge on a coarse lattice
+            } else if (kind == 3) { // a quarter-share edge on a coarse lattice
                 x = double(random() % 8) * 4;
                 y = double(random() % 8) * 4;
                 w = double(1 + random() % 4) * 4;
                 h = double(1 + random() % 4) * 4;
+            } else if (kind == 4) { // stacked 10 apart, some a little aside
+                x = random() % 5 == 0 ? uniform(-30, 30) : 0;
+                y = -10.0 * i;
+            } else if (kind == 5) { // identical, a few a little larger
+                if (random() % 6 == 0) w = 421, h = 298;
+            } else if (kind == 6) { // all overlapping heavily, of mixed sizes
+                x = uniform(0, 200);
+                y = uniform(0, 200);
+                w = uniform(300, 500);
+                h = uniform(200, 400);
+            } else { // stacks side by side, crossed by tall or wide sheets
+                x = (i % 4) * 500.0 + uniform(-5, 5);
+                y = -10.0 * (i / 4);
+                if (random() % 9 == 0) h = 2000;
+                if (random() % 11 == 0) w = 1800;
             }
             // Corners in either order; every tenth box in a second space.
             cad::Point2d a(x, y), b(x + w, y + h);
             if (random() % 2) std::swap(a, b);
             boxes.push_back({cad::ObjectId::fromParts(1, i % 10 == 9 ? 2 : 1), a, b});
         }
+        if (kind == 4) std::shuffle(boxes.begin(), boxes.end(), random);
         for (int order = 1; order <= 8; ++order) {
             std::vector<std::size_t> expected;
-            for (int space : {1, 2}) {
+            // The spaces in the order of their first box.
+            const bool secondFirst = boxes.front().SpaceId == cad::ObjectId::fromParts(1, 2);
+            for (int space : {secondFirst ? 2 : 1, secondFirst ? 1 : 2}) {
                 std::vector<Point3d> mins, maxs;
                 std::vector<std::size_t> left;
                 for (std::size_t i = 0; i < boxes.size(); ++i)

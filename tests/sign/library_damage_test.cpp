@@ -1,7 +1,7 @@
 // Damaged library files: cut at every byte, huge or negative counts and
 // lengths, junk and values out of range. Every one loads without a fault,
 // keeps the entries read whole before the damage, says so on the command
-// line, and leaves a library it is merged into with what it held.
+// line, and leaves a library it is imported into as it was.
 #include "sign_support.h"
 
 #include "sign/sign_library.h"
@@ -59,7 +59,10 @@ struct Case {
 
 class LibraryDamage : public SignTest {
 protected:
-    // Loads the bytes into a library holding one entry, merging and keeping it.
+    // Loads the bytes as the library's own file, and imports them into a
+    // library holding one entry whose user answers No to keeping it. The own
+    // file keeps the entries read whole before the damage and is kept aside
+    // whole; the import is taken only when read whole, and is only read.
     template <class Library, class Entry>
     void expectLoad(const std::wstring& path, const Case& c, Sign_LoadResult expected) {
         SCOPED_TRACE(c.what);
@@ -67,22 +70,36 @@ protected:
         os::deleteFile(copy);
         put(path, c.bytes);
         cad::clearCommandLineText();
-        Library lib;
-        auto held = std::make_unique<Entry>();
-        held->Name = L"held";
-        lib.Entries.push_back(std::move(held));
-        user_->answer = ui::IDYES;
-        EXPECT_EQ(lib.Load(path, 1), expected);
-        ASSERT_EQ(lib.Entries.size(), 1 + c.kept);
-        EXPECT_EQ(lib.Entries[0]->Name, L"held");
+        Library own;
+        EXPECT_EQ(own.Load(path, 0), expected);
+        ASSERT_EQ(own.Entries.size(), c.kept);
         if (expected == Sign_LoadResult::damaged) {
             EXPECT_EQ(commandLine(), L"文件 < " + path + L" > 已损坏，只读入了损坏处之前的 " +
                                          std::to_wstring(c.kept) + L" 项。原文件已另存为 < " + copy +
                                          L" >。\n");
             EXPECT_EQ(slurp(copy), c.bytes); // kept aside whole before anything is saved over it
+            os::deleteFile(copy);
         } else {
             EXPECT_EQ(commandLine(), L"");
             EXPECT_FALSE(os::exists(copy));
+        }
+
+        cad::clearCommandLineText();
+        Library lib;
+        auto held = std::make_unique<Entry>();
+        held->Name = L"held";
+        lib.Entries.push_back(std::move(held));
+        user_->answer = ui::IDNO;
+        EXPECT_EQ(lib.Load(path, 1), expected);
+        EXPECT_FALSE(os::exists(copy));
+        EXPECT_EQ(slurp(path), c.bytes);
+        if (expected == Sign_LoadResult::damaged) {
+            ASSERT_EQ(lib.Entries.size(), 1u);
+            EXPECT_EQ(lib.Entries[0]->Name, L"held");
+            EXPECT_EQ(commandLine(), L"文件 < " + path + L" > 已损坏，未导入，库中原有内容未变。\n");
+        } else {
+            ASSERT_EQ(lib.Entries.size(), c.kept);
+            EXPECT_EQ(commandLine(), L"");
         }
     }
 

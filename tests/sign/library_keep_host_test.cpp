@@ -2,7 +2,8 @@
 // cannot be read whole: damaged at one byte, or holding codes while the key
 // is missing. The host starts, the manager opens and is confirmed, the module
 // unloads: the original bytes are kept beside the library, and the user was
-// told where.
+// told where. A damaged import into any of the three libraries changes
+// nothing and writes nothing beside the imported file.
 #include "sign_support.h"
 
 #include "support/host_run.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -108,6 +110,57 @@ TEST_F(LibraryKeepHost, ConfirmingTheManagerKeepsTheLibraryFileItCouldNotReadWho
         EXPECT_EQ(read(kData + c.file + ".damaged"), c.bytes);
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + kData + c.file + ".damaged2"));
         EXPECT_NE(read(kData + c.file), c.bytes); // OK wrote what the manager held
+    }
+}
+
+// Each manager holds the library of its data folder; an import damaged at a
+// byte is chosen from another drive, the user answers No to keeping what the
+// library holds, then confirms: the library file is written as confirming
+// without the import writes it, the imported file stays alone in its folder,
+// and the user was told that nothing was imported.
+TEST_F(LibraryKeepHost, ADamagedImportAfterNoLeavesTheLibraryAsItWas) {
+    std::ifstream in(std::string(LUMETA_FIXTURES) + "/frames/ZUzuz_TK.tk", std::ios::binary);
+    const std::string frames(std::istreambuf_iterator<char>(in), {});
+    std::string damagedFrames = frames;
+    damagedFrames[frames.find("\r\n", frames.find("CC_A*?*T")) + 4] = 'x';
+    const std::string oneSign = "20240426\r\n0\r\n1\r\n" + signFile(false, "0").substr(16, 80);
+    const std::string oneStamp = le32(20240426) + le32(0) + le32(1) + stampFile(false, 0).substr(12, 49);
+    struct Case {
+        const char* what;
+        std::string file, bytes, import, importBytes, command, dialog, question, told;
+    } cases[] = {
+        {"frames", "ZUzuz_TK.tk", frames, "imp.tk", damagedFrames, "KX_RodozAzad_3", "804",
+         "原图框信息是否保留 ？", "已损坏，未导入，图框信息未变。"},
+        {"signatures", "Sign.kxlib1", oneSign, "imp.kxlib1", signFile(true, "0"), "KX_RodozAzad_6", "823",
+         "原签名库信息是否保留 ？", "已损坏，未导入，库中原有内容未变。"},
+        {"stamps", "Stamp.kxlib2", oneStamp, "imp.kxlib2", stampFile(true, 0), "KX_RodozAzad_13", "824",
+         "原印章库信息是否保留 ？", "已损坏，未导入，库中原有内容未变。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ + "/sandbox");
+        std::filesystem::remove_all(dir_ + "/usb");
+        std::filesystem::create_directories(dir_ + "/" + kData);
+        std::filesystem::create_directories(dir_ + "/usb");
+        const std::string module = " --drive E=" + dir_ + "/usb --load 'B:\\KX_RodozAzad2025.arx'";
+        runScripts(module, "", ""); // past the first start
+        // What the manager's OK writes of this library, without an import.
+        put(c.file, c.bytes);
+        runScripts(module, c.command + "\n", "dialog " + c.dialog + "\n  click 1\nend\n");
+        const std::string confirmed = read(kData + c.file);
+        put(c.file, c.bytes);
+        std::ofstream(dir_ + "/usb/" + c.import, std::ios::binary) << c.importBytes;
+        const std::string log =
+            runScripts(module, c.command + "\n",
+                       "dialog " + c.dialog + "\n  click 895\n  click 1\nend\nfile \"E:\\" + c.import +
+                           "\"\nmsgbox no\n");
+        EXPECT_TRUE(inOrder(log, {"Command: " + c.command, "msgbox \"Korvix\" \"" + c.question + "\" -> no",
+                                  "文件 < E:\\" + c.import + " > " + c.told}));
+        EXPECT_EQ(log.find("另存"), std::string::npos) << log;
+        EXPECT_EQ(read(kData + c.file), confirmed);
+        EXPECT_EQ(read("usb/" + c.import), c.importBytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ + "/usb"), {}), 1);
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + kData + c.file + ".damaged"));
     }
 }
 

@@ -1,6 +1,7 @@
 // The signature library and its text file "Sign.kxlib1".
 #include "sign_support.h"
 
+#include "sign/library_file.h"
 #include "sign/sign_library.h"
 #include "sign/sign_number.h"
 
@@ -9,6 +10,7 @@
 #include "os/clock.h"
 #include "os/codepage.h"
 
+#include <random>
 #include <sstream>
 
 using signtest::SignTest;
@@ -169,10 +171,12 @@ TEST_F(SignLibrary, TheFirstOfOneSignerNumberIsKeptAndMergingAsksFirst) {
     EXPECT_EQ(user_->boxes[0].caption, L"Korvix");
     EXPECT_EQ(user_->boxes[0].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
 
-    user_->answer = ui::IDNO; // No empties the library, even when the file then cannot be opened
+    user_->answer = ui::IDNO; // a file that cannot be opened leaves the library as it was
     EXPECT_EQ(lib.Load(L"C:\\Data\\missing.kxlib1", 1), Sign_LoadResult::notOpened);
-    EXPECT_TRUE(lib.Entries.empty());
+    EXPECT_EQ(names(lib), (std::vector<std::wstring>{L"A", L"C", L"D"}));
     EXPECT_EQ(commandLine(), L""); // a missing file is no damage
+    EXPECT_EQ(lib.Load(kPath, 1), Sign_LoadResult::read); // No, then the file read: only its entries
+    EXPECT_EQ(names(lib), (std::vector<std::wstring>{L"A", L"C"}));
 }
 
 TEST_F(SignLibrary, SortByNameIsTheExchangeSortOnCodeUnits) {
@@ -187,6 +191,27 @@ TEST_F(SignLibrary, SortByNameIsTheExchangeSortOnCodeUnits) {
     std::vector<int> order;
     for (const auto& e : same.Entries) order.push_back(e->SignerNumber);
     EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+}
+
+// The order by name against the exchange sort itself, on names drawn from a
+// few, so that many are equal: the same entry at every place.
+TEST(SignLibraryOrder, TheOrderByNameIsTheExchangeSortsForEqualNamesToo) {
+    std::mt19937 random(1215);
+    const std::wstring pool[] = {L"", L"A", L"B", L"a", L"张三", L"张三 ", L"b"};
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t count = random() % 40;
+        const std::size_t kinds = 1 + random() % 7;
+        std::vector<std::wstring> names;
+        for (std::size_t i = 0; i < count; ++i) names.push_back(pool[random() % kinds]);
+        std::vector<std::size_t> expected(count);
+        for (std::size_t i = 0; i < count; ++i) expected[i] = i;
+        for (std::size_t j = count; j-- > 1;)
+            for (std::size_t k = 0; k < j; ++k)
+                if (names[expected[k]] > names[expected[j]]) std::swap(expected[k], expected[j]);
+        std::vector<const std::wstring*> pointers;
+        for (const std::wstring& name : names) pointers.push_back(&name);
+        ASSERT_EQ(Sign_ExchangeSortOrder(pointers), expected) << "round " << round;
+    }
 }
 
 TEST_F(SignLibrary, TwoSavesInOneSecondShowNoMessageAndAFailedWriteKeepsTheStoredFile) {

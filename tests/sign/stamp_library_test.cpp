@@ -151,7 +151,7 @@ TEST_F(StampLibrary, PicturesAreKeptByteForByte) {
     EXPECT_FALSE(back.Entries[0]->SavePicture(L"C:\\NoFolder\\temp.zip2"));
 }
 
-TEST_F(StampLibrary, MergingAsksAndNoEmptiesTheLibraryEvenWhenTheFileIsMissing) {
+TEST_F(StampLibrary, MergingAsksAndNoEmptiesTheLibraryOnlyForAFileRead) {
     Stamp_Library lib;
     lib.Entries.push_back(stamp(L"A", "x"));
     ASSERT_TRUE(lib.Save(kPath));
@@ -165,7 +165,9 @@ TEST_F(StampLibrary, MergingAsksAndNoEmptiesTheLibraryEvenWhenTheFileIsMissing) 
     EXPECT_EQ(user_->boxes[0].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
     user_->answer = ui::IDNO;
     EXPECT_EQ(lib.Load(L"C:\\Data\\missing.kxlib2", 1), Sign_LoadResult::notOpened);
-    EXPECT_TRUE(lib.Entries.empty());
+    EXPECT_EQ(names(lib), (std::vector<std::wstring>{L"A", L"C"}));
+    EXPECT_EQ(lib.Load(kPath, 1), Sign_LoadResult::read);
+    EXPECT_EQ(names(lib), (std::vector<std::wstring>{L"A"}));
 }
 
 TEST_F(StampLibrary, TwoSavesInOneSecondShowNoMessageAndAFailedSaveIsReported) {
