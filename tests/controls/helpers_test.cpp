@@ -82,6 +82,7 @@ TEST(FileSameName, ComparesAsTheFileSystemMatchesNames) {
         {L"\u0131", L"I", false},
         {L"ab", L"abc", false},
         {L"", L"", true},
+        {L"X\xD800", L"x\xDC00", true}, // both stored as U+FFFD
     };
     for (const auto& c : cases) EXPECT_EQ(File_SameName(c.a, c.b), c.same) << (&c - cases);
 }

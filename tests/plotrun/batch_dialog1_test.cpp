@@ -303,8 +303,9 @@ TEST_F(BatchDialog1Test, PaperPlaceholdersAndNamesEqualIgnoringCase) {
     EXPECT_FALSE(red(0, 2) || red(1, 2));
 }
 
-// Names alike but for the case of letters beyond A to Z reach one file: they
-// are marked and refused as "AB" against "ab" is; the dotless i is no I.
+// Names alike but for the case of letters beyond A to Z, or but for what the
+// file system cannot store, reach one file: they are marked and refused as
+// "AB" against "ab" is; the dotless i is no I.
 TEST_F(BatchDialog1Test, NamesAlikeInAnyScriptAreMarkedAndRefused) {
     Plot_Drawing1* first = frame(0, 0, 84100, 59400);
     frame(100000, 0, 84100, 59400);
@@ -322,6 +323,7 @@ TEST_F(BatchDialog1Test, NamesAlikeInAnyScriptAreMarkedAndRefused) {
         {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03A7\u0388\u0394\u0399\u039F", true}, // Greek
         {L"\u0131-1", L"I-1", false},
         {L"\uFF21\uFF22-plan", L"AB-plan", false},
+        {L"X\xD800", L"x\xDC00", true}, // lone surrogates are both stored as U+FFFD
     };
     const auto name = [&](int row) { return dlg->Frames.KeptFrames[std::size_t(row)]->OutputName; };
     for (const auto& c : cases) {
