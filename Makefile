@@ -5,6 +5,9 @@
 JOBS ?= $(shell n=$$(nproc); m=$$(( $$(awk '/MemTotal/ {print int($$2/1048576)}' /proc/meminfo) / 3 )); [ $$m -lt 1 ] && m=1; [ $$n -gt $$m ] && n=$$m; echo $$n)
 BUILD_TEST ?= build/test
 BUILD_REL ?= build/release
+# Make's "Entering directory" lines (also those of the makes cmake starts) would bury what the
+# job prints.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: deps test demo build bench clean
 
@@ -18,8 +21,9 @@ test: deps $(BUILD_TEST)/CMakeCache.txt
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# The configure step's status lines are left out; its warnings and errors still show.
 build: deps
-	cmake -S . -B $(BUILD_REL) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETA_TESTS=OFF
+	cmake -S . -B $(BUILD_REL) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETA_TESTS=OFF > /dev/null
 	cmake --build $(BUILD_REL) -j $(JOBS)
 
 demo: build

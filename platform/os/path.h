@@ -35,10 +35,13 @@ Status toLinux(const std::wstring& winPath, std::string& linuxPath);
 // Linux path inside a drive's folder to its Windows path ("C:\..."); fails outside every drive.
 Status fromLinux(const std::string& linuxPath, std::wstring& winPath);
 
-// The form under which the file system matches a name without case: every character
-// upper-cased by the file system's own table, whatever the program's locale (full-width
-// Latin, accented Latin, Cyrillic and Greek letters fold too; nothing outside ASCII folds
-// onto ASCII). Two names reach the same file exactly when their folded forms are equal.
+// The form under which the file system matches a name without case, as it will be stored:
+// what a name cannot hold (a lone surrogate, a value beyond U+10FFFF) becomes U+FFFD, as
+// the name on disk has it, and every character is upper-cased by the file system's own
+// table, whatever the program's locale (full-width Latin, accented Latin, Cyrillic and
+// Greek letters fold too; nothing outside ASCII folds onto ASCII). Two names reach the
+// same file exactly when their folded forms are equal; the file system itself matches
+// names by this form.
 std::wstring foldName(const std::wstring& name);
 
 // Canonical Windows form: upper-case drive letter, backslashes, "." and ".." resolved,

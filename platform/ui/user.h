@@ -137,6 +137,12 @@ bool offerModelessDialogs();
 void noteCannot(const std::wstring& what);
 void setCannotListener(std::function<void(const std::wstring& what)> listener);
 
+// A message box the user was not told to answer: it ends with its default button, is
+// written to the transcript as "not told: msgbox ...", and the listener is told that line
+// without its "not told: " (the host program writes it to standard error too, so that a
+// scripted run shows it did not go as asked).
+void setUnansweredBoxListener(std::function<void(const std::wstring& line)> listener);
+
 // The transcript sink; without one, lines are dropped.
 void setTranscript(std::function<void(const std::wstring& line)> sink);
 void transcript(const std::wstring& line);

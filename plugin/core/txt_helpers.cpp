@@ -27,6 +27,14 @@ double roundMagnitude(double a) {
 
 } // namespace
 
+bool Txt_ToInt(double value, int& out) {
+    // Truncation keeps the value exactly when it lies strictly between
+    // INT_MIN - 1 and INT_MAX + 1, both of which a double holds exactly.
+    if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0)) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
 int Txt_DigitsToInt(const std::wstring& s) {
     if (s.empty()) return 0;
     size_t first = 0;

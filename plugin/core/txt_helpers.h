@@ -1,6 +1,7 @@
 // Text and number helpers shared by every subsystem of the plug-in.
 //
-// They have no state and no failure path. Only the plain space U+0020 counts
+// They have no state and no failure path (Txt_ToInt tells a value it cannot
+// take by its result). Only the plain space U+0020 counts
 // as a blank; tabs and the ideographic space are kept.
 #pragma once
 
@@ -14,6 +15,13 @@
 // and "12-3" gives 1203. A value beyond the range of int saturates at
 // INT_MAX (or INT_MIN for a negated one).
 int Txt_DigitsToInt(const std::wstring& s);
+
+// The value truncated toward zero, as a cast to int truncates it, in out,
+// when that lies within the range of int; false, with out left as it was,
+// for a value beyond that range, infinite or NaN. Every size, scale and
+// coordinate of a drawing that becomes a whole number goes through it, so
+// that a value too large for an int is refused rather than wrapped.
+bool Txt_ToInt(double value, int& out);
 
 // Rounds a value for display: to two decimals, then to one decimal when the
 // rest is below 1 % of the value, then to a whole number when the fraction is

@@ -33,10 +33,12 @@ std::wstring Name_ComposeRule(const std::wstring& rule,
 void Plot_Drawing2::ComposeFileName() {
     // The paper is worked out whether the rule names it or not: this also
     // settles the plot scale of a frame whose scale was not yet known.
+    // A paper that cannot be made (a side beyond the range of int) names no
+    // paper.
     MyPaper paper;
-    ComputePaper(paper);
+    const bool hasPaper = ComputePaper(paper);
     const std::wstring rule = Definition ? Definition->NamingRule : std::wstring();
-    ComposedName = Name_ComposeRule(rule, FieldText, Paper_DisplayText(paper, false, false));
+    ComposedName = Name_ComposeRule(rule, FieldText, hasPaper ? Paper_DisplayText(paper, false, false) : L"");
     File_CleanFileName(ComposedName, true);
 }
 

@@ -8,6 +8,7 @@
 #include "core/dlg_str.h"
 #include "core/file_helpers.h"
 #include "core/file_name_clean.h"
+#include "core/txt_helpers.h"
 #include "core/ui_monitor.h"
 
 #include "cad/database.h"
@@ -19,6 +20,7 @@
 #include "ui/screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 namespace {
@@ -346,15 +348,21 @@ void Dlg_Put_TK_Setting::OnPaint() {
     rect.deflate(5, 5);
     const double k = std::min(w > 0 ? rect.width() / w : 1.0, h > 0 ? rect.height() / h : 1.0);
     const ui::Point c = rect.center();
-    const int u = int(c.x - w * k / 2), t = int(c.y + h * k / 2);
+    const double u = std::trunc(c.x - w * k / 2), t = std::trunc(c.y + h * k / 2);
 
     ui::Pen white(ui::PS_SOLID, 1, ui::rgb(255, 255, 255));
     ui::Pen* old = dc.selectObject(&white);
     for (std::size_t i = 0; i < starts->size(); ++i) {
         const cad::Point2d& s = (*starts)[i];
         const cad::Point2d& e = (*ends)[i];
-        dc.moveTo(int(u + (s.x - x0) * k), int(t - (s.y - y0) * k));
-        dc.lineTo(int(u + (e.x - x0) * k), int(t - (e.y - y0) * k));
+        // Coordinates of a drawing too far apart to map (no finite pixel)
+        // leave their segment out.
+        int sx = 0, sy = 0, ex = 0, ey = 0;
+        if (!Txt_ToInt(u + (s.x - x0) * k, sx) || !Txt_ToInt(t - (s.y - y0) * k, sy) ||
+            !Txt_ToInt(u + (e.x - x0) * k, ex) || !Txt_ToInt(t - (e.y - y0) * k, ey))
+            continue;
+        dc.moveTo(sx, sy);
+        dc.lineTo(ex, ey);
     }
     dc.selectObject(old);
 }

@@ -5,6 +5,7 @@
 
 #include "core/app_resources.h"
 #include "core/cad_helper.h"
+#include "core/txt_helpers.h"
 #include "core/ui_options.h"
 #include "core/ui_progress.h"
 
@@ -20,6 +21,7 @@
 #include "ui/wnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 #include <utility>
 
@@ -211,8 +213,13 @@ bool Plot_List1::FindFrames() {
         record->SelectionIndex = firstPosition[record->SourceIds[0]];
         // Strictly larger: of equal areas the first stays the largest.
         if ((record->Width * 1e-6) * record->Height > (MaxFrameWidth * 1e-6) * MaxFrameHeight) {
-            MaxFrameWidth = static_cast<std::int32_t>(record->Width);
-            MaxFrameHeight = static_cast<std::int32_t>(record->Height);
+            // A side beyond the range of int is held at its top: the size
+            // filter then measures against the largest size it can.
+            int width = INT_MAX, height = INT_MAX;
+            Txt_ToInt(record->Width, width);
+            Txt_ToInt(record->Height, height);
+            MaxFrameWidth = width;
+            MaxFrameHeight = height;
         }
     }
 

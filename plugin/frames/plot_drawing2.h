@@ -83,8 +83,9 @@ public:
     // The paper of the frame (paper/assign_papers2.cpp): at a plot scale above
     // 0 the frame's sides divided by it (at least 1 mm, rounded), classified;
     // otherwise the definition's paper, stretched with a dynamic block, and
-    // the scale set so that the frame fills it. False when the frame has
-    // neither a scale above 0 nor a definition.
+    // the scale set so that the frame fills it. False, with the paper and
+    // the scale untouched, when the frame has neither a scale above 0 nor a
+    // definition, or when a side of its paper lies beyond the range of int.
     bool ComputePaper(MyPaper& paper);
     // Sets ComposedName from the definition's naming rule, the six field
     // texts and the frame's paper (worked out with ComputePaper from a

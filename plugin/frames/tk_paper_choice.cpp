@@ -52,7 +52,9 @@ TkLib_PaperPick TkLib_PickDefinitionPaper(TK_Customization& definition, ui::Wnd*
         const cad::Extents3d& range =
             Cad_IsExtentsNonEmpty(definition.PlotRange) ? definition.PlotRange : definition.FrameRange;
         int longSide = 0, shortSide = 0;
-        Paper_SizeForType(item, range.width(), range.height(), longSide, shortSide);
+        // A range of an aspect no paper side can follow leaves the paper as it was.
+        if (!Paper_SizeForType(item, range.width(), range.height(), longSide, shortSide))
+            return TkLib_PaperCancelled;
         definition.Paper = MyPaper(longSide, shortSide);
         Paper_Classify(definition.Paper);
         return TkLib_PaperChanged;

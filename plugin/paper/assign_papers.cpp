@@ -8,6 +8,7 @@
 #include "frames/frame_records.h"
 
 #include "core/config.h"
+#include "core/txt_helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +55,11 @@ bool Plot_Drawing1::ComputePaper(MyPaper& paper, double scale, bool matchStandar
     const double longer = std::max(w, h), shorter = std::min(w, h);
     const double L = std::max(longer / scale / u, 1.0);
     const double S = std::max(shorter / scale / u, 1.0);
-    paper.LongSide = static_cast<int>(L + 0.5);
-    paper.ShortSide = static_cast<int>(S + 0.5);
+    // A side no int can hold gives no paper rather than a wrapped size.
+    int longSide = 0, shortSide = 0;
+    if (!Txt_ToInt(L + 0.5, longSide) || !Txt_ToInt(S + 0.5, shortSide)) return false;
+    paper.LongSide = longSide;
+    paper.ShortSide = shortSide;
     Paper_Classify(paper);
     if (!paper.Standard && matchStandardSize) matchStandard(paper, L, S, longer / u, scale);
     return true;

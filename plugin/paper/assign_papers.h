@@ -8,7 +8,9 @@
 //   replaced by the standard size of the same aspect at whose fill scale the
 //   frame lies closest to the scale (a whole-number distance preferred).
 //   False, and the paper untouched, when the scale or the block scale is 0 or
-//   less.
+//   less, or when a side in millimetres lies beyond the range of int (a frame
+//   of billions of drawing units at a small scale): such a frame has no
+//   paper.
 // - Plot_List1::AddPaperEx (long, short, rewrite files, out added): the paper
 //   of those sides found in or added to the list's papers; when it was added
 //   and rewriting is asked, the plotter files are written again for the
@@ -39,15 +41,17 @@ void Plot_AssignPapers(Plot_List1& list, double scale, bool rebuild, bool matchS
 // added and rewriting is asked, the plotter files are written again.
 MyPaper* Paper_AddToList(Paper_List& papers, int longSide, int shortSide, bool rewriteFiles, bool* added);
 // The paper of a picker's type for a frame's window (Paper_SizeForType),
-// found or added as by Paper_AddToList; null without a frame.
+// found or added as by Paper_AddToList; null without a frame or when that
+// paper's side lies beyond the range of int.
 template <class Frame>
 MyPaper* Paper_AddForFrameType(Paper_List& papers, int type, const Frame* frame, bool rewriteFiles,
                                bool* added) {
     if (added) *added = false;
     if (frame == nullptr) return nullptr;
     int longSide = 0, shortSide = 0;
-    Paper_SizeForType(type, frame->MaxPoint.x - frame->MinPoint.x, frame->MaxPoint.y - frame->MinPoint.y,
-                      longSide, shortSide);
+    if (!Paper_SizeForType(type, frame->MaxPoint.x - frame->MinPoint.x, frame->MaxPoint.y - frame->MinPoint.y,
+                           longSide, shortSide))
+        return nullptr;
     return Paper_AddToList(papers, longSide, shortSide, rewriteFiles, added);
 }
 // The papers start again from the standard sizes and get the paper that

@@ -6,6 +6,7 @@
 
 #include "frames/plot_drawing2.h"
 
+#include "core/txt_helpers.h"
 #include "core/ucs_context.h"
 
 #include "cad/block_reference.h"
@@ -26,24 +27,31 @@ bool Plot_Drawing2::ComputePaper(MyPaper& paper) {
     const double h = MaxPoint.y - MinPoint.y;
     if (PlotScale > 0) {
         const double x = PlotScale;
-        paper.LongSide = static_cast<int>(std::max(std::max(w, h) / x, 1.0) + 0.5);
-        paper.ShortSide = static_cast<int>(std::max(std::min(w, h) / x, 1.0) + 0.5);
+        // A side no int can hold gives no paper rather than a wrapped size.
+        int longSide = 0, shortSide = 0;
+        if (!Txt_ToInt(std::max(std::max(w, h) / x, 1.0) + 0.5, longSide) ||
+            !Txt_ToInt(std::max(std::min(w, h) / x, 1.0) + 0.5, shortSide))
+            return false;
+        paper.LongSide = longSide;
+        paper.ShortSide = shortSide;
         Paper_Classify(paper);
         return true;
     }
     if (!Definition) return false;
-    paper = Definition->Paper;
+    MyPaper own = Definition->Paper;
     if (Definition->IsDynamicBlock) {
         cad::ObjectPtr<cad::BlockReference> reference(BlockRefId, cad::OpenMode::forRead);
         if (reference) {
             const cad::Extents3d extents = App_UcsContext.GetPlotExtentsEx(reference.get());
-            Paper_ScaleToStretchedFrame(paper, rangeOf(Definition->FrameRange),
-                                        rangeOf(Definition->PlotRange), rangeOf(extents),
-                                        reference->scaleFactors().x, Definition->BlockScale);
+            if (!Paper_ScaleToStretchedFrame(own, rangeOf(Definition->FrameRange),
+                                             rangeOf(Definition->PlotRange), rangeOf(extents),
+                                             reference->scaleFactors().x, Definition->BlockScale))
+                return false;
         } else {
-            paper.Standard = false;
+            own.Standard = false;
         }
     }
+    paper = own;
     PlotScale = Paper_FitScale(paper, w, h, Portrait);
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include "paper/paper.h"
 
+#include "core/txt_helpers.h"
+
 #include <algorithm>
 #include <cmath>
 
-void Paper_SizeForType(int type, double frameWidth, double frameHeight, int& longSide, int& shortSide) {
+bool Paper_SizeForType(int type, double frameWidth, double frameHeight, int& longSide, int& shortSide) {
     static constexpr int fixedSides[5][2] = {{297, 210}, {420, 297}, {594, 420}, {841, 594}, {1189, 841}};
     static constexpr int lengthenedShort[5] = {210, 297, 420, 594, 841};
 
@@ -16,19 +18,22 @@ void Paper_SizeForType(int type, double frameWidth, double frameHeight, int& lon
         const int side = lengthenedShort[type - Paper_TypeA4Lengthened];
         const double frameLong = std::max(frameWidth, frameHeight);
         const double frameShort = std::min(frameWidth, frameHeight);
-        paper = MyPaper(static_cast<int>(frameLong / frameShort * side + 0.5), side);
+        int lengthened = 0;
+        if (!Txt_ToInt(frameLong / frameShort * side + 0.5, lengthened)) return false;
+        paper = MyPaper(lengthened, side);
     }
     Paper_Classify(paper);
     longSide = paper.LongSide;
     shortSide = paper.ShortSide;
+    return true;
 }
 
-void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
+bool Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
                                  const Paper_Range& refExtents, double refXScale,
                                  double definitionBlockScale) {
     paper.Standard = false;
     const double xScale = std::fabs(refXScale);
-    if (xScale <= 0.0 || definitionBlockScale <= 0.0) return;
+    if (xScale <= 0.0 || definitionBlockScale <= 0.0) return true;
 
     // Offsets of the plot range from the frame range, per corner.
     double offMinX = 0.0, offMinY = 0.0, offMaxX = 0.0, offMaxY = 0.0;
@@ -52,10 +57,15 @@ void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, 
         ((refExtents.MaxY + offMaxY * toDrawing) - (refExtents.MinY + offMinY * toDrawing)) * toBlock;
 
     const double larger = std::max(defWidth, defHeight);
-    if (larger <= 0.0) return;
+    if (larger <= 0.0) return true;
     const double k = std::max(paper.LongSide, paper.ShortSide) / larger;
-    paper.LongSide = static_cast<int>(std::max(refWidth, refHeight) * k + 0.5);
-    paper.ShortSide = static_cast<int>(std::min(refWidth, refHeight) * k + 0.5);
+    int longSide = 0, shortSide = 0;
+    if (!Txt_ToInt(std::max(refWidth, refHeight) * k + 0.5, longSide) ||
+        !Txt_ToInt(std::min(refWidth, refHeight) * k + 0.5, shortSide))
+        return false;
+    paper.LongSide = longSide;
+    paper.ShortSide = shortSide;
+    return true;
 }
 
 double Paper_FitScale(const MyPaper& paper, double width, double height, bool portrait) {

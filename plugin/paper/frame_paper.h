@@ -20,8 +20,10 @@ enum Paper_Type {
 };
 
 // The paper of a type for a frame of the given width and height, long side
-// first and classified. An unknown type gives 297 x 210.
-void Paper_SizeForType(int type, double frameWidth, double frameHeight, int& longSide, int& shortSide);
+// first and classified. An unknown type gives 297 x 210. False, with the
+// sides left as they were, when a lengthened side lies beyond the range of
+// int (a frame of an extreme aspect).
+bool Paper_SizeForType(int type, double frameWidth, double frameHeight, int& longSide, int& shortSide);
 
 // An axis-aligned range: a frame definition's frame or plot range in block
 // units, or a block reference's extents as plotted.
@@ -40,8 +42,9 @@ struct Paper_Range {
 // ratio of the paper's long side to the larger side of the widened definition
 // range. The stretched paper is not classified and not flagged standard. The
 // sides stay as they are when that larger side, the X scale or the definition's
-// block scale is 0 or less.
-void Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
+// block scale is 0 or less. False, with the sides left as they were, when a
+// stretched side lies beyond the range of int.
+bool Paper_ScaleToStretchedFrame(MyPaper& paper, const Paper_Range& frameRange, const Paper_Range& plotRange,
                                  const Paper_Range& refExtents, double refXScale,
                                  double definitionBlockScale);
 

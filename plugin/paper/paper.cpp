@@ -1,5 +1,7 @@
 #include "paper/paper.h"
 
+#include "core/txt_helpers.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
@@ -193,8 +195,12 @@ void Paper_Classify(MyPaper& paper) {
     // The short side snaps to a known side and the long side keeps the aspect;
     // each test sees the short side the tests before it left.
     auto snapShort = [&](int side, double tolerance) {
-        if (Paper_RelativeDifference(shortSide, side) < tolerance) {
-            longSide = static_cast<int>(static_cast<double>(side) / shortSide * longSide + 0.5);
+        // A long side the aspect would carry beyond an int keeps the paper
+        // as it is.
+        int scaled = 0;
+        if (Paper_RelativeDifference(shortSide, side) < tolerance &&
+            Txt_ToInt(static_cast<double>(side) / shortSide * longSide + 0.5, scaled)) {
+            longSide = scaled;
             shortSide = side;
         }
     };

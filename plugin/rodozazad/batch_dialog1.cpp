@@ -172,8 +172,10 @@ void Dlg_ZUzuz1::InitMarginCombo() {
 std::wstring Dlg_ZUzuz1::SizeText(double width, double height) {
     const double m = std::min(width, height);
     wchar_t text[128];
+    // Whole units rounded half up, in floating point: a frame of billions of
+    // units shows its true size.
     if (m >= 10)
-        std::swprintf(text, 128, L"%dx%d", static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
+        std::swprintf(text, 128, L"%.0fx%.0f", std::floor(width + 0.5), std::floor(height + 0.5));
     else if (m >= 1)
         std::swprintf(text, 128, L"%.1fx%.1f", width, height);
     else if (m >= 0.1)
@@ -240,11 +242,21 @@ void Dlg_ZUzuz1::AssignAllPapers(bool rebuild) {
     for (int i = 0; i < RowCount() && i < m_List.getItemCount(); ++i) {
         Plot_Drawing1& frame = *Frames.KeptFrames[std::size_t(i)];
         MyPaper paper; // 297 x 210 unless the scale gives one
-        frame.ComputePaper(paper, Setting.DefaultScale, true);
+        if (!frame.ComputePaper(paper, Setting.DefaultScale, true) && Setting.DefaultScale > 0 &&
+            frame.BlockScale > 0) {
+            // A paper side beyond the range of int: the frame has no paper
+            // (OK refuses it) and stays at the default scale.
+            frame.PaperName.clear();
+            frame.PlotScale = Setting.DefaultScale;
+            SetCell(i, ColPaper, L"");
+            SetCell(i, ColScale, ScaleText(frame.PlotScale));
+            SetCell(i, ColNote, PaperNote(i, nullptr));
+            continue;
+        }
         SetCell(i, ColPaper, Paper_DisplayText(paper, true, frame.Portrait));
         frame.PlotScale = Paper_FitScale(paper, frame.Width, frame.Height, frame.Portrait);
         SetCell(i, ColScale, ScaleText(frame.PlotScale));
-        SetCell(i, ColNote, PaperNote(i, paper));
+        SetCell(i, ColNote, PaperNote(i, &paper));
     }
     SizeColumns({ColPaper, ColScale, ColNote});
 }
@@ -257,14 +269,14 @@ int Dlg_ZUzuz1::ChosenFormat() const {
     return FormatIndex;
 }
 
-std::wstring Dlg_ZUzuz1::PaperNote(int row, const MyPaper& paper) {
+std::wstring Dlg_ZUzuz1::PaperNote(int row, const MyPaper* paper) {
     if (!ValidRow(row)) return L"";
     const int format = ChosenFormat();
-    const int longer = std::max(paper.LongSide, paper.ShortSide);
-    const int shorter = std::min(paper.LongSide, paper.ShortSide);
+    const int longer = paper ? std::max(paper->LongSide, paper->ShortSide) : 0;
+    const int shorter = paper ? std::min(paper->LongSide, paper->ShortSide) : 0;
     std::wstring note;
     if (format != kFormatDwg) {
-        if (format != kFormatDwf && longer > kLargestSide)
+        if (!paper || (format != kFormatDwf && longer > kLargestSide))
             note = kNoteTooLarge;
         else if (shorter < kSmallestSide)
             note = kNoteTooSmall;
@@ -320,7 +332,7 @@ void Dlg_ZUzuz1::ApplyPaper(const MyPaper& paper, Plot_Drawing1& frame, int row)
     SetCell(row, ColPaper, Paper_DisplayText(paper, true, frame.Portrait));
     frame.PlotScale = Paper_FitScale(paper, frame.Width, frame.Height, frame.Portrait);
     SetCell(row, ColScale, ScaleText(frame.PlotScale));
-    SetCell(row, ColNote, PaperNote(row, paper));
+    SetCell(row, ColNote, PaperNote(row, &paper));
     if (Setting.NamePrefix.find(kPaperWord) != std::wstring::npos ||
         Setting.NameSuffix.find(kPaperWord) != std::wstring::npos)
         SetCell(row, ColName, NameRow(frame, row, L""));
@@ -363,13 +375,7 @@ void Dlg_ZUzuz1::OnFormatSelChange() {
     if (dwg != (previous == kFormatDwg)) SetColumnRoles(dwg);
     for (int i = 0; i < RowCount() && i < m_List.getItemCount(); ++i) {
         const MyPaper* paper = Paper_FindByName(Frames.Papers, Frames.KeptFrames[std::size_t(i)]->PaperName);
-        if (paper) {
-            SetCell(i, ColNote, PaperNote(i, *paper));
-        } else {
-            SetCell(i, ColNote, L"");
-            m_List.RemoveHighlight(i, ColNote);
-            m_List.RemoveHighlight(i, ColPaper);
-        }
+        SetCell(i, ColNote, PaperNote(i, paper));
     }
     SizeColumns({ColNote});
     m_List.invalidate();

@@ -83,8 +83,11 @@ public:
     void FillList(bool resort);
     void AssignAllPapers(bool rebuild);
     // The note of column 7 for a paper in the format chosen in combo 863, with
-    // the red marks of cells (row, 4) and (row, 7) set or removed.
-    std::wstring PaperNote(int row, const MyPaper& paper);
+    // the red marks of cells (row, 4) and (row, 7) set or removed. A row
+    // without a paper (null: its frame at the default scale needs a paper
+    // side beyond the range of int) has the note of a paper too large for
+    // every format but DWG.
+    std::wstring PaperNote(int row, const MyPaper* paper);
     void NameAllRows();
     // The output name of a frame in a row, also stored as the frame's output
     // name; an empty prefix stands for the record's.

@@ -131,8 +131,8 @@ void Dlg_ZUzuz1::ChooseScale(int row, std::vector<int> rows) {
         return;
     for (int r : rows) {
         Plot_Drawing1& frame = *Frames.KeptFrames[std::size_t(r)];
-        const MyPaper* paper =
-            Frames.AddPaper(Plot_PaperSide(frame.Width, scale), Plot_PaperSide(frame.Height, scale));
+        // A side beyond the range of int leaves the row's paper as it was.
+        const MyPaper* paper = Plot_AddPaperAtScale(Frames, frame, scale);
         if (paper) ApplyPaper(*paper, frame, r);
     }
     SizeColumns({ColPaper, ColScale, ColNote});
@@ -186,7 +186,7 @@ void Dlg_ZUzuz1::OnNamingAndSort() {
         if (paper) SetCell(i, ColPaper, Paper_DisplayText(*paper, true, frame.Portrait));
         SetCell(i, ColScale, ScaleText(frame.PlotScale));
         SetCell(i, ColSize, SizeText(frame.Width, frame.Height));
-        SetCell(i, ColNote, paper ? PaperNote(i, *paper) : std::wstring());
+        SetCell(i, ColNote, PaperNote(i, paper));
     }
 }
 
@@ -246,12 +246,16 @@ void Dlg_ZUzuz1::OnOK() {
                 return;
             break;
         }
-        if (format != Plot_FormatDwf)
-            for (int i = 0; i < RowCount(); ++i)
-                if (sideOf(i, false) > kLargestSide) {
-                    ui::messageBox(this, kLargePaper, kCaption, ui::MB_OK | ui::MB_ICONQUESTION);
-                    return;
-                }
+        // A row without a paper (a side beyond the range of int) is refused
+        // as too large for every format, DWF too.
+        for (int i = 0; i < RowCount(); ++i) {
+            const bool noPaper =
+                !Paper_FindByName(Frames.Papers, Frames.KeptFrames[std::size_t(i)]->PaperName);
+            if (noPaper || (format != Plot_FormatDwf && sideOf(i, false) > kLargestSide)) {
+                ui::messageBox(this, kLargePaper, kCaption, ui::MB_OK | ui::MB_ICONQUESTION);
+                return;
+            }
+        }
     }
     if (PrintSignatures && format != Plot_FormatDwg && Sign_AnyUnauthorised() &&
         ui::messageBox(this, kAskUnauthorised, kCaption, ui::MB_YESNO) != ui::IDYES)

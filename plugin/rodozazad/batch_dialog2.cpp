@@ -192,12 +192,25 @@ void Dlg_ZUzuz2::AssignAllPapers(bool rebuild) {
     for (int i = 0; i < RowCount() && i < m_List.getItemCount(); ++i) {
         Plot_Drawing2& frame = *Frames.Frames[std::size_t(i)];
         MyPaper paper; // 297 x 210 unless the frame gives one
-        frame.ComputePaper(paper);
+        if (!frame.ComputePaper(paper) && frame.Definition) {
+            // A paper side beyond the range of int: the frame has no paper
+            // (OK refuses it) and keeps its scale.
+            frame.PaperName.clear();
+            SetCell(i, ColPaper, L"");
+            SetCell(i, ColScale, Paper_ScaleRatioText(frame.PlotScale));
+            continue;
+        }
         SetCell(i, ColPaper, Paper_DisplayText(paper, true, frame.Portrait));
         frame.PlotScale = Paper_FitScale(paper, frame.Width, frame.Height, frame.Portrait);
         SetCell(i, ColScale, Paper_ScaleRatioText(frame.PlotScale));
     }
     SizeColumns({ColPaper, ColScale});
+}
+
+std::wstring Dlg_ZUzuz2::PaperCellText(Plot_Drawing2& frame) {
+    MyPaper paper; // 297 x 210 unless the frame gives one
+    if (!frame.ComputePaper(paper) && frame.Definition) return L"";
+    return Paper_DisplayText(paper, true, frame.Portrait);
 }
 
 // ---- names ---------------------------------------------------------------------------------

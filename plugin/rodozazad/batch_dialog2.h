@@ -171,6 +171,10 @@ public:
     // Column 2's text of a file name: two blanks, then the name with every
     // line joiner "[++}" shown as the frame library's joiner text.
     static std::wstring NameCellText(const std::wstring& fileName);
+    // The paper cell of a frame: its paper's display text with sizes (297 x
+    // 210 when none can be worked out), or empty when a side of its paper
+    // lies beyond the range of int.
+    static std::wstring PaperCellText(Plot_Drawing2& frame);
 
     // ---- members, in the order the dialog declares them -------------------
     Plot_List2 Frames;

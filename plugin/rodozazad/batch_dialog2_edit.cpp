@@ -164,10 +164,8 @@ bool Dlg_ZUzuz2::AllRows(const std::vector<int>& rows) const {
 
 void Dlg_ZUzuz2::ShowFrameRow(int row) {
     Plot_Drawing2& frame = *Frames.Frames[std::size_t(row)];
-    MyPaper paper; // 297 x 210 unless the frame gives one
-    frame.ComputePaper(paper);
     SetCell(row, ColName, NameCellText(frame.OutputName));
-    SetCell(row, ColPaper, Paper_DisplayText(paper, true, frame.Portrait));
+    SetCell(row, ColPaper, PaperCellText(frame));
     SetCell(row, ColScale, Paper_ScaleRatioText(frame.PlotScale));
     SetCell(row, ColDrawingNumber, frame.FieldText[0]);
     SetCell(row, ColRevision, frame.FieldText[1]);
@@ -375,8 +373,8 @@ void Dlg_ZUzuz2::ChooseScale(int row, std::vector<int> rows) {
     for (int r : rows) {
         Plot_Drawing2& frame = *Frames.Frames[std::size_t(r)];
         if (frame.PlotScale == scale) continue;
-        const MyPaper* paper =
-            Frames.AddPaper(Plot_PaperSide(frame.Width, scale), Plot_PaperSide(frame.Height, scale));
+        // A side beyond the range of int leaves the row's paper as it was.
+        const MyPaper* paper = Plot_AddPaperAtScale(Frames, frame, scale);
         if (!paper) continue;
         assigned = true;
         renamed = ApplyPaper(*paper, frame, r) || renamed;
@@ -477,8 +475,10 @@ void Dlg_ZUzuz2::OnOK() {
 
     if (format != Plot_FormatDwg)
         for (const auto& frame : Frames.Frames) {
+            // A frame without a paper (a side beyond the range of int) is
+            // refused as too large.
             const MyPaper* paper = Paper_FindByName(Frames.Papers, frame->PaperName);
-            if (!paper || std::max(paper->LongSide, paper->ShortSide) <= kLargestSide) continue;
+            if (paper && std::max(paper->LongSide, paper->ShortSide) <= kLargestSide) continue;
             ui::messageBox(this, kLargePaper, Plot_BatchCaption, ui::MB_OK | ui::MB_ICONQUESTION);
             return;
         }

@@ -5,6 +5,7 @@
 #include "core/app_resources.h"
 #include "core/commands.h"
 #include "core/file_name_clean.h"
+#include "core/txt_helpers.h"
 #include "paper/paper_dialogs.h"
 #include "paper/paper_names.h"
 
@@ -51,11 +52,13 @@ bool startsWith(const std::wstring& s, const wchar_t* head) {
 
 } // namespace
 
-int Plot_PaperSide(double frameSide, double scale) {
-    const double side = std::trunc(frameSide / scale);
-    if (!(side >= 1)) return 1;
-    if (!(side < INT_MAX)) return INT_MAX;
-    return static_cast<int>(side);
+bool Plot_PaperSide(double frameSide, double scale, int& side) {
+    const double whole = std::trunc(frameSide / scale);
+    if (!(whole >= 1)) {
+        side = 1;
+        return true;
+    }
+    return Txt_ToInt(whole, side);
 }
 
 bool Plot_PickListPaper(ui::Wnd* parent, Paper_List& papers, const std::vector<std::wstring>& rowPapers,
@@ -108,8 +111,9 @@ bool Plot_PickListPaper(ui::Wnd* parent, Paper_List& papers, const std::vector<s
         if (chosen == itemCount) {
             Dlg_New_Paper dialog(parent);
             if (dialog.DoModal() != ui::IDOK) return false;
-            customLong = Plot_PaperSide(dialog.FirstSide, 1.0);
-            customShort = Plot_PaperSide(dialog.SecondSide, 1.0);
+            if (!Plot_PaperSide(dialog.FirstSide, 1.0, customLong) ||
+                !Plot_PaperSide(dialog.SecondSide, 1.0, customShort))
+                return false;
             custom = true;
         }
     }

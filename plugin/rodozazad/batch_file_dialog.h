@@ -160,10 +160,22 @@ std::wstring Plot_RowNumberText(int row);
 
 // ---- editing the rows -----------------------------------------------------------------------
 
-// A paper side derived from a frame side and a scale: whole millimetres, at
-// least 1 (a 0 mm paper would make the fitted scale divide by zero), and no
-// more than an int holds.
-int Plot_PaperSide(double frameSide, double scale);
+// A paper side derived from a frame side and a scale: whole millimetres
+// (truncated), at least 1 (a 0 mm paper would make the fitted scale divide by
+// zero). False, with side left as it was, when it lies beyond the range of
+// int: no paper of that side can be made.
+bool Plot_PaperSide(double frameSide, double scale, int& side);
+
+// The paper of a frame's sides divided by a scale (Plot_PaperSide), found in
+// or added to the frame list's papers (a new one rewrites the plotter files);
+// null when a side lies beyond the range of int.
+template <class List, class Frame>
+const MyPaper* Plot_AddPaperAtScale(List& list, const Frame& frame, double scale) {
+    int width = 0, height = 0;
+    if (!Plot_PaperSide(frame.Width, scale, width) || !Plot_PaperSide(frame.Height, scale, height))
+        return nullptr;
+    return list.AddPaper(width, height);
+}
 
 // What the paper picker of a paper cell or header chose: a fixed item 0-9
 // (the paper type each frame is given), or the paper of an item added for

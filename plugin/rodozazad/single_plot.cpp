@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <memory>
 
 std::wstring Plot_SingleRetryFile;
@@ -108,17 +109,29 @@ std::unique_ptr<Plot_Drawing1> windowFrame(const cad::Point3d& first, const cad:
 bool fitScale(Plot_Drawing1& frame) {
     frame.PlotScale = App_CurPlotSetting ? App_CurPlotSetting->DefaultScale : frame.PlotScale;
     MyPaper paper;
-    if (!frame.ComputePaper(paper, frame.PlotScale, false)) return true;
-    const int longSide = paper.LongSide, shortSide = paper.ShortSide;
-    const std::wstring size = std::to_wstring(longSide) + L" x " + std::to_wstring(shortSide);
-    if ((longSide > kPaperLimit || shortSide > kPaperLimit) && formatInUse() != kFormatDwf) {
+    const auto refuseLarge = [](const std::wstring& size) {
         ui::messageBox(ui::mainWindow(),
                        L"输出纸张尺寸 " + size +
                            L" mm 过大\n\n已超过 5080 mm (即200英寸)\n\n"
                            L"请检查是否打印比例有误\n\n打印退出 !",
                        kCaption, ui::MB_ICONQUESTION);
         return false;
+    };
+    if (!frame.ComputePaper(paper, frame.PlotScale, false)) {
+        if (!(frame.PlotScale > 0) || !(frame.BlockScale > 0)) return true;
+        // A side beyond the range of int: no paper can be made, for any
+        // device; the size is told as it is, in whole millimetres.
+        wchar_t size[128];
+        std::swprintf(
+            size, 128, L"%.0f x %.0f",
+            std::floor(std::max(frame.Width, frame.Height) / frame.PlotScale / frame.BlockScale + 0.5),
+            std::floor(std::min(frame.Width, frame.Height) / frame.PlotScale / frame.BlockScale + 0.5));
+        return refuseLarge(size);
     }
+    const int longSide = paper.LongSide, shortSide = paper.ShortSide;
+    const std::wstring size = std::to_wstring(longSide) + L" x " + std::to_wstring(shortSide);
+    if ((longSide > kPaperLimit || shortSide > kPaperLimit) && formatInUse() != kFormatDwf)
+        return refuseLarge(size);
     if (longSide < kPaperSmall || shortSide < kPaperSmall) {
         const int answer = ui::messageBox(ui::mainWindow(),
                                           L"输出纸张尺寸 " + size +

@@ -431,6 +431,65 @@ TEST_F(ConfigFile, EachDamagedValueChangesOnlyItsOwnField) {
     }
 }
 
+// Values beyond what the settings' dialogs accept read as their defaults, as
+// in the drawing's stored settings, and the file is kept aside whole: a
+// default scale not above 0, a size filter outside 0 to 30 percent, more
+// digits than the naming dialog offers.
+TEST_F(ConfigFile, ValuesBeyondTheirDialogsReadAsDefaultsAndKeepTheFileAside) {
+    const std::vector<std::string> sound = splitLines(fixture("cfg_current.cfg"));
+    const class ZUzuz_Config fresh;
+    const Dwg_PlotSetting& deflt = fresh.Defaults;
+    const struct {
+        std::size_t line; // from 1
+        const char* stored;
+    } cases[] = {{10, "0"}, {10, "-0.5"}, {18, "30.5"}, {18, "-1"}, {18, "1e9"}, {14, "2000000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << ": " << c.stored);
+        std::vector<std::string> lines = sound;
+        lines[c.line - 1] = c.stored;
+        std::string bytes;
+        for (const std::string& l : lines) bytes += l + "\r\n";
+        ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+        dropKeptCopies(Cfg_ConfigPath());
+        ZUzuz_Config = {};
+        ZUzuz_Config.Load();
+        const Dwg_PlotSetting& d = ZUzuz_Config.Defaults;
+        EXPECT_EQ(d.DefaultScale, c.line == 10 ? deflt.DefaultScale : 0.5);
+        EXPECT_EQ(d.SizeFilterPercent, c.line == 18 ? deflt.SizeFilterPercent : 2.5);
+        EXPECT_EQ(d.NameDigits, c.line == 14 ? deflt.NameDigits : 4);
+        EXPECT_EQ(slurp(Cfg_ConfigPath() + L".damaged"), bytes);
+    }
+}
+
+// At most 4 MiB of the file are read. A file one byte longer, whose last
+// value crosses that limit, is not read whole and is kept aside; a file of
+// exactly 4 MiB is read whole, its last value too.
+TEST_F(ConfigFile, AFileBeyondTheReadLimitIsKeptAsideAndOneAtTheLimitIsReadWhole) {
+    const std::string sound = fixture("cfg_current.cfg");
+    const std::string last = "KX_A3*?*T\r\n"; // the map's last value
+    ASSERT_TRUE(sound.ends_with(last));
+    const std::string head = sound.substr(0, sound.size() - last.size());
+    for (const std::size_t size : {Cfg_MaxFileBytes, Cfg_MaxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        // blanks before the value, which ends the file
+        const std::string value = "KX_A3";
+        const std::string bytes = head + std::string(size - head.size() - value.size(), ' ') + value;
+        ASSERT_EQ(bytes.size(), size);
+        ASSERT_EQ(os::writeFile(Cfg_ConfigPath(), bytes), os::Status::ok);
+        dropKeptCopies(Cfg_ConfigPath());
+        ZUzuz_Config = {};
+        ZUzuz_Config.Load();
+        const bool cut = size > Cfg_MaxFileBytes;
+        EXPECT_EQ(os::exists(Cfg_ConfigPath() + L".damaged"), cut);
+        if (cut) {
+            EXPECT_EQ(slurp(Cfg_ConfigPath() + L".damaged"), bytes);
+        } else {
+            ASSERT_FALSE(ZUzuz_Config.ValueMap.Values.empty());
+            EXPECT_EQ(ZUzuz_Config.ValueMap.Values.back(), L"KX_A3");
+        }
+    }
+}
+
 TEST_F(ConfigFile, FileWithSeveralValuesALineReadsTheSame) {
     std::string bytes = fixture("cfg_current.cfg");
     for (std::size_t at; (at = bytes.find("\r\n")) != std::string::npos;)

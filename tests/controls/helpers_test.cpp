@@ -44,7 +44,10 @@ TEST(FileCleanOutputName, DeviceNamesGetAHarmlessForm) {
         {L"LPT9", L"LPT9_"},
         {L"COM0", L"COM0_"},
         {L"com\u00B9", L"com\u00B9_"},
-        {L"C:O\"N", L"CON_"}, // what cleaning leaves counts
+        {L"LPT\u00B3", L"LPT\u00B3_"},
+        {L"COM\u00B2.pdf", L"COM\u00B2_.pdf"},
+        {L"COM\u00B4", L"COM\u00B4"}, // only superscripts 1 to 3 stand for a digit
+        {L"C:O\"N", L"CON_"},         // what cleaning leaves counts
         {L"CON\r\n", L"CON_"},
         {L"CON_", L"CON_"}, // cleaning twice changes nothing
         {L"CONSOLE", L"CONSOLE"},
@@ -82,6 +85,7 @@ TEST(FileSameName, ComparesAsTheFileSystemMatchesNames) {
         {L"\u0131", L"I", false},
         {L"ab", L"abc", false},
         {L"", L"", true},
+        {L"X\xD800", L"x\xDC00", true}, // both stored as U+FFFD
     };
     for (const auto& c : cases) EXPECT_EQ(File_SameName(c.a, c.b), c.same) << (&c - cases);
 }

@@ -6,6 +6,7 @@
 #include "os/path.h"
 
 #include <climits>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,32 @@ TEST(TxtDigitsToInt, SaturatesBeyondIntRange) {
         {L"1000000000000000000000000000000000000000", INT_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(Txt_DigitsToInt(c.text), c.expected) << "text: " << c.text;
+}
+
+TEST(TxtToInt, TruncatesWithinIntRangeAndRefusesTheRest) {
+    const struct {
+        double value;
+        bool taken;
+        int expected;
+    } cases[] = {
+        {841.5, true, 841},
+        {-0.9, true, 0},
+        {-5.5, true, -5},
+        {2147483647.9, true, INT_MAX},
+        {-2147483648.9, true, INT_MIN},
+        {2147483648.0, false, 7},
+        {-2147483649.0, false, 7},
+        {8.41e9, false, 7},
+        {-1e300, false, 7},
+        {HUGE_VAL, false, 7},
+        {-HUGE_VAL, false, 7},
+        {std::nan(""), false, 7},
+    };
+    for (const auto& c : cases) {
+        int out = 7;
+        EXPECT_EQ(Txt_ToInt(c.value, out), c.taken) << c.value;
+        EXPECT_EQ(out, c.expected) << c.value;
+    }
 }
 
 TEST(TxtRoundForDisplay, RoundsToTwoOneOrNoDecimals) {

@@ -94,4 +94,12 @@ TEST_F(CadHostEntry, FirstStartMenuCommandsAliasAndUnload) {
                              }));
     withSandbox([] { EXPECT_EQ(::ZUzuz_Config.VectorDpiSlider, 20); });
     EXPECT_EQ(read("stdout.txt"), "");
+
+    // A message box the UI script leaves unanswered ends with its default button and is
+    // written to standard error as well as to the transcript.
+    const std::string box =
+        "msgbox \"Korvix打印\" \"本软件为绿色软件，关闭CAD后将以下安装文件夹删除即可：\\n\\nB:\" -> ok";
+    log = run("KX_RodozAzad_12\n", "");
+    EXPECT_TRUE(inOrder(log, {"Command: KX_RodozAzad_12", "not told: " + box + " (default)"})) << log;
+    EXPECT_EQ(read("stdout.txt"), "cadhost: not told: " + box + " (default)\n");
 }

@@ -305,6 +305,36 @@ TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
     EXPECT_EQ(read("sandbox/C/b.pdf").rfind("%PDF-", 0), 0u);
 }
 
+// A plot stopped by a damaged plotter configuration (the layout's device, refused when read)
+// wrote nothing: status 3, with the host's message on standard error.
+TEST_F(CadHostRun, PlotStoppedByADamagedPlotterConfigurationEndsWithStatus3) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    ASSERT_TRUE(runPython("import ezdxf\n"
+                          "doc = ezdxf.new('R2010')\n"
+                          "doc.modelspace().add_line((0, 0), (100, 100))\n"
+                          "doc.layouts.get('Model').dxf_layout.dxf.plot_configuration_file = 'Broken.pc3'\n"
+                          "doc.saveas('" +
+                          dir_ + "/broken.dxf')\n"));
+    const std::string plotters =
+        "sandbox/C/Users/user/AppData/Roaming/Autodesk/AutoCAD 2025/R25.0/chs/Plotters";
+    std::filesystem::create_directories(dir_ + "/" + plotters);
+    write(plotters + "/Broken.pc3", "not a plotter configuration\n");
+    write("script.txt", "-plot\nNo\nModel\n\n\n"); // the page setup and the device by default
+    const std::string cmd = binDir() + "/cadhost --root " + dir_ + "/sandbox --drive E=" + dir_ +
+                            " --script " + dir_ + "/script.txt --log " + dir_ +
+                            "/log.txt 'E:\\broken.dxf' > " + dir_ + "/out.txt 2> " + dir_ + "/err.txt";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 3) << read("err.txt") << read("log.txt");
+    EXPECT_EQ(read("err.txt"),
+              "cadhost: nothing was plotted to \"Broken.pc3\": Plot device \"Broken.pc3\" not "
+              "found; nothing was plotted.\n");
+    const std::string log = read("log.txt");
+    EXPECT_NE(log.find("is damaged and is not used"), std::string::npos) << log;
+    EXPECT_NE(log.find("Plot device \"Broken.pc3\" not found; nothing was plotted."), std::string::npos)
+        << log;
+}
+
 TEST_F(CadHostRun, DemoFailsWithoutTheHostProgramOrTheModule) {
     const std::string demo = "bash " + std::string(LUMETA_SOURCE_DIR) + "/examples/run_demo.sh " + dir_ +
                              " > " + dir_ + "/demo.txt 2>&1";

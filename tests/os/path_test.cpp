@@ -123,6 +123,10 @@ TEST(FoldName, FoldsLettersOfEveryScriptAsTheFileSystemDoes) {
         {L"\uFF21", L"A", false},     // full-width is not ASCII
         {L"\u00C4", L"A", false},
         {L"\u56FE\u7EB8", L"\u56FE\u7EB8", true},
+        // what a name cannot store becomes U+FFFD on disk: lone surrogates are one name
+        {L"x\xD800", L"X\xDC00", true},
+        {L"x\xDBFF", L"X\uFFFD", true},
+        {L"x\xD800", L"X", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -144,6 +148,12 @@ TEST_F(PathTest, NamesAlikeButForTheCaseOfNonAsciiLettersReachOneFile) {
     ASSERT_EQ(os::writeFile(L"C:\\I.pdf", "capital"), Status::ok);
     ASSERT_EQ(os::readFile(L"C:\\\u0131.pdf", bytes), Status::ok);
     EXPECT_EQ(bytes, "dotless");
+    // lone surrogates are stored as U+FFFD: two of them name one file, found again by either
+    ASSERT_EQ(os::writeFile(L"C:\\x\xD800.pdf", "high"), Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\X\xDC00.pdf", "low"), Status::ok);
+    EXPECT_EQ(slurp("C/x\xEF\xBF\xBD.pdf"), "low");
+    ASSERT_EQ(os::readFile(L"C:\\X\xD800.PDF", bytes), Status::ok);
+    EXPECT_EQ(bytes, "low");
 }
 
 TEST(PathNoRoot, NothingWorksBeforeARootIsSet) {

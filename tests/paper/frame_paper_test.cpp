@@ -40,6 +40,22 @@ TEST(PaperSizeForType, FixedAndLengthened) {
     }
 }
 
+// A lengthened or stretched side no int can hold gives no paper: false, the
+// sides as they were, never a wrapped number.
+TEST(PaperOfAFrame, SidesBeyondAnIntGiveNoPaper) {
+    int longSide = 7, shortSide = 7;
+    EXPECT_FALSE(Paper_SizeForType(9, 8.41e12, 1, longSide, shortSide)); // A0 lengthened
+    EXPECT_EQ(longSide, 7);
+    EXPECT_EQ(shortSide, 7);
+    EXPECT_TRUE(Paper_SizeForType(0, 8.41e12, 1, longSide, shortSide)); // A4 is A4 whatever the frame
+    EXPECT_EQ(longSide, 297);
+
+    MyPaper paper(841, 594, true);
+    EXPECT_FALSE(Paper_ScaleToStretchedFrame(paper, {0, 0, 841, 594}, {}, {0, 0, 8.41e12, 594}, 1, 1));
+    EXPECT_EQ(paper.LongSide, 841);
+    EXPECT_EQ(paper.ShortSide, 594);
+}
+
 TEST(PaperStretchedFrame, FollowsTheReference) {
     const Paper_Range frameRange{0, 0, 841, 594};
     const Paper_Range noPlotRange{};

@@ -111,6 +111,19 @@ TEST_F(Validator, ADeviceIsReadOnceForItsListAndAgainWhenItsFilesChange) {
     withLayout([&](Layout* layout) {
         ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
         ASSERT_EQ(localNames(layout).front(), L"KX_A1");
+        // Another device for the same settings: the names by index are that device's,
+        // without a new list asked first.
+        DeviceInfo other;
+        ASSERT_EQ(findPlotDevice(L"DWG To PDF.pc3", other), Status::ok);
+        ASSERT_FALSE(other.media.empty());
+        ASSERT_EQ(v.setPlotCfgName(layout, L"DWG To PDF.pc3"), Status::ok);
+        std::wstring first;
+        EXPECT_EQ(v.getLocaleMediaName(layout, 0, first), Status::ok);
+        EXPECT_EQ(first, other.media[0].localName);
+        EXPECT_NE(first, L"KX_A1");
+        ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
+        EXPECT_EQ(v.getLocaleMediaName(layout, 0, first), Status::ok);
+        EXPECT_EQ(first, L"KX_A1");
         // The paper file rewritten behind the host's back, in the same second and at the
         // same size: its new paper name is seen at once.
         std::string bytes = fixture("plotcfg/pdf_margin0.pmp");

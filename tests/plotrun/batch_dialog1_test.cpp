@@ -136,9 +136,13 @@ TEST(BatchDialog1Texts, SizeAndScaleTextsFollowTheSmallerSideAndTheRatio) {
     const struct {
         double w, h;
         const wchar_t* text;
-    } sizes[] = {{841.4, 594.6, L"841x595"},     {8.41, 5.94, L"8.4x5.9"},
-                 {0.841, 0.594, L"0.84x0.59"},   {0.05, 0.02, L"0.050x0.020"},
-                 {0.005, 0.5, L"0.0050x0.5000"}, {84100, 59400, L"84100x59400"}};
+    } sizes[] = {{841.4, 594.6, L"841x595"},
+                 {8.41, 5.94, L"8.4x5.9"},
+                 {0.841, 0.594, L"0.84x0.59"},
+                 {0.05, 0.02, L"0.050x0.020"},
+                 {0.005, 0.5, L"0.0050x0.5000"},
+                 {84100, 59400, L"84100x59400"},
+                 {8.41e9, 5.94e9, L"8410000000x5940000000"}}; // beyond an int, shown as it is
     for (const auto& c : sizes) EXPECT_EQ(D::SizeText(c.w, c.h), c.text) << c.w << " x " << c.h;
     const struct {
         double s;
@@ -303,8 +307,9 @@ TEST_F(BatchDialog1Test, PaperPlaceholdersAndNamesEqualIgnoringCase) {
     EXPECT_FALSE(red(0, 2) || red(1, 2));
 }
 
-// Names alike but for the case of letters beyond A to Z reach one file: they
-// are marked and refused as "AB" against "ab" is; the dotless i is no I.
+// Names alike but for the case of letters beyond A to Z, or but for what the
+// file system cannot store, reach one file: they are marked and refused as
+// "AB" against "ab" is; the dotless i is no I.
 TEST_F(BatchDialog1Test, NamesAlikeInAnyScriptAreMarkedAndRefused) {
     Plot_Drawing1* first = frame(0, 0, 84100, 59400);
     frame(100000, 0, 84100, 59400);
@@ -322,6 +327,7 @@ TEST_F(BatchDialog1Test, NamesAlikeInAnyScriptAreMarkedAndRefused) {
         {L"\u03A3\u03C7\u03AD\u03B4\u03B9\u03BF", L"\u03C3\u03A7\u0388\u0394\u0399\u039F", true}, // Greek
         {L"\u0131-1", L"I-1", false},
         {L"\uFF21\uFF22-plan", L"AB-plan", false},
+        {L"X\xD800", L"x\xDC00", true}, // lone surrogates are both stored as U+FFFD
     };
     const auto name = [&](int row) { return dlg->Frames.KeptFrames[std::size_t(row)]->OutputName; };
     for (const auto& c : cases) {
@@ -430,8 +436,8 @@ TEST_F(BatchDialog1Test, RowIndicesOutsideTheListAreIgnored) {
     Plot_Drawing1* second = frame(100000, 0, 42000, 29700);
     fill();
     MyPaper big(6000, 3000);
-    EXPECT_EQ(dlg->PaperNote(2, big), L"");
-    EXPECT_EQ(dlg->PaperNote(-1, big), L"");
+    EXPECT_EQ(dlg->PaperNote(2, &big), L"");
+    EXPECT_EQ(dlg->PaperNote(-1, &big), L"");
     dlg->ApplyPaper(big, *second, 5);
     EXPECT_EQ(second->PaperName, L"KX_A3");
     // the reactor hands in the number of a marker minus 1, which may be stale
@@ -521,6 +527,44 @@ TEST_F(BatchDialog1Test, OkAsksOnceForSmallPapersAndRefusesLargeOnesButForDwf) {
     EXPECT_TRUE(dlg->CloseAfterRunFlag);
     EXPECT_TRUE(dlg->isWindowVisible());
     for (const auto& f : dlg->Frames.AllFrames) EXPECT_TRUE(f->MarkerId.isNull());
+    ui::setUser(nullptr);
+}
+
+// A frame of billions of drawing units at 1:1 needs a paper side no int can
+// hold: the row shows its true size, no paper, the default scale and the
+// note of a paper too large, for DWF too, and OK refuses it for every format
+// as too large; no number anywhere is wrapped.
+TEST_F(BatchDialog1Test, AFrameWhosePaperNoIntHoldsHasNoPaperAndIsRefused) {
+    dlg->Setting.DefaultScale = 1;
+    frame(0, 0, 841, 594);
+    Plot_Drawing1* huge = frame(1000, 0, 8.41e9, 5.94e9);
+    fill();
+    ASSERT_EQ(dlg->m_List.getItemCount(), 2);
+    EXPECT_EQ(cell(0, 4), L"A1 (841x594)");
+    EXPECT_EQ(cell(1, 4), L"");
+    EXPECT_EQ(cell(1, 5), L"1:1");
+    EXPECT_EQ(cell(1, 6), L"8410000000x5940000000");
+    EXPECT_TRUE(huge->PaperName.empty());
+    EXPECT_EQ(huge->PlotScale, 1.0);
+    for (const auto& paper : dlg->Frames.Papers) EXPECT_GT(paper->ShortSide, 0) << paper->GetName();
+    auto user = std::make_shared<AnsweringUser>();
+    ui::setUser(user);
+    ui::DialogAccess access(*dlg);
+    const std::wstring large =
+        L"有纸张尺寸过大，已超过 5080 mm (即200英寸)。\n\n请检查是否打印比例有误。\n\n打印退出 !";
+    for (int format : {0, 1}) { // PDF, and DWF, which takes large papers it can make
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(selectFormat(format));
+        EXPECT_EQ(cell(1, 7), L"提示：纸张尺寸过大");
+        EXPECT_TRUE(red(1, 4) && red(1, 7));
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 8; ++column)
+                EXPECT_EQ(cell(row, column).find(L"-2147483648"), std::wstring::npos) << row << "," << column;
+        user->Boxes.clear();
+        ASSERT_TRUE(access.click(ui::IDOK));
+        EXPECT_EQ(user->Boxes, (std::vector<std::wstring>{large}));
+        EXPECT_FALSE(dlg->CloseAfterRunFlag);
+    }
     ui::setUser(nullptr);
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -33,13 +35,23 @@ protected:
     // D:\Prj\saved.dxf.
     // The titles drawing and its library (titles.dxf, titles.tk) stand in for
     // the default ones when asked.
-    std::string run(const std::string& ui, bool titles = false) {
+    // Each pair of `retitle` replaces a text of the drawing by another.
+    std::string run(const std::string& ui, bool titles = false,
+                    const std::vector<std::pair<std::string, std::string>>& retitle = {}) {
         const std::string fixtures = std::string(LUMETA_FIXTURES) + "/batch2";
         const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
         std::filesystem::create_directories(project());
         std::filesystem::create_directories(data);
-        std::filesystem::copy_file(fixtures + (titles ? "/titles.dxf" : "/catalogue.dxf"),
-                                   project() + "/frames.dxf");
+        std::ifstream in(fixtures + (titles ? "/titles.dxf" : "/catalogue.dxf"), std::ios::binary);
+        std::string drawing((std::istreambuf_iterator<char>(in)), {});
+        for (const auto& [from, to] : retitle) {
+            const std::size_t at = drawing.find("\n" + from + "\n");
+            if (at == std::string::npos)
+                ADD_FAILURE() << "no text " << from;
+            else
+                drawing.replace(at + 1, from.size(), to);
+        }
+        std::ofstream(project() + "/frames.dxf", std::ios::binary) << drawing;
         std::filesystem::copy_file(fixtures + (titles ? "/titles.tk" : "/ZUzuz_TK.tk"), data + "/ZUzuz_TK.tk",
                                    std::filesystem::copy_options::overwrite_existing);
         return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
@@ -117,6 +129,21 @@ TEST_F(Command4Host, TitlesThatNameDevicesGiveSafeFilesAndTitlesAlikeInAnyCaseAr
         << log;
     for (const std::string& name : files)
         EXPECT_EQ(plotrun::pdfPageSizes(project() + "/PDF/" + name), "2383.94 x 1683.78;") << name;
+}
+
+// Titles read from \\U+ escapes as lone surrogates ("X" with U+D800 and with
+// U+DC00) are both stored as "X" and U+FFFD: the two files would be one, and
+// OK refuses them as it refuses names alike but for case.
+TEST_F(Command4Host, TitlesOfLoneSurrogatesThatWouldWriteOneFileAreRefused) {
+    const std::string log =
+        run("dialog 806\nclick 1\nend\nmsgbox ok\n", true,
+            {{"\xEF\xBC\xA1\xEF\xBC\xA2-plan", "X\\U+D800"}, {"\xEF\xBD\x81\xEF\xBD\x82-PLAN", "X\\U+DC00"}});
+    EXPECT_TRUE(
+        inOrder(log, {"dialog 806 \"批打印至文件\"",
+                      "msgbox \"Korvix打印\" \"第 3 个文件与第 4 个文件的文件名相同，退出 !\" -> ok"}))
+        << log;
+    EXPECT_EQ(log.find("Command: Plot_Temp2"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(project() + "/PDF"));
 }
 
 // Split into drawing files, the same titles give the same safe names.

@@ -13,6 +13,7 @@
 #include "cad/dictionary.h"
 #include "cad/document.h"
 #include "cad/layout.h"
+#include "cad/plot_engine.h"
 #include "cad/plot_validator.h"
 #include "cad/text.h"
 #include "os/file_system.h"
@@ -209,7 +210,15 @@ TEST_F(OldBatchTest, AFileDeviceWritesEveryAreaToAFileOfItsOwn) {
     job.Copies = 2;
     setAreas(job, three);
     user->answers = {ui::IDYES};
-    ASSERT_TRUE(runPlot(job));
+    std::vector<std::wstring> plotted; // every sheet the engine wrote
+    cad::setPlotOutcomeListener([&](const cad::PlotOutcome& o) {
+        if (o.written) plotted.push_back(o.target);
+    });
+    const bool sent = runPlot(job);
+    cad::setPlotOutcomeListener(nullptr);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(plotted, (std::vector<std::wstring>{L"C:\\dwg\\A-001.pdf", L"C:\\dwg\\A-002.pdf",
+                                                  L"C:\\dwg\\A-003.pdf"}));
     EXPECT_EQ(user->boxes.at(0).text, L"共有 3 张图纸打印，现在开始打印 ？");
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);

@@ -209,8 +209,19 @@ TEST_F(PaperRun, OkPrintsTheJobsInCollateOrderAndQueuesTheCommandAgain) {
 }
 
 // A drawing that asks for more copies than the dialog offers: those frames print the
-// default one copy, and no frame queues more than 20 jobs.
+// default one copy, and no frame queues more than 20 jobs. One copy over the chooser's
+// 20 comes first, so that a range check that lets values through fails here at once
+// rather than queueing billions of jobs below.
 TEST_F(PaperRun, StoredCopiesBeyondTheChooserPrintOneCopy) {
+    openWithCopies({21});
+    dlg3->Memo.WritePaperInfo();
+    dlg3->Frames.KeptFrames[0]->Copies = 1;
+    dlg3->RestorePaperMemo();
+    ASSERT_EQ(dlg3->Frames.KeptFrames[0]->Copies, 1);
+    ok();
+    ASSERT_EQ(jobRows(), std::vector<int>{0});
+
+    jobs.clear();
     openWithCopies({100000, 2000000000, 20, -3});
     dlg3->Memo.WritePaperInfo();
     for (Plot_Drawing1* f : dlg3->Frames.KeptFrames) f->Copies = 1;

@@ -288,8 +288,9 @@ TEST_F(SinglePlotSetting, StyleOfTheDrawingThenOfTheConfigurationThenTheFirst) {
         });
         ASSERT_EQ(layout()->currentStyleSheet, c.current);
         // The drawing's table is no longer there.
-        if (std::wstring(c.current) == L"gone.ctb")
+        if (std::wstring(c.current) == L"gone.ctb") {
             ASSERT_EQ(os::deleteFile(folders_.plotStyles + L"\\gone.ctb"), os::Status::ok);
+        }
         ZUzuz_Config.StyleTableName = c.configured;
         Dlg_SinglePlot_Setting dlg;
         int index = -1;

@@ -301,7 +301,7 @@ TEST_F(PutFrameBlockTest, ABlockNameThatIsNoSingleAnswerIsSynchronisedByCallNotQ
     cad::editor().zoomWindow({-5000, -5000, 0}, {20000, 5000, 0});
     double x = 600;
     for (const std::wstring name :
-         {L"TK\n-PLOTSTAMP\nOn\n", L"TK\x03\x03-PLOTSTAMP\nOn\n", L"TK -PLOTSTAMP On"}) {
+         {L"TK\n-PLOTSTAMP\nOn\n", L"TK\x03\x03-PLOTSTAMP\nOn\n", L"TK -PLOTSTAMP On", L"TK\x03-PLOTSTAMP"}) {
         SCOPED_TRACE(testing::PrintToString(name));
         const ObjectId tk = frameBlock(name);
         const ObjectId original = frameAt(tk, x, 750);

@@ -28,18 +28,25 @@ TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
         {MB_YESNOCANCEL | MB_DEFBUTTON3, std::nullopt, IDCANCEL, false},
         {MB_OKCANCEL, IDCANCEL, IDCANCEL, true},
     };
+    // A box left unanswered is told to its listener as well.
+    std::vector<std::wstring> unanswered;
+    setUnansweredBoxListener([&](const std::wstring& line) { unanswered.push_back(line); });
     for (const Case& c : cases) {
         lines.clear();
+        unanswered.clear();
         user->onMessageBox = [&](const MessageBoxRequest&) { return c.answer; };
         EXPECT_EQ(messageBox(nullptr, L"不能为空 !", L"Korvix", c.type), c.result) << c.type;
         std::wstring line = L"msgbox \"Korvix\" \"不能为空 !\" -> " + std::wstring(answerName(c.result));
         EXPECT_TRUE(said(c.told ? line : L"not told: " + line + L" (default)")) << narrow(allLines());
+        EXPECT_EQ(unanswered,
+                  c.told ? std::vector<std::wstring>{} : std::vector<std::wstring>{line + L" (default)"});
     }
     ASSERT_FALSE(user->boxes.empty());
     EXPECT_EQ(user->boxes[0].type & MB_ICONMASK, MB_ICONQUESTION);
     lines.clear();
     messageBox(nullptr, L"a\nb", L"", MB_OK);
     EXPECT_TRUE(said(L"not told: msgbox \"错误\" \"a\\nb\" -> ok (default)"));
+    setUnansweredBoxListener(nullptr);
 }
 
 TEST_F(CommonDialogsTest, FileDialogsCheckTheAnswersPath) {

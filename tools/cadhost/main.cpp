@@ -117,7 +117,8 @@ UI script: the person's answers in the window system, used in order
   choose N              picks item N (from 0) of the next popup chooser or menu
   cancel                cancels the next file, folder or colour dialog or chooser
   Blank lines and lines starting with # are skipped; in quotes \" is a quote, \\ a
-  backslash. What the script does not answer ends as Esc would. Every entry has to be
+  backslash. What the script does not answer ends as Esc would ("not told: ..." in the
+  transcript; a message box left so is written to standard error too). Every entry has to be
   used: one left over is a failure, and so is an action that cannot be done ("cannot:"
   in the transcript: a control the dialog lacks or that is disabled, an item a list or
   menu does not have, a button the message box does not have, a file that is not there).
@@ -329,6 +330,12 @@ int main(int argc, char** argv) {
         transcript.write(
             L"shell open " + ui::quoteText(r.verb) + L" " + ui::quoteText(r.file) +
             (r.result == os::Status::ok ? L"" : L" -> " + os::fromUtf8(os::statusName(r.result))));
+    });
+
+    // A message box nobody answered ended with its default button: standard error says so
+    // too, as the transcript does, for the run did not go as the scripts asked.
+    ui::setUnansweredBoxListener([](const std::wstring& line) {
+        std::fprintf(stderr, "cadhost: not told: %s\n", os::toUtf8(line).c_str());
     });
 
     // Both scripts are read and the UI script checked whole before anything runs.

@@ -8,6 +8,7 @@
 #include "cad/plot_validator.h"
 #include "cad/sysvars.h"
 #include "os/file_stream.h"
+#include "plot_internal.h"
 #include "render.h"
 
 #include <cmath>
@@ -152,6 +153,11 @@ Status plotSheet(ObjectId layoutId, const PlotSettings* settings, const std::wst
     if (Status s = prepare(layoutId, *settings, p); s != Status::ok)
         return outcome(s, fileName, settings->plotConfigurationName);
     return outcome(plotPrepared(layoutId, p, fileName, 1), fileName, p.device.name);
+}
+
+void plot::stoppedPlot(const std::wstring& device, const std::wstring& message) {
+    hostMessage(message);
+    outcome(Status::keyNotFound, std::wstring(), device);
 }
 
 void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener) {

@@ -203,7 +203,9 @@ private:
             }
             if (findPlotDevice(*name, device_) != Status::ok) {
                 if (*name == ps_.plotConfigurationName) {
-                    reportLine(L"Plot device \"" + *name + L"\" not found; nothing was plotted.");
+                    // The plot stops here: an output asked for that wrote nothing.
+                    plot::stoppedPlot(*name,
+                                      L"Plot device \"" + *name + L"\" not found; nothing was plotted.");
                     return false;
                 }
                 printMessage(L"\nNo plot device named \"" + *name + L"\".");

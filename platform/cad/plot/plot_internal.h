@@ -17,5 +17,8 @@ std::wstring baseName(const std::wstring& path);
 std::vector<std::wstring> deviceNames();
 // The names of the plot-style tables of the drawing's mode (.ctb, or .stb with PSTYLEMODE 0).
 std::vector<std::wstring> styleSheetNames();
+// Writes the host's message that a plot asked for was stopped before it wrote anything (the
+// device cannot be used) and tells the plot-outcome listener, the target being the device.
+void stoppedPlot(const std::wstring& device, const std::wstring& message);
 
 } // namespace cad::plot

@@ -199,8 +199,7 @@ std::string toUtf8(const std::wstring& text) {
     std::string r;
     r.reserve(text.size());
     for (wchar_t w : text) {
-        auto u = static_cast<std::uint32_t>(w);
-        if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) u = 0xFFFD;
+        const auto u = static_cast<std::uint32_t>(storableChar(w));
         if (u < 0x80) {
             r += static_cast<char>(u);
         } else if (u < 0x800) {

@@ -83,6 +83,12 @@ void resetCodePageCache();
 // ---- text helpers --------------------------------------------------------
 wchar_t foldChar(wchar_t c);                                    // upper case, locale independent
 std::wstring fold(const std::wstring& s);                       // foldChar on every character
+// A character as a file name or UTF-8 text stores it: a lone surrogate or a value beyond
+// U+10FFFF cannot be stored and becomes U+FFFD, the replacement character.
+inline wchar_t storableChar(wchar_t c) {
+    const auto u = static_cast<std::uint32_t>(c);
+    return (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF ? wchar_t(0xFFFD) : c;
+}
 int compareNames(const std::wstring& a, const std::wstring& b); // folded, then code points
 
 // ---- paths ---------------------------------------------------------------

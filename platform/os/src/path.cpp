@@ -86,11 +86,11 @@ bool findEntry(const std::string& dir, const std::wstring& name, std::string& fo
     }
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
-    const std::wstring want = fold(name);
+    const std::wstring want = foldName(name);
     std::vector<std::string> matches;
     while (dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (fold(fromUtf8(e->d_name)) == want) matches.push_back(e->d_name);
+        if (foldName(fromUtf8(e->d_name)) == want) matches.push_back(e->d_name);
     }
     ::closedir(d);
     if (matches.empty()) return false;
@@ -311,7 +311,9 @@ Status fromLinux(const std::string& linuxPath, std::wstring& winPath) {
 }
 
 std::wstring foldName(const std::wstring& name) {
-    return fold(name);
+    std::wstring r(name);
+    for (auto& c : r) c = foldChar(storableChar(c));
+    return r;
 }
 
 Status normalizePath(const std::wstring& winPath, std::wstring& normalized) {

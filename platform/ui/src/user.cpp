@@ -78,6 +78,22 @@ void noteNotTold(const std::wstring& what) {
 }
 
 namespace {
+std::function<void(const std::wstring&)>& unansweredBoxListener() {
+    static std::function<void(const std::wstring&)> listener;
+    return listener;
+}
+} // namespace
+
+void setUnansweredBoxListener(std::function<void(const std::wstring& line)> listener) {
+    unansweredBoxListener() = std::move(listener);
+}
+
+void noteUnansweredBox(const std::wstring& line) {
+    noteNotTold(line);
+    if (unansweredBoxListener()) unansweredBoxListener()(line);
+}
+
+namespace {
 std::function<void(const std::wstring&)>& cannotListener() {
     static std::function<void(const std::wstring&)> listener;
     return listener;
