@@ -2,8 +2,8 @@
 // 10^4 and 10^6 entities. The fence zigzags over one frame's title block,
 // as the title-block reading does, so its cost should not grow with the
 // drawing. A drawing of 2.5 KB whose 48 references each nest 349,524
-// references is read, measured, drawn and written within one budget of
-// nested references per operation: well under the 5 s it may take in all.
+// references is read, measured, drawn until the drawing's share of nested
+// references is spent, and written: under the 5 s it may take in all.
 
 #include "synthetic_drawing.h"
 #include "support/fan_out_drawing.h"

@@ -6,6 +6,7 @@
 #include "cad/entity.h"
 #include "cad/text.h"
 
+#include <memory>
 #include <vector>
 
 namespace cad {
@@ -69,7 +70,6 @@ protected:
     void copyReferenceFrom(const BlockReference& o);
     // Explodes one instance placed by the transform.
     Status explodeWith(const Matrix3d& xform, EntityList& pieces) const;
-    Status extentsWith(const Matrix3d& xform, Extents3d& ext) const;
     // Draws the block's entities placed by the transform (definitions of
     // attributes left out), and the reference's own attributes.
     void drawContents(DrawContext& ctx, const Matrix3d& xform) const;
@@ -120,30 +120,64 @@ private:
     double colSpacing_ = 0.0, rowSpacing_ = 0.0;
 };
 
-// One budget of nested block references for one operation over a drawing (a draw pass, the
-// extents of a space, a selection, a plot). While one lives on this thread, every block
-// reference that is drawn or measured takes the references nested in it (and the
-// instances of arrays) from this one budget, shared by all references of the drawing, so
-// that blocks that each hold many references of the next cost the operation at most
-// kLimit visits however many references show them. Once the budget is spent, references
-// draw and measure nothing more of their contents (other entities go on as usual), and
-// the operation ends with one line on the command line that says so. A budget made while
-// another is in force shares it. Without one, each outermost reference has a budget of
-// its own.
+// The bounds on the walk of nested block contents (references in blocks, the instances of
+// arrays, the blocks of dimensions) for one operation over a drawing: the extents of a space,
+// a selection, a drawing pass, a plot.
+//
+// Depth: contents nested deeper than kMaxDepth levels (a space's own reference is level 1)
+// are neither drawn nor measured, as the host does; a block that holds itself ends there.
+//
+// Work: the extents of a block's contents are measured once per operation for each way the
+// block is turned and scaled (rotation, scale and mirror; a move costs nothing), and every
+// further reference takes them from there, so that measuring costs what the blocks hold,
+// not what they expand to. Drawing cannot be shared that way: each nested reference and
+// each array instance that is drawn or measured counts against a share of kLimit. A share
+// belongs to one pass of the operation: the operation's own, and one for every budget made
+// while it is in force (the plot's measuring, the drawing of each view, the selections it
+// makes), so that no pass eats another's. Drawing and measuring count apart. Past its share a
+// pass draws and measures nothing more of nested contents (other entities go on as usual).
+// The operation ends with one line on the command line for each bound it met, naming the
+// outermost budget's operation. Without a budget, each outermost reference is an operation
+// of its own, and says nothing.
 class NestingBudget {
 public:
-    static constexpr long kLimit = 1L << 18;
-    // operation: what the message names, for example L"the plot".
+    // Nested references one pass may draw, and as many it may measure: a hundred sheets
+    // that each hold 5,000 references of a block stay within it (their blocks may hold
+    // millions of entities); blocks that each hold many references of the next multiply
+    // beyond any drawing and are cut off here, after what a large sheet costs.
+    static constexpr long kLimit = 1L << 19;
+    // Levels of nesting that are drawn and measured.
+    static constexpr int kMaxDepth = 64;
+    // operation: what the message names, for example L"the plot" (unused by a pass).
     explicit NestingBudget(std::wstring operation);
     ~NestingBudget();
     NestingBudget(const NestingBudget&) = delete;
     NestingBudget& operator=(const NestingBudget&) = delete;
-    // True when the operation met more nested references than the budget allows.
+    // True when this pass met more nested references than its share allows.
     bool spent() const;
 
+    struct State;
+
 private:
-    std::wstring operation_;
-    bool installed_ = false;
+    std::unique_ptr<State> state_;
+};
+
+// One level of block contents walked on this thread, for the entities that draw or measure a
+// block of their own (dimensions); block references take their levels themselves. ok() is
+// false when the level lies deeper than NestingBudget::kMaxDepth or the pass has spent its
+// share: the contents are then left out.
+class NestingLevel {
+public:
+    enum class Walk { draw, measure };
+    explicit NestingLevel(Walk walk);
+    ~NestingLevel();
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    bool own_ = false; // the level began an operation of its own
 };
 
 // The clip of a block reference: a boundary (two points make a rectangle)

@@ -4,6 +4,8 @@
 #include "core/plot_extents.h"
 #include "core/ucs_context.h"
 
+#include "core/block_nesting.h"
+
 #include "core/cad_helper.h"
 #include "core/cad_helper_detail.h"
 
@@ -79,11 +81,13 @@ void Ucs_ExtentsCache::SyncLayers(const std::vector<ObjectId>& frozen, const std
     offList_ = off;
     frozen_ = std::unordered_set<ObjectId>(frozen.begin(), frozen.end());
     off_ = std::unordered_set<ObjectId>(off.begin(), off.end());
-    entries_.clear();
+    Forget();
 }
 
 void Ucs_ExtentsCache::Forget() {
     entries_.clear();
+    cut_.clear();
+    cutBlocks_.clear();
 }
 
 void Ucs_ExtentsCache::ListenToCommands() {
@@ -98,26 +102,37 @@ void Ucs_ExtentsCache::watch(cad::Database* db) {
     watched_.push_back(db);
 }
 
-Ucs_ExtentsCache::Contents Ucs_ExtentsCache::ContentsOf(ObjectId blockId) {
-    auto it = entries_.find(blockId);
-    if (it != entries_.end()) {
-        Contents c;
-        if (it->second.Busy) {
-            // A definition that holds a reference to itself: the inner
-            // reference counts nothing, and nothing of the cycle is kept.
-            c.Complete = false;
-            return c;
-        }
-        c.Opened = true;
-        c.Counted = it->second.Counted;
-        c.Box = it->second.Box;
-        return c;
-    }
-    return walk(blockId);
+Ucs_ExtentsCache::Contents Ucs_ExtentsCache::ContentsOf(ObjectId blockId, int level) {
+    int height = 0;
+    bool cut = false;
+    return lookup(blockId, level, height, cut);
 }
 
-Ucs_ExtentsCache::Contents Ucs_ExtentsCache::walk(ObjectId blockId) {
+Ucs_ExtentsCache::Contents Ucs_ExtentsCache::lookup(ObjectId blockId, int level, int& height, bool& cut) {
+    auto kept = [](const Entry& entry) {
+        Contents c;
+        c.Opened = true;
+        c.Counted = entry.Counted;
+        c.Box = entry.Box;
+        return c;
+    };
+    if (auto it = entries_.find(blockId); it != entries_.end() && level + it->second.Height <= Cad_MaxNestingDepth) {
+        height = it->second.Height;
+        cut = false;
+        return kept(it->second);
+    }
+    if (auto it = cut_.find(CutKey{blockId, level}); it != cut_.end()) {
+        height = 0;
+        cut = true;
+        return kept(it->second);
+    }
+    return walk(blockId, level, height, cut);
+}
+
+Ucs_ExtentsCache::Contents Ucs_ExtentsCache::walk(ObjectId blockId, int level, int& height, bool& cut) {
     Contents c;
+    height = 0;
+    cut = false;
     std::vector<ObjectId> ids;
     {
         ObjectPtr<cad::BlockTableRecord> block(blockId, OpenMode::forRead);
@@ -126,7 +141,6 @@ Ucs_ExtentsCache::Contents Ucs_ExtentsCache::walk(ObjectId blockId) {
     }
     c.Opened = true;
     watch(blockId.database());
-    entries_[blockId].Busy = true;
 
     for (ObjectId id : ids) {
         if (id.isErased()) continue;
@@ -149,7 +163,17 @@ Ucs_ExtentsCache::Contents Ucs_ExtentsCache::walk(ObjectId blockId) {
         if (dynamic_cast<const cad::Spline*>(ent)) continue;
         if (dynamic_cast<const cad::Dimension*>(ent) || dynamic_cast<const cad::ProxyEntity*>(ent)) continue;
         if (nested) {
-            Contents inner = ContentsOf(nested->blockTableRecord());
+            // Deeper than the host draws: left out, as on the sheet.
+            if (level + 1 > Cad_MaxNestingDepth) {
+                cut = true;
+                Cad_ReportNestingCut(Cad_NestingCut::Depth);
+                continue;
+            }
+            int innerHeight = 0;
+            bool innerCut = false;
+            Contents inner = lookup(nested->blockTableRecord(), level + 1, innerHeight, innerCut);
+            height = std::max(height, innerHeight + 1);
+            cut = cut || innerCut;
             if (!inner.Complete) c.Complete = false;
             if (!inner.Counted) continue;
             Extents3d box = inner.Box;
@@ -169,21 +193,22 @@ Ucs_ExtentsCache::Contents Ucs_ExtentsCache::walk(ObjectId blockId) {
     }
 
     if (c.Complete) {
-        Entry& entry = entries_[blockId];
-        entry.Busy = false;
-        entry.Counted = c.Counted;
-        entry.Box = c.Box;
-    } else {
-        entries_.erase(blockId);
+        const Entry entry{c.Counted, height, c.Box};
+        if (cut) {
+            cut_[CutKey{blockId, level}] = entry;
+            cutBlocks_.insert(blockId);
+        } else {
+            entries_[blockId] = entry;
+        }
     }
     return c;
 }
 
 void Ucs_ExtentsCache::touched(const cad::DbObject* obj) {
-    if (entries_.empty() || !obj) return;
-    const bool keptDefinition = entries_.count(obj->objectId()) != 0;
-    const bool inKeptDefinition =
-        dynamic_cast<const cad::Entity*>(obj) && entries_.count(obj->ownerId()) != 0;
+    if ((entries_.empty() && cutBlocks_.empty()) || !obj) return;
+    auto kept = [&](ObjectId id) { return entries_.count(id) != 0 || cutBlocks_.count(id) != 0; };
+    const bool keptDefinition = kept(obj->objectId());
+    const bool inKeptDefinition = dynamic_cast<const cad::Entity*>(obj) && kept(obj->ownerId());
     if (keptDefinition || inKeptDefinition || dynamic_cast<const cad::SpatialFilter*>(obj)) Forget();
 }
 
@@ -207,7 +232,9 @@ void Ucs_ExtentsCache::goodbye(const cad::Database* db) {
 // Only the outermost command bounds the store: host commands that a command
 // runs inside itself keep it.
 void Ucs_ExtentsCache::commandBoundary() {
-    if (cad::commandDepth() == 0) Forget();
+    if (cad::commandDepth() != 0) return;
+    Forget();
+    Cad_ForgetNestingReports();
 }
 
 void Ucs_ExtentsCache::commandWillStart(const std::wstring&) {

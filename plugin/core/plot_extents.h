@@ -2,7 +2,11 @@
 //
 // For each block definition it keeps the box of what the walk counts inside
 // it, in the definition's own coordinates (before any reference places it),
-// with whether anything was counted at all. The hidden-layer lists of
+// with whether anything was counted at all. The walk goes down as deep as the
+// host draws (Cad_MaxNestingDepth levels, a reference in a space being level
+// 1; a definition that holds itself ends there too) and says once per command
+// what it left out; contents cut by that depth are kept for the level at
+// which they were cut, so every definition is walked at most once per level. The hidden-layer lists of
 // App_CadHelper are held as sets for the walk; a change of either list
 // empties the store. Entries are forgotten when an outermost command starts
 // or ends, when Forget is called (the context's preparation and reset), and
@@ -36,8 +40,9 @@ public:
 
     // Takes the current hidden-layer lists; empties the store when they changed.
     void SyncLayers(const std::vector<cad::ObjectId>& frozen, const std::vector<cad::ObjectId>& off);
-    // The walk of a definition, from the store when it is there.
-    Contents ContentsOf(cad::ObjectId blockId);
+    // The walk of a definition for a reference at the nesting level (1: one
+    // that stands in a space), from the store when it is there.
+    Contents ContentsOf(cad::ObjectId blockId, int level = 1);
     void Forget();
     // Listens to the editor for command starts and ends (again after the
     // host dropped its listeners).
@@ -57,16 +62,32 @@ public:
 
 private:
     struct Entry {
-        bool Busy = false; // being walked (a definition that holds itself ends here)
         bool Counted = false;
+        int Height = 0; // levels of references below the definition's own (0: none)
         cad::Extents3d Box;
     };
-    Contents walk(cad::ObjectId blockId);
+    // Contents cut by the depth, by definition and level.
+    struct CutKey {
+        cad::ObjectId Block;
+        int Level = 0;
+        bool operator==(const CutKey&) const = default;
+    };
+    struct CutKeyHash {
+        std::size_t operator()(const CutKey& k) const {
+            return std::hash<cad::ObjectId>()(k.Block) * 131u + std::size_t(k.Level);
+        }
+    };
+    // From the store, else walked: height and cut tell the walk above how deep the
+    // contents reach and whether the depth cut them.
+    Contents lookup(cad::ObjectId blockId, int level, int& height, bool& cut);
+    Contents walk(cad::ObjectId blockId, int level, int& height, bool& cut);
     void watch(cad::Database* db);
     void touched(const cad::DbObject* obj);
     void commandBoundary();
 
-    std::unordered_map<cad::ObjectId, Entry> entries_;
+    std::unordered_map<cad::ObjectId, Entry> entries_; // whole contents
+    std::unordered_map<CutKey, Entry, CutKeyHash> cut_;
+    std::unordered_set<cad::ObjectId> cutBlocks_; // the definitions in cut_
     std::vector<cad::ObjectId> frozenList_, offList_;
     std::unordered_set<cad::ObjectId> frozen_, off_;
     std::vector<cad::Database*> watched_; // the databases listened to (each tells its end)

@@ -3,6 +3,7 @@
 #include "frames/frame_lines.h"
 #include "frames/put_frame_state.h"
 
+#include "core/block_nesting.h"
 #include "core/cad_helper.h"
 #include "core/ucs_context.h"
 
@@ -123,6 +124,7 @@ void Frame_SegmentsOfBlock(const cad::BlockReference* reference, Points& starts,
     };
     std::vector<std::unique_ptr<Level>> stack;
     std::unordered_set<ObjectId> onPath;
+    long visits = 0;
     auto enter = [&](ObjectId block, const cad::Matrix3d& xform) {
         auto level = std::make_unique<Level>();
         level->Block = block;
@@ -143,9 +145,19 @@ void Frame_SegmentsOfBlock(const cad::BlockReference* reference, Points& starts,
                 continue;
             if (auto* nested = cad::objectCast<cad::BlockReference>(entity.get())) {
                 // A definition already on the path holds itself: walking it
-                // again would never end.
-                if (!onPath.count(nested->blockTableRecord()))
-                    enter(nested->blockTableRecord(), nested->blockTransform());
+                // again would never end. Nesting deeper than the host draws,
+                // and references beyond what a drawing holds, are left out.
+                if (onPath.count(nested->blockTableRecord())) continue;
+                if (stack.size() >= std::size_t(Cad_MaxNestingDepth)) {
+                    Cad_ReportNestingCut(Cad_NestingCut::Depth);
+                    continue;
+                }
+                if (visits >= Cad_MaxNestedVisits) {
+                    Cad_ReportNestingCut(Cad_NestingCut::Visits);
+                    continue;
+                }
+                ++visits;
+                enter(nested->blockTableRecord(), nested->blockTransform());
                 continue;
             }
             if (hidden.Off.count(entity->layerId())) continue;

@@ -3,6 +3,7 @@
 #include "frames/frame_lines.h"
 #include "frames/frame_markers.h"
 
+#include "core/block_nesting.h"
 #include "core/cad_helper.h"
 #include "core/config.h"
 #include "core/ucs_context.h"
@@ -61,22 +62,47 @@ std::unique_ptr<Plot_Drawing1> makeRecord(int kind, cad::ObjectId source, cad::O
     return record;
 }
 
+// One outline test: the hidden layers, and the nested references it visited.
+struct OutlineWalk {
+    std::unordered_set<cad::ObjectId> Hidden = hiddenLayers();
+    long Visits = 0;
+};
+
+// The walk of one definition; the reference's transform is the last of the
+// stack, whose size is the reference's nesting level.
 bool outlineWalk(const cad::BlockReference* reference, const cad::Point3d& p, const cad::Point3d& q,
-                 Frame_TransformStack& stack, const std::unordered_set<cad::ObjectId>& hidden) {
+                 Frame_TransformStack& stack, OutlineWalk& walk) {
     const double minX = std::min(p.x, q.x), maxX = std::max(p.x, q.x);
     const double minY = std::min(p.y, q.y), maxY = std::max(p.y, q.y);
     const double t = ((maxX - minX) + (maxY - minY)) / 1500.0;
     bool left = false, right = false, top = false, bottom = false;
 
-    cad::ObjectPtr<cad::BlockTableRecord> def(reference->blockTableRecord(), cad::OpenMode::forRead);
-    if (!def) return false;
-    for (cad::ObjectId id : def->entityIds()) {
+    std::vector<cad::ObjectId> ids;
+    {
+        cad::ObjectPtr<cad::BlockTableRecord> def(reference->blockTableRecord(), cad::OpenMode::forRead);
+        if (!def) return false;
+        ids = def->entityIds();
+    }
+    for (cad::ObjectId id : ids) {
         cad::ObjectPtr<cad::Entity> e(id, cad::OpenMode::forRead);
         if (!e || cad::objectCast<cad::Wipeout>(e.get()) || e->visibility() != cad::Visibility::visible ||
-            hidden.count(e->layerId()))
+            walk.Hidden.count(e->layerId()))
             continue;
         if (auto* nested = cad::objectCast<cad::BlockReference>(e.get())) {
-            if (Frame_BlockHasOutline(nested, p, q, stack)) return true;
+            // As deep as the host draws, and no more references than a drawing holds.
+            if (stack.size() >= std::size_t(Cad_MaxNestingDepth)) {
+                Cad_ReportNestingCut(Cad_NestingCut::Depth);
+                continue;
+            }
+            if (walk.Visits >= Cad_MaxNestedVisits) {
+                Cad_ReportNestingCut(Cad_NestingCut::Visits);
+                continue;
+            }
+            ++walk.Visits;
+            stack.push_back(nested->blockTransform());
+            const bool found = outlineWalk(nested, p, q, stack, walk);
+            stack.pop_back();
+            if (found) return true;
             continue;
         }
         cad::Point2d lo, hi;
@@ -324,8 +350,13 @@ void Frame_AcceptOutlinedBlock(const Temp_Id& candidate, Frame_List& result, cad
 bool Frame_BlockHasOutline(const cad::BlockReference* reference, cad::Point3d p, cad::Point3d q,
                            Frame_TransformStack& stack) {
     if (!reference) return false;
+    if (stack.size() >= std::size_t(Cad_MaxNestingDepth)) {
+        Cad_ReportNestingCut(Cad_NestingCut::Depth);
+        return false;
+    }
+    OutlineWalk walk;
     stack.push_back(reference->blockTransform());
-    const bool found = outlineWalk(reference, p, q, stack, hiddenLayers());
+    const bool found = outlineWalk(reference, p, q, stack, walk);
     stack.pop_back();
     return found;
 }

@@ -211,32 +211,34 @@ std::size_t occurrences(const std::wstring& text, const std::wstring& what) {
 
 } // namespace
 
-// 48 references of a block that nests 349,524 references: drawing, extents and selection
-// each visit the nested references out of one budget for all of them, stop expanding them
-// when it is spent with one line that says so, and still take every other entity; the
-// drawing saves as it was read. A guard against a runaway only: each case takes a few
-// seconds at most, sanitizers included.
-TEST(DxfDamaged, FanOutOfNestedReferencesCostsOneBudgetPerOperation) {
+// 48 references of a block that nests 349,524 references: extents and selection measure each
+// block once and take all of it, without a word; drawing cannot share that way and stops
+// expanding once its pass has spent its share, with one line that says so, and still takes
+// every other entity; the drawing saves as it was read. A guard against a runaway only.
+TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithItsShare) {
     const std::string bytes = testsupport::fanOutDrawing(9, 48);
     EXPECT_LT(bytes.size(), 3000u);
     struct Case {
-        const wchar_t* operation; // named by the message; null: none is expected
+        const char* name;
+        const wchar_t* operation; // named by the message; null: nothing is said
         std::function<void(Database&)> run;
     };
     const Case cases[] = {
-        {L"the extents",
+        {"extents", nullptr,
          [](Database& db) {
              ASSERT_EQ(db.updateExt(), Status::ok);
-             EXPECT_NEAR(db.extmin().x, -55, 1e-9); // the circle after the references counts
+             EXPECT_EQ(db.extmin(), Point3d(-55, -55, 0)); // the circle after the references counts
+             EXPECT_EQ(db.extmax(), Point3d(470 + 28, 1, 0)); // the last reference, all of it
          }},
-        {L"the selection",
+        {"selection", nullptr,
          [](Database& db) {
              SpatialIndex index(&db, db.modelSpaceId());
              const std::vector<ObjectId> hit = index.window(Point2d(-56, -56), Point2d(-44, -44));
              ASSERT_EQ(hit.size(), 1u);
              EXPECT_NE(dynamic_cast<Circle*>(db.peek(hit[0])), nullptr);
+             EXPECT_EQ(index.window(Point2d(469, -1), Point2d(499, 2)).size(), 1u);
          }},
-        {L"the drawing",
+        {"drawing", L"the drawing",
          [](Database& db) {
              std::size_t lines = 0, circles = 0;
              NestingBudget budget(L"the drawing");
@@ -248,7 +250,7 @@ TEST(DxfDamaged, FanOutOfNestedReferencesCostsOneBudgetPerOperation) {
              EXPECT_GT(lines, 0u);
              EXPECT_LE(lines, std::size_t(NestingBudget::kLimit));
          }},
-        {nullptr,
+        {"saving", nullptr,
          [](Database& db) {
              std::string saved, again;
              ASSERT_EQ(writeDxfBytes(db, saved), Status::ok);
@@ -260,7 +262,7 @@ TEST(DxfDamaged, FanOutOfNestedReferencesCostsOneBudgetPerOperation) {
          }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.operation ? narrow(c.operation) : "saving");
+        SCOPED_TRACE(c.name);
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<Database> db;
         DxfError err;
@@ -269,7 +271,8 @@ TEST(DxfDamaged, FanOutOfNestedReferencesCostsOneBudgetPerOperation) {
         c.run(*db);
         const std::wstring said = commandLineText();
         if (c.operation)
-            EXPECT_EQ(occurrences(said, L"Block references nested in blocks passed 262144 in " +
+            EXPECT_EQ(occurrences(said, L"Block references nested in blocks passed " +
+                                            std::to_wstring(NestingBudget::kLimit) + L" in " +
                                             std::wstring(c.operation) + L"; the rest of their contents was left out."),
                       1u)
                 << narrow(said);

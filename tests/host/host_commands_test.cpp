@@ -8,6 +8,9 @@
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 #include "cad/text.h"
+#include "os/codepage.h"
+#include "os/file_stream.h"
+#include "support/nested_drawings.h"
 
 using namespace cad;
 using hosttest::HostTest;
@@ -241,4 +244,23 @@ TEST_F(HostTest, ZoomExtentsAllWindowCenterAndFactorSetTheView) {
     EXPECT_TRUE(saw(L"ZOOM Previous is not offered by this host; the view stays."));
     EXPECT_NEAR(view().height, before.height, 1e-9);
     EXPECT_NEAR(view().center.x, before.center.x, 1e-9);
+}
+
+// After ZOOM E on 60 sheets of 5,000 nested references, the view shows every sheet whole, and a
+// window around the last one finds it; nothing is said about nesting.
+TEST_F(HostTest, ZoomExtentsShowsEverySheetOfNestedReferences) {
+    ASSERT_EQ(os::writeFile(L"C:\\sheets.dxf", testsupport::sheetsDrawing(60, 5000)), os::Status::ok);
+    Document* doc = nullptr;
+    ASSERT_EQ(docManager().openDocument(L"C:\\sheets.dxf", doc), Status::ok);
+    clearCommandLineText();
+    type({L"ZOOM", L"E"});
+    runUntilInputEnds();
+    const testsupport::SheetBox last = testsupport::sheetBox(59, 5000);
+    Editor::SelectRequest rq;
+    rq.mode = L"W";
+    rq.points = {Point3d(last.x0, last.y0, 0), Point3d(last.x1, last.y1, 0)};
+    SelectionSet ss;
+    ASSERT_EQ(editor().ssget(rq, ss), PromptStatus::normal);
+    ASSERT_EQ(ss.length(), 1u);
+    EXPECT_EQ(commandLineText().find(L"nested"), std::wstring::npos) << os::toUtf8(commandLineText());
 }

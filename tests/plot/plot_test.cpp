@@ -10,6 +10,7 @@
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
 #include "cad/text.h"
+#include "support/nested_drawings.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -388,9 +389,9 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
     EXPECT_GT(textPixels, 20);
 }
 
-// 48 references of a block that nests 349,524 references of a red line: the plot measures
-// and draws them out of one budget, says that it left the rest out, and draws the blue line
-// that comes after them. A guard against a runaway only: the plot takes a few seconds at most.
+// 48 references of a block that nests 349,524 references of a red line: the plot draws them
+// until its share of nested references is spent, says that it left the rest out, and draws
+// the blue line that comes after them. A guard against a runaway only: the plot takes a few seconds at most.
 TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
     const auto start = std::chrono::steady_clock::now();
     pngDevice();
@@ -422,11 +423,62 @@ TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
     const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
-    EXPECT_NE(commandLineText().find(L"Block references nested in blocks passed 262144 in the plot; the rest of "
-                                     L"their contents was left out."),
+    EXPECT_NE(commandLineText().find(L"Block references nested in blocks passed " +
+                                     std::to_wstring(NestingBudget::kLimit) +
+                                     L" in the plot; the rest of their contents was left out."),
               std::wstring::npos)
         << os::toUtf8(commandLineText());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// Drawings of many nested references plot whole: by extents, the 18 sheets of 5,000 nested
+// references each and the 200,000 references that each hold one; through a window, the one
+// sheet of 52 in it; and 100 sheets (500,000 nested references) by extents. Measuring the
+// plot area, the spatial index and the drawing take shares of their own, and a block's box is
+// measured once, so nothing is left out and nothing is said. Lines counted in the PDF.
+TEST_F(Plot, DrawingsOfManyNestedReferencesPlotWhole) {
+    pdfDevice();
+    struct Case {
+        const char* name;
+        std::string dxf;
+        int windowSheet; // -1: the extents
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"18 sheets", testsupport::sheetsDrawing(18, 5000), -1, 18 * 5000 + 1},
+        {"one of 52 sheets", testsupport::sheetsDrawing(52, 5000), 51, 5000 + 1},
+        {"100 sheets", testsupport::sheetsDrawing(100, 5000), -1, 100 * 5000 + 1},
+        {"200,000 pairs", testsupport::pairsDrawing(200000), -1, 200000},
+    };
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring in = L"C:\\In\\" + os::fromUtf8(c.name) + L".dxf";
+        const std::wstring out = L"C:\\Out\\" + os::fromUtf8(c.name) + L".pdf";
+        ASSERT_EQ(os::writeFile(in, c.dxf), os::Status::ok);
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(in, doc_, &message), Status::ok) << os::toUtf8(message);
+        ASSERT_EQ(docManager().setCurDocument(doc_, true), Status::ok);
+        db_ = doc_->database();
+        std::vector<std::wstring> answers = modelToFile(out);
+        if (c.windowSheet >= 0) {
+            const testsupport::SheetBox b = testsupport::sheetBox(c.windowSheet, 5000);
+            prepare(L"K_PDF.pc3", kA1, b.x0, b.y0, b.x1, b.y1);
+        } else {
+            prepare(L"K_PDF.pc3", kA1, 0, 0, 1, 1);
+            // The plot area "E" in place of "W" and its two corners.
+            answers[8] = L"E";
+            answers.erase(answers.begin() + 9, answers.begin() + 11);
+        }
+        clearCommandLineText();
+        plot(answers);
+        std::size_t lines = 0;
+        for (const PdfStroke& stroke : pdfStrokes(linuxPath(out))) lines += std::size_t(stroke.subpaths);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(commandLineText().find(L"nested"), std::wstring::npos) << os::toUtf8(commandLineText());
+        ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
+    }
 }
 
 // An entity of a class of a module: it only draws.

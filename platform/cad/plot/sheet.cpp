@@ -214,6 +214,8 @@ public:
                    const Viewport* through, const std::set<ObjectId>& skip) {
         auto* space = peekAs<BlockTableRecord>(spaceId);
         if (!space || clip.isEmpty()) return;
+        // Each view is a pass of the plot with its own share of nested references.
+        NestingBudget view(L"the plot");
         // Linetype lengths are drawing units of the space; seen through a viewport with
         // PSLTSCALE on, they are paper-space units, the same on the sheet at any viewport scale.
         ltUnit_ =
@@ -609,7 +611,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
 
     Document* doc = docManager().curDocument();
     bool isCurrent = doc && doc->database() == db && db->currentLayoutId() == layoutId;
-    // Measuring and drawing the sheet share one budget of nested references.
+    // The plot's bounds on nested blocks: measuring the plot area is its first pass.
     NestingBudget budget(L"the plot");
     Placement at;
     if (Status s = place(*layout, ps, media, isCurrent, at, message); s != Status::ok) return s;

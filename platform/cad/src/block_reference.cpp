@@ -8,7 +8,11 @@
 #include "cad/text.h"
 #include "internal.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace cad {
 
@@ -18,29 +22,93 @@ CAD_RX_DEFINE_MEMBERS(SpatialFilter, DbObject, L"AcDbSpatialFilter", L"SPATIAL_F
 
 namespace {
 
-// Nesting deeper than this is taken as a block that contains itself.
-constexpr int kMaxDepth = 64;
-// References nested in blocks, and instances of arrays, that one budget lets an operation
-// draw or measure: a few levels of blocks that each hold many references of the next
-// multiply beyond any drawing, and are cut off here. References that stand in a space
-// themselves are as many as the file holds and are not counted.
+constexpr int kMaxDepth = NestingBudget::kMaxDepth;
 constexpr long kMaxNested = NestingBudget::kLimit;
-thread_local int depth = 0;
-thread_local long nested = 0;
-// A NestingBudget is in force: outermost references do not start a budget of their own.
-thread_local bool shared = false;
+// The most instances an array explodes into: each becomes copies of the block's entities.
+constexpr long kMaxExplodedInstances = 1L << 18;
 
-struct DepthGuard {
-    bool ok;
-    DepthGuard() {
-        if (depth == 0 && !shared) nested = 0;
-        ++depth;
-        ok = depth <= kMaxDepth && (depth == 1 ? nested <= kMaxNested : ++nested <= kMaxNested);
+// The box of a block's contents under the linear part of a transform (rotation, scale and
+// mirror, no move), with what was left out: tag 0 for contents measured whole, the nesting
+// level of the reference for contents cut by the depth, minus the pass's serial for contents
+// cut by a spent share.
+struct BoxKey {
+    ObjectId block;
+    std::array<double, 9> linear{};
+    long tag = 0;
+    bool operator==(const BoxKey& o) const {
+        return block == o.block && tag == o.tag &&
+               std::memcmp(linear.data(), o.linear.data(), sizeof(double) * linear.size()) == 0;
     }
-    ~DepthGuard() { --depth; }
 };
 
-bool budgetSpent() { return nested > kMaxNested; }
+struct BoxKeyHash {
+    std::size_t operator()(const BoxKey& k) const {
+        std::uint64_t h = (std::uint64_t(k.block.databaseSerial()) << 32) ^ k.block.slot();
+        h = h * 0x9E3779B97F4A7C15ull ^ std::uint64_t(k.tag);
+        for (double v : k.linear) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 0x100000001B3ull;
+            h ^= h >> 29;
+        }
+        return std::size_t(h);
+    }
+};
+
+struct KeptBox {
+    Extents3d box;
+    int height = 0; // levels of references below the block's own (0: none)
+};
+
+struct Pass {
+    long serial = 0;
+    long drawn = 0;    // nested references and array instances drawn
+    long measured = 0; // nested references measured (met while measuring a block anew)
+    bool spent = false;
+};
+
+struct Operation {
+    std::wstring name; // empty: an operation of one outermost reference, which says nothing
+    bool spent = false;
+    bool tooDeep = false;
+    std::unordered_map<BoxKey, KeptBox, BoxKeyHash> boxes;
+};
+
+thread_local Operation* operation = nullptr;
+thread_local Pass* pass = nullptr;
+thread_local long passSerial = 0;
+// Levels of block contents that are being drawn or measured on this thread.
+thread_local int depth = 0;
+// The operation of a reference drawn or measured outside any budget.
+thread_local Operation looseOperation;
+thread_local Pass loosePass;
+
+// Makes the loose operation the one in force when none is; true when it did.
+bool beginLoose() {
+    if (operation) return false;
+    looseOperation.boxes.clear();
+    looseOperation.spent = looseOperation.tooDeep = false;
+    loosePass = Pass();
+    loosePass.serial = ++passSerial;
+    operation = &looseOperation;
+    pass = &loosePass;
+    return true;
+}
+
+void endLoose(bool began) {
+    if (!began) return;
+    looseOperation.boxes.clear();
+    operation = nullptr;
+    pass = nullptr;
+}
+
+// Takes one nested reference (or instance) of the pass's share; false once it is spent.
+bool take(long Pass::*count) {
+    if (pass->spent) return false;
+    if (++(pass->*count) <= kMaxNested) return true;
+    pass->spent = operation->spent = true;
+    return false;
+}
 
 // True when the transform maps the axes onto the axes (no rotation or skew),
 // so that transforming a box gives the exact box of the transformed contents.
@@ -54,25 +122,169 @@ bool isAxisAligned(const Matrix3d& m) {
     return true;
 }
 
+// What measuring a block's contents found.
+struct Measured {
+    Extents3d box;
+    int height = 0;      // levels of references below
+    bool deep = false;   // contents deeper than the depth bound were left out
+    bool spent = false;  // contents were left out because the pass spent its share
+    void add(const Measured& inner) {
+        box.addExt(inner.box);
+        height = std::max(height, inner.height + 1);
+        deep = deep || inner.deep;
+        spent = spent || inner.spent;
+    }
+};
+
+Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level);
+
+// The transforms of the instances of a reference whose boxes make its box: one for a
+// reference, the corner instances of an array (the others lie between them).
+std::vector<Matrix3d> boxInstances(const BlockReference& ref) {
+    auto* array = dynamic_cast<const MInsertBlock*>(&ref);
+    if (!array) return {ref.blockTransform()};
+    std::vector<Matrix3d> out;
+    for (int r : {0, array->rows() - 1})
+        for (int c : {0, array->columns() - 1}) {
+            if ((r != 0 && array->rows() == 1) || (c != 0 && array->columns() == 1)) continue;
+            out.push_back(array->instanceTransform(c, r));
+        }
+    return out;
+}
+
+// The contents of a block turned by a linear transform, for a reference at the given level:
+// from the operation's store when they were measured before, otherwise measured and kept.
+Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
+    BoxKey key{blockId, {}, 0};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) key.linear[std::size_t(r * 3 + c)] = linear(r, c) + 0.0; // no -0
+    auto& boxes = operation->boxes;
+    if (auto it = boxes.find(key); it != boxes.end() && level + it->second.height <= kMaxDepth)
+        return {it->second.box, it->second.height};
+    key.tag = level;
+    if (auto it = boxes.find(key); it != boxes.end()) return {it->second.box, 0, true};
+    key.tag = -pass->serial;
+    if (auto it = boxes.find(key); it != boxes.end()) return {it->second.box, 0, false, true};
+
+    Measured m;
+    auto* block = peekAs<BlockTableRecord>(blockId);
+    if (block) {
+        const int outer = depth;
+        depth = level;
+        const bool aligned = isAxisAligned(linear);
+        for (ObjectId id : block->allEntityIds()) {
+            auto* e = peekAs<Entity>(id);
+            if (!e || e->isErased()) continue;
+            if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
+            if (auto* nested = dynamic_cast<BlockReference*>(e)) {
+                for (const Matrix3d& at : boxInstances(*nested)) {
+                    if (!take(&Pass::measured)) {
+                        m.spent = true;
+                        break;
+                    }
+                    m.add(placedContents(nested->blockTableRecord(), linear * at, level + 1));
+                }
+                continue;
+            }
+            Extents3d x;
+            if (aligned) {
+                if (e->getGeomExtents(x) == Status::ok) m.box.addExt(x.transformBy(linear));
+                continue;
+            }
+            Entity* copy = nullptr;
+            if (e->getTransformedCopy(linear, copy) == Status::ok) {
+                if (copy->getGeomExtents(x) == Status::ok) m.box.addExt(x);
+                delete copy;
+            } else if (e->getGeomExtents(x) == Status::ok) {
+                m.box.addExt(x.transformBy(linear));
+            }
+        }
+        depth = outer;
+    }
+    key.tag = m.spent ? -pass->serial : m.deep ? level : 0;
+    boxes[key] = KeptBox{m.box, m.height};
+    return m;
+}
+
+// The contents of a block placed by a transform, for a reference at the given level.
+Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level) {
+    Measured m;
+    if (level > kMaxDepth) {
+        operation->tooDeep = true;
+        m.deep = true;
+        return m;
+    }
+    Matrix3d linear = xform;
+    linear(0, 3) = linear(1, 3) = linear(2, 3) = 0.0;
+    m = contentsUnder(blockId, linear, level);
+    if (!m.box.isEmpty()) {
+        const Vector3d t = xform.translationPart();
+        m.box = Extents3d(m.box.minPoint() + t, m.box.maxPoint() + t);
+    }
+    return m;
+}
+
+// The box of a reference's instances (without attributes), for a reference at this level.
+Extents3d referenceBox(const BlockReference& ref) {
+    const bool loose = beginLoose();
+    Extents3d box;
+    for (const Matrix3d& at : boxInstances(ref)) box.addExt(placedContents(ref.blockTableRecord(), at, depth + 1).box);
+    endLoose(loose);
+    return box;
+}
+
 } // namespace
 
-NestingBudget::NestingBudget(std::wstring operation) : operation_(std::move(operation)) {
-    // Inside a reference that is being drawn, the budget in force goes on.
-    if (shared || depth > 0) return;
-    shared = installed_ = true;
-    nested = 0;
+struct NestingBudget::State {
+    Operation operation;
+    bool ownsOperation = false;
+    Pass pass;
+    Pass* previous = nullptr;
+};
+
+NestingBudget::NestingBudget(std::wstring name) {
+    // Inside contents that are being drawn or measured, the pass in force goes on.
+    if (depth > 0) return;
+    state_ = std::make_unique<State>();
+    if (!operation) {
+        state_->operation.name = std::move(name);
+        state_->ownsOperation = true;
+        operation = &state_->operation;
+    }
+    state_->pass.serial = ++passSerial;
+    state_->previous = pass;
+    pass = &state_->pass;
 }
 
 NestingBudget::~NestingBudget() {
-    if (!installed_) return;
-    if (spent())
-        reportLine(L"Block references nested in blocks passed " + std::to_wstring(kLimit) + L" in " + operation_ +
+    if (!state_) return;
+    pass = state_->previous;
+    if (!state_->ownsOperation) return;
+    const Operation& op = state_->operation;
+    if (op.spent)
+        reportLine(L"Block references nested in blocks passed " + std::to_wstring(kLimit) + L" in " + op.name +
                    L"; the rest of their contents was left out.");
-    shared = false;
-    nested = 0;
+    if (op.tooDeep)
+        reportLine(L"Blocks nested more than " + std::to_wstring(kMaxDepth) + L" levels deep were left out of " +
+                   op.name + L".");
+    operation = nullptr;
 }
 
-bool NestingBudget::spent() const { return nested > kMaxNested; }
+bool NestingBudget::spent() const { return state_ ? state_->pass.spent : pass && pass->spent; }
+
+NestingLevel::NestingLevel(Walk walk) {
+    own_ = beginLoose();
+    ++depth;
+    if (depth > kMaxDepth)
+        operation->tooDeep = true;
+    else
+        ok_ = depth == 1 || take(walk == Walk::draw ? &Pass::drawn : &Pass::measured);
+}
+
+NestingLevel::~NestingLevel() {
+    --depth;
+    endLoose(own_);
+}
 
 Status BlockReference::setBlockTableRecord(ObjectId id) {
     CAD_ASSERT_WRITE();
@@ -185,40 +397,8 @@ ObjectId BlockReference::spatialFilterId() const {
     return peekAs<SpatialFilter>(spatial) ? spatial : ObjectId();
 }
 
-Status BlockReference::extentsWith(const Matrix3d& xform, Extents3d& ext) const {
-    DepthGuard guard;
-    if (!guard.ok) return Status::notApplicable;
-    auto* block = peekAs<BlockTableRecord>(block_);
-    if (!block) return Status::notApplicable;
-    bool aligned = isAxisAligned(xform);
-    for (ObjectId id : block->allEntityIds()) {
-        auto* e = peekAs<Entity>(id);
-        if (!e || e->isErased()) continue;
-        if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
-        Extents3d x;
-        if (auto* nested = dynamic_cast<BlockReference*>(e)) {
-            if (nested->extentsWith(xform * nested->blockTransform(), x) == Status::ok) ext.addExt(x);
-            continue;
-        }
-        if (aligned) {
-            if (e->getGeomExtents(x) != Status::ok) continue;
-            ext.addExt(x.transformBy(xform));
-            continue;
-        }
-        Entity* copy = nullptr;
-        if (e->getTransformedCopy(xform, copy) == Status::ok) {
-            if (copy->getGeomExtents(x) == Status::ok) ext.addExt(x);
-            delete copy;
-        } else if (e->getGeomExtents(x) == Status::ok) {
-            ext.addExt(x.transformBy(xform));
-        }
-    }
-    return ext.isEmpty() ? Status::notApplicable : Status::ok;
-}
-
 Status BlockReference::subGetGeomExtents(Extents3d& ext) const {
-    ext = Extents3d();
-    extentsWith(blockTransform(), ext);
+    ext = referenceBox(*this);
     for (ObjectId id : attributes_) {
         auto* a = peekAs<Attribute>(id);
         Extents3d x;
@@ -281,8 +461,8 @@ void BlockReference::drawAttributes(DrawContext& ctx) const {
 }
 
 bool BlockReference::subWorldDraw(DrawContext& ctx) const {
-    DepthGuard guard;
-    if (!guard.ok) return true;
+    NestingLevel level(NestingLevel::Walk::draw);
+    if (!level.ok()) return true;
     drawContents(ctx, blockTransform());
     drawAttributes(ctx);
     return true;
@@ -336,14 +516,7 @@ Matrix3d MInsertBlock::instanceTransform(int c, int r) const {
 }
 
 Status MInsertBlock::subGetGeomExtents(Extents3d& ext) const {
-    ext = Extents3d();
-    // The instances differ by whole steps along the rows and columns, so the
-    // box of them all is the box of the four corner instances.
-    for (int r : {0, rows_ - 1})
-        for (int c : {0, columns_ - 1}) {
-            Extents3d x;
-            if (extentsWith(instanceTransform(c, r), x) == Status::ok) ext.addExt(x);
-        }
+    ext = referenceBox(*this);
     return ext.isEmpty() ? Status::notApplicable : Status::ok;
 }
 
@@ -358,7 +531,7 @@ Status MInsertBlock::subTransformBy(const Matrix3d& m) {
 }
 
 Status MInsertBlock::subExplode(EntityList& pieces) const {
-    if ((long long)rows_ * columns_ > kMaxNested) return Status::outOfRange;
+    if ((long long)rows_ * columns_ > kMaxExplodedInstances) return Status::outOfRange;
     EntityList out;
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c) {
@@ -370,13 +543,14 @@ Status MInsertBlock::subExplode(EntityList& pieces) const {
 }
 
 bool MInsertBlock::subWorldDraw(DrawContext& ctx) const {
-    DepthGuard guard;
-    if (!guard.ok) return true;
+    NestingLevel level(NestingLevel::Walk::draw);
+    if (!level.ok()) return true;
     bool hasBlock = peekAs<BlockTableRecord>(blockTableRecord()) != nullptr;
-    for (int r = 0; hasBlock && r < rows_ && !budgetSpent(); ++r)
-        for (int c = 0; c < columns_ && !budgetSpent(); ++c) {
-            ++nested;
-            drawContents(ctx, instanceTransform(c, r));
+    bool more = true;
+    for (int r = 0; hasBlock && more && r < rows_; ++r)
+        for (int c = 0; more && c < columns_; ++c) {
+            more = take(&Pass::drawn);
+            if (more) drawContents(ctx, instanceTransform(c, r));
         }
     drawAttributes(ctx);
     return true;

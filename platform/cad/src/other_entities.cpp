@@ -45,9 +45,11 @@ Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
 }
 
 Status contentsExtents(ObjectId blockId, const Matrix3d& xform, Extents3d& ext) {
-    auto* block = peekAs<BlockTableRecord>(blockId);
-    if (!block) return Status::notApplicable;
     ext = Extents3d();
+    // The block is a level of nesting like a reference's (it may hold references and dimensions).
+    NestingLevel level(NestingLevel::Walk::measure);
+    auto* block = peekAs<BlockTableRecord>(blockId);
+    if (!block || !level.ok()) return Status::notApplicable;
     for (ObjectId id : block->allEntityIds()) {
         auto* e = peekAs<Entity>(id);
         Extents3d x;

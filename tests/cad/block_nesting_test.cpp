@@ -1,0 +1,173 @@
+// Nested block references measured, selected and drawn: each block's contents are measured
+// once per operation, so drawings of many sheets are taken whole; contents nested deeper
+// than the host draws are left out with one line; boxes stay those of the contents.
+
+#include "cad/block_reference.h"
+#include "cad/command_line.h"
+#include "cad/dxf.h"
+#include "cad/entities.h"
+#include "cad/spatial_index.h"
+#include "cad/symbol_tables.h"
+#include "dxf_test_support.h"
+#include "os/codepage.h"
+#include "support/nested_drawings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+
+using namespace cad;
+using namespace cadtest;
+
+namespace {
+
+std::unique_ptr<Database> read(const std::string& bytes) {
+    std::unique_ptr<Database> db;
+    DxfError err;
+    EXPECT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << os::toUtf8(err.message);
+    return db;
+}
+
+// The box of what an entity explodes into, block references exploded down to their leaves.
+Extents3d leafBox(const Entity& e) {
+    if (!dynamic_cast<const BlockReference*>(&e)) {
+        Extents3d x;
+        e.getGeomExtents(x);
+        return x;
+    }
+    EntityList pieces;
+    EXPECT_EQ(e.explode(pieces), Status::ok);
+    Extents3d all;
+    for (const auto& piece : pieces) all.addExt(leafBox(*piece));
+    return all;
+}
+
+} // namespace
+
+// 60 sheets of 5,000 nested references each (300,000 in all): the extents and the spatial index
+// measure the sheet's block once and every sheet whole, so a window around the last sheet finds
+// it, without any line about nesting.
+TEST(BlockNesting, ManySheetsAreMeasuredAndSelectedWhole) {
+    auto db = read(testsupport::sheetsDrawing(60, 5000));
+    ASSERT_TRUE(db);
+    clearCommandLineText();
+    ASSERT_EQ(db->updateExt(), Status::ok);
+    EXPECT_EQ(db->extmin(), Point3d(-10, -5, 0));
+    EXPECT_EQ(db->extmax(), Point3d(12000, 60, 0));
+    SpatialIndex index(db.get(), db->modelSpaceId());
+    const testsupport::SheetBox last = testsupport::sheetBox(59, 5000);
+    const std::vector<ObjectId> hit = index.window(Point2d(last.x0, last.y0), Point2d(last.x1, last.y1));
+    ASSERT_EQ(hit.size(), 1u);
+    auto* sheet = dynamic_cast<BlockReference*>(db->peek(hit[0]));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->position(), Point3d(200 * 59, 0, 0));
+    EXPECT_EQ(commandLineText(), L"");
+}
+
+// A chain of 20,000 blocks, each holding a reference of the next: measuring, selecting and
+// drawing go down 64 levels, as the host draws, and say once that the rest was left out.
+TEST(BlockNesting, ChainDeeperThanTheHostDrawsEndsAt64LevelsWithOneLine) {
+    struct Case {
+        const wchar_t* operation;
+        std::function<void(Database&)> run;
+    };
+    const Case cases[] = {
+        {L"the extents",
+         [](Database& db) {
+             ASSERT_EQ(db.updateExt(), Status::ok);
+             EXPECT_EQ(db.extmax(), Point3d(410, 287, 0));
+             auto refs = entitiesOf<BlockReference>(db, db.modelSpaceId());
+             ASSERT_EQ(refs.size(), 1u);
+             Extents3d box; // measured on its own: nothing is said
+             ASSERT_EQ(refs[0]->getGeomExtents(box), Status::ok);
+             EXPECT_EQ(box, Extents3d(Point3d(0, 0, 0), Point3d(1, 63, 0)));
+         }},
+        {L"the selection",
+         [](Database& db) {
+             SpatialIndex index(&db, db.modelSpaceId());
+             EXPECT_EQ(index.window(Point2d(-1, -1), Point2d(2, 64)).size(), 1u);
+         }},
+        {L"the drawing",
+         [](Database& db) {
+             NestingBudget budget(L"the drawing");
+             DrawContext ctx(&db);
+             for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) ctx.draw(*e);
+             EXPECT_FALSE(budget.spent());
+             EXPECT_EQ(ctx.primitives().size(), 64u + 1u); // a line per level, and the rectangle
+         }},
+    };
+    auto db = read(testsupport::chainDrawing(20000));
+    ASSERT_TRUE(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(os::toUtf8(c.operation));
+        clearCommandLineText();
+        c.run(*db);
+        EXPECT_EQ(commandLineText(),
+                  L"Blocks nested more than 64 levels deep were left out of " + std::wstring(c.operation) + L".\n");
+    }
+}
+
+// Measuring once per block keeps the boxes of the contents: turned, mirrored, scaled and nested
+// references, and arrays nested in blocks with all their instances, measure as what they
+// explode into.
+TEST(BlockNesting, BoxesAreThoseOfTheContentsHoweverTheReferencesAreTurned) {
+    Database db;
+    auto makeBlock = [&](const std::wstring& name, std::vector<Entity*> contents) {
+        BlockTable* table = nullptr;
+        EXPECT_EQ(db.getBlockTable(table, OpenMode::forWrite), Status::ok);
+        auto* rec = new BlockTableRecord;
+        rec->setName(name);
+        ObjectId id;
+        EXPECT_EQ(table->add(id, rec), Status::ok);
+        for (Entity* e : contents) {
+            EXPECT_EQ(rec->appendAcDbEntity(e), Status::ok);
+            e->close();
+        }
+        rec->close();
+        table->close();
+        return id;
+    };
+    const double pi = std::numbers::pi;
+    auto* arc = new Arc(Point3d(10, 0, 0), Vector3d::zAxis(), 3, 0.2, 1.9);
+    const ObjectId leaf = makeBlock(L"LEAF", {arc, new Circle(Point3d(0, 5, 0), Vector3d::zAxis(), 1),
+                                              new Line(Point3d(-2, 0, 0), Point3d(4, 7, 0))});
+    auto turned = [&](double angle, const Vector3d& scale, const Point3d& at) {
+        auto* r = new BlockReference(at, leaf);
+        r->setRotation(angle);
+        r->setScaleFactors(scale);
+        return r;
+    };
+    const ObjectId mid = makeBlock(L"MID", {turned(0.7, {1, 1, 1}, {5, 5, 0}), turned(2.1, {-2, 2, 1}, {-30, 1, 0}),
+                                            turned(0.7, {1, 1, 1}, {50, -5, 0})});
+    auto* array = new MInsertBlock(Point3d(100, 0, 0), leaf, 3, 2, 40, 25);
+    const ObjectId grid = makeBlock(L"GRID", {array});
+    struct Case {
+        const char* name;
+        ObjectId block;
+        double angle;
+        Vector3d scale;
+    };
+    const Case cases[] = {
+        {"plain", leaf, 0, {1, 1, 1}},        {"turned", leaf, pi / 7, {1, 1, 1}},
+        {"mirrored", leaf, 0.3, {-1, 1, 1}},  {"scaled", leaf, pi / 2, {2, 3, 1}},
+        {"nested", mid, 0.25, {1, 1, 1}},     {"nested turned twice", mid, -1.3, {0.5, 0.5, 1}},
+        {"array in a block", grid, 0, {1, 1, 1}}, {"array in a turned block", grid, 0.4, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockReference ref(Point3d(7, -3, 0), c.block);
+        ref.setDatabaseDefaults(&db);
+        ref.setRotation(c.angle);
+        ref.setScaleFactors(c.scale);
+        Extents3d box;
+        ASSERT_EQ(ref.getGeomExtents(box), Status::ok);
+        const Extents3d want = leafBox(ref);
+        EXPECT_TRUE(box.minPoint().isEqualTo(want.minPoint(), Tolerance{1e-9, 1e-9}))
+            << box.minPoint().x << "," << box.minPoint().y << " " << want.minPoint().x << "," << want.minPoint().y;
+        EXPECT_TRUE(box.maxPoint().isEqualTo(want.maxPoint(), Tolerance{1e-9, 1e-9}))
+            << box.maxPoint().x << "," << box.maxPoint().y << " " << want.maxPoint().x << "," << want.maxPoint().y;
+    }
+}
