@@ -92,7 +92,7 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png);
 
 // The pixels per paper unit at which the sheet's file shows pictures: the pixels of a picture
-// sheet, the device's resolution on paper.
+// sheet, the device's resolution (at most 300 dpi) on paper.
 double picturePixelsPerUnit(const Sheet& sheet);
 
 // Pictures of raster images (PNG or JPEG by content), decoded into a cairo image surface

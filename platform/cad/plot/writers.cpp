@@ -749,7 +749,11 @@ FaceGlyph faceGlyph(wchar_t ch) {
     return g;
 }
 
-double picturePixelsPerUnit(const Sheet& sheet) { return sheet.pixels ? 1.0 : sheet.dpi / 25.4; }
+double picturePixelsPerUnit(const Sheet& sheet) {
+    // On paper a picture has the device's resolution up to 300 dpi, the resolution pictures are
+    // printed at; the lines of the sheet keep the device's full resolution as vectors.
+    return sheet.pixels ? 1.0 : std::min(sheet.dpi > 0 ? sheet.dpi : 300.0, 300.0) / 25.4;
+}
 
 void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight) {
     std::string bytes;
