@@ -16,11 +16,13 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <tuple>
@@ -705,18 +707,16 @@ double capitalScale() {
     return scale;
 }
 
-FaceGlyph faceGlyph(wchar_t ch) {
-    // Measured at a large size, where the outline's advances are exact: one em of the face is
-    // kMeasureEm units, and the face is drawn at capitalScale() text heights.
+namespace {
+
+// The plot face's glyph of a character, measured at a large size, where the outline's advances
+// are exact: one em of the face is kMeasureEm units, and the face is drawn at capitalScale()
+// text heights. Called under the lock of faceGlyph.
+FaceGlyph measureGlyph(wchar_t ch) {
     constexpr double kMeasureEm = 1000.0;
-    static std::mutex mutex;
-    static std::unordered_map<wchar_t, FaceGlyph> known;
-    const double scale = capitalScale();
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = known.find(ch);
-    if (it != known.end()) return it->second;
     FaceGlyph g;
     if (!measureSlot()) {
+        const double scale = capitalScale();
         cairo_matrix_t size, ctm;
         cairo_matrix_init_scale(&size, kMeasureEm * scale, kMeasureEm * scale);
         cairo_matrix_init_identity(&ctm);
@@ -727,26 +727,58 @@ FaceGlyph faceGlyph(wchar_t ch) {
         cairo_font_options_destroy(o);
     }
     cairo_scaled_font_t* font = measureSlot();
-    if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS) {
-        std::string utf8 = os::toUtf8(std::wstring(1, ch));
-        cairo_glyph_t* glyphs = nullptr;
-        int count = 0;
-        if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count, nullptr,
-                                             nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
-            count == 1) {
-            cairo_text_extents_t e;
-            cairo_scaled_font_glyph_extents(font, glyphs, 1, &e);
-            if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS && std::isfinite(e.x_advance) &&
-                e.x_advance >= 0) {
-                g.index = glyphs[0].index;
-                g.advance = e.x_advance / kMeasureEm;
-                g.measured = true;
-            }
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return g;
+    std::string utf8 = os::toUtf8(std::wstring(1, ch));
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count, nullptr,
+                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        count == 1) {
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(font, glyphs, 1, &e);
+        if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS && std::isfinite(e.x_advance) &&
+            e.x_advance >= 0) {
+            g.index = glyphs[0].index;
+            g.advance = e.x_advance / kMeasureEm;
+            g.measured = true;
         }
-        cairo_glyph_free(glyphs);
     }
-    known.emplace(ch, g);
+    cairo_glyph_free(glyphs);
     return g;
+}
+
+// Glyphs measured so far. Those of the Basic Multilingual Plane, where nearly every text's
+// characters are, are read without the lock once measured: texts are measured often (extents,
+// layout, frame search over whole drawings).
+struct GlyphTable {
+    struct Slot {
+        std::atomic<bool> ready{false};
+        FaceGlyph glyph;
+    };
+    std::mutex mutex;
+    std::unique_ptr<Slot[]> plane{new Slot[0x10000]};
+    std::unordered_map<wchar_t, FaceGlyph> others;
+};
+
+} // namespace
+
+FaceGlyph faceGlyph(wchar_t ch) {
+    static GlyphTable table;
+    const auto code = std::uint32_t(ch);
+    if (code < 0x10000) {
+        GlyphTable::Slot& slot = table.plane[code];
+        if (slot.ready.load(std::memory_order_acquire)) return slot.glyph;
+        std::lock_guard<std::mutex> lock(table.mutex);
+        if (!slot.ready.load(std::memory_order_relaxed)) {
+            slot.glyph = measureGlyph(ch);
+            slot.ready.store(true, std::memory_order_release);
+        }
+        return slot.glyph;
+    }
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.others.find(ch);
+    if (it == table.others.end()) it = table.others.emplace(ch, measureGlyph(ch)).first;
+    return it->second;
 }
 
 double picturePixelsPerUnit(const Sheet& sheet) {
