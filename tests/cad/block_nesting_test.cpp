@@ -67,6 +67,34 @@ TEST(BlockNesting, ManySheetsAreMeasuredAndSelectedWhole) {
     EXPECT_EQ(commandLineText(), L"");
 }
 
+// The largest drawings of nested references are drawn whole by one pass, without a word: 100
+// sheets of 5,000 nested references, and 200,000 references that each hold one.
+TEST(BlockNesting, LargestDrawingsAreDrawnWholeInOnePass) {
+    struct Case {
+        const char* name;
+        std::string dxf;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"100 sheets", testsupport::sheetsDrawing(100, 5000), 100 * 5000 + 1},
+        {"200,000 pairs", testsupport::pairsDrawing(200000), 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = read(c.dxf);
+        ASSERT_TRUE(db);
+        clearCommandLineText();
+        {
+            NestingBudget budget(L"the plot");
+            DrawContext ctx(db.get());
+            for (Entity* e : entitiesOf<Entity>(*db, db->modelSpaceId())) ctx.draw(*e);
+            EXPECT_FALSE(budget.spent());
+            EXPECT_EQ(ctx.primitives().size(), c.lines);
+        }
+        EXPECT_EQ(commandLineText(), L"");
+    }
+}
+
 // A chain of 20,000 blocks, each holding a reference of the next: measuring, selecting and
 // drawing go down 64 levels, as the host draws, and say once that the rest was left out.
 TEST(BlockNesting, ChainDeeperThanTheHostDrawsEndsAt64LevelsWithOneLine) {

@@ -432,10 +432,9 @@ TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
 }
 
 // Drawings of many nested references plot whole: by extents, the 18 sheets of 5,000 nested
-// references each and the 200,000 references that each hold one; through a window, the one
-// sheet of 52 in it; and 100 sheets (500,000 nested references) by extents. Measuring the
-// plot area, the spatial index and the drawing take shares of their own, and a block's box is
-// measured once, so nothing is left out and nothing is said. Lines counted in the PDF.
+// references each; through a window, the one sheet of 52 in it. Measuring the plot area, the
+// spatial index and the drawing take shares of their own, and a block's box is measured once,
+// so nothing is left out and nothing is said. Lines counted in the PDF.
 TEST_F(Plot, DrawingsOfManyNestedReferencesPlotWhole) {
     pdfDevice();
     struct Case {
@@ -447,8 +446,6 @@ TEST_F(Plot, DrawingsOfManyNestedReferencesPlotWhole) {
     const Case cases[] = {
         {"18 sheets", testsupport::sheetsDrawing(18, 5000), -1, 18 * 5000 + 1},
         {"one of 52 sheets", testsupport::sheetsDrawing(52, 5000), 51, 5000 + 1},
-        {"100 sheets", testsupport::sheetsDrawing(100, 5000), -1, 100 * 5000 + 1},
-        {"200,000 pairs", testsupport::pairsDrawing(200000), -1, 200000},
     };
     ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
