@@ -1882,6 +1882,11 @@ void Builder::beginBlock(const FileObject& o) {
     // A file of version 12 or older names the two spaces "$MODEL_SPACE" and "$PAPER_SPACE".
     if (oldFile_ && equalNoCase(name, L"$MODEL_SPACE")) name = L"*Model_Space";
     if (oldFile_ && equalNoCase(name, L"$PAPER_SPACE")) name = L"*Paper_Space";
+    // A block without a name is left out with what it holds, as a nameless block record is.
+    if (name.empty()) {
+        block_ = lastInsert_ = lastPolyline_ = {};
+        return;
+    }
     ObjectId id = db_->idFromHandle(handle(o, 330));
     auto* rec = peekAs<BlockTableRecord>(id);
     if (!rec || !equalNoCase(rec->getName(), name)) {
