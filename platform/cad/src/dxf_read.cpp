@@ -196,7 +196,7 @@ private:
     void keepPending(ObjectId id);
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
     void linkLayoutsToTheirRecords();
-    void releaseUnlistedObjects();
+    void settleOwners();
 
     dxf::ObjectReader& reader_;
     DxfError* err_;
@@ -1572,9 +1572,7 @@ DbObject* Builder::makeObject(const FileObject& o) {
                 DbObject* obj = peekObject(id);
                 // A dictionary never holds itself.
                 if (!obj || !d || id == self) continue;
-                d->adoptEntry(key, id);
-                // Entities belong to their blocks and records to their tables, whatever lists them.
-                if (!dynamic_cast<Entity*>(obj) && !dynamic_cast<SymbolTableRecord*>(obj)) obj->setOwnerId(self);
+                d->adoptEntry(key, id); // owners are settled once every object is read
             }
             if (def && d) d->setDefault(db_->idFromHandle(def));
             open->close();
@@ -1895,6 +1893,11 @@ void Builder::beginBlock(const FileObject& o) {
     // A file of version 12 or older names the two spaces "$MODEL_SPACE" and "$PAPER_SPACE".
     if (oldFile_ && equalNoCase(name, L"$MODEL_SPACE")) name = L"*Model_Space";
     if (oldFile_ && equalNoCase(name, L"$PAPER_SPACE")) name = L"*Paper_Space";
+    // A block without a name is left out with what it holds, as a nameless block record is.
+    if (name.empty()) {
+        block_ = lastInsert_ = lastPolyline_ = {};
+        return;
+    }
     ObjectId id = db_->idFromHandle(handle(o, 330));
     auto* rec = peekAs<BlockTableRecord>(id);
     if (!rec || !equalNoCase(rec->getName(), name)) {
@@ -1996,10 +1999,13 @@ void Builder::linkLayoutsToTheirRecords() {
     }
 }
 
-// An object that names a dictionary as its owner without being one of its
-// entries is owned by nothing: a save keeps it, where it leaves out an entry
-// taken out of its dictionary after reading.
-void Builder::releaseUnlistedObjects() {
+// An object's owner is the one it names. One that names a dictionary without
+// being one of its entries is owned by nothing (a save keeps it, where it
+// leaves out an entry taken out of its dictionary after reading); one that
+// names no owner (or one that is not there) is owned by the first dictionary
+// that lists it. Entities belong to their blocks and records to their tables,
+// whatever lists them.
+void Builder::settleOwners() {
     std::unordered_set<std::uint64_t> listed; // (dictionary slot, entry slot)
     auto key = [](ObjectId owner, ObjectId id) { return std::uint64_t(owner.slot()) << 32 | id.slot(); };
     for (std::size_t s = 0; s < db_->objectCount(); ++s) {
@@ -2011,6 +2017,15 @@ void Builder::releaseUnlistedObjects() {
         ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
         DbObject* o = db_->peek(id);
         if (o && peekAs<Dictionary>(o->ownerId()) && !listed.count(key(o->ownerId(), id))) o->setOwnerId({});
+    }
+    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
+        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
+        auto* d = peekAs<Dictionary>(id);
+        for (const auto& [k, entry] : d ? d->entries() : std::vector<std::pair<std::wstring, ObjectId>>{}) {
+            DbObject* o = peekObject(entry);
+            if (o && !peekObject(o->ownerId()) && !dynamic_cast<Entity*>(o) && !dynamic_cast<SymbolTableRecord*>(o))
+                o->setOwnerId(id);
+        }
     }
 }
 
@@ -2039,7 +2054,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     for (auto& f : fixups_) f();
     fixups_.clear();
     linkLayoutsToTheirRecords();
-    releaseUnlistedObjects();
+    settleOwners();
     ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {
         auto* d = new Dictionary;
