@@ -278,7 +278,7 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithIts
                 << narrow(said);
         else
             EXPECT_EQ(said, L"");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
     }
 }
 

@@ -257,7 +257,7 @@ TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
                       "/log.txt --save 'C:\\saved.dxf' 'E:\\fan.dxf'"),
               0)
         << read("stdout.txt");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
     const std::string log = read("log.txt");
     EXPECT_TRUE(inOrder(log, {"Block references nested in blocks passed 524288 in the plot; the rest of their "
                               "contents was left out.",

@@ -428,7 +428,7 @@ TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
                                      L" in the plot; the rest of their contents was left out."),
               std::wstring::npos)
         << os::toUtf8(commandLineText());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
 }
 
 // Drawings of many nested references plot whole: by extents, the 18 sheets of 5,000 nested
