@@ -14,6 +14,7 @@
 // tree as one mark, a page's /Parent and a stream's /Length left out, dictionary
 // entries that are null left out as PDF does).
 
+#include "../tests/plotrun/pdf_objects.h"
 #include "fuzz_support.h"
 
 #define main vrg_main
@@ -32,25 +33,7 @@ const std::wstring kFirst = L"C:\\t\\1.pdf";
 const std::wstring kSecond = L"C:\\t\\2.pdf";
 const std::wstring kTarget = L"C:\\t\\all.pdf";
 
-// A PDF of these object bodies, numbered from 1, with its cross-reference table.
-std::string pdfOfObjects(const std::vector<std::string>& objects) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    const std::string count = std::to_string(objects.size() + 1);
-    pdf += "xref\n0 " + count + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + count + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
+using plotrun::pdfOfObjects;
 
 std::string linux(const std::wstring& path) {
     std::string out;

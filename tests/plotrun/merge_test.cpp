@@ -1,6 +1,7 @@
 // The merge step of the batch runs: list and marker files, the three merge
 // programs tried in turn (our own, built beside the module), the one-row copy
 // and what the user is told when merging fails.
+#include "plotrun/pdf_objects.h"
 #include "plotrun_support.h"
 #include "plot_window.h"
 
@@ -27,25 +28,7 @@ using plotrun::PlotRunTest;
 const std::wstring kTarget = L"D:\\o\\all.pdf";
 const std::wstring kFailed = L"调用PDF合并命令出错 !\n\n";
 
-// A PDF of the objects (numbered from 1, the first the catalogue), with its own cross-reference table.
-std::string pdfOfObjects(const std::vector<std::string>& objects) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    const std::string count = std::to_string(objects.size() + 1);
-    pdf += "xref\n0 " + count + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + count + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
+using plotrun::pdfOfObjects;
 
 // A valid one-page PDF of the size in points.
 std::string onePagePdf(int w, int h) {
