@@ -26,8 +26,14 @@ build: deps
 	cmake -S . -B $(BUILD_REL) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETA_TESTS=OFF > /dev/null
 	cmake --build $(BUILD_REL) -j $(JOBS)
 
-demo: build
-	cmake --build $(BUILD_REL) -j $(JOBS) --target setup_package
+# The demo builds only what it runs (the host program and the install package, which holds the
+# module and the merge programs), keeps the build's lines in a log, and prints what the job did.
+demo: deps
+	@mkdir -p $(BUILD_REL)
+	@echo "demo: building the host program and the install package in $(BUILD_REL) (log: $(BUILD_REL)/demo-build.log)"
+	@{ cmake -S . -B $(BUILD_REL) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETA_TESTS=OFF && \
+	   cmake --build $(BUILD_REL) -j $(JOBS) --target cadhost setup_package; } > $(BUILD_REL)/demo-build.log 2>&1 || \
+	 { tail -n 40 $(BUILD_REL)/demo-build.log; echo "demo: the build failed; its lines are in $(BUILD_REL)/demo-build.log" >&2; exit 1; }
 	@bash examples/run_demo.sh $(BUILD_REL)
 
 bench: deps

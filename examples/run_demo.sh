@@ -40,22 +40,30 @@ cp "$here/demo.dxf" "$here/demo.tk" "$drawings/"
 status=0
 "$package/SetUp.EXE" --root "$sandbox" --drive "E=$package" --ui "$here/setup.ui" --log "$setup_transcript" ||
   status=$?
-if [ -f "$setup_transcript" ]; then cat "$setup_transcript"; fi
 if [ "$status" -ne 0 ]; then
+  if [ -f "$setup_transcript" ]; then cat "$setup_transcript"; fi
   echo "demo: the installer failed (exit status $status); transcript in $setup_transcript" >&2
   exit "$status"
 fi
+# The installer's dialog as it ended: the release ticked, the folder, the last word.
+echo "demo: the installer (SetUp.EXE, examples/setup.ui):"
+grep -E '^dialog |^  [0-9]+ check .* checked|^  1000 edit|^  1023 static' "$setup_transcript" | sed 's/^ */  /'
 echo
 
 # Drive D holds the drawing; the module comes from the registry the installer wrote.
 status=0
 "$bin/cadhost" --root "$sandbox" --drive "D=$drawings" \
   --script "$here/demo.script" --ui "$here/demo.ui" --log "$transcript" 'D:\demo.dxf' || status=$?
-if [ -f "$transcript" ]; then cat "$transcript"; fi
 if [ "$status" -ne 0 ]; then
+  if [ -f "$transcript" ]; then cat "$transcript"; fi
   echo "demo: the host program failed (exit status $status); transcript in $transcript" >&2
   exit "$status"
 fi
+# The job as the host's transcript has it, from the first command on (the menu bar before it
+# and the controls of the dialog's dump are in the transcript file; the rows of its list are
+# shown here).
+echo "demo: the host program (examples/demo.script, examples/demo.ui):"
+awk '/^Command:/ {on = 1} on && !/^  -?[0-9]+ / || /^  1164 list/' "$transcript" | sed 's/^/  /'
 echo
 # The file list the spreadsheet export left in the user's Documents folder.
 documents="$sandbox/C/Users/user/Documents"
@@ -79,16 +87,20 @@ else
   echo "  (python3-openpyxl is not installed: open the workbook to see its rows)"
 fi
 echo
-echo "demo: PDF files written under $drawings:"
+echo "demo: PDF files written under $drawings (pages in mm):"
 found=0
 while IFS= read -r -d '' pdf; do
   found=1
-  echo "  ${pdf#"$drawings"/}"
+  line="  ${pdf#"$drawings"/}"
   if command -v pdfinfo >/dev/null 2>&1; then
-    pdfinfo -f 1 -l 1000 "$pdf" | awk '/^Pages:/ {print "    pages: " $2} /^Page +[0-9]+ size:/ {sub(/^Page +/, ""); print "    page " $0}'
+    line+=": "$(pdfinfo -f 1 -l 1000 "$pdf" |
+      awk '/^Page +[0-9]+ size:/ {n++; s = s (n > 1 ? ", " : "") sprintf("%.0f x %.0f", $4 * 25.4 / 72, $6 * 25.4 / 72)}
+           END {print n " page" (n == 1 ? "" : "s") " (" s ")"}')
   fi
+  echo "$line"
   if command -v qpdf >/dev/null 2>&1; then
-    qpdf --json --json-key=outlines "$pdf" 2>/dev/null | sed -n 's/^ *"title": "\(.*\)",*$/    bookmark: \1/p'
+    marks=$(qpdf --json --json-key=outlines "$pdf" 2>/dev/null | sed -n 's/^ *"title": "\(.*\)",*$/\1/p' | paste -sd, - | sed 's/,/, /g')
+    if [ -n "$marks" ]; then echo "    bookmarks: $marks"; fi
   fi
 done < <(find "$drawings" -iname '*.pdf' -print0 | sort -z)
 if [ "$found" -eq 0 ]; then

@@ -191,4 +191,8 @@ public:
 
 Editor& editor();
 
+// A prompt the person was not told to answer (it ended as Esc): the listener is told the
+// transcript's line without its "not told: ".
+void setUnansweredPromptListener(std::function<void(const std::wstring& line)> listener);
+
 } // namespace cad

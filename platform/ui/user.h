@@ -142,6 +142,10 @@ void setCannotListener(std::function<void(const std::wstring& what)> listener);
 // without its "not told: " (the host program writes it to standard error too, so that a
 // scripted run shows it did not go as asked).
 void setUnansweredBoxListener(std::function<void(const std::wstring& line)> listener);
+// Every question the user was not told to answer (a dialog, message box, file, folder or
+// colour dialog, chooser or menu that ended as Esc or with its default button): the listener
+// is told the transcript's line without its "not told: ".
+void setUnansweredListener(std::function<void(const std::wstring& line)> listener);
 
 // The transcript sink; without one, lines are dropped.
 void setTranscript(std::function<void(const std::wstring& line)> sink);

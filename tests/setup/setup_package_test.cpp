@@ -37,12 +37,19 @@ TEST_F(SetupPackageTest, InstalledModuleLoadsAtHostStartAndKnowsEveryCommand) {
         EXPECT_TRUE(std::filesystem::is_regular_file(dir_ + "/sandbox/C/Korvix/Korvix批打印软件/" + name))
             << name;
 
-    // Each command, then Esc for whatever it asks; dialogs it shows end as Esc would.
+    // Each command, then Esc for whatever it asks; dialogs it shows end as Esc would. The old
+    // paper batch (command 16) sets up its plot before its dialog shows: that dialog left
+    // unanswered ends the run with status 3.
     std::string script;
     for (int n = 1; n <= 20; ++n) script += "KX_RodozAzad_" + std::to_string(n) + "\n^C\n^C\n";
-    const std::string log = runScripts("", script, "");
+    const std::string log = runScripts("", script, "", "", 3);
     EXPECT_NE(log.find("K_批打印"), std::string::npos) << log; // the module's menu: it was loaded
     EXPECT_EQ(log.find("Unknown command"), std::string::npos) << log;
+    const std::string err = read("stdout.txt");
+    EXPECT_NE(err.find("cadhost: nothing was plotted by KX_RodozAzad_16: not told: dialog 574 ended as Esc\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("nothing was plotted by KX_RodozAzad_1:"), std::string::npos) << err;
 }
 
 TEST_F(SetupPackageTest, ProgramRefusesWrongArgumentsAndTellsWhenItFindsNoPackage) {
@@ -129,6 +136,38 @@ TEST_F(ExampleDrawingTest, BatchWhoseOutputFolderIsAFileEndsWithStatus3) {
             << err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/sandbox/D/PDF/demo.pdf"));
+}
+
+// A question the UI script leaves unanswered is on standard error as well as in the
+// transcript; when it ends a command that set up a plot before anything was plotted, the run
+// ends with status 3 and says so.
+TEST_F(ExampleDrawingTest, UnansweredQuestionsAreOnStandardErrorAndAnUnplottedBatchEndsWithStatus3) {
+    const std::string mergeName = "file save \"合并后的PDF文件保存为...\" ended as Esc";
+    struct Case {
+        const char* script;
+        const char* ui;
+        int status;
+        std::vector<std::string> err;
+    } cases[] = {
+        // merge ticked, the merged file's name never given: nothing is plotted
+        {"KX_RodozAzad_4\n\n", "choose 0\ndialog 806\n  check 903 1\n  click 1\nend\n", 3,
+         {"cadhost: not told: " + mergeName,
+          "cadhost: nothing was plotted by KX_RodozAzad_4: not told: " + mergeName}},
+        // the same batch answered in full plots, and a later command's question left open
+        // is only reported
+        {"KX_RodozAzad_4\n\nKX_RodozAzad_3\n", "choose 0\ndialog 806\n  check 903 0\n  click 1\nend\n", 0,
+         {"cadhost: not told: dialog 804 ended as Esc"}},
+        // the script ends at the frame prompt: reported, and nothing was set up to plot yet
+        {"KX_RodozAzad_4\n", "", 0, {"cadhost: not told: \"选择打印范围：( 回车自动进行模型/布局遍历 )\" ended as Esc"}},
+        // the frame manager sets up no plot: its dialog left open is reported, status 0
+        {"KX_RodozAzad_3\n", "", 0, {"cadhost: not told: dialog 804 ended as Esc"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runOnExample(c.script, c.ui), c.status) << c.script << read("err.txt") << read("log.txt");
+        std::string want;
+        for (const std::string& line : c.err) want += line + "\n";
+        EXPECT_EQ(read("err.txt"), want) << c.script;
+    }
 }
 
 } // namespace

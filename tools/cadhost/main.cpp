@@ -12,6 +12,7 @@
 #include "cad/command_line.h"
 #include "cad/commands.h"
 #include "cad/document.h"
+#include "cad/editor.h"
 #include "cad/host.h"
 #include "cad/menus.h"
 #include "cad/modules.h"
@@ -117,8 +118,8 @@ UI script: the person's answers in the window system, used in order
   choose N              picks item N (from 0) of the next popup chooser or menu
   cancel                cancels the next file, folder or colour dialog or chooser
   Blank lines and lines starting with # are skipped; in quotes \" is a quote, \\ a
-  backslash. What the script does not answer ends as Esc would ("not told: ..." in the
-  transcript; a message box left so is written to standard error too). Every entry has to be
+  backslash. What the script does not answer ends as Esc would, a message box with its
+  default button ("not told: ..." in the transcript and on standard error). Every entry has to be
   used: one left over is a failure, and so is an action that cannot be done ("cannot:"
   in the transcript: a control the dialog lacks or that is disabled, an item a list or
   menu does not have, a button the message box does not have, a file that is not there).
@@ -152,7 +153,9 @@ Exit status
   be loaded, a script cannot be read, the UI script has an error, an action it asks for
   cannot be done ("cannot: ..." in the transcript) or an entry it never used, the save or
   the log cannot be written; 2 wrong arguments; 3 the run went through, but a plot or
-  print the host was asked for wrote nothing (one line per output that was not written).
+  print the host was asked for wrote nothing (one line per output that was not written),
+  or a command that set up a plot was ended by a question the scripts left unanswered
+  before it plotted anything ("nothing was plotted by COMMAND: not told: ...").
 )";
 
 int usage(const std::string& problem) {
@@ -229,12 +232,49 @@ private:
 // file and holds it open the way a viewer holds the document it shows (others may read it
 // but not delete, replace or write it), "@closefile PATH" closes it again. These lines
 // answer nothing and are not echoed; the holds end when the host exits.
+// The commands typed at "Command:" that set up a plot (the plot machinery was put to use
+// while they or the commands they queued ran) and were ended by a question nobody answered
+// before anything was plotted: the run did not give the output it was asked for.
+class UnansweredPlots {
+public:
+    // A command typed at "Command:" (or the end of the input): what the one before did is judged.
+    void typed(const std::wstring& command) {
+        judge();
+        command_ = command;
+        used_ = plotted_ = false;
+        questions_.clear();
+    }
+    void plotUsed() { used_ = true; }
+    void plotted() { plotted_ = true; }
+    void unanswered(const std::wstring& line) { questions_.push_back(line); }
+    void judge() {
+        if (!command_.empty() && used_ && !plotted_ && !questions_.empty())
+            failures_.push_back(L"nothing was plotted by " + command_ + L": not told: " + questions_.front());
+        command_.clear();
+    }
+    const std::vector<std::wstring>& failures() const { return failures_; }
+
+private:
+    std::wstring command_;
+    bool used_ = false, plotted_ = false;
+    std::vector<std::wstring> questions_;
+    std::vector<std::wstring> failures_;
+};
+
+UnansweredPlots unansweredPlots;
+
 class OtherProgramInput : public cad::UserInput {
 public:
     explicit OtherProgramInput(std::shared_ptr<cad::UserInput> person) : person_(std::move(person)) {}
     bool readLine(const std::wstring& prompt, std::wstring& line) override {
+        // Between commands, what the person types next starts a command of their own.
+        const bool between = cad::commandDepth() == 0;
         while (person_->readLine(prompt, line))
-            if (!otherProgram(line)) return true;
+            if (!otherProgram(line)) {
+                if (between) unansweredPlots.typed(trimmed(line));
+                return true;
+            }
+        if (between) unansweredPlots.judge();
         return false;
     }
     std::wstring lastLineLabel() const override { return person_->lastLineLabel(); }
@@ -332,11 +372,17 @@ int main(int argc, char** argv) {
             (r.result == os::Status::ok ? L"" : L" -> " + os::fromUtf8(os::statusName(r.result))));
     });
 
-    // A message box nobody answered ended with its default button: standard error says so
-    // too, as the transcript does, for the run did not go as the scripts asked.
-    ui::setUnansweredBoxListener([](const std::wstring& line) {
+    // A question nobody answered (a message box ended with its default button, a dialog, file
+    // or folder dialog, chooser or prompt ended as Esc): standard error says so too, as the
+    // transcript does, for the run did not go as the scripts asked.
+    auto unanswered = [](const std::wstring& line) {
+        cad::flushCommandLine();
         std::fprintf(stderr, "cadhost: not told: %s\n", os::toUtf8(line).c_str());
-    });
+        unansweredPlots.unanswered(line);
+    };
+    ui::setUnansweredListener(unanswered);
+    cad::setUnansweredPromptListener(unanswered);
+    cad::setPlotUseListener([] { unansweredPlots.plotUsed(); });
 
     // Both scripts are read and the UI script checked whole before anything runs.
     std::wstring reason;
@@ -357,6 +403,7 @@ int main(int argc, char** argv) {
     std::vector<cad::PlotOutcome> notPlotted;
     cad::setPlotOutcomeListener([&notPlotted](const cad::PlotOutcome& o) {
         if (!o.written) notPlotted.push_back(o);
+        else unansweredPlots.plotted();
     });
     cad::setKeyHook([](int vk, bool down) { ui::setKeyDown(vk, down); });
     cad::setIdleHook([] {
@@ -449,7 +496,9 @@ int main(int argc, char** argv) {
     if (!session::reportUiScriptFailures()) status = 1;
     for (const cad::PlotOutcome& p : notPlotted)
         fail(L"nothing was plotted to " + ui::quoteText(p.target) + L": " + p.message);
-    if (status == 0 && !notPlotted.empty()) status = 3;
+    unansweredPlots.judge();
+    for (const std::wstring& f : unansweredPlots.failures()) fail(f);
+    if (status == 0 && (!notPlotted.empty() || !unansweredPlots.failures().empty())) status = 3;
     if (transcript.failed()) {
         std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.shared.log.c_str());
         status = 1;

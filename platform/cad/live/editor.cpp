@@ -88,6 +88,11 @@ PromptStatus cancelled() {
     return PromptStatus::cancel;
 }
 
+std::function<void(const std::wstring&)>& unansweredPromptListener() {
+    static std::function<void(const std::wstring&)> listener;
+    return listener;
+}
+
 // The person said nothing more: the prompt ends as Esc would end it. The transcript names
 // the prompt; one without text is named by what it waits for.
 PromptStatus untold(const std::wstring& prompt, const wchar_t* waitingFor = L"an answer") {
@@ -95,8 +100,10 @@ PromptStatus untold(const std::wstring& prompt, const wchar_t* waitingFor = L"an
     std::wstring shown = live::trim(prompt);
     if (shown.empty()) shown = live::trim(live::partialLine());
     live::echoAnswer(L"*Cancel*");
-    reportLine(shown.empty() ? L"not told: the wait for " + std::wstring(waitingFor) + L" ended as Esc"
-                             : L"not told: \"" + shown + L"\" ended as Esc");
+    const std::wstring what = shown.empty() ? L"the wait for " + std::wstring(waitingFor) + L" ended as Esc"
+                                            : L"\"" + shown + L"\" ended as Esc";
+    reportLine(L"not told: " + what);
+    if (unansweredPromptListener()) unansweredPromptListener()(what);
     return cancelled();
 }
 
@@ -251,6 +258,10 @@ void notifyAbortSave(Database* db) {
 Editor& editor() {
     static Editor e;
     return e;
+}
+
+void setUnansweredPromptListener(std::function<void(const std::wstring& line)> listener) {
+    unansweredPromptListener() = std::move(listener);
 }
 
 Editor::Impl* Editor::impl() const {

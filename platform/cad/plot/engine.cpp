@@ -141,6 +141,7 @@ Rgb previewBackground() {
 } // namespace
 
 Status plotSheet(ObjectId layoutId, const PlotSettings* settings, const std::wstring& fileName) {
+    notePlotUse();
     PlotSettings own;
     if (!settings) {
         if (!settingsOf(layoutId, own)) {
@@ -162,6 +163,21 @@ void plot::stoppedPlot(const std::wstring& device, const std::wstring& message) 
 
 void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener) {
     outcomeListener() = std::move(listener);
+}
+
+namespace {
+std::function<void()>& useListener() {
+    static std::function<void()> l;
+    return l;
+}
+} // namespace
+
+void setPlotUseListener(std::function<void()> listener) {
+    useListener() = std::move(listener);
+}
+
+void notePlotUse() {
+    if (useListener()) useListener()();
 }
 
 // ---- plot info ----

@@ -455,6 +455,7 @@ private:
 } // namespace
 
 void plotCommand() {
+    notePlotUse();
     PlotQuestions q;
     if (!q.run()) return;
     q.finish();

@@ -1,5 +1,6 @@
 // The plot-settings validator, the switches of plot settings, and the layout manager.
 #include "cad/plot_validator.h"
+#include "cad/plot_engine.h"
 
 #include "../src/internal.h"
 #include "cad/document.h"
@@ -340,6 +341,7 @@ Status PlotSettingsValidator::setPlotPaperUnits(PlotSettings* ps, PlotPaperUnits
 }
 
 PlotSettingsValidator& plotSettingsValidator() {
+    notePlotUse();
     static PlotSettingsValidator v;
     return v;
 }

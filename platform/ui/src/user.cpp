@@ -73,16 +73,25 @@ std::wstring quoteText(const std::wstring& text) {
     return out + L"\"";
 }
 
-void noteNotTold(const std::wstring& what) {
-    transcript(L"not told: " + what);
-}
-
 namespace {
+std::function<void(const std::wstring&)>& unansweredListener() {
+    static std::function<void(const std::wstring&)> listener;
+    return listener;
+}
 std::function<void(const std::wstring&)>& unansweredBoxListener() {
     static std::function<void(const std::wstring&)> listener;
     return listener;
 }
 } // namespace
+
+void setUnansweredListener(std::function<void(const std::wstring& line)> listener) {
+    unansweredListener() = std::move(listener);
+}
+
+void noteNotTold(const std::wstring& what) {
+    transcript(L"not told: " + what);
+    if (unansweredListener()) unansweredListener()(what);
+}
 
 void setUnansweredBoxListener(std::function<void(const std::wstring& line)> listener) {
     unansweredBoxListener() = std::move(listener);
