@@ -91,8 +91,10 @@ std::string multileader(const std::string& handle) {
 // 2^32 - 1 columns.
 std::string proxyOfEmptyMeshes(int records) {
     std::string hex = "00000000" + std::string("00000000"); // the header's size and count, unused
-    for (int k = 0; k < records; ++k) hex += "10000000" "08000000" "00000000" "FFFFFFFF";
-    std::string s = g(0, "ACME_BOX") + g(100, "AcDbEntity") + g(8, "0") + g(92, std::to_string(hex.size() / 2));
+    // Each record: its size 16, type 8, 0 rows, 0xFFFFFFFF columns.
+    for (int k = 0; k < records; ++k) hex += "100000000800000000000000FFFFFFFF";
+    std::string s =
+        g(0, "ACME_BOX") + g(100, "AcDbEntity") + g(8, "0") + g(92, std::to_string(hex.size() / 2));
     for (std::size_t at = 0; at < hex.size(); at += 254) s += g(310, hex.substr(at, 254));
     return s;
 }

@@ -446,7 +446,8 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
                 setRawColor(ctx, line.color ? *line.color : ml.lineColor ? *ml.lineColor : 0, entityColor);
                 ctx.linetypedPolyline(path(chain, ml.leaderType == 2, ctx.maxDeviation));
                 arrowhead(ctx, chain[0], (chain[1] - chain[0]).normal(),
-                          ml.textNormal.isZeroLength() ? Vector3d::zAxis() : ml.textNormal.normal(), ml.arrow);
+                          ml.textNormal.isZeroLength() ? Vector3d::zAxis() : ml.textNormal.normal(),
+                          ml.arrow);
             }
 
     if (ml.hasText && !ml.text.empty() && ml.textHeight > 0 && finite(ml.textAt)) {
@@ -461,7 +462,7 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
         m.setWidth(ml.textWidth > 0 ? ml.textWidth : 0.0);
         m.setAttachment(ml.alignment == 2   ? MText::kTopCenter
                         : ml.alignment == 3 ? MText::kTopRight
-                                         : MText::kTopLeft);
+                                            : MText::kTopLeft);
         if (ml.spacing > 0) m.setLineSpacingFactor(ml.spacing);
         ObjectId style = objectOfHandle(e, ml.textStyle);
         if (!peekAs<TextStyleTableRecord>(style) && e.database())
@@ -1096,7 +1097,8 @@ bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGr
             Vector3d along = p.direction * advance, up = p.up;
             if (!p.direction.isZeroLength() && std::isfinite(std::tan(p.oblique)))
                 up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
-            for (const Point3d& q : {p.position, p.position + along, p.position + along + up, p.position + up})
+            for (const Point3d& q :
+                 {p.position, p.position + along, p.position + along + up, p.position + up})
                 if (finite(q)) ext.addPoint(q);
             continue;
         }
