@@ -87,12 +87,15 @@ std::string multileader(const std::string& handle) {
            g(35, "0") + g(301, "}") + g(170, "1");
 }
 
-// An entity of no known class whose only proxy graphics are records of a mesh of no rows and
-// 2^32 - 1 columns.
+// An entity of no known class whose proxy graphics are records of a mesh of no rows and
+// 2^32 - 1 columns, then a line from (0, 0) to (2, 2).
 std::string proxyOfEmptyMeshes(int records) {
     std::string hex = "00000000" + std::string("00000000"); // the header's size and count, unused
     // Each record: its size 16, type 8, 0 rows, 0xFFFFFFFF columns.
     for (int k = 0; k < records; ++k) hex += "100000000800000000000000FFFFFFFF";
+    // Then a polyline (size 60, type 6) of two points, (0, 0, 0) and (2, 2, 0): 2.0 is 0x4000000000000000.
+    hex += "3C0000000600000002000000" + std::string(48, '0') + std::string(14, '0') + "40" +
+           std::string(14, '0') + "40" + std::string(16, '0');
     std::string s =
         g(0, "ACME_BOX") + g(100, "AcDbEntity") + g(8, "0") + g(92, std::to_string(hex.size() / 2));
     for (std::size_t at = 0; at < hex.size(); at += 254) s += g(310, hex.substr(at, 254));
@@ -150,7 +153,7 @@ TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
          file("", "", proxyOfEmptyMeshes(1) + proxyOfEmptyMeshes(1000) + line()), nullptr,
          [](Database& db) {
              ASSERT_EQ(db.updateExt(), Status::ok);
-             EXPECT_EQ(db.extmax(), Point3d(1, 1, 0));
+             EXPECT_EQ(db.extmax(), Point3d(2, 2, 0));
          }},
         {"not a number in an arc", file("", "", g(0, "ARC") + g(10, "0") + g(20, "0") + g(40, "nan")), L"line ",
          nullptr},

@@ -193,22 +193,6 @@ TEST(KeptEntities, ProxyGraphicsDrawNothingOfARecordStatingMoreThanItHolds) {
     }
 }
 
-// A thousand meshes of no rows and 2^32 - 1 columns: drawn and measured at once (a guard
-// against a runaway only).
-TEST(KeptEntities, ManyMeshRecordsOfHugeCountsEndAtOnce) {
-    std::vector<std::string> records(1000, record(8, u32(0) + u32(0xFFFFFFFF)));
-    records.push_back(soundPolyline());
-    const auto start = std::chrono::steady_clock::now();
-    Database db;
-    ObjectId id = append(db, proxyWith(graphics(records)));
-    EXPECT_EQ(drawnPaths(db, id).size(), 1u);
-    ObjectPtr<Entity> e(id, OpenMode::forRead);
-    Extents3d ext;
-    ASSERT_EQ(e->getGeomExtents(ext), Status::ok);
-    EXPECT_TRUE(ext.maxPoint().isEqualTo({1, 1, 0}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-}
-
 // Proxy graphics that only write a text are measured around the text as a text entity
 // measures it: its characters' advances along, its height up, its slant.
 TEST(KeptEntities, ProxyWhoseOnlyGraphicsIsATextIsMeasuredAroundIt) {
