@@ -67,6 +67,41 @@ std::string doublingBlocks(int n) {
     return s;
 }
 
+// Block records with handles: model space 1F, A 20 and B 21.
+std::string blockRecords() {
+    return g(0, "TABLE") + g(2, "BLOCK_RECORD") + g(0, "BLOCK_RECORD") + g(5, "1F") + g(2, "*Model_Space") +
+           g(0, "BLOCK_RECORD") + g(5, "20") + g(2, "A") + g(0, "BLOCK_RECORD") + g(5, "21") + g(2, "B") +
+           g(0, "ENDTAB");
+}
+
+// A table drawn through the block of that name.
+std::string table(const std::string& name) {
+    return g(0, "ACAD_TABLE") + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbBlockReference") + g(2, name) +
+           g(10, "0") + g(20, "0") + g(30, "0") + g(100, "AcDbTable") + g(91, "1") + g(92, "1");
+}
+
+// A multileader whose content is the block of that record's handle.
+std::string multileader(const std::string& handle) {
+    return g(0, "MULTILEADER") + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMLeader") +
+           g(300, "CONTEXT_DATA{") + g(40, "1") + g(296, "1") + g(341, handle) + g(15, "0") + g(25, "0") +
+           g(35, "0") + g(301, "}") + g(170, "1");
+}
+
+// An entity of no known class whose proxy graphics are records of a mesh of no rows and
+// 2^32 - 1 columns, then a line from (0, 0) to (2, 2).
+std::string proxyOfEmptyMeshes(int records) {
+    std::string hex = "00000000" + std::string("00000000"); // the header's size and count, unused
+    // Each record: its size 16, type 8, 0 rows, 0xFFFFFFFF columns.
+    for (int k = 0; k < records; ++k) hex += "100000000800000000000000FFFFFFFF";
+    // Then a polyline (size 60, type 6) of two points, (0, 0, 0) and (2, 2, 0): 2.0 is 0x4000000000000000.
+    hex += "3C0000000600000002000000" + std::string(48, '0') + std::string(14, '0') + "40" +
+           std::string(14, '0') + "40" + std::string(16, '0');
+    std::string s =
+        g(0, "ACME_BOX") + g(100, "AcDbEntity") + g(8, "0") + g(92, std::to_string(hex.size() / 2));
+    for (std::size_t at = 0; at < hex.size(); at += 254) s += g(310, hex.substr(at, 254));
+    return s;
+}
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -97,6 +132,29 @@ TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
          L"contains itself", nullptr},
         {"blocks that hold each other", file("", block("A", insert("B")) + block("B", insert("A")), insert("A")),
          L"contains itself", nullptr},
+        {"table whose block is model space", file("", "", table("*Model_Space")), L"contains itself", nullptr},
+        {"multileaders whose content is model space",
+         file(blockRecords(), "", line() + multileader("1F") + multileader("1F") + multileader("1F")),
+         L"\"*Model_Space\" contains itself", nullptr},
+        {"multileader whose content is the block that holds it",
+         file(blockRecords(), block("A", multileader("20")), insert("A")), L"\"A\" contains itself", nullptr},
+        {"table in a block naming one that refers back to it",
+         file(blockRecords(), block("A", table("B")) + block("B", insert("A")), insert("A")), L"contains itself",
+         nullptr},
+        {"table naming a block whose multileader shows another",
+         file(blockRecords(), block("A", multileader("21")) + block("B", line()), table("A")), nullptr,
+         [](Database& db) {
+             DrawContext ctx(&db);
+             for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) ctx.draw(*e);
+             ASSERT_EQ(ctx.primitives().size(), 1u); // the line of B
+             EXPECT_TRUE(ctx.primitives()[0].points.back().isEqualTo({1, 1, 0}));
+         }},
+        {"proxy graphics of meshes of no rows and 2^32 - 1 columns",
+         file("", "", proxyOfEmptyMeshes(1) + proxyOfEmptyMeshes(1000) + line()), nullptr,
+         [](Database& db) {
+             ASSERT_EQ(db.updateExt(), Status::ok);
+             EXPECT_EQ(db.extmax(), Point3d(2, 2, 0));
+         }},
         {"not a number in an arc", file("", "", g(0, "ARC") + g(10, "0") + g(20, "0") + g(40, "nan")), L"line ",
          nullptr},
         {"infinity in an ellipse", file("", "", g(0, "ELLIPSE") + g(11, "1") + g(41, "inf")), L"needs a number",

@@ -628,7 +628,7 @@ TEST(Entities, DataListOfAnEntity) {
 }
 
 // A table of a file draws through the block it names; a block that holds a table naming the
-// block itself draws its line once a nesting level and ends, drawn and measured.
+// block itself draws its line once: the inner table, whose block holds it, draws nothing.
 TEST(Entities, KeptKindsDrawingThroughTheirOwnBlockEnd) {
     Database db;
     ObjectId block = addBlock(db, L"*T1", {new Line({0, 0, 0}, {10, 0, 0})});
@@ -643,10 +643,8 @@ TEST(Entities, KeptKindsDrawingThroughTheirOwnBlockEnd) {
     ObjectPtr<ProxyEntity> t(top, OpenMode::forRead);
     DrawContext ctx(&db);
     ctx.draw(*t);
-    ASSERT_GE(ctx.primitives().size(), 2u);
-    EXPECT_LE(ctx.primitives().size(), 100u);
+    ASSERT_EQ(ctx.primitives().size(), 1u);
     EXPECT_TRUE(ctx.primitives()[0].points[0].isEqualTo({0, 5, 0}, kTol));
-    EXPECT_TRUE(ctx.primitives()[1].points[0].isEqualTo({0, 10, 0}, kTol));
     Extents3d ext;
     ASSERT_EQ(t->getGeomExtents(ext), Status::ok);
     EXPECT_NEAR(ext.minPoint().y, 5, 1e-9);

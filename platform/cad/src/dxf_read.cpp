@@ -15,6 +15,7 @@
 #include "dxf_groups.h"
 #include "heap_room.h"
 #include "internal.h"
+#include "kept_entities.h"
 
 #include "os/file_stream.h"
 
@@ -217,12 +218,14 @@ private:
     Handle lastOwnerHandle_ = ~Handle(0); // the last owner an entity named, and its block
     ObjectId lastOwner_;
     ObjectId namedObjects_; // the first dictionary of the objects section
-    // Block references and dimensions by the block they are in.
+    // Block references, dimensions and the kept entities that draw through a block (tables,
+    // multileaders) by the block they are in.
     struct BlockRef {
         ObjectId owner;
         std::wstring name;
         long long line;
         long long count; // instances (rows times columns of an array)
+        Handle handle = 0; // the block by its record's handle, where the entity names none
     };
     std::vector<BlockRef> refs_;
     // Records by their name as the file writes it, so that each name is looked up once.
@@ -1541,8 +1544,14 @@ Status Builder::readEntity(const FileObject& o) {
         instances = (long long)array->rows() * array->columns();
     bool attributesFollow = insert && integer(o, 66);
     bool polyline = t == "POLYLINE";
+    std::optional<KeptBlock> kept;
+    if (auto* p = dynamic_cast<ProxyEntity*>(e))
+        kept = keptEntityBlock(p->originalDxfName, p->groups);
+    else if (auto* f = dynamic_cast<ForeignEntity*>(e))
+        kept = keptEntityBlock(f->isA()->dxfName(), f->groups);
     ObjectId id = appendEntity(e, o, owner);
     if (!id.isNull() && (insert || t == "DIMENSION")) refs_.push_back({owner, str(o, 2), o.line, instances});
+    if (!id.isNull() && kept) refs_.push_back({owner, kept->name, o.line, 1, kept->handle});
     lastInsert_ = attributesFollow ? id : ObjectId();
     lastPolyline_ = polyline ? id : ObjectId();
     return Status::ok;
@@ -1746,8 +1755,8 @@ DbObject* Builder::makeObject(const FileObject& o) {
 
 // ---- blocks that contain themselves or expand beyond measure ----
 
-// A block reference or dimension whose block contains, at some depth, the
-// block the reference is in makes a drawing without end; blocks that each
+// A block reference, dimension, table or multileader whose block contains, at
+// some depth, the block it is in makes a drawing without end; blocks that each
 // hold many references of the next (or arrays of them) multiply to more
 // references than any drawing holds. Such files are refused, naming the
 // reference that closes the circle or passes the limit.
@@ -1757,7 +1766,12 @@ Status Builder::checkBlockNesting() {
     std::vector<ObjectId> targets(refs_.size());
     for (std::size_t k = 0; k < refs_.size(); ++k) {
         out[refs_[k].owner.slot()].push_back(k);
-        targets[k] = db_->blockId(refs_[k].name);
+        if (!refs_[k].handle) {
+            targets[k] = db_->blockId(refs_[k].name);
+        } else if (auto* block = peekAs<BlockTableRecord>(db_->idFromHandle(refs_[k].handle))) {
+            targets[k] = block->objectId();
+            refs_[k].name = block->getName();
+        }
     }
     enum : char { unseen, open, finished };
     std::unordered_map<std::uint32_t, char> state;

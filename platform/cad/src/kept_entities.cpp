@@ -124,12 +124,15 @@ std::vector<Point3d> path(const std::vector<Point3d>& pts, bool smooth, double d
 
 // ---- blocks ----
 
-// The block a kind draws through: the first group 2 names it.
-ObjectId namedBlock(const Entity& e, const RawGroups& g) {
-    if (!e.database()) return {};
+// The name of the block a table or a dimension kind draws through: its first group 2.
+const std::wstring* blockName(const RawGroups& g) {
     for (std::size_t i = ownStart(g); i < g.size(); ++i)
-        if (g[i].code == 2) return e.database()->blockId(g[i].value);
-    return {};
+        if (g[i].code == 2) return &g[i].value;
+    return nullptr;
+}
+
+bool drawsThroughNamedBlock(const std::wstring& t) {
+    return t == L"ACAD_TABLE" || t == L"ARC_DIMENSION" || t == L"LARGE_RADIAL_DIMENSION";
 }
 
 // Draws a block as a reference of it placed so, under the traits of the entity drawing it
@@ -146,6 +149,25 @@ void drawReference(DrawContext& ctx, ObjectId blockId, const Point3d& position, 
 
 ObjectId objectOfHandle(const Entity& e, Handle h) {
     return e.database() && h ? e.database()->idFromHandle(h) : ObjectId();
+}
+
+// The blocks being drawn through kept entities on this thread, innermost last.
+thread_local std::vector<ObjectId> keptBlocksDrawn;
+
+// Draws the block a kept entity draws through, placed so: unless the block holds the entity
+// (the space or block being drawn) or is being drawn through a kept entity already. Such a
+// block reaches itself, and drawing it again would only repeat what is being drawn, level on
+// level; it is drawn once.
+void drawKeptBlock(const Entity& e, DrawContext& ctx, ObjectId blockId, const Point3d& position,
+                   const Vector3d& normal, double rotation, const Vector3d& scale) {
+    if (blockId.isNull() || blockId == e.ownerId() ||
+        std::find(keptBlocksDrawn.begin(), keptBlocksDrawn.end(), blockId) != keptBlocksDrawn.end())
+        return;
+    struct Entered {
+        explicit Entered(ObjectId id) { keptBlocksDrawn.push_back(id); }
+        ~Entered() { keptBlocksDrawn.pop_back(); }
+    } entered(blockId);
+    drawReference(ctx, blockId, position, normal, rotation, scale);
 }
 
 // ---- the kinds ----
@@ -259,10 +281,10 @@ void drawLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     if (arrow && !first.isZeroLength()) arrowhead(ctx, pts[0], first.normal(), normal, arrowSize(e, style));
 }
 
-// A multileader's context data (between "300 CONTEXT_DATA{" and its "301 }"), its leaders
-// ("302 LEADER{" .. "303 }") with their lines ("304 LEADER_LINE{" .. "305 }").
-void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
-    const Color entityColor = ctx.traits().color;
+// A multileader as its groups give it: its context data (between "300 CONTEXT_DATA{" and its
+// "301 }"), its leaders ("302 LEADER{" .. "303 }") with their lines ("304 LEADER_LINE{" ..
+// "305 }"), its text or block content, and the groups after the context data.
+struct MultiLeader {
     struct Line {
         std::vector<Point3d> pts;
         std::optional<long long> color;
@@ -290,7 +312,10 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     bool dogleg = true;
     double arrowDefault = 0.0;
     std::optional<long long> lineColor;
+};
 
+MultiLeader readMultiLeader(const RawGroups& g) {
+    MultiLeader ml;
     std::size_t i = ownStart(g);
     int depth = 0; // 1 in the context data, 2 in a leader, 3 in a leader line
     enum class Content { none, text, block } content = Content::none;
@@ -303,12 +328,12 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
         }
         if (depth == 1 && c == 302) {
             depth = 2;
-            leaders.emplace_back();
+            ml.leaders.emplace_back();
             continue;
         }
         if (depth == 2 && c == 304 && r.value == L"LEADER_LINE{") {
             depth = 3;
-            leaders.back().lines.emplace_back();
+            ml.leaders.back().lines.emplace_back();
             continue;
         }
         if ((depth == 3 && c == 305) || (depth == 2 && c == 303) || (depth == 1 && c == 301)) {
@@ -316,13 +341,13 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
             continue;
         }
         if (depth == 3) {
-            Line& l = leaders.back().lines.back();
+            MultiLeader::Line& l = ml.leaders.back().lines.back();
             if (c == 10)
                 l.pts.push_back(pointAt(g, i));
             else if (c == 92)
                 l.color = integer(r);
         } else if (depth == 2) {
-            Leader& l = leaders.back();
+            MultiLeader::Leader& l = ml.leaders.back();
             if (c == 10)
                 l.last = pointAt(g, i);
             else if (c == 11)
@@ -335,119 +360,126 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
             // Content groups follow their flag (290 text, 296 block) until a group of the
             // context itself.
             if (c == 290) {
-                hasText = integer(r) != 0;
-                content = hasText ? Content::text : Content::none;
+                ml.hasText = integer(r) != 0;
+                content = ml.hasText ? Content::text : Content::none;
                 continue;
             }
             if (c == 296) {
-                hasBlock = integer(r) != 0;
-                content = hasBlock ? Content::block : Content::none;
+                ml.hasBlock = integer(r) != 0;
+                content = ml.hasBlock ? Content::block : Content::none;
                 continue;
             }
             if (content == Content::text) {
                 if (c == 304)
-                    text = r.value;
+                    ml.text = r.value;
                 else if (c == 11)
-                    textNormal = pointAt(g, i).asVector();
+                    ml.textNormal = pointAt(g, i).asVector();
                 else if (c == 340)
-                    textStyle = handleOf(r);
+                    ml.textStyle = handleOf(r);
                 else if (c == 12)
-                    textAt = pointAt(g, i);
+                    ml.textAt = pointAt(g, i);
                 else if (c == 13)
-                    textDir = pointAt(g, i).asVector();
+                    ml.textDir = pointAt(g, i).asVector();
                 else if (c == 42)
-                    textRotation = num(r);
+                    ml.textRotation = num(r);
                 else if (c == 43)
-                    textWidth = num(r);
+                    ml.textWidth = num(r);
                 else if (c == 45)
-                    spacing = num(r);
+                    ml.spacing = num(r);
                 else if (c == 90)
-                    textColor = integer(r);
+                    ml.textColor = integer(r);
                 else if (c == 171)
-                    alignment = int(integer(r));
+                    ml.alignment = int(integer(r));
                 continue;
             }
             if (content == Content::block) {
                 if (c == 341)
-                    block = handleOf(r);
+                    ml.block = handleOf(r);
                 else if (c == 14)
-                    blockNormal = pointAt(g, i).asVector();
+                    ml.blockNormal = pointAt(g, i).asVector();
                 else if (c == 15)
-                    blockAt = pointAt(g, i);
+                    ml.blockAt = pointAt(g, i);
                 else if (c == 16)
-                    blockScale = pointAt(g, i).asVector();
+                    ml.blockScale = pointAt(g, i).asVector();
                 else if (c == 46)
-                    blockRotation = num(r);
+                    ml.blockRotation = num(r);
                 else if (c == 93)
-                    blockColor = integer(r);
+                    ml.blockColor = integer(r);
                 continue;
             }
             if (c == 41)
-                textHeight = num(r);
+                ml.textHeight = num(r);
             else if (c == 140)
-                arrow = num(r);
+                ml.arrow = num(r);
         } else {
             if (c == 170)
-                leaderType = int(integer(r));
+                ml.leaderType = int(integer(r));
             else if (c == 91)
-                lineColor = integer(r);
+                ml.lineColor = integer(r);
             else if (c == 291)
-                dogleg = integer(r) != 0;
+                ml.dogleg = integer(r) != 0;
             else if (c == 42)
-                arrowDefault = num(r);
+                ml.arrowDefault = num(r);
         }
     }
-    if (!(arrow > 0)) arrow = arrowDefault;
+    return ml;
+}
+
+void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
+    const Color entityColor = ctx.traits().color;
+    MultiLeader ml = readMultiLeader(g);
+    if (!(ml.arrow > 0)) ml.arrow = ml.arrowDefault;
 
     // Leader lines from the arrowhead to the landing, then the landing (dogleg).
-    if (leaderType != 0)
-        for (const Leader& l : leaders)
-            for (const Line& line : l.lines) {
+    if (ml.leaderType != 0)
+        for (const MultiLeader::Leader& l : ml.leaders)
+            for (const MultiLeader::Line& line : l.lines) {
                 std::vector<Point3d> pts = line.pts;
                 pts.push_back(l.last);
-                if (l.horizontal && dogleg && leaderType != 2 && !l.dogleg.isZeroLength() &&
+                if (l.horizontal && ml.dogleg && ml.leaderType != 2 && !l.dogleg.isZeroLength() &&
                     l.doglegLength > 0)
                     pts.push_back(l.last + l.dogleg.normal() * l.doglegLength);
                 std::vector<Point3d> chain;
                 for (const Point3d& p : pts)
                     if (finite(p) && (chain.empty() || !chain.back().isEqualTo(p))) chain.push_back(p);
                 if (chain.size() < 2) continue;
-                setRawColor(ctx, line.color ? *line.color : lineColor ? *lineColor : 0, entityColor);
-                ctx.linetypedPolyline(path(chain, leaderType == 2, ctx.maxDeviation));
+                setRawColor(ctx, line.color ? *line.color : ml.lineColor ? *ml.lineColor : 0, entityColor);
+                ctx.linetypedPolyline(path(chain, ml.leaderType == 2, ctx.maxDeviation));
                 arrowhead(ctx, chain[0], (chain[1] - chain[0]).normal(),
-                          textNormal.isZeroLength() ? Vector3d::zAxis() : textNormal.normal(), arrow);
+                          ml.textNormal.isZeroLength() ? Vector3d::zAxis() : ml.textNormal.normal(),
+                          ml.arrow);
             }
 
-    if (hasText && !text.empty() && textHeight > 0 && finite(textAt)) {
+    if (ml.hasText && !ml.text.empty() && ml.textHeight > 0 && finite(ml.textAt)) {
         MText m;
-        m.setLocation(textAt);
-        if (!textNormal.isZeroLength()) m.setNormal(textNormal.normal());
-        if (!textDir.isZeroLength())
-            m.setDirection(textDir.normal());
+        m.setLocation(ml.textAt);
+        if (!ml.textNormal.isZeroLength()) m.setNormal(ml.textNormal.normal());
+        if (!ml.textDir.isZeroLength())
+            m.setDirection(ml.textDir.normal());
         else
-            m.setRotation(textRotation);
-        m.setTextHeight(textHeight);
-        m.setWidth(textWidth > 0 ? textWidth : 0.0);
-        m.setAttachment(alignment == 2   ? MText::kTopCenter
-                        : alignment == 3 ? MText::kTopRight
-                                         : MText::kTopLeft);
-        if (spacing > 0) m.setLineSpacingFactor(spacing);
-        ObjectId style = objectOfHandle(e, textStyle);
+            m.setRotation(ml.textRotation);
+        m.setTextHeight(ml.textHeight);
+        m.setWidth(ml.textWidth > 0 ? ml.textWidth : 0.0);
+        m.setAttachment(ml.alignment == 2   ? MText::kTopCenter
+                        : ml.alignment == 3 ? MText::kTopRight
+                                            : MText::kTopLeft);
+        if (ml.spacing > 0) m.setLineSpacingFactor(ml.spacing);
+        ObjectId style = objectOfHandle(e, ml.textStyle);
         if (!peekAs<TextStyleTableRecord>(style) && e.database())
             style = e.database()->textStyleId(L"Standard");
         if (!style.isNull()) m.setTextStyle(style);
-        m.setContents(text);
-        setRawColor(ctx, textColor, entityColor);
+        m.setContents(ml.text);
+        setRawColor(ctx, ml.textColor, entityColor);
         m.worldDraw(ctx);
     }
 
-    if (hasBlock && finite(blockAt)) {
-        ObjectId id = objectOfHandle(e, block);
+    if (ml.hasBlock && finite(ml.blockAt)) {
+        ObjectId id = objectOfHandle(e, ml.block);
         if (peekAs<BlockTableRecord>(id)) {
-            setRawColor(ctx, blockColor, entityColor);
-            drawReference(ctx, id, blockAt,
-                          blockNormal.isZeroLength() ? Vector3d::zAxis() : blockNormal.normal(),
-                          blockRotation, blockScale);
+            setRawColor(ctx, ml.blockColor, entityColor);
+            drawKeptBlock(e, ctx, id, ml.blockAt,
+                          ml.blockNormal.isZeroLength() ? Vector3d::zAxis() : ml.blockNormal.normal(),
+                          ml.blockRotation, ml.blockScale);
         }
     }
     ctx.setTrueColor(entityColor);
@@ -683,9 +715,10 @@ bool drawKind(const Entity& e, const std::wstring& t, const RawGroups& g, DrawCo
         drawMLine(e, g, ctx);
     else if (t == L"MESH")
         drawMesh(g, ctx);
-    else if (t == L"ACAD_TABLE" || t == L"ARC_DIMENSION" || t == L"LARGE_RADIAL_DIMENSION") {
+    else if (drawsThroughNamedBlock(t)) {
         // Drawn through the anonymous block they reference: a table at its insertion point
-        // (10), a dimension at its block's insertion (12), as dimensions are.
+        // (10), a dimension at its block's insertion (12), as dimensions are; the contents
+        // move by that point.
         const int at = t == L"ACAD_TABLE" ? 10 : 12;
         Point3d where;
         for (std::size_t i = ownStart(g); i < g.size(); ++i)
@@ -693,7 +726,10 @@ bool drawKind(const Entity& e, const std::wstring& t, const RawGroups& g, DrawCo
                 where = pointAt(g, i);
                 break;
             }
-        if (finite(where)) drawBlockShifted(ctx, namedBlock(e, g), where.asVector());
+        const std::wstring* name = blockName(g);
+        ObjectId id = name && e.database() ? e.database()->blockId(*name) : ObjectId();
+        if (auto* block = peekAs<BlockTableRecord>(id); block && finite(where))
+            drawKeptBlock(e, ctx, id, block->origin() + where.asVector(), Vector3d::zAxis(), 0.0, {1, 1, 1});
     } else {
         return false;
     }
@@ -839,8 +875,12 @@ public:
             break;
         }
         case 8: { // mesh: rows x columns of vertices, drawn as its grid
+            // Each count on its own is held to the record's bytes too: a mesh of no rows holds
+            // no vertices, yet its columns would be walked one by one.
             std::uint32_t rows, cols;
-            if (!r.u32(rows) || !r.u32(cols) || !r.room(std::uint64_t(rows) * cols, 24)) break;
+            if (!r.u32(rows) || !r.u32(cols) || !r.room(rows, 24) || !r.room(cols, 24) ||
+                !r.room(std::uint64_t(rows) * cols, 24))
+                break;
             std::vector<Point3d> v(std::size_t(rows) * cols);
             for (auto& p : v)
                 if (!r.point(p)) return;
@@ -861,7 +901,7 @@ public:
             std::vector<Point3d> v(nv);
             for (auto& p : v)
                 if (!r.point(p)) return;
-            if (!r.u32(entries)) break;
+            if (!r.u32(entries) || !r.room(entries, 4)) break;
             for (std::uint32_t done = 0; done < entries;) {
                 std::uint32_t raw;
                 if (!r.u32(raw)) return;
@@ -1019,6 +1059,17 @@ bool drawProxyGraphics(const std::string& bytes, DrawContext& ctx) {
     return true;
 }
 
+std::optional<KeptBlock> keptEntityBlock(const std::wstring& dxfName, const RawGroups& groups) {
+    if (drawsThroughNamedBlock(dxfName)) {
+        const std::wstring* name = blockName(groups);
+        if (name) return KeptBlock{*name, 0};
+    } else if (dxfName == L"MULTILEADER" || dxfName == L"MLEADER") {
+        MultiLeader ml = readMultiLeader(groups);
+        if (ml.hasBlock && ml.block) return KeptBlock{{}, ml.block};
+    }
+    return std::nullopt;
+}
+
 void drawBlockShifted(DrawContext& ctx, ObjectId blockId, const Vector3d& offset) {
     // A reference at the offset plus the block's base point: the contents move by the offset.
     auto* block = peekAs<BlockTableRecord>(blockId);
@@ -1039,11 +1090,15 @@ bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGr
     if (!drawKeptEntity(e, dxfName, groups, ctx)) return false;
     for (const DrawPrimitive& p : ctx.primitives()) {
         if (p.kind == DrawPrimitive::Kind::text) {
-            // The box of the text as far as a line of it reaches (two thirds of the height a
-            // character), enough to place it on a sheet.
-            Vector3d along = p.direction * (double(p.text.size()) * 2.0 / 3.0);
+            // The box of the line of text as a text entity measures it: the advances of its
+            // characters along the baseline, its height up, slanted by its oblique angle.
+            double advance = 0.0;
+            for (wchar_t c : p.text) advance += characterAdvance(c);
+            Vector3d along = p.direction * advance, up = p.up;
+            if (!p.direction.isZeroLength() && std::isfinite(std::tan(p.oblique)))
+                up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
             for (const Point3d& q :
-                 {p.position, p.position + along, p.position + along + p.up, p.position + p.up})
+                 {p.position, p.position + along, p.position + along + up, p.position + up})
                 if (finite(q)) ext.addPoint(q);
             continue;
         }

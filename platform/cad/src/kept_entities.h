@@ -8,6 +8,7 @@
 #include "cad/entity.h"
 #include "cad/raw_group.h"
 
+#include <optional>
 #include <string>
 
 namespace cad {
@@ -19,6 +20,15 @@ bool drawKeptEntity(const Entity& e, const std::wstring& dxfName, const RawGroup
 // The extents of what drawKeptEntity draws (lines without end are left out; empty when it
 // draws nothing); false when the entity has neither a drawn kind nor proxy graphics.
 bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGroups& groups, Extents3d& ext);
+
+// The block a kept entity draws through, as its groups name it: by name (the first group 2
+// of a table or of the dimension kinds that draw through a block) or by handle (the block
+// content of a multileader, group 341).
+struct KeptBlock {
+    std::wstring name;
+    Handle handle = 0;
+};
+std::optional<KeptBlock> keptEntityBlock(const std::wstring& dxfName, const RawGroups& groups);
 
 // Draws the contents of a block moved by an offset (its base point not taken off), as a block
 // reference draws them: with the references' limits on nesting, so that a block reaching
