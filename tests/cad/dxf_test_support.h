@@ -58,6 +58,14 @@ template <class T> T* rec(cad::Database& db, cad::ObjectId id) {
     return dynamic_cast<T*>(db.peek(id));
 }
 
+// A drawing read from bytes that must open (null when they do not).
+inline std::unique_ptr<cad::Database> readOpening(const std::string& bytes) {
+    std::unique_ptr<cad::Database> db;
+    cad::DxfError err;
+    EXPECT_EQ(cad::readDxfBytes(bytes, db, &err), cad::Status::ok) << err.line;
+    return db;
+}
+
 template <class T> std::vector<T*> entitiesOf(cad::Database& db, cad::ObjectId space) {
     std::vector<T*> r;
     auto* b = dynamic_cast<cad::BlockTableRecord*>(db.peek(space));
