@@ -206,6 +206,13 @@ protected:
         plot(modelToFile(L"C:\\Out\\" + name));
         return std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
     }
+    // Model space's A1 window plotted to a PDF at full size: the file's Linux path.
+    std::string plotA1Pdf(const std::wstring& name) {
+        prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+        EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(L"C:\\Out\\" + name));
+        return linuxPath(L"C:\\Out\\" + name);
+    }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
     // Model space's A1 window plotted with a device of the golden set: the file's bytes.
     std::string plotWithDevice(const char* pc3, const wchar_t* device, const char* pmp,
@@ -876,10 +883,7 @@ TEST_F(PlotLook, MultilineRunsFollowTheirGroupsAndUnderlinesAreDrawn) {
     auto* single = new Text(Point3d(20, 250, 0), L"%%uUNDER", ObjectId(), 10.0);
     single->setColorIndex(1);
     add(single);
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
-    plot(modelToFile(L"C:\\Out\\runs.pdf"));
-    const std::string pdf = linuxPath(L"C:\\Out\\runs.pdf");
+    const std::string pdf = plotA1Pdf(L"runs.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
 
     const double pt = 72 / 25.4;
@@ -938,10 +942,7 @@ TEST_F(PlotLook, MultilineTextsPlotWholeInTheirColumnsAndColours) {
     }
     auto* space = static_cast<BlockTableRecord*>(file->peek(file->modelSpaceId()));
     for (ObjectId id : space->entityIds()) add(static_cast<Entity*>(file->peek(id)->clone()));
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
-    plot(modelToFile(L"C:\\Out\\mtext.pdf"));
-    const std::string pdf = linuxPath(L"C:\\Out\\mtext.pdf");
+    const std::string pdf = plotA1Pdf(L"mtext.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
 
     const double pt = 72 / 25.4;
