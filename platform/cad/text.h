@@ -214,6 +214,8 @@ protected:
     void copyMTextFrom(const MText& o);
 
 private:
+    // After a transform: the embedded object data's sizes and places follow the text.
+    void updateEmbeddedObject(double scaleAlong, double scaleUp);
     Point3d location_;
     Vector3d direction_{1, 0, 0};
     Vector3d normal_{0, 0, 1};

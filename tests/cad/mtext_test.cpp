@@ -292,3 +292,26 @@ TEST(MTextFile, NewerFormReadsItsOwnGroupsAndSavesWhole) {
         EXPECT_EQ(reread[i]->direction(), texts[i]->direction());
     }
 }
+
+// A transformed text's embedded object data follows it: columns scaled with
+// the text stay scaled over a save and a reopen.
+TEST(MTextFile, EmbeddedDataFollowsATransform) {
+    std::unique_ptr<Database> db = readOpening(fixtureBytes("mtext_forms.dxf"));
+    ASSERT_TRUE(db);
+    MText* t = entitiesOf<MText>(*db, db->modelSpaceId())[0];
+    {
+        ObjectPtr<MText> w(t->objectId(), OpenMode::forWrite);
+        ASSERT_EQ(w->transformBy(Matrix3d::scaling(2, Point3d(10, 100, 0)) *
+                                 Matrix3d::rotation(kPi / 2, Vector3d::zAxis(), Point3d(10, 100, 0))),
+                  Status::ok);
+    }
+    std::string saved;
+    ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+    std::unique_ptr<Database> again = readOpening(saved);
+    ASSERT_TRUE(again);
+    const MText* r = entitiesOf<MText>(*again, again->modelSpaceId())[0];
+    EXPECT_EQ(r->columns, (MText::Columns{1, 2, false, false, 100, 10, {}}));
+    EXPECT_EQ(r->definedHeight, 80);
+    EXPECT_NEAR(r->direction().y, 1, 1e-12);
+    EXPECT_NE(saved.find(" 40\r\n100.0\r\n 41\r\n80.0\r\n 42\r\n210.0\r\n 43\r\n80.0\r\n"), std::string::npos);
+}

@@ -4,7 +4,9 @@
 #include "cad/draw_context.h"
 #include "cad/plot/render.h"
 #include "cad/symbol_tables.h"
+#include "dxf_codec.h"
 #include "internal.h"
+#include "os/codepage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -821,7 +823,42 @@ Status MText::subTransformBy(const Matrix3d& m) {
     columns.width *= lu;
     columns.gutter *= lu;
     for (double& h : columns.heights) h *= lv;
+    updateEmbeddedObject(lu, lv);
     return Status::ok;
+}
+
+void MText::updateEmbeddedObject(double scaleAlong, double scaleUp) {
+    // The embedded data repeats the direction (10), the location (11), the
+    // width (40), the defined height (41), the written size (42, 43) and the
+    // columns' width, gutter and heights (44, 45, 46): they follow the text.
+    auto text = [](double v) {
+        std::string n = dxf::formatReal(v);
+        return std::wstring(n.begin(), n.end());
+    };
+    bool direction[3] = {false, false, false}, location[3] = {false, false, false};
+    std::size_t height = 0;
+    for (RawGroup& g : embeddedObject) {
+        int c = g.code;
+        if ((c == 10 || c == 20 || c == 30) && !direction[c / 10 - 1]) {
+            direction[c / 10 - 1] = true;
+            g.value = text(c == 10 ? direction_.x : c == 20 ? direction_.y : direction_.z);
+        } else if ((c == 11 || c == 21 || c == 31) && !location[c / 10 - 1]) {
+            location[c / 10 - 1] = true;
+            g.value = text(c == 11 ? location_.x : c == 21 ? location_.y : location_.z);
+        } else if (c == 40) {
+            g.value = text(width_);
+        } else if (c == 41) {
+            g.value = text(definedHeight);
+        } else if (c == 42 || c == 43) {
+            g.value = text(dxf::parseReal(os::toUtf8(g.value)) * (c == 42 ? scaleAlong : scaleUp));
+        } else if (c == 44) {
+            g.value = text(columns.width);
+        } else if (c == 45) {
+            g.value = text(columns.gutter);
+        } else if (c == 46 && height < columns.heights.size()) {
+            g.value = text(columns.heights[height++]);
+        }
+    }
 }
 
 Status MText::subExplode(EntityList& pieces) const {
