@@ -174,8 +174,9 @@ public:
     long long backgroundTransparency = -1; // -1: none given
 
     // The embedded object data newer files add after the text's own groups
-    // (from its "101" marker on), kept as read and written back unchanged.
-    // Columns given only there are read from it.
+    // (from its "101" marker on), kept as read and written back; a transform
+    // updates the places and sizes it repeats. Columns given only there are
+    // read from it.
     RawGroups embeddedObject;
     // Where the file gave the columns: in the text's own groups (written
     // back there) or only in the embedded object data.

@@ -9,6 +9,7 @@
 #include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 
+#include "os/codepage.h"
 #include "os/path.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ template <class T> T* rec(cad::Database& db, cad::ObjectId id) {
 inline std::unique_ptr<cad::Database> readOpening(const std::string& bytes) {
     std::unique_ptr<cad::Database> db;
     cad::DxfError err;
-    EXPECT_EQ(cad::readDxfBytes(bytes, db, &err), cad::Status::ok) << err.line;
+    EXPECT_EQ(cad::readDxfBytes(bytes, db, &err), cad::Status::ok) << err.line << " " << os::toUtf8(err.message);
     return db;
 }
 

@@ -315,3 +315,46 @@ TEST(MTextFile, EmbeddedDataFollowsATransform) {
     EXPECT_NEAR(r->direction().y, 1, 1e-12);
     EXPECT_NE(saved.find(" 40\r\n100.0\r\n 41\r\n80.0\r\n 42\r\n210.0\r\n 43\r\n80.0\r\n"), std::string::npos);
 }
+
+// Damaged column, fill and code values: the text opens, its layout stays
+// finite and bounded by its words, and two saves give the same bytes.
+TEST(MTextFile, DamagedColumnsAndFillStayFinite) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    std::string words;
+    for (int i = 0; i < 2000; ++i) words += "w ";
+    std::string entities =
+        g(0, "MTEXT") + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMText") + g(10, "0") + g(20, "0") +
+        g(40, "2.5") + g(41, "1e308") + g(46, "1e308") + g(71, "1") +
+        g(1, "\\Q1e99;\\Q99999999999999999999;x \\H99999999999999999999x;y {\\S1^2 \\pxq\\C999999;" + words) +
+        g(90, "-1") + g(63, "99999") + g(421, "-7") + g(45, "1e308") + g(75, "1") + g(76, "2000000000") + g(48, "1e-300") +
+        g(49, "1e308") + g(50, "1e308") + g(50, "-5") + g(0, "MTEXT") + g(100, "AcDbEntity") + g(8, "0") +
+        g(100, "AcDbMText") + g(10, "0") + g(20, "0") + g(40, "2.5") + g(46, "1e-9") + g(1, words) +
+        g(101, "Embedded Object") + g(71, "2") + g(72, "-3") + g(44, "1e308") + g(45, "-1e308") + g(73, "0") +
+        g(46, "-1e308") + g(46, "1e-300");
+    std::string bytes = g(0, "SECTION") + g(2, "HEADER") + g(9, "$ACADVER") + g(1, "AC1032") + g(0, "ENDSEC") +
+                        g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF");
+    std::unique_ptr<Database> db = readOpening(bytes);
+    ASSERT_TRUE(db);
+    auto texts = entitiesOf<MText>(*db, db->modelSpaceId());
+    ASSERT_EQ(texts.size(), 2u);
+    for (const MText* t : texts) {
+        DrawContext ctx;
+        t->worldDraw(ctx);
+        EXPECT_LE(ctx.primitives().size(), 2010u);
+        for (const auto& p : ctx.primitives()) {
+            ASSERT_TRUE(std::isfinite(p.oblique));
+            EXPECT_LE(std::fabs(p.oblique), 85 * kPi / 180 + 1e-12);
+            for (const auto& q : p.points) ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+            ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
+        }
+        Extents3d e;
+        ASSERT_EQ(t->getGeomExtents(e), Status::ok);
+        EXPECT_TRUE(std::isfinite(e.maxPoint().x) && std::isfinite(e.minPoint().y));
+    }
+    std::string first, second;
+    ASSERT_EQ(writeDxfBytes(*db, first), Status::ok);
+    std::unique_ptr<Database> again = readOpening(first);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(writeDxfBytes(*again, second), Status::ok);
+    EXPECT_EQ(first, second);
+}

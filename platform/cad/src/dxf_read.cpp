@@ -1113,27 +1113,37 @@ Entity* Builder::makeEntity(const FileObject& o) {
         }
         contents += str(own, 1);
         e->setContents(contents);
+        // The rotation (50) stands before the columns' groups; the 50 groups after their
+        // type (75) are the columns' heights.
+        const Pair* columnType = find(own, 75);
+        const Pair* rotation = find(own, 50);
+        if (rotation && columnType && rotation > columnType) rotation = nullptr;
+        double angle = rotation ? rotation->real * kPi / 180 : 0.0;
         if (find(own, 11))
             e->setDirection(stableUnit(point(own, 11).asVector()));
         else
-            e->setRotation(real(own, 50) * kPi / 180);
+            e->setRotation(std::isfinite(angle) ? angle : 0.0);
         double sp = real(own, 44, 1.0);
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(own, 73, 1));
         e->flowDirection = int(integer(own, 72, 1));
         ObjectId style = textStyle(own);
         if (!style.isNull()) e->setTextStyle(style);
-        if (const Pair* h = find(own, 46)) e->definedHeight = h->real;
+        // Sizes that are no finite numbers are left at their defaults.
+        auto size = [](const Pair& p, double& to) {
+            if (std::isfinite(p.real)) to = p.real;
+        };
+        if (const Pair* h = find(own, 46)) size(*h, e->definedHeight);
         // Background fill.
         e->backgroundFlags = int(integer(own, 90));
         if (const Pair* c = find(own, 63)) e->backgroundColorIndex = int(std::clamp<long long>(c->integer, 0, 256));
         if (const Pair* c = find(own, 421)) e->backgroundTrueColor = c->integer & 0xFFFFFF;
         e->backgroundColorName = str(own, 431);
-        if (const Pair* c = find(own, 45)) e->backgroundScale = c->real;
+        if (const Pair* c = find(own, 45)) size(*c, e->backgroundScale);
         if (const Pair* c = find(own, 441)) e->backgroundTransparency = c->integer;
         // Columns in the text's own groups: after the type (75), the heights
         // are the groups 50 (before it, 50 is the rotation).
-        if (const Pair* type = find(own, 75)) {
+        if (const Pair* type = columnType) {
             MText::Columns& cols = e->columns;
             std::size_t at = std::size_t(type - own.pairs.data());
             cols.type = int(std::clamp<long long>(type->integer, 0, 2));
@@ -1142,9 +1152,9 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 if (p.code == 76) cols.count = int(std::clamp<long long>(p.integer, 0, 32767));
                 if (p.code == 78) cols.flowReversed = p.integer != 0;
                 if (p.code == 79) cols.autoHeight = p.integer != 0;
-                if (p.code == 48) cols.width = p.real;
-                if (p.code == 49) cols.gutter = p.real;
-                if (p.code == 50) cols.heights.push_back(p.real);
+                if (p.code == 48) size(p, cols.width);
+                if (p.code == 49) size(p, cols.gutter);
+                if (p.code == 50 && std::isfinite(p.real)) cols.heights.push_back(p.real);
             }
             e->columnsInOwnGroups = true;
         }
@@ -1161,12 +1171,12 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 const Pair& p = o.pairs[k];
                 if (p.code == 71) cols.type = int(std::clamp<long long>(p.integer, 0, 2));
                 if (p.code == 72) cols.count = int(std::clamp<long long>(p.integer, 0, 32767));
-                if (p.code == 44) cols.width = p.real;
-                if (p.code == 45) cols.gutter = p.real;
+                if (p.code == 44) size(p, cols.width);
+                if (p.code == 45) size(p, cols.gutter);
                 if (p.code == 73) cols.autoHeight = p.integer != 0;
                 if (p.code == 74) cols.flowReversed = p.integer != 0;
-                if (p.code == 46) cols.heights.push_back(p.real);
-                if (p.code == 41 && !find(own, 46)) e->definedHeight = p.real;
+                if (p.code == 46 && std::isfinite(p.real)) cols.heights.push_back(p.real);
+                if (p.code == 41 && !find(own, 46)) size(p, e->definedHeight);
             }
         }
         return e;

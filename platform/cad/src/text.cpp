@@ -469,7 +469,8 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
         case L'Q': {
             std::optional<double> v = readNumber(s, i);
             skipTerminator(s, i);
-            if (v) cur.oblique = *v * kPi / 180;
+            // The host keeps obliquing within 85 degrees either way.
+            if (v) cur.oblique = std::clamp(*v, -85.0, 85.0) * kPi / 180;
             break;
         }
         case L'C': {
