@@ -101,7 +101,9 @@ TEST(MTextCodes, ArgumentsEndWhereTheHostEndsThem) {
         EXPECT_NEAR(ab->widthFactor, c.widthFactor, 1e-12);
         EXPECT_NEAR(ab->oblique, c.obliqueDegrees * kPi / 180, 1e-12);
         EXPECT_EQ(ab->hasColor, c.colorIndex >= 0);
-        if (c.colorIndex >= 0) EXPECT_EQ(ab->color.rgb(), Color::fromIndex(c.colorIndex).rgb());
+        if (c.colorIndex >= 0) {
+            EXPECT_EQ(ab->color.rgb(), Color::fromIndex(c.colorIndex).rgb());
+        }
         EXPECT_EQ(ab->font, c.font);
     }
 }

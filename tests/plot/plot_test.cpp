@@ -1016,9 +1016,11 @@ TEST_F(PlotLook, MultilineTextsPlotWholeInTheirColumnsAndColours) {
         EXPECT_LE(w.x1, (10 + 55 * k + 50) * pt + 0.5) << w.text;
         EXPECT_GE(w.y0, (594 - 200 - 1) * pt) << w.text;
         EXPECT_LE(w.y1, (594 - 200 + 12) * pt + 0.5) << w.text;
-        for (const PdfWord& o : dynamic)
-            if (&o != &w)
+        for (const PdfWord& o : dynamic) {
+            if (&o != &w) {
                 EXPECT_FALSE(o.x0 < w.x1 && w.x0 < o.x1 && o.y0 < w.y1 && w.y0 < o.y1) << w.text << " " << o.text;
+            }
+        }
     }
     EXPECT_GE(columns.size(), 2u);
     // Columns given in the text's own groups.
