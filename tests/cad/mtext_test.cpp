@@ -285,6 +285,25 @@ TEST(MTextFile, NewerFormReadsItsOwnGroupsAndSavesWhole) {
     ASSERT_TRUE(again);
     ASSERT_EQ(writeDxfBytes(*again, second), Status::ok);
     EXPECT_EQ(first, second);
+    // An outside reader sees the same texts, columns and fill.
+    if (std::filesystem::exists("/usr/bin/python3")) {
+        std::string root = makeSandbox("mtext");
+        std::ofstream(root + "/saved.dxf", std::ios::binary) << first;
+        EXPECT_EQ(ezdxfSays(root, R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print("errors", len(doc.audit().errors))
+for m in doc.modelspace().query("MTEXT"):
+    c = m.columns
+    print(tuple(m.dxf.text_direction), c and (int(c.column_type), c.count, c.width, c.gutter_width), m.dxf.get("bg_fill"))
+)",
+                            root + "/saved.dxf"),
+                  "errors 0\n"
+                  "(1.0, 0.0, 0.0) (1, 2, 50.0, 5.0) None\n"
+                  "(1.0, 0.0, 0.0) (2, 3, 50.0, 5.0) None\n"
+                  "(1.0, 0.0, 0.0) None 1\n"
+                  "(1.0, 0.0, 0.0) None None\n");
+        os::reset();
+    }
     auto reread = entitiesOf<MText>(*again, again->modelSpaceId());
     ASSERT_EQ(reread.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
