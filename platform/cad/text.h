@@ -12,6 +12,7 @@
 // below the baseline, overlines 1.2 heights above it.
 
 #include "cad/entity.h"
+#include "cad/raw_group.h"
 
 #include <string>
 #include <vector>
@@ -101,7 +102,15 @@ private:
 };
 
 // Multiline text. Contents keep their format codes ("\P" paragraph, "{...}"
-// groups, "\f...;", "\H...;", "\W...;", "\C...;" and the others).
+// groups, "\f...;", "\H...;", "\W...;", "\C...;" and the others). A code's
+// number ends at the first character that cannot continue it, its ";" only
+// where one follows; a font name or paragraph setting ends at ";" or at the
+// end of its group.
+//
+// Columns: static columns take the text in turn, a column ending at a
+// column break ("\N") or when its height is full, the last one holding
+// what is left; dynamic columns are as many as the text needs, each as high
+// as the defined height (auto height) or as its own height says.
 class MText : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -139,6 +148,40 @@ public:
     int lineSpacingStyle = 1;
     int flowDirection = 1;
 
+    // Columns (type 0 none, 1 static, 2 dynamic), as the file gives them.
+    struct Columns {
+        int type = 0;
+        int count = 0;              // static: the columns; dynamic: 0 (as many as needed)
+        bool flowReversed = false;
+        bool autoHeight = false;
+        double width = 0.0;         // of one column
+        double gutter = 0.0;        // between two columns
+        std::vector<double> heights; // dynamic columns without auto height: each column's own
+        bool operator==(const Columns&) const = default;
+    };
+    Columns columns;
+    // The columns' height (0: none given).
+    double definedHeight = 0.0;
+
+    // Background fill. Flags: 1 fill with the fill colour, 2 fill with the
+    // window's colour, 16 draw a frame around the text. The fill covers the
+    // text's frame widened on every side by (scale - 1) text heights.
+    int backgroundFlags = 0;
+    int backgroundColorIndex = -1;       // -1: none given
+    long long backgroundTrueColor = -1;  // 0x00RRGGBB; -1: none given
+    std::wstring backgroundColorName;
+    double backgroundScale = 1.5;
+    long long backgroundTransparency = -1; // -1: none given
+
+    // The embedded object data newer files add after the text's own groups
+    // (from its "101" marker on), kept as read and written back; a transform
+    // updates the places and sizes it repeats. Columns given only there are
+    // read from it.
+    RawGroups embeddedObject;
+    // Where the file gave the columns: in the text's own groups (written
+    // back there) or only in the embedded object data.
+    bool columnsInOwnGroups = false;
+
     // Width and height of the written text.
     double actualWidth() const;
     double actualHeight() const;
@@ -156,8 +199,13 @@ public:
         bool underline = false;
         bool overline = false;
         Point2d offset; // start of the baseline relative to the location, in the text's own axes
+        int column = 0; // the column it stands in
     };
     std::vector<LineRun> layoutLines() const;
+    // The text's frame in its own axes relative to the location: the
+    // reference width (or the written width when there is none, or the
+    // columns' width) by the written height, placed by the attachment.
+    void frame(double& left, double& bottom, double& right, double& top) const;
 
 protected:
     Status subGetGeomExtents(Extents3d& ext) const override;
@@ -167,6 +215,8 @@ protected:
     void copyMTextFrom(const MText& o);
 
 private:
+    // After a transform: the embedded object data's sizes and places follow the text.
+    void updateEmbeddedObject(double scaleAlong, double scaleUp);
     Point3d location_;
     Vector3d direction_{1, 0, 0};
     Vector3d normal_{0, 0, 1};

@@ -45,15 +45,6 @@ std::string dxfFrom(const std::string& lines) {
     return out;
 }
 
-// Runs a Python script with ezdxf on a file and returns what it printed.
-std::string ezdxfSays(const std::string& root, const std::string& script, const std::string& file) {
-    std::ofstream(root + "/check.py") << script;
-    int status = 0;
-    std::string out = runCommand("/usr/bin/python3 " + root + "/check.py " + file + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
-
 // A layout's plot settings and layout groups as a common writer gives them:
 // no owner before the first subclass marker, and a block-record pointer
 // (330 after "AcDbLayout") that names no object of the file.

@@ -9,7 +9,9 @@
 #include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 
+#include "os/codepage.h"
 #include "os/path.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,23 @@ inline cad::ObjectId append(cad::Database& db, cad::Entity* e, cad::ObjectId spa
 // The object of an id as its class, or null.
 template <class T> T* rec(cad::Database& db, cad::ObjectId id) {
     return dynamic_cast<T*>(db.peek(id));
+}
+
+// Runs a Python script with ezdxf on a file and returns what it printed.
+inline std::string ezdxfSays(const std::string& root, const std::string& script, const std::string& file) {
+    std::ofstream(root + "/check.py") << script;
+    int status = 0;
+    std::string out = runCommand("/usr/bin/python3 " + root + "/check.py " + file + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// A drawing read from bytes that must open (null when they do not).
+inline std::unique_ptr<cad::Database> readOpening(const std::string& bytes) {
+    std::unique_ptr<cad::Database> db;
+    cad::DxfError err;
+    EXPECT_EQ(cad::readDxfBytes(bytes, db, &err), cad::Status::ok) << err.line << " " << os::toUtf8(err.message);
+    return db;
 }
 
 template <class T> std::vector<T*> entitiesOf(cad::Database& db, cad::ObjectId space) {

@@ -6,6 +6,7 @@
 #include "support/large_picture.h"
 
 #include "cad/draw_context.h"
+#include "cad/dxf.h"
 #include "cad/plot/render.h"
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
@@ -204,6 +205,13 @@ protected:
         EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
         plot(modelToFile(L"C:\\Out\\" + name));
         return std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
+    }
+    // Model space's A1 window plotted to a PDF at full size: the file's Linux path.
+    std::string plotA1Pdf(const std::wstring& name) {
+        prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+        EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+        plot(modelToFile(L"C:\\Out\\" + name));
+        return linuxPath(L"C:\\Out\\" + name);
     }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
     // Model space's A1 window plotted with a device of the golden set: the file's bytes.
@@ -875,10 +883,7 @@ TEST_F(PlotLook, MultilineRunsFollowTheirGroupsAndUnderlinesAreDrawn) {
     auto* single = new Text(Point3d(20, 250, 0), L"%%uUNDER", ObjectId(), 10.0);
     single->setColorIndex(1);
     add(single);
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
-    plot(modelToFile(L"C:\\Out\\runs.pdf"));
-    const std::string pdf = linuxPath(L"C:\\Out\\runs.pdf");
+    const std::string pdf = plotA1Pdf(L"runs.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
 
     const double pt = 72 / 25.4;
@@ -907,6 +912,125 @@ TEST_F(PlotLook, MultilineRunsFollowTheirGroupsAndUnderlinesAreDrawn) {
     int red = 0;
     for (const PdfStroke& s : pdfStrokes(pdf)) red += s.color == Rgb{255, 0, 0} ? s.subpaths : 0;
     EXPECT_EQ(red, 2);
+}
+
+// Multiline texts as the host writes them: a paragraph opened by a code group without ";",
+// codes without ";" inside a line, the newer file form with columns in its embedded object
+// data, columns in the text's own groups, and a background fill. The PDF's words read every
+// paragraph in its colour, columns stand side by side in their frames, the texts run
+// horizontally, and the fill is painted.
+TEST_F(PlotLook, MultilineTextsPlotWholeInTheirColumnsAndColours) {
+    pdfDevice();
+    auto* paragraphs = new MText;
+    paragraphs->setLocation(Point3d(300, 560, 0));
+    paragraphs->setTextHeight(10);
+    paragraphs->setWidth(500);
+    paragraphs->setContents(
+        L"{\\C1invidunt ut labore} et dolore\\P{\\C3magna aliquyam}\\Perat sed diam\\P{\\C5voluptua}");
+    add(paragraphs);
+    auto* inline_ = new MText;
+    inline_->setLocation(Point3d(300, 460, 0));
+    inline_->setTextHeight(10);
+    inline_->setContents(L"AAA {\\C1BBB} CCC");
+    add(inline_);
+    // The texts of the file: the locations (10, 100), (10, 200), (10, 300) and (10, 400).
+    std::unique_ptr<Database> file;
+    {
+        std::ifstream in(std::string(LUMETA_FIXTURES) + "/cad/mtext_forms.dxf", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(readDxfBytes(bytes, file, nullptr), Status::ok);
+    }
+    auto* space = static_cast<BlockTableRecord*>(file->peek(file->modelSpaceId()));
+    for (ObjectId id : space->entityIds()) add(static_cast<Entity*>(file->peek(id)->clone()));
+    const std::string pdf = plotA1Pdf(L"mtext.pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
+
+    const double pt = 72 / 25.4;
+    std::vector<PdfWord> words = pdfWords(pdf);
+    // The words of an area of the drawing (millimetres), top to bottom and left to right. A
+    // word's box reaches above the capitals by the face's ascent: a millimetre is allowed.
+    auto wordsIn = [&](double x0, double y0, double x1, double y1) {
+        std::vector<PdfWord> r;
+        for (const PdfWord& w : words)
+            if (w.x0 >= x0 * pt - 0.5 && w.x1 <= x1 * pt + 0.5 && w.y0 >= (594 - y1 - 1) * pt &&
+                w.y1 <= (594 - y0) * pt + 0.5)
+                r.push_back(w);
+        std::sort(r.begin(), r.end(), [](const PdfWord& a, const PdfWord& b) {
+            return std::fabs(a.y0 - b.y0) > 1 ? a.y0 < b.y0 : a.x0 < b.x0;
+        });
+        return r;
+    };
+    auto text = [](const std::vector<PdfWord>& ws) {
+        std::string r;
+        for (const PdfWord& w : ws) r += (r.empty() ? "" : " ") + w.text;
+        return r;
+    };
+    EXPECT_EQ(text(wordsIn(290, 480, 841, 594)), "invidunt ut labore et dolore magna aliquyam erat sed diam voluptua");
+    EXPECT_EQ(text(wordsIn(290, 440, 841, 479)), "AAA BBB CCC");
+
+    // Each paragraph's first word in its colour: pixels of that colour within its box.
+    auto inked = [&](const std::string& word, const std::function<bool(unsigned)>& colour) {
+        for (const PdfWord& w : words) {
+            if (w.text != word) continue;
+            const std::string png = linuxPath(L"C:\\Out\\word");
+            runCommand("pdftoppm -r 144 -png -singlefile -x " + std::to_string(int(w.x0 * 2)) + " -y " +
+                       std::to_string(int(w.y0 * 2)) + " -W " + std::to_string(int((w.x1 - w.x0) * 2) + 1) +
+                       " -H " + std::to_string(int((w.y1 - w.y0) * 2) + 1) + " '" + pdf + "' '" + png + "' 2>&1");
+            plottest::Picture pic(png + ".png");
+            return pic.ok() ? pic.count(colour) : -1;
+        }
+        return -1;
+    };
+    auto pure = [](int channel) {
+        return [channel](unsigned p) {
+            int c[3] = {plottest::red(p), plottest::green(p), plottest::blue(p)};
+            for (int k = 0; k < 3; ++k)
+                if (k == channel ? c[k] < 200 : c[k] > 60) return false;
+            return true;
+        };
+    };
+    EXPECT_GT(inked("invidunt", pure(0)), 20);
+    EXPECT_EQ(inked("dolore", pure(0)), 0);
+    EXPECT_GT(inked("magna", pure(1)), 20);
+    EXPECT_GT(inked("voluptua", pure(2)), 20);
+    EXPECT_GT(inked("BBB", pure(0)), 20);
+    EXPECT_EQ(inked("CCC", pure(0)), 0);
+
+    // The newer form runs horizontally; its static columns hold what their break gives them.
+    std::vector<PdfWord> first = wordsIn(10, 60, 60, 100), second = wordsIn(65, 60, 115, 100);
+    EXPECT_EQ(text(first), "alpha beta gamma");
+    EXPECT_EQ(text(second), "delta epsilon");
+    if (first.size() == 3 && !second.empty()) {
+        EXPECT_NEAR(first[0].y0, first[2].y0, 0.5);
+        EXPECT_NEAR(first[0].y0, second[0].y0, 0.5);
+    }
+    // Dynamic columns of auto height 12 over frames 50 wide with gutters of 5: every word in
+    // the frame of a column, more than one column used, none overlapping.
+    std::vector<PdfWord> dynamic = wordsIn(0, 180, 841, 210);
+    EXPECT_EQ(dynamic.size(), 16u);
+    std::set<int> columns;
+    for (const PdfWord& w : dynamic) {
+        int k = int(std::floor((w.x0 / pt - 10 + 2.5) / 55));
+        columns.insert(k);
+        EXPECT_GE(w.x0, (10 + 55 * k) * pt - 0.5) << w.text;
+        EXPECT_LE(w.x1, (10 + 55 * k + 50) * pt + 0.5) << w.text;
+        EXPECT_GE(w.y0, (594 - 200 - 1) * pt) << w.text;
+        EXPECT_LE(w.y1, (594 - 200 + 12) * pt + 0.5) << w.text;
+        for (const PdfWord& o : dynamic) {
+            if (&o != &w) {
+                EXPECT_FALSE(o.x0 < w.x1 && w.x0 < o.x1 && o.y0 < w.y1 && w.y0 < o.y1) << w.text << " " << o.text;
+            }
+        }
+    }
+    EXPECT_GE(columns.size(), 2u);
+    // Columns given in the text's own groups.
+    EXPECT_EQ(text(wordsIn(10, 360, 60, 400)), "left words");
+    EXPECT_EQ(text(wordsIn(65, 360, 115, 400)), "right words");
+    // The background fill, in colour 3.
+    std::vector<Rgb> fills;
+    pdfStrokes(pdf, &fills);
+    EXPECT_NE(std::find(fills.begin(), fills.end(), Rgb{0, 255, 0}), fills.end());
+    EXPECT_EQ(text(wordsIn(0, 290, 60, 301)), "FILLED");
 }
 
 TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {

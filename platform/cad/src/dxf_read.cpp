@@ -1097,28 +1097,91 @@ Entity* Builder::makeEntity(const FileObject& o) {
         return e;
     }
     if (t == "MTEXT") {
+        // The text's own groups end at the embedded object data of newer
+        // files ("101 Embedded Object"), whose points (the location, the
+        // direction) and sizes are no groups of the text: that data is kept
+        // as read, and only its columns are taken from it.
+        std::size_t ownEnd = 0;
+        while (ownEnd < o.pairs.size() && o.pairs[ownEnd].code != 101 && o.pairs[ownEnd].code < 1000) ++ownEnd;
+        FileObject own{o.type, o.pairs.first(ownEnd), o.line};
         auto* e = new MText;
         e->setNormal(n);
-        e->setLocation(point(o, 10));
-        if (real(o, 40, 2.5) > 0) e->setTextHeight(real(o, 40, 2.5));
-        e->setWidth(std::max(0.0, real(o, 41)));
-        e->setAttachment(MText::Attachment(std::clamp<long long>(integer(o, 71, 1), 1, 9)));
+        e->setLocation(point(own, 10));
+        if (real(own, 40, 2.5) > 0) e->setTextHeight(real(own, 40, 2.5));
+        e->setWidth(std::max(0.0, real(own, 41)));
+        e->setAttachment(MText::Attachment(std::clamp<long long>(integer(own, 71, 1), 1, 9)));
         std::wstring contents;
-        for (const auto& p : o.pairs) {
+        for (const auto& p : own.pairs) {
             if (p.code == 3) contents += codec_.decode(p.value);
         }
-        contents += str(o, 1);
+        contents += str(own, 1);
         e->setContents(contents);
-        if (find(o, 11))
-            e->setDirection(stableUnit(point(o, 11).asVector()));
+        // The rotation (50) stands before the columns' groups; the 50 groups after their
+        // type (75) are the columns' heights.
+        const Pair* columnType = find(own, 75);
+        const Pair* rotation = find(own, 50);
+        if (rotation && columnType && rotation > columnType) rotation = nullptr;
+        double angle = rotation ? rotation->real * kPi / 180 : 0.0;
+        if (find(own, 11))
+            e->setDirection(stableUnit(point(own, 11).asVector()));
         else
-            e->setRotation(real(o, 50) * kPi / 180);
-        double sp = real(o, 44, 1.0);
+            e->setRotation(std::isfinite(angle) ? angle : 0.0);
+        double sp = real(own, 44, 1.0);
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
-        e->lineSpacingStyle = int(integer(o, 73, 1));
-        e->flowDirection = int(integer(o, 72, 1));
-        ObjectId style = textStyle(o);
+        e->lineSpacingStyle = int(integer(own, 73, 1));
+        e->flowDirection = int(integer(own, 72, 1));
+        ObjectId style = textStyle(own);
         if (!style.isNull()) e->setTextStyle(style);
+        // Sizes that are no finite numbers are left at their defaults.
+        auto size = [](const Pair& p, double& to) {
+            if (std::isfinite(p.real)) to = p.real;
+        };
+        if (const Pair* h = find(own, 46)) size(*h, e->definedHeight);
+        // Background fill.
+        e->backgroundFlags = int(integer(own, 90));
+        if (const Pair* c = find(own, 63)) e->backgroundColorIndex = int(std::clamp<long long>(c->integer, 0, 256));
+        if (const Pair* c = find(own, 421)) e->backgroundTrueColor = c->integer & 0xFFFFFF;
+        e->backgroundColorName = str(own, 431);
+        if (const Pair* c = find(own, 45)) size(*c, e->backgroundScale);
+        if (const Pair* c = find(own, 441)) e->backgroundTransparency = c->integer;
+        // Columns in the text's own groups: after the type (75), the heights
+        // are the groups 50 (before it, 50 is the rotation).
+        if (const Pair* type = columnType) {
+            MText::Columns& cols = e->columns;
+            std::size_t at = std::size_t(type - own.pairs.data());
+            cols.type = int(std::clamp<long long>(type->integer, 0, 2));
+            for (std::size_t k = at + 1; k < own.pairs.size(); ++k) {
+                const Pair& p = own.pairs[k];
+                if (p.code == 76) cols.count = int(std::clamp<long long>(p.integer, 0, 32767));
+                if (p.code == 78) cols.flowReversed = p.integer != 0;
+                if (p.code == 79) cols.autoHeight = p.integer != 0;
+                if (p.code == 48) size(p, cols.width);
+                if (p.code == 49) size(p, cols.gutter);
+                if (p.code == 50 && std::isfinite(p.real)) cols.heights.push_back(p.real);
+            }
+            e->columnsInOwnGroups = true;
+        }
+        // The embedded object data, up to the extended data.
+        std::size_t dataEnd = ownEnd;
+        while (dataEnd < o.pairs.size() && o.pairs[dataEnd].code < 1000) ++dataEnd;
+        for (std::size_t k = ownEnd; k < dataEnd; ++k)
+            e->embeddedObject.push_back({o.pairs[k].code, codec_.decode(o.pairs[k].value)});
+        if (!e->columnsInOwnGroups && !e->embeddedObject.empty()) {
+            // 71 type, 72 count, 44 width, 45 gutter, 73 auto height, 74 flow
+            // reversed, 46 each column's height; 41 the defined height.
+            MText::Columns& cols = e->columns;
+            for (std::size_t k = ownEnd; k < dataEnd; ++k) {
+                const Pair& p = o.pairs[k];
+                if (p.code == 71) cols.type = int(std::clamp<long long>(p.integer, 0, 2));
+                if (p.code == 72) cols.count = int(std::clamp<long long>(p.integer, 0, 32767));
+                if (p.code == 44) size(p, cols.width);
+                if (p.code == 45) size(p, cols.gutter);
+                if (p.code == 73) cols.autoHeight = p.integer != 0;
+                if (p.code == 74) cols.flowReversed = p.integer != 0;
+                if (p.code == 46 && std::isfinite(p.real)) cols.heights.push_back(p.real);
+                if (p.code == 41 && !find(own, 46)) size(p, e->definedHeight);
+            }
+        }
         return e;
     }
     if (t == "INSERT") {

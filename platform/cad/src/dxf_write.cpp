@@ -600,6 +600,19 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         g.s(7, st ? st->getName() : std::wstring(L"Standard"));
         if (!(m->normal() == Vector3d::zAxis())) g.v(210, m->normal());
         g.v(11, m->direction()).i(73, m->lineSpacingStyle).r(44, m->lineSpacingFactor());
+        if (m->definedHeight != 0) g.r(46, m->definedHeight);
+        if (m->backgroundFlags != 0) g.i(90, m->backgroundFlags);
+        if (m->backgroundColorIndex >= 0) g.i(63, m->backgroundColorIndex);
+        if (m->backgroundTrueColor >= 0) g.i(421, m->backgroundTrueColor);
+        if (!m->backgroundColorName.empty()) g.s(431, m->backgroundColorName);
+        if (m->backgroundScale != 1.5) g.r(45, m->backgroundScale);
+        if (m->backgroundTransparency >= 0) g.i(441, m->backgroundTransparency);
+        if (m->columnsInOwnGroups) {
+            const MText::Columns& c = m->columns;
+            g.i(75, c.type).i(76, c.count).i(78, c.flowReversed).i(79, c.autoHeight).r(48, c.width).r(49, c.gutter);
+            for (double h : c.heights) g.r(50, h);
+        }
+        g.raw(m->embeddedObject);
     } else if (auto* br = dynamic_cast<const BlockReference*>(e)) {
         auto* mi = dynamic_cast<const MInsertBlock*>(e);
         g.a(100, mi ? "AcDbMInsertBlock" : "AcDbBlockReference");

@@ -4,11 +4,15 @@
 #include "cad/draw_context.h"
 #include "cad/plot/render.h"
 #include "cad/symbol_tables.h"
+#include "dxf_codec.h"
 #include "internal.h"
+#include "os/codepage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cwctype>
+#include <optional>
 
 namespace cad {
 
@@ -306,9 +310,77 @@ struct Run {
     RunFormat fmt;
 };
 
-// Paragraphs of runs, or the plain text when plain is set.
-std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeight) {
-    std::vector<std::vector<Run>> paras(1);
+// Horizontal alignment of a paragraph's lines in the text's frame.
+enum class ParaAlign { byAttachment, left, center, right };
+
+struct Paragraph {
+    std::vector<Run> runs;
+    ParaAlign align = ParaAlign::byAttachment;
+    bool columnBreak = false; // begins a new column
+};
+
+// A number argument of a format code at i: an optional sign, digits and one
+// decimal point, ending at the first character that cannot continue it. i
+// moves past it; with no digits there is no number and i stays.
+std::optional<double> readNumber(const std::wstring& s, std::size_t& i) {
+    std::size_t j = i;
+    if (j < s.size() && (s[j] == L'+' || s[j] == L'-')) ++j;
+    bool point = false;
+    std::size_t digits = 0;
+    for (; j < s.size(); ++j) {
+        if (s[j] >= L'0' && s[j] <= L'9') ++digits;
+        else if (s[j] == L'.' && !point) point = true;
+        else break;
+    }
+    if (digits == 0) return std::nullopt;
+    std::string narrow(s.begin() + std::ptrdiff_t(i), s.begin() + std::ptrdiff_t(j));
+    i = j;
+    double v = std::strtod(narrow.c_str(), nullptr);
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// The ";" that closes a code's argument, taken where it follows.
+void skipTerminator(const std::wstring& s, std::size_t& i) {
+    if (i < s.size() && s[i] == L';') ++i;
+}
+
+// A text argument (font name, paragraph setting, stacked text): up to ";",
+// which is taken, or up to the end of its group, whose "}" stays.
+std::wstring readTextArg(const std::wstring& s, std::size_t& i) {
+    std::size_t end = i;
+    while (end < s.size() && s[end] != L';' && s[end] != L'}') ++end;
+    std::wstring arg = s.substr(i, end - i);
+    i = end;
+    skipTerminator(s, i);
+    return arg;
+}
+
+// The alignment a paragraph setting ("\pxqc;", "\pi-3,l3,qr;") names, if any.
+std::optional<ParaAlign> paragraphAlignment(const std::wstring& arg) {
+    std::optional<ParaAlign> r;
+    std::size_t from = 0;
+    while (from <= arg.size()) {
+        std::size_t comma = arg.find(L',', from);
+        std::wstring item = arg.substr(from, comma == std::wstring::npos ? std::wstring::npos : comma - from);
+        if (!item.empty() && item[0] == L'x') item.erase(0, 1);
+        if (item.size() >= 2 && item[0] == L'q') {
+            switch (item[1]) {
+            case L'l': case L'j': case L'd': r = ParaAlign::left; break;
+            case L'c': r = ParaAlign::center; break;
+            case L'r': r = ParaAlign::right; break;
+            case L'*': r = ParaAlign::byAttachment; break;
+            default: break;
+            }
+        }
+        if (comma == std::wstring::npos) break;
+        from = comma + 1;
+    }
+    return r;
+}
+
+// Paragraphs of runs.
+std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
+    std::vector<Paragraph> paras(1);
     // Groups nest at most this deep; braces beyond it are matched but keep
     // the format they open in (damaged contents may hold any number of them).
     constexpr std::size_t kMaxNesting = 256;
@@ -317,15 +389,16 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
     RunFormat cur;
     cur.height = baseHeight;
     auto emit = [&](const std::wstring& t) {
-        auto& para = paras.back();
+        auto& para = paras.back().runs;
         if (para.empty() || !(para.back().fmt == cur)) para.push_back({L"", cur});
         para.back().text += t;
     };
-    auto readArg = [&](std::size_t& i) {
-        std::size_t end = s.find(L';', i);
-        std::wstring arg = s.substr(i, end == std::wstring::npos ? std::wstring::npos : end - i);
-        i = end == std::wstring::npos ? s.size() : end + 1;
-        return arg;
+    // A new paragraph keeps the alignment of the one before.
+    auto newParagraph = [&](bool columnBreak) {
+        ParaAlign align = paras.back().align;
+        paras.emplace_back();
+        paras.back().align = align;
+        paras.back().columnBreak = columnBreak;
     };
     for (std::size_t i = 0; i < s.size();) {
         wchar_t c = s[i];
@@ -353,7 +426,7 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
             if (k == L'%') { emit(L"%"); i += 3; continue; }
         }
         if (c == L'\n') {
-            paras.emplace_back();
+            newParagraph(false);
             ++i;
             continue;
         }
@@ -365,7 +438,8 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
         wchar_t code = s[i + 1];
         i += 2;
         switch (code) {
-        case L'P': paras.emplace_back(); break;
+        case L'P': case L'X': newParagraph(false); break;
+        case L'N': newParagraph(true); break;
         case L'~': emit(L" "); break;
         case L'\\': emit(L"\\"); break;
         case L'{': emit(L"{"); break;
@@ -374,69 +448,75 @@ std::vector<std::vector<Run>> parseMText(const std::wstring& s, double baseHeigh
         case L'l': cur.underline = false; break;
         case L'O': cur.overline = true; break;
         case L'o': cur.overline = false; break;
-        case L'K': case L'k': case L'N': break;
+        case L'K': case L'k': break;
         case L'f': case L'F': {
-            std::wstring arg = readArg(i);
+            std::wstring arg = readTextArg(s, i);
             cur.font = arg.substr(0, arg.find(L'|'));
             break;
         }
-        case L'H': {
-            std::wstring arg = readArg(i);
-            try {
-                double v = std::stod(arg);
-                bool relative = !arg.empty() && (arg.back() == L'x' || arg.back() == L'X');
-                double h = relative ? cur.height * v : v;
-                if (h > 0 && std::isfinite(h)) cur.height = h;
-            } catch (...) {
-            }
-            break;
-        }
-        case L'W': {
-            std::wstring arg = readArg(i);
-            try {
-                double v = std::stod(arg);
-                if (v > 0 && std::isfinite(v)) cur.widthFactor = v;
-            } catch (...) {
-            }
+        case L'H': case L'W': {
+            // "\H2.5;" sets the height, "\H0.5x;" scales it; the same for the width factor.
+            std::optional<double> v = readNumber(s, i);
+            bool relative = i < s.size() && (s[i] == L'x' || s[i] == L'X');
+            if (v && relative) ++i;
+            skipTerminator(s, i);
+            if (!v) break;
+            double& target = code == L'H' ? cur.height : cur.widthFactor;
+            double r = relative ? target * *v : *v;
+            if (r > 0 && std::isfinite(r)) target = r;
             break;
         }
         case L'Q': {
-            std::wstring arg = readArg(i);
-            try {
-                cur.oblique = std::stod(arg) * kPi / 180;
-            } catch (...) {
-            }
+            std::optional<double> v = readNumber(s, i);
+            skipTerminator(s, i);
+            // The host keeps obliquing within 85 degrees either way.
+            if (v) cur.oblique = std::clamp(*v, -85.0, 85.0) * kPi / 180;
             break;
         }
         case L'C': {
-            std::wstring arg = readArg(i);
-            try {
-                cur.color = Color::fromIndex(std::stoi(arg));
+            std::optional<double> v = readNumber(s, i);
+            skipTerminator(s, i);
+            if (!v) break;
+            // 0 (by block) and 256 (by layer) give the text's own colour back.
+            int index = int(std::clamp(*v, -1.0, 257.0));
+            if (index >= 1 && index <= 255) {
+                cur.color = Color::fromIndex(index);
                 cur.hasColor = true;
-            } catch (...) {
+            } else if (index == 0 || index == 256) {
+                cur.color = Color();
+                cur.hasColor = false;
             }
             break;
         }
         case L'c': {
-            std::wstring arg = readArg(i);
-            try {
-                unsigned long v = std::stoul(arg);
-                // The file's true colour code holds blue in the low byte.
-                cur.color = Color::fromRgb(std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16));
-                cur.hasColor = true;
-            } catch (...) {
-            }
+            std::optional<double> v = readNumber(s, i);
+            skipTerminator(s, i);
+            if (!v || *v < 0 || *v > double(0xFFFFFFFFu)) break;
+            auto packed = std::uint32_t(*v);
+            // The file's true colour code holds blue in the low byte.
+            cur.color = Color::fromRgb(std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16));
+            cur.hasColor = true;
+            break;
+        }
+        case L'A': case L'T': {
+            // Vertical alignment in the line and tracking: read, not drawn.
+            readNumber(s, i);
+            skipTerminator(s, i);
+            break;
+        }
+        case L'p': {
+            std::optional<ParaAlign> a = paragraphAlignment(readTextArg(s, i));
+            if (a) paras.back().align = *a;
             break;
         }
         case L'S': {
             // Stacked text "a^b", "a/b", "a#b": written as a/b.
-            std::wstring arg = readArg(i);
+            std::wstring arg = readTextArg(s, i);
             for (auto& ch : arg)
                 if (ch == L'^' || ch == L'#') ch = L'/';
             emit(arg);
             break;
         }
-        case L'A': case L'T': case L'p': case L'X': readArg(i); break;
         case L'U':
             if (i < s.size() && s[i] == L'+' && i + 5 <= s.size()) {
                 try {
@@ -461,7 +541,7 @@ std::wstring stripMTextCodes(const std::wstring& contents) {
     auto paras = parseMText(contents, 1.0);
     for (std::size_t p = 0; p < paras.size(); ++p) {
         if (p) out += L'\n';
-        for (const auto& r : paras[p]) out += r.text;
+        for (const auto& r : paras[p].runs) out += r.text;
     }
     return out;
 }
@@ -522,28 +602,51 @@ Status MText::setLineSpacingFactor(double f) {
 
 std::wstring MText::text() const { return stripMTextCodes(contents_); }
 
-std::vector<MText::LineRun> MText::layoutLines() const {
-    auto paras = parseMText(contents_, textHeight_);
-    // Words wrap at the reference width: lines break at blanks, or between
-    // two wide characters.
+namespace {
+
+// The layout of a multiline text: its runs and its frame.
+struct MTextLayout {
+    std::vector<MText::LineRun> runs;
+    double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+// A finite value of at least zero, or zero.
+double sizeOrZero(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
+
+} // namespace
+
+// Lines wrap at the reference width (at a column's width in columns): lines
+// break at blanks, or between two wide characters. Lines then go into the
+// columns; each line stands in its column by its paragraph's alignment, or
+// by the attachment.
+static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
+    const MText::Columns& cols = m.columns;
+    double columnWidth = sizeOrZero(cols.width) > 0 ? cols.width : sizeOrZero(m.width());
+    bool inColumns = (cols.type == 1 || cols.type == 2) && columnWidth > 0;
+    double gutter = inColumns ? sizeOrZero(cols.gutter) : 0.0;
+    double wrap = inColumns ? columnWidth : m.width();
     struct Line {
         std::vector<Run> runs;
         double width = 0;
         double height = 0;
+        ParaAlign align = ParaAlign::byAttachment;
+        bool columnBreak = false;
     };
     std::vector<Line> lines;
     for (const auto& para : paras) {
         lines.emplace_back();
-        for (const auto& run : para) {
+        lines.back().align = para.align;
+        lines.back().columnBreak = para.columnBreak;
+        for (const auto& run : para.runs) {
             std::wstring piece;
-            auto flush = [&](bool force) {
-                (void)force;
+            auto flush = [&] {
                 if (piece.empty()) return;
                 Run r{piece, run.fmt};
                 double w = runWidth(r);
                 Line& ln = lines.back();
-                if (width_ > 0 && ln.width > 0 && ln.width + w > width_ + 1e-9) {
+                if (wrap > 0 && ln.width > 0 && ln.width + w > wrap + 1e-9) {
                     lines.emplace_back();
+                    lines.back().align = para.align;
                     // A line does not begin with the blank that broke it.
                     if (!r.text.empty() && r.text[0] == L' ') {
                         r.text.erase(0, 1);
@@ -561,29 +664,83 @@ std::vector<MText::LineRun> MText::layoutLines() const {
             };
             for (wchar_t ch : run.text) {
                 if (ch == L' ' || isWide(ch)) {
-                    flush(false);
+                    flush();
                     piece = std::wstring(1, ch);
-                    if (isWide(ch)) flush(false);
+                    if (isWide(ch)) flush();
                     continue;
                 }
                 piece += ch;
             }
-            flush(true);
+            flush();
         }
-        if (lines.back().height == 0) lines.back().height = textHeight_;
+        if (lines.back().height == 0) lines.back().height = m.textHeight();
     }
-    double pitch = textHeight_ * 5.0 / 3.0 * spacing_;
-    double total = lines.empty() ? 0 : lines.front().height + pitch * double(lines.size() - 1);
-    int col = (int(attachment_) - 1) % 3; // 0 left, 1 centre, 2 right
-    int row = (int(attachment_) - 1) / 3; // 0 top, 1 middle, 2 bottom
-    double top = row == 0 ? 0.0 : row == 1 ? total / 2 : total;
-    std::vector<LineRun> out;
+
+    // Columns: a line goes on in the next column after a column break, or
+    // when it would end below the column's height; static columns stop at
+    // their count (the last holds the rest), dynamic ones at none.
+    double pitch = m.textHeight() * 5.0 / 3.0 * m.lineSpacingFactor();
+    std::size_t maxColumns = !inColumns ? 1 : cols.type == 1 ? std::size_t(std::max(cols.count, 1)) : lines.size();
+    auto heightOf = [&](std::size_t c) {
+        if (!inColumns) return 0.0;
+        if (cols.type == 2 && !cols.autoHeight && c < cols.heights.size() && sizeOrZero(cols.heights[c]) > 0)
+            return cols.heights[c];
+        return sizeOrZero(m.definedHeight) > 0 ? m.definedHeight : sizeOrZero(m.height());
+    };
+    std::vector<std::size_t> columnOf(lines.size()), rowOf(lines.size());
+    std::vector<double> firstHeight(1, lines.empty() ? 0.0 : lines.front().height);
+    std::size_t column = 0, row = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            double limit = heightOf(column);
+            bool full = limit > 0 && firstHeight[column] + pitch * double(row + 1) > limit + 1e-9;
+            if ((lines[i].columnBreak || full) && column + 1 < maxColumns) {
+                ++column;
+                row = 0;
+                firstHeight.push_back(lines[i].height);
+            } else {
+                ++row;
+            }
+        }
+        columnOf[i] = column;
+        rowOf[i] = row;
+    }
+    std::size_t used = firstHeight.size();
+    std::vector<double> columnHeight(used, 0.0);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        columnHeight[columnOf[i]] = firstHeight[columnOf[i]] + pitch * double(rowOf[i]);
+    double total = *std::max_element(columnHeight.begin(), columnHeight.end());
+    double frameHeight = total;
+    if (inColumns)
+        for (std::size_t c = 0; c < used; ++c) frameHeight = std::max(frameHeight, heightOf(c));
+
+    double widest = 0;
+    for (const Line& ln : lines) widest = std::max(widest, ln.width);
+    double boxWidth = inColumns ? double(used) * columnWidth + double(used - 1) * gutter
+                                : (m.width() > 0 ? m.width() : widest);
+    double cellWidth = inColumns ? columnWidth : boxWidth;
+    int attachColumn = (int(m.attachment()) - 1) % 3; // 0 left, 1 centre, 2 right
+    int attachRow = (int(m.attachment()) - 1) / 3;    // 0 top, 1 middle, 2 bottom
+    double boxLeft = attachColumn == 0 ? 0.0 : attachColumn == 1 ? -boxWidth / 2 : -boxWidth;
+    double top = attachRow == 0 ? 0.0 : attachRow == 1 ? total / 2 : total;
+
+    MTextLayout out;
+    out.left = boxLeft;
+    out.right = boxLeft + boxWidth;
+    out.top = top;
+    out.bottom = top - (frameHeight > 0 ? frameHeight : m.textHeight());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& ln = lines[i];
-        double baseline = top - lines.front().height - pitch * double(i);
-        double x = col == 0 ? 0.0 : col == 1 ? -ln.width / 2 : -ln.width;
+        std::size_t shown = cols.flowReversed && inColumns ? used - 1 - columnOf[i] : columnOf[i];
+        double cellLeft = boxLeft + double(shown) * (columnWidth + gutter);
+        int align = ln.align == ParaAlign::byAttachment ? attachColumn
+                    : ln.align == ParaAlign::left        ? 0
+                    : ln.align == ParaAlign::center      ? 1
+                                                         : 2;
+        double x = cellLeft + (align == 0 ? 0.0 : align == 1 ? (cellWidth - ln.width) / 2 : cellWidth - ln.width);
+        double baseline = top - firstHeight[columnOf[i]] - pitch * double(rowOf[i]);
         for (const auto& r : ln.runs) {
-            LineRun lr;
+            MText::LineRun lr;
             lr.text = r.text;
             lr.height = r.fmt.height;
             lr.widthFactor = r.fmt.widthFactor;
@@ -594,11 +751,24 @@ std::vector<MText::LineRun> MText::layoutLines() const {
             lr.underline = r.fmt.underline;
             lr.overline = r.fmt.overline;
             lr.offset = {x, baseline};
+            lr.column = int(columnOf[i]);
             x += runWidth(r);
-            if (!lr.text.empty()) out.push_back(lr);
+            if (!lr.text.empty()) out.runs.push_back(lr);
         }
     }
     return out;
+}
+
+std::vector<MText::LineRun> MText::layoutLines() const {
+    return layOut(*this, parseMText(contents_, textHeight_)).runs;
+}
+
+void MText::frame(double& left, double& bottom, double& right, double& top) const {
+    MTextLayout l = layOut(*this, parseMText(contents_, textHeight_));
+    left = l.left;
+    bottom = l.bottom;
+    right = l.right;
+    top = l.top;
 }
 
 double MText::actualWidth() const {
@@ -626,19 +796,12 @@ double MText::actualHeight() const {
 }
 
 Status MText::subGetGeomExtents(Extents3d& ext) const {
-    // The text's frame: the reference width (or the written width when there
-    // is none) by the written height, placed by the attachment.
-    double w = width_ > 0 ? width_ : actualWidth();
-    double h = actualHeight();
-    if (h <= 0) h = textHeight_;
-    int col = (int(attachment_) - 1) % 3;
-    int row = (int(attachment_) - 1) / 3;
-    double x0 = col == 0 ? 0 : col == 1 ? -w / 2 : -w;
-    double y1 = row == 0 ? 0 : row == 1 ? h / 2 : h;
+    double x0, y0, x1, y1;
+    frame(x0, y0, x1, y1);
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
     ext = Extents3d();
-    for (double x : {x0, x0 + w})
-        for (double y : {y1 - h, y1}) ext.addPoint(location_ + u * x + v * y);
+    for (double x : {x0, x1})
+        for (double y : {y0, y1}) ext.addPoint(location_ + u * x + v * y);
     return Status::ok;
 }
 
@@ -657,7 +820,46 @@ Status MText::subTransformBy(const Matrix3d& m) {
     textHeight_ *= lv;
     width_ *= lu;
     boxHeight_ *= lv;
+    definedHeight *= lv;
+    columns.width *= lu;
+    columns.gutter *= lu;
+    for (double& h : columns.heights) h *= lv;
+    updateEmbeddedObject(lu, lv);
     return Status::ok;
+}
+
+void MText::updateEmbeddedObject(double scaleAlong, double scaleUp) {
+    // The embedded data repeats the direction (10), the location (11), the
+    // width (40), the defined height (41), the written size (42, 43) and the
+    // columns' width, gutter and heights (44, 45, 46): they follow the text.
+    auto text = [](double v) {
+        std::string n = dxf::formatReal(v);
+        return std::wstring(n.begin(), n.end());
+    };
+    bool direction[3] = {false, false, false}, location[3] = {false, false, false};
+    std::size_t height = 0;
+    for (RawGroup& g : embeddedObject) {
+        int c = g.code;
+        if ((c == 10 || c == 20 || c == 30) && !direction[c / 10 - 1]) {
+            direction[c / 10 - 1] = true;
+            g.value = text(c == 10 ? direction_.x : c == 20 ? direction_.y : direction_.z);
+        } else if ((c == 11 || c == 21 || c == 31) && !location[c / 10 - 1]) {
+            location[c / 10 - 1] = true;
+            g.value = text(c == 11 ? location_.x : c == 21 ? location_.y : location_.z);
+        } else if (c == 40) {
+            g.value = text(width_);
+        } else if (c == 41) {
+            g.value = text(definedHeight);
+        } else if (c == 42 || c == 43) {
+            g.value = text(dxf::parseReal(os::toUtf8(g.value)) * (c == 42 ? scaleAlong : scaleUp));
+        } else if (c == 44) {
+            g.value = text(columns.width);
+        } else if (c == 45) {
+            g.value = text(columns.gutter);
+        } else if (c == 46 && height < columns.heights.size()) {
+            g.value = text(columns.heights[height++]);
+        }
+    }
 }
 
 Status MText::subExplode(EntityList& pieces) const {
@@ -686,7 +888,39 @@ Status MText::subExplode(EntityList& pieces) const {
 bool MText::subWorldDraw(DrawContext& ctx) const {
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
     DrawTraits saved = ctx.traits();
-    for (const auto& r : layoutLines()) {
+    MTextLayout layout = layOut(*this, parseMText(contents_, textHeight_));
+    if (backgroundFlags & (1 | 2 | 16)) {
+        // The fill stands behind the text: it is drawn first. Scales outside
+        // the host's range of 1 to 5 are taken as its nearest end.
+        double scale = std::isfinite(backgroundScale) ? std::clamp(backgroundScale, 1.0, 5.0) : 1.5;
+        double margin = (scale - 1.0) * textHeight_;
+        std::vector<Point3d> box;
+        for (auto [x, y] : {std::pair{layout.left - margin, layout.bottom - margin},
+                            std::pair{layout.right + margin, layout.bottom - margin},
+                            std::pair{layout.right + margin, layout.top + margin},
+                            std::pair{layout.left - margin, layout.top + margin}})
+            box.push_back(location_ + u * x + v * y);
+        if (backgroundFlags & (1 | 2)) {
+            // The window's colour (and a fill without a colour) is the paper's white.
+            if (!(backgroundFlags & 2) && backgroundTrueColor >= 0 && backgroundTrueColor <= 0xFFFFFF)
+                ctx.setTrueColor(Color::fromRgb(std::uint8_t(backgroundTrueColor >> 16),
+                                                std::uint8_t(backgroundTrueColor >> 8),
+                                                std::uint8_t(backgroundTrueColor)));
+            else if (!(backgroundFlags & 2) && backgroundColorIndex >= 1 && backgroundColorIndex <= 255)
+                ctx.setColor(backgroundColorIndex);
+            else
+                ctx.setTrueColor(Color::fromRgb(255, 255, 255));
+            ctx.setFillType(true);
+            ctx.polygon(box);
+            ctx.setFillType(saved.filled);
+            ctx.setTrueColor(saved.color);
+        }
+        if (backgroundFlags & 16) {
+            box.push_back(box.front());
+            ctx.polyline(box);
+        }
+    }
+    for (const auto& r : layout.runs) {
         if (r.hasColor) ctx.setTrueColor(r.color);
         std::vector<TextLine> lines;
         if (r.underline) lines.push_back({0, r.text.size(), false});
@@ -712,6 +946,16 @@ void MText::copyMTextFrom(const MText& o) {
     spacing_ = o.spacing_;
     lineSpacingStyle = o.lineSpacingStyle;
     flowDirection = o.flowDirection;
+    columns = o.columns;
+    definedHeight = o.definedHeight;
+    backgroundFlags = o.backgroundFlags;
+    backgroundColorIndex = o.backgroundColorIndex;
+    backgroundTrueColor = o.backgroundTrueColor;
+    backgroundColorName = o.backgroundColorName;
+    backgroundScale = o.backgroundScale;
+    backgroundTransparency = o.backgroundTransparency;
+    embeddedObject = o.embeddedObject;
+    columnsInOwnGroups = o.columnsInOwnGroups;
 }
 
 DbObject* MText::clone() const {
