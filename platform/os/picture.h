@@ -62,4 +62,7 @@ void reducedSize(int width, int height, int maxWidth, int maxHeight, int& outWid
 // grey, RGB, YCbCr, CMYK and YCCK (Adobe's inverted CMYK too), baseline or progressive.
 PictureResult decodePicture(const std::string& bytes, int maxWidth, int maxHeight, PictureData& out);
 
+// How many times this process has begun decoding a picture's pixels (headers alone not counted).
+std::uint64_t picturesDecoded();
+
 } // namespace os

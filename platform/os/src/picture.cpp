@@ -8,6 +8,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -15,6 +16,8 @@
 namespace os {
 
 namespace {
+
+std::atomic<std::uint64_t> decodes{0};
 
 bool isPng(const std::string& b) { return b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 bool isJpeg(const std::string& b) {
@@ -502,6 +505,8 @@ PictureResult readPictureHeader(const std::string& bytes, PictureHeader& header)
     return PictureResult::notAPicture;
 }
 
+std::uint64_t picturesDecoded() { return decodes.load(); }
+
 PictureResult pictureSize(const std::string& bytes, int& width, int& height) {
     PictureHeader header;
     PictureResult r = readPictureHeader(bytes, header);
@@ -516,6 +521,7 @@ PictureResult decodePicture(const std::string& bytes, int maxWidth, int maxHeigh
     if (PictureResult r = readPictureHeader(bytes, header); r != PictureResult::ok) return r;
     int w = header.width, h = header.height;
     bool ok = false;
+    ++decodes;
     if (isPng(bytes)) {
         PngReader png(bytes);
         bool interlaced = false;
