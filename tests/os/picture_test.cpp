@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -52,7 +53,7 @@ TEST(Picture, ReducesByWholeFactorsToCoverTheSizeAskedFor) {
     };
     // The factor is the smaller of the two sides' whole ratios; nothing is enlarged.
     for (const Case& c : {Case{8, 5, 8, 5}, Case{8, 1, 8, 5}, Case{10, 10, 16, 10}, Case{500, 500, 64, 40},
-                          Case{64, 40, 64, 40}}) {
+                          Case{64, 40, 64, 40}, Case{INT_MAX, INT_MAX, 64, 40}}) {
         os::PictureData p;
         ASSERT_EQ(os::decodePicture(png, c.maxW, c.maxH, p), os::PictureResult::ok);
         EXPECT_EQ(p.width, c.w) << c.maxW << "x" << c.maxH;
@@ -186,6 +187,13 @@ TEST(Picture, OneRowPicturesAreReducedAlongTheirLength) {
         EXPECT_EQ(p.pixels[0], 0xFF000000u | red);
         EXPECT_EQ(p.pixels[1], 0xFF000000u | blue);
     }
+    // Interlaced, its one row comes in passes of columns.
+    std::vector<std::uint32_t> blocks;
+    for (int x = 0; x < 64; ++x) blocks.push_back(0xFF000000u | ((x / 8) % 2 ? blue : red));
+    os::PictureData interlaced;
+    ASSERT_EQ(os::decodePicture(rgbaPng(64, 1, blocks, true), 8, 1, interlaced), os::PictureResult::ok);
+    ASSERT_EQ(interlaced.width, 8);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(interlaced.pixels[std::size_t(x)], blocks[std::size_t(x) * 8]) << x;
     // Whatever the proportions, at most 16 times the pixels asked for.
     const std::string twoRows = testsupport::stripedPng(100000, 2, 1000, red, blue);
     os::PictureData p;

@@ -819,27 +819,27 @@ void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight) {
     os::PictureData picture;
     if (os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok) return nullptr;
     bytes = {};
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    // The decoded pixels become the surface's own (0xAARRGGBB words are cairo's ARGB32), so that
+    // a large picture is held once; cairo keeps colours multiplied by their alpha.
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width) != picture.width * 4) return nullptr;
+    auto* pixels = new std::vector<std::uint32_t>(std::move(picture.pixels));
+    for (std::uint32_t& v : *pixels) {
+        std::uint32_t a = v >> 24;
+        if (a != 255)
+            v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
+                ((v & 255) * a / 255);
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels->data()),
+                                                            CAIRO_FORMAT_ARGB32, picture.width, picture.height,
+                                                            picture.width * 4);
+    static cairo_user_data_key_t owner;
+    auto release = [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); };
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &owner, pixels, release) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        delete pixels;
         return nullptr;
     }
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    // cairo keeps colours multiplied by their alpha.
-    const std::uint32_t* in = picture.pixels.data();
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-        for (int x = 0; x < picture.width; ++x, ++in) {
-            std::uint32_t v = *in, a = v >> 24;
-            if (a != 255)
-                v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
-                    ((v & 255) * a / 255);
-            row[x] = v;
-        }
-    }
-    cairo_surface_mark_dirty(s);
     return s;
 }
 

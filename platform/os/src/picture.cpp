@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -47,7 +48,8 @@ int reduction(int w, int h, int maxW, int maxH) {
     int fx = w == 1 || maxW == 1 ? unlimited : w / maxW;
     int fy = h == 1 || maxH == 1 ? unlimited : h / maxH;
     std::uint64_t f = std::uint64_t(std::max(1, std::min(fx, fy)));
-    const std::uint64_t most = kMostAreaRatio * std::uint64_t(maxW) * std::uint64_t(maxH);
+    const std::uint64_t asked = std::uint64_t(maxW) * std::uint64_t(maxH);
+    const std::uint64_t most = asked > UINT64_MAX / kMostAreaRatio ? UINT64_MAX : kMostAreaRatio * asked;
     if (reducedArea(w, h, f) > most) {
         // The smallest factor within the area (the area falls as the factor grows).
         std::uint64_t lo = f, hi = std::uint64_t(unlimited);
