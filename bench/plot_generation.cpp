@@ -208,26 +208,35 @@ void BM_DashedLines(benchmark::State& state) {
         [] { return plotExtents(L"C:\\Out\\dashes.pdf"); });
 }
 
-void BM_Png20000(benchmark::State& state) {
+
+
+// One picture file placed as a 200 x 200 image and plotted; with quiet, the plot must say nothing.
+void onePicture(benchmark::State& state, const std::wstring& name, const std::string& bytes, bool quiet) {
+    const std::wstring file = L"C:\\Pictures\\" + name;
     run(
         state,
-        [](cad::Database* db) {
+        [&](cad::Database* db) {
             os::createFolders(L"C:\\Pictures");
-            os::writeFile(L"C:\\Pictures\\big.png", testsupport::stripedPng(20000, 20000, 500, 0xC00000, 0x0000C0));
-            placePicture(db, L"C:\\Pictures\\big.png", 200);
+            os::writeFile(file, bytes);
+            placePicture(db, file, 200);
         },
-        [] { return plotExtents(L"C:\\Out\\png.pdf"); });
+        [&] { return plotExtents(L"C:\\Out\\" + name + L".pdf") && (!quiet || nothingSaid()); });
+}
+
+void BM_Png20000(benchmark::State& state) {
+    onePicture(state, L"big.png", testsupport::stripedPng(20000, 20000, 500, 0xC00000, 0x0000C0), true);
 }
 
 void BM_Jpeg65500(benchmark::State& state) {
-    run(
-        state,
-        [](cad::Database* db) {
-            os::createFolders(L"C:\\Pictures");
-            os::writeFile(L"C:\\Pictures\\huge.jpg", testsupport::jpegStating(65500, 65500));
-            placePicture(db, L"C:\\Pictures\\huge.jpg", 200);
-        },
-        [] { return plotExtents(L"C:\\Out\\jpeg.pdf"); });
+    onePicture(state, L"huge.jpg", testsupport::jpegStating(65500, 65500), false);
+}
+
+void BM_Png60MillionByOne(benchmark::State& state) {
+    onePicture(state, L"thin.png", testsupport::pngStating(60000000, 1, 8, 2), false);
+}
+
+void BM_ProgressiveJpeg12000(benchmark::State& state) {
+    onePicture(state, L"progressive.jpg", testsupport::solidJpeg(12000, 12000, {30, 90, 200}, false, true), true);
 }
 
 void BM_Stamp12000(benchmark::State& state) {
@@ -284,28 +293,7 @@ void BM_Png16At32768(benchmark::State& state) {
         });
 }
 
-void BM_Png60MillionByOne(benchmark::State& state) {
-    run(
-        state,
-        [](cad::Database* db) {
-            os::createFolders(L"C:\\Pictures");
-            os::writeFile(L"C:\\Pictures\\thin.png", testsupport::pngStating(60000000, 1, 8, 2));
-            placePicture(db, L"C:\\Pictures\\thin.png", 200);
-        },
-        [] { return plotExtents(L"C:\\Out\\thin.pdf"); });
-}
 
-void BM_ProgressiveJpeg12000(benchmark::State& state) {
-    const std::string jpeg = testsupport::solidJpeg(12000, 12000, {30, 90, 200}, false, true);
-    run(
-        state,
-        [&](cad::Database* db) {
-            os::createFolders(L"C:\\Pictures");
-            os::writeFile(L"C:\\Pictures\\progressive.jpg", jpeg);
-            placePicture(db, L"C:\\Pictures\\progressive.jpg", 200);
-        },
-        [] { return plotExtents(L"C:\\Out\\progressive.pdf") && nothingSaid(); });
-}
 
 } // namespace
 
