@@ -168,12 +168,16 @@ TEST(Picture, HeadersAreJudgedByTheirPixelsTheirBytesAndTheFileThatHoldsThem) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)); // runaway guard
     // A JPEG cut short that states 30,000 x 30,000 stops where its data ends; one that lacks only
     // its end marker is whole.
-    EXPECT_EQ(os::decodePicture(testsupport::jpegStating(30000, 30000), 1000, 1000, p),
-              os::PictureResult::notAPicture);
-    std::string noEnd = testsupport::solidJpeg(64, 64, {10, 200, 30}, false, false);
-    noEnd.resize(noEnd.size() - 2);
-    ASSERT_EQ(os::decodePicture(noEnd, 64, 64, p), os::PictureResult::ok);
-    EXPECT_TRUE(near(p.pixels[64 * 64 - 1], 0xFF0AC81Eu, 4)) << std::hex << p.pixels.back();
+    // So does a progressive one, before it holds the blocks it states.
+    for (const std::string& cut : {testsupport::jpegStating(30000, 30000), testsupport::jpegStating(22000, 22000, true)})
+        EXPECT_EQ(os::decodePicture(cut, 1000, 1000, p), os::PictureResult::notAPicture) << cut.size();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)); // runaway guard
+    for (bool isProgressive : {false, true}) {
+        std::string noEnd = testsupport::solidJpeg(64, 64, {10, 200, 30}, false, isProgressive);
+        noEnd.resize(noEnd.size() - 2);
+        ASSERT_EQ(os::decodePicture(noEnd, 64, 64, p), os::PictureResult::ok) << isProgressive;
+        EXPECT_TRUE(near(p.pixels[64 * 64 - 1], 0xFF0AC81Eu, 4)) << std::hex << p.pixels.back();
+    }
 }
 
 TEST(Picture, OneRowPicturesAreReducedAlongTheirLength) {

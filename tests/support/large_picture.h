@@ -120,11 +120,12 @@ inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& col
     return jpeg;
 }
 
-// A grey JPEG of 8 x 8 pixels whose frame header is made to state width x height.
-inline std::string jpegStating(int width, int height) {
-    std::string jpeg = solidJpeg(8, 8, {128});
-    // The start-of-frame marker: FF C0, length, precision, height, width.
-    std::size_t sof = jpeg.find("\xFF\xC0");
+// A grey JPEG of 8 x 8 pixels (baseline or progressive) whose frame header is made to state
+// width x height.
+inline std::string jpegStating(int width, int height, bool progressive = false) {
+    std::string jpeg = solidJpeg(8, 8, {128}, false, progressive);
+    // The start-of-frame marker: FF C0 (C2 progressive), length, precision, height, width.
+    std::size_t sof = jpeg.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
     if (sof != std::string::npos && sof + 9 <= jpeg.size()) {
         jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
         jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);

@@ -348,13 +348,15 @@ constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t(1) << 30;
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
-    bool ended = false; // the data ran out or met a marker (libjpeg goes on with empty blocks)
+    // A scan needed more data than the file holds (libjpeg goes on with empty blocks). Its
+    // reading ahead past the end of complete data is no such case.
+    bool ended = false;
 };
 
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void jpegNote(j_common_ptr info, int level) {
     auto* err = reinterpret_cast<JpegError*>(info->err);
-    if (level < 0 && (err->mgr.msg_code == JWRN_JPEG_EOF || err->mgr.msg_code == JWRN_HIT_MARKER)) err->ended = true;
+    if (level < 0 && err->mgr.msg_code == JWRN_HIT_MARKER) err->ended = true;
 }
 
 struct JpegRead {
@@ -407,14 +409,26 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
     // The largest of 1/8, 1/4, 1/2 that divides the factor, so that the size is decodePicture's.
     int scaled = factor % 8 == 0 ? 8 : factor % 4 == 0 ? 4 : factor % 2 == 0 ? 2 : 1;
     j.info.scale_denom = unsigned(scaled);
+    // A progressive picture's scans are read here, one row of blocks at a time, and it is
+    // refused when its data ends within a scan: libjpeg would go on through every block left.
+    const bool progressive = j.info.progressive_mode;
+    j.info.buffered_image = progressive ? TRUE : FALSE;
     jpeg_start_decompress(&j.info);
+    if (progressive) {
+        int rowsAfterEnd = 0;
+        for (int r = jpeg_consume_input(&j.info); r != JPEG_REACHED_EOI; r = jpeg_consume_input(&j.info)) {
+            if (r == JPEG_SUSPENDED) return false;
+            if (j.err.ended && r == JPEG_ROW_COMPLETED && ++rowsAfterEnd > 2) return false;
+        }
+        jpeg_start_output(&j.info, j.info.input_scan_number);
+    }
     int w = int(j.info.output_width), h = int(j.info.output_height);
     const int channels = cmyk ? 4 : 3;
     if (w <= 0 || h <= 0 || j.info.output_components != channels) return false;
     // The rows libjpeg decodes at once: data that ends within the last of them is a picture
     // without its end marker, not a short one.
     const int lastRows = 2 * j.info.max_v_samp_factor * DCTSIZE;
-    bool stopsAtEnd = !j.info.progressive_mode;
+    bool stopsAtEnd = !progressive;
     j.reducer.emplace(w, h, factor / scaled, out);
     j.samples.resize(std::size_t(w) * std::size_t(channels));
     const unsigned char* samples = j.samples.data();
@@ -440,6 +454,7 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
         });
     }
     j.reducer->finish();
+    if (progressive) jpeg_finish_output(&j.info);
     jpeg_finish_decompress(&j.info);
     return true;
 }
