@@ -27,6 +27,10 @@ constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(1) << 30;
 // pixels (RGBA), but not a 16-bit one of that size.
 constexpr std::uint64_t kMaxPictureBytes = std::uint64_t(4) << 30;
 
+// The most a progressive JPEG may state: its coefficients, two bytes a sample, for an A0 sheet
+// scanned at 300 dpi in colour with room to spare.
+constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t(1) << 30;
+
 // Pixels row by row, each 0xAARRGGBB with straight (not premultiplied) alpha.
 struct PictureData {
     int width = 0, height = 0;             // the decoded size
@@ -37,13 +41,16 @@ struct PictureData {
 enum class PictureResult {
     ok,
     notAPicture, // neither PNG nor JPEG, or damaged
-    tooLarge,    // states more than kMaxPicturePixels pixels or kMaxPictureBytes bytes
+    tooLarge,    // states more than kMaxPicturePixels pixels or more bytes than PictureHeader::mostBytes
 };
 
 // What a picture's header states.
 struct PictureHeader {
     int width = 0, height = 0;
     std::uint64_t statedBytes = 0; // the pixel data the decoder would inflate (PNG) or decode (JPEG)
+    // The most it may state: kMaxPictureBytes, or for a progressive JPEG, which holds all its
+    // coefficients in memory while it decodes, kMaxJpegCoefficientBytes.
+    std::uint64_t mostBytes = kMaxPictureBytes;
 };
 
 // The header of a PNG or JPEG with the limits applied: tooLarge (with the header filled in)

@@ -159,6 +159,12 @@ TEST(Picture, HeadersAreJudgedByTheirPixelsTheirBytesAndTheFileThatHoldsThem) {
     }
     os::PictureData p;
     EXPECT_EQ(os::decodePicture(wide16, 100, 100, p), os::PictureResult::tooLarge);
+    // A progressive JPEG holds its coefficients while it decodes: 30,000 x 30,000 grey is 1.8 GB.
+    os::PictureHeader progressiveHeader;
+    EXPECT_EQ(os::readPictureHeader(testsupport::jpegStating(30000, 30000, true), progressiveHeader),
+              os::PictureResult::tooLarge);
+    EXPECT_EQ(progressiveHeader.mostBytes, os::kMaxJpegCoefficientBytes);
+    EXPECT_GE(progressiveHeader.statedBytes, 30000ull * 30000ull * 2);
     // 60,000,000 x 1 RGB from a few dozen bytes: it cannot hold its 180 MB of rows, and says so
     // from the header, at once.
     const std::string thin = testsupport::pngStating(60000000, 1, 8, 2);

@@ -480,7 +480,7 @@ private:
                            std::to_wstring(os::kMaxPicturePixels) + framed);
             else
                 reportLine(quoted + L" states " + size + L" pixels in " + std::to_wstring(header.statedBytes) +
-                           L" bytes, more than " + std::to_wstring(os::kMaxPictureBytes) + framed);
+                           L" bytes, more than " + std::to_wstring(header.mostBytes) + framed);
             break;
         }
         case os::PictureResult::notAPicture:

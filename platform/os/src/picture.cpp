@@ -341,9 +341,6 @@ private:
 // libjpeg may hold at most this much while it decodes, beyond what a progressive picture's
 // coefficients need; beyond it the picture is refused rather than the process growing.
 constexpr long kJpegMemory = 256L << 20;
-// A progressive picture keeps all its coefficients while it decodes (two bytes a sample): at
-// most this much, which holds an A0 sheet scanned at 300 dpi in colour.
-constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t(1) << 30;
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -425,8 +422,8 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
     int w = int(j.info.output_width), h = int(j.info.output_height);
     const int channels = cmyk ? 4 : 3;
     if (w <= 0 || h <= 0 || j.info.output_components != channels) return false;
-    // The rows libjpeg decodes at once: data that ends within the last of them is a picture
-    // without its end marker, not a short one.
+    // A picture whose data ends within its last rows of blocks is shown (a file cut just short
+    // of its end); one that ends before them is refused.
     const int lastRows = 2 * j.info.max_v_samp_factor * DCTSIZE;
     bool stopsAtEnd = !progressive;
     j.reducer.emplace(w, h, factor / scaled, out);
@@ -477,7 +474,6 @@ public:
         return true;
     }
     bool progressive() const { return j_.info.progressive_mode != 0; }
-    std::uint64_t coefficientBytes() const { return jpegCoefficientBytes(j_.info); }
     bool pixels(int maxW, int maxH, PictureData& out) { return jpegPixels(j_, maxW, maxH, out); }
 
 private:
@@ -487,7 +483,7 @@ private:
 // The limits on what a header states, in the order they are told.
 PictureResult judgeHeader(const PictureHeader& header) {
     if (tooLarge(std::uint64_t(header.width), std::uint64_t(header.height)) ||
-        header.statedBytes > kMaxPictureBytes)
+        header.statedBytes > header.mostBytes)
         return PictureResult::tooLarge;
     return PictureResult::ok;
 }
@@ -515,9 +511,8 @@ PictureResult readPictureHeader(const std::string& bytes, PictureHeader& header)
     if (isJpeg(bytes)) {
         JpegReader jpeg;
         if (!jpeg.header(bytes, header.width, header.height, header.statedBytes)) return PictureResult::notAPicture;
-        if (PictureResult r = judgeHeader(header); r != PictureResult::ok) return r;
-        if (jpeg.progressive() && jpeg.coefficientBytes() > kMaxJpegCoefficientBytes) return PictureResult::tooLarge;
-        return PictureResult::ok;
+        if (jpeg.progressive()) header.mostBytes = kMaxJpegCoefficientBytes;
+        return judgeHeader(header);
     }
     return PictureResult::notAPicture;
 }
