@@ -8,11 +8,18 @@
 //   png_20000        a two-colour PNG of 20,000 x 20,000 pixels placed as a 200 x 200 picture
 //   jpeg_65500       a JPEG of a few hundred bytes that states 65,500 x 65,500 pixels
 //   stamp_12000      a stamp picture of 12,000 x 12,000 pixels loaded and drawn as its preview
+//   a1_scan_hatch    a 9,933 x 7,016 PNG (A1 scanned at 300 dpi) at 1:1 on an A1 sheet with a
+//                    hatch of 0.16 mm over the whole sheet: both must plot whole, with no note
+//   png16_32768      a 16-bit RGBA PNG of 32,768 x 32,768 pixels (8 GiB of rows) shown three
+//                    times, refused from its header; and the same file as a stamp preview
+//   png_60m_x_1      a 65-byte PNG stating 60,000,000 x 1 pixels
+//   jpeg_12000_prog  a progressive one-colour JPEG of 12,000 x 12,000 pixels: must plot
 // Targets: 10 s and 1 GB for the hatch and the dashes, 5 s and 500 MB for the pictures.
 
 #include "support/large_picture.h"
 
 #include "cad/command_line.h"
+#include "cad/draw_context.h"
 #include "cad/commands.h"
 #include "cad/curves.h"
 #include "cad/database.h"
@@ -69,10 +76,11 @@ void append(cad::Database* db, cad::Entity* e) {
 }
 
 // "-plot" of model space by Extents to the built-in PDF device; true when the file was written.
-bool plotExtents(const std::wstring& file) {
+// With a paper and "1=1", the paper at one millimetre a drawing unit.
+bool plotExtents(const std::wstring& file, const wchar_t* paper = L"", const wchar_t* scale = L"F") {
     asCommand([&] {
         std::vector<cad::CommandArg> args;
-        for (const wchar_t* a : {L"-plot", L"y", L"", L"DWG To PDF.pc3", L"", L"M", L"", L"N", L"E", L"F", L"C",
+        for (const wchar_t* a : {L"-plot", L"y", L"", L"DWG To PDF.pc3", paper, L"M", L"", L"N", L"E", scale, L"C",
                                  L"Y", L"", L"", L"A"})
             args.push_back(cad::CommandArg::str(a));
         for (const std::wstring& a : {file, std::wstring(L"N"), std::wstring(L"Y")})
@@ -83,7 +91,9 @@ bool plotExtents(const std::wstring& file) {
 }
 
 // A square picture at the origin (called while the drawing is made, inside its command).
-void placePicture(cad::Database* db, const std::wstring& file, double side) {
+// A picture of width x height at a corner, under a key of its own.
+void placePicture(cad::Database* db, const std::wstring& file, double width, double height,
+                  const cad::Point3d& at, const std::wstring& key = L"BENCH") {
     {
         cad::ObjectId dict, defId;
         cad::RasterImageDef::createImageDictionary(db, dict);
@@ -91,13 +101,23 @@ void placePicture(cad::Database* db, const std::wstring& file, double side) {
         auto* def = new cad::RasterImageDef;
         def->setSourceFileName(file);
         def->load();
-        images->setAt(L"BENCH", def, defId);
+        images->setAt(key, def, defId);
         def->close();
         auto* img = new cad::RasterImage;
         img->setImageDefId(defId);
-        img->setOrientation(cad::Point3d(0, 0, 0), cad::Vector3d(side, 0, 0), cad::Vector3d(0, side, 0));
+        img->setOrientation(at, cad::Vector3d(width, 0, 0), cad::Vector3d(0, height, 0));
         append(db, img);
     }
+}
+
+void placePicture(cad::Database* db, const std::wstring& file, double side) {
+    placePicture(db, file, side, side, cad::Point3d(0, 0, 0));
+}
+
+// True when the plot left no note of a budget or a picture on the command line.
+bool nothingSaid() {
+    const std::wstring said = cad::commandLineText();
+    return said.find(L"The plot") == std::wstring::npos && said.find(L"The picture") == std::wstring::npos;
 }
 
 struct Outcome {
@@ -188,26 +208,35 @@ void BM_DashedLines(benchmark::State& state) {
         [] { return plotExtents(L"C:\\Out\\dashes.pdf"); });
 }
 
-void BM_Png20000(benchmark::State& state) {
+
+
+// One picture file placed as a 200 x 200 image and plotted; with quiet, the plot must say nothing.
+void onePicture(benchmark::State& state, const std::wstring& name, const std::string& bytes, bool quiet) {
+    const std::wstring file = L"C:\\Pictures\\" + name;
     run(
         state,
-        [](cad::Database* db) {
+        [&](cad::Database* db) {
             os::createFolders(L"C:\\Pictures");
-            os::writeFile(L"C:\\Pictures\\big.png", testsupport::stripedPng(20000, 20000, 500, 0xC00000, 0x0000C0));
-            placePicture(db, L"C:\\Pictures\\big.png", 200);
+            os::writeFile(file, bytes);
+            placePicture(db, file, 200);
         },
-        [] { return plotExtents(L"C:\\Out\\png.pdf"); });
+        [&] { return plotExtents(L"C:\\Out\\" + name + L".pdf") && (!quiet || nothingSaid()); });
+}
+
+void BM_Png20000(benchmark::State& state) {
+    onePicture(state, L"big.png", testsupport::stripedPng(20000, 20000, 500, 0xC00000, 0x0000C0), true);
 }
 
 void BM_Jpeg65500(benchmark::State& state) {
-    run(
-        state,
-        [](cad::Database* db) {
-            os::createFolders(L"C:\\Pictures");
-            os::writeFile(L"C:\\Pictures\\huge.jpg", testsupport::jpegStating(65500, 65500));
-            placePicture(db, L"C:\\Pictures\\huge.jpg", 200);
-        },
-        [] { return plotExtents(L"C:\\Out\\jpeg.pdf"); });
+    onePicture(state, L"huge.jpg", testsupport::jpegStating(65500, 65500), false);
+}
+
+void BM_Png60MillionByOne(benchmark::State& state) {
+    onePicture(state, L"thin.png", testsupport::pngStating(60000000, 1, 8, 2), false);
+}
+
+void BM_ProgressiveJpeg12000(benchmark::State& state) {
+    onePicture(state, L"progressive.jpg", testsupport::solidJpeg(12000, 12000, {30, 90, 200}, false, true), true);
 }
 
 void BM_Stamp12000(benchmark::State& state) {
@@ -225,6 +254,47 @@ void BM_Stamp12000(benchmark::State& state) {
         });
 }
 
+void BM_A1ScanAndHatch(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            os::createFolders(L"C:\\Pictures");
+            os::writeFile(L"C:\\Pictures\\scan.png", testsupport::stripedPng(9933, 7016, 40, 0x202020, 0xFFFFFF));
+            placePicture(db, L"C:\\Pictures\\scan.png", 841, 594, cad::Point3d(0, 0, 0));
+            auto* h = new cad::Hatch;
+            h->setPatternScale(0.05); // 0.16 mm apart
+            h->setPattern(cad::Hatch::PatternType::predefined, L"ANSI31");
+            h->appendLoop(1, {{0, 0}, {841, 0}, {841, 594}, {0, 594}}, {0, 0, 0, 0});
+            append(db, h);
+        },
+        [] {
+            return plotExtents(L"C:\\Out\\a1.pdf", L"ISO_full_bleed_A1_(841.00_x_594.00_MM)", L"1=1") &&
+                   nothingSaid();
+        });
+}
+
+void BM_Png16At32768(benchmark::State& state) {
+    const std::string deep = testsupport::pngStating(32768, 32768, 16, 6) + std::string(8400000, '\0');
+    run(
+        state,
+        [&](cad::Database* db) {
+            os::createFolders(L"C:\\Pictures");
+            os::writeFile(L"C:\\Pictures\\deep.png", deep);
+            for (int i = 0; i < 3; ++i)
+                placePicture(db, L"C:\\Pictures\\deep.png", 100.0 * (i + 1), 100.0 * (i + 1),
+                             cad::Point3d(400.0 * i, 0, 0), L"DEEP" + std::to_wstring(i));
+        },
+        [] {
+            if (!plotExtents(L"C:\\Out\\deep.pdf")) return false;
+            // And as a stamp's preview.
+            ui::Image image;
+            return !image.load(L"C:\\Pictures\\deep.png") &&
+                   cad::commandLineText().find(L"more than 4294967296") != std::wstring::npos;
+        });
+}
+
+
+
 } // namespace
 
 BENCHMARK(BM_DenseHatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -232,5 +302,9 @@ BENCHMARK(BM_DashedLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_Png20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg65500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stamp12000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A1ScanAndHatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png16At32768)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png60MillionByOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressiveJpeg12000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -56,6 +56,12 @@ private:
 class Database;
 class Entity;
 
+// The file a raster image's picture is read from, found as the host finds it: the stored path;
+// else the stored path taken relative to the drawing's folder; else the file of that name in the
+// drawing's folder (a drawing moved with its pictures, or made on another machine). Empty when
+// none of these is a file.
+std::wstring findImageFile(const Database* db, const std::wstring& stored);
+
 struct DrawTraits {
     Color color = Color::fromIndex(7);
     ObjectId layer;
@@ -104,7 +110,7 @@ struct DrawPrimitive {
     std::wstring fontFile;
     std::wstring bigFontFile;
     std::wstring typeface;
-    // images
+    // images: imageFile is where the picture was found (findImageFile), else the stored path
     ObjectId imageDef;
     std::wstring imageFile;
     bool transparent = false;

@@ -5,8 +5,14 @@
 // A picture is read row by row and reduced while it is read: by a whole factor on both
 // sides (so its proportions stay), to the smallest size that still covers the size asked
 // for, each pixel the mean of the pixels it stands for. The memory of a decode is in
-// proportion to the size asked for, never to the size the file states. A picture that states
-// more than kMaxPicturePixels pixels is refused from its header, before any pixel is read.
+// proportion to the size asked for, never to the size the file states: a side of one pixel
+// limits nothing (a picture of one row is reduced along it), and the result never holds more
+// than 16 times the pixels asked for.
+//
+// A picture is refused from its header, before any pixel is read, when it states more than
+// kMaxPicturePixels pixels or more than kMaxPictureBytes bytes of pixel data (what the
+// decoder would inflate or decode), and taken as damaged when its file is too short to hold
+// the pixel data it states. A JPEG's decoding stops where its data ends.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +22,14 @@ namespace os {
 
 // The most pixels a picture may state (32,768 x 32,768).
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(1) << 30;
+
+// The most bytes of pixel data a picture may state: every 8-bit picture of kMaxPicturePixels
+// pixels (RGBA), but not a 16-bit one of that size.
+constexpr std::uint64_t kMaxPictureBytes = std::uint64_t(4) << 30;
+
+// The most a progressive JPEG may state: its coefficients, two bytes a sample, for an A0 sheet
+// scanned at 300 dpi in colour with room to spare.
+constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t(1) << 30;
 
 // Pixels row by row, each 0xAARRGGBB with straight (not premultiplied) alpha.
 struct PictureData {
@@ -27,17 +41,35 @@ struct PictureData {
 enum class PictureResult {
     ok,
     notAPicture, // neither PNG nor JPEG, or damaged
-    tooLarge,    // states more than kMaxPicturePixels pixels
+    tooLarge,    // states more than kMaxPicturePixels pixels or more bytes than PictureHeader::mostBytes
 };
 
-// The size a PNG or JPEG states in its header; notAPicture when the header cannot be read.
+// What a picture's header states.
+struct PictureHeader {
+    int width = 0, height = 0;
+    std::uint64_t statedBytes = 0; // the pixel data the decoder would inflate (PNG) or decode (JPEG)
+    // The most it may state: kMaxPictureBytes, or for a progressive JPEG, which holds all its
+    // coefficients in memory while it decodes, kMaxJpegCoefficientBytes.
+    std::uint64_t mostBytes = kMaxPictureBytes;
+};
+
+// The header of a PNG or JPEG with the limits applied: tooLarge (with the header filled in)
+// over a limit, notAPicture when the header cannot be read or the file cannot hold the data
+// the header states.
+PictureResult readPictureHeader(const std::string& bytes, PictureHeader& header);
+
+// The size a PNG or JPEG states in its header, with the result of readPictureHeader.
 PictureResult pictureSize(const std::string& bytes, int& width, int& height);
 
 // The size decodePicture gives a picture of width x height for maxWidth x maxHeight.
 void reducedSize(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
 
 // Decodes a picture reduced to cover maxWidth x maxHeight (each at least 1; a picture smaller
-// than that keeps its own size). A damaged picture gives notAPicture and no pixels.
+// than that keeps its own size). A damaged picture gives notAPicture and no pixels. JPEGs in
+// grey, RGB, YCbCr, CMYK and YCCK (Adobe's inverted CMYK too), baseline or progressive.
 PictureResult decodePicture(const std::string& bytes, int maxWidth, int maxHeight, PictureData& out);
+
+// How many times this process has begun decoding a picture's pixels (headers alone not counted).
+std::uint64_t picturesDecoded();
 
 } // namespace os

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,7 +53,7 @@ TEST(Picture, ReducesByWholeFactorsToCoverTheSizeAskedFor) {
     };
     // The factor is the smaller of the two sides' whole ratios; nothing is enlarged.
     for (const Case& c : {Case{8, 5, 8, 5}, Case{8, 1, 8, 5}, Case{10, 10, 16, 10}, Case{500, 500, 64, 40},
-                          Case{64, 40, 64, 40}}) {
+                          Case{64, 40, 64, 40}, Case{INT_MAX, INT_MAX, 64, 40}}) {
         os::PictureData p;
         ASSERT_EQ(os::decodePicture(png, c.maxW, c.maxH, p), os::PictureResult::ok);
         EXPECT_EQ(p.width, c.w) << c.maxW << "x" << c.maxH;
@@ -122,6 +125,119 @@ TEST(Picture, JpegsAreScaledWhileDecodedAndHugeOrDamagedFilesAreRefused) {
                                    std::string()}) {
         EXPECT_EQ(os::decodePicture(bad, 10, 10, p), os::PictureResult::notAPicture) << bad.size();
         EXPECT_TRUE(p.pixels.empty());
+    }
+}
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16, 24})
+        if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > tolerance) return false;
+    return true;
+}
+
+TEST(Picture, HeadersAreJudgedByTheirPixelsTheirBytesAndTheFileThatHoldsThem) {
+    const std::uint64_t limit = os::kMaxPicturePixels;
+    // A one-row picture of 1 bit a pixel at exactly the pixel limit, in a file long enough to
+    // inflate to its rows (the bytes after the end are never read): taken. One pixel more: refused.
+    std::string atLimit = testsupport::pngStating(int(limit), 1, 1, 0) + std::string(200000, '\0');
+    std::string overLimit = testsupport::pngStating(int(limit + 1), 1, 1, 0) + std::string(200000, '\0');
+    // 32,768 x 32,768 RGBA of 16 bits: at the pixel limit, but 8 GiB of rows.
+    std::string wide16 = testsupport::pngStating(32768, 32768, 16, 6) + std::string(200000, '\0');
+    struct Case {
+        const std::string* bytes;
+        os::PictureResult result;
+        std::uint64_t pixels, stated;
+    } cases[] = {
+        {&atLimit, os::PictureResult::ok, limit, limit / 8 + 1},
+        {&overLimit, os::PictureResult::tooLarge, limit + 1, (limit + 1 + 7) / 8 + 1},
+        {&wide16, os::PictureResult::tooLarge, limit, 32768ull * (32768ull * 8 + 1)},
+    };
+    for (const Case& c : cases) {
+        os::PictureHeader header;
+        EXPECT_EQ(os::readPictureHeader(*c.bytes, header), c.result) << c.stated;
+        EXPECT_EQ(header.statedBytes, c.stated);
+        EXPECT_EQ(std::uint64_t(header.width) * std::uint64_t(header.height), c.pixels);
+    }
+    os::PictureData p;
+    EXPECT_EQ(os::decodePicture(wide16, 100, 100, p), os::PictureResult::tooLarge);
+    // A progressive JPEG holds its coefficients while it decodes: 30,000 x 30,000 grey is 1.8 GB.
+    os::PictureHeader progressiveHeader;
+    EXPECT_EQ(os::readPictureHeader(testsupport::jpegStating(30000, 30000, true), progressiveHeader),
+              os::PictureResult::tooLarge);
+    EXPECT_EQ(progressiveHeader.mostBytes, os::kMaxJpegCoefficientBytes);
+    EXPECT_GE(progressiveHeader.statedBytes, 30000ull * 30000ull * 2);
+    // 60,000,000 x 1 RGB from a few dozen bytes: it cannot hold its 180 MB of rows, and says so
+    // from the header, at once.
+    const std::string thin = testsupport::pngStating(60000000, 1, 8, 2);
+    ASSERT_LT(thin.size(), 200u);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(os::decodePicture(thin, 2000, 1, p), os::PictureResult::notAPicture);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)); // runaway guard
+    // A JPEG cut short that states 30,000 x 30,000 stops where its data ends; one that lacks only
+    // its end marker is whole.
+    // So does a progressive one, before it holds the blocks it states.
+    for (const std::string& cut : {testsupport::jpegStating(30000, 30000), testsupport::jpegStating(22000, 22000, true)})
+        EXPECT_EQ(os::decodePicture(cut, 1000, 1000, p), os::PictureResult::notAPicture) << cut.size();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)); // runaway guard
+    for (bool isProgressive : {false, true}) {
+        std::string noEnd = testsupport::solidJpeg(64, 64, {10, 200, 30}, false, isProgressive);
+        noEnd.resize(noEnd.size() - 2);
+        ASSERT_EQ(os::decodePicture(noEnd, 64, 64, p), os::PictureResult::ok) << isProgressive;
+        EXPECT_TRUE(near(p.pixels[64 * 64 - 1], 0xFF0AC81Eu, 4)) << std::hex << p.pixels.back();
+    }
+}
+
+TEST(Picture, OneRowPicturesAreReducedAlongTheirLength) {
+    const std::uint32_t red = 0xFF0000, blue = 0x0000FF;
+    const std::string png = testsupport::stripedPng(100000, 1, 1000, red, blue);
+    for (int maxH : {1, 100}) {
+        os::PictureData p;
+        ASSERT_EQ(os::decodePicture(png, 100, maxH, p), os::PictureResult::ok);
+        EXPECT_EQ(p.width, 100);
+        EXPECT_EQ(p.height, 1);
+        EXPECT_EQ(p.pixels[0], 0xFF000000u | red);
+        EXPECT_EQ(p.pixels[1], 0xFF000000u | blue);
+    }
+    // Interlaced, its one row comes in passes of columns.
+    std::vector<std::uint32_t> blocks;
+    for (int x = 0; x < 64; ++x) blocks.push_back(0xFF000000u | ((x / 8) % 2 ? blue : red));
+    os::PictureData interlaced;
+    ASSERT_EQ(os::decodePicture(rgbaPng(64, 1, blocks, true), 8, 1, interlaced), os::PictureResult::ok);
+    ASSERT_EQ(interlaced.width, 8);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(interlaced.pixels[std::size_t(x)], blocks[std::size_t(x) * 8]) << x;
+    // Whatever the proportions, at most 16 times the pixels asked for.
+    const std::string twoRows = testsupport::stripedPng(100000, 2, 1000, red, blue);
+    os::PictureData p;
+    ASSERT_EQ(os::decodePicture(twoRows, 100, 100, p), os::PictureResult::ok);
+    EXPECT_LE(std::size_t(p.width) * std::size_t(p.height), 16u * 100u * 100u);
+    EXPECT_GE(p.width, 100);
+}
+
+TEST(Picture, CmykAndProgressiveJpegsDecode) {
+    // Stored plainly, (0, 255, 255, 0) is cyan-free white under full magenta and yellow: red.
+    // Adobe's marker stores ink inverted, so the same red is (255, 0, 0, 255).
+    struct Case {
+        std::vector<unsigned char> colour;
+        bool adobe, progressive;
+        std::uint32_t rgb;
+    } cases[] = {
+        {{0, 255, 255, 0}, false, false, 0xFFFF0000u},
+        {{255, 0, 0, 255}, true, false, 0xFFFF0000u},
+        {{255, 255, 0, 127}, true, true, 0xFF7F7F00u},
+        {{20, 40, 220}, false, true, 0xFF1428DCu},
+    };
+    for (const Case& c : cases) {
+        const std::string jpeg = testsupport::solidJpeg(400, 300, c.colour, c.adobe, c.progressive);
+        for (int maxW : {400, 50, 30}) {
+            os::PictureData p;
+            ASSERT_EQ(os::decodePicture(jpeg, maxW, maxW * 3 / 4, p), os::PictureResult::ok)
+                << c.colour.size() << c.adobe << c.progressive << maxW;
+            int w = 0, h = 0;
+            os::reducedSize(400, 300, maxW, maxW * 3 / 4, w, h);
+            EXPECT_EQ(p.width, w);
+            EXPECT_EQ(p.height, h);
+            EXPECT_TRUE(near(p.pixels[p.pixels.size() / 2], c.rgb, 4))
+                << std::hex << p.pixels[p.pixels.size() / 2] << " " << c.rgb;
+        }
     }
 }
 

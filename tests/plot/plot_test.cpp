@@ -12,6 +12,7 @@
 #include "cad/other_entities.h"
 #include "cad/text.h"
 #include "support/nested_drawings.h"
+#include "os/picture.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -1889,6 +1890,140 @@ TEST_F(Plot, HugePicturesAreDecodedAtTheirShownSizeOrRefusedByTheirHeader) {
     unsigned inside = pic.pixel(400 + 100 + 3, 600 - 3 - 200), frame = pic.pixel(400 + 3, 600 - 3 - 200);
     EXPECT_TRUE(inside == 0u || inside == 0xFFFFFFFFu) << std::hex << inside;
     EXPECT_TRUE(plottest::alpha(frame) > 0 && frame != 0xFFFFFFFFu) << std::hex << frame;
+}
+
+// ---- where pictures are found, and how they are read ----
+
+// The centre pixel of a square image of side `side` at (x, y) on plotA1Png's picture.
+unsigned centreOf(const plottest::Picture& pic, double x, double y, double side) {
+    return pic.pixel(int(std::lround(x + side / 2 + 3)), int(std::lround(600 - 3 - y - side / 2)));
+}
+
+bool isPaper(unsigned px) { return px == 0u || px == 0xFFFFFFFFu; }
+
+// A picture stored relative to the drawing, or with the path of another machine, is found
+// beside the drawing; one found nowhere plots as its frame, and the command line names it
+// once however many images show it.
+TEST_F(Plot, PicturesAreFoundBesideTheDrawingAndAMissingOneIsNamedOnce) {
+    pngDevice();
+    db_->setFilename(L"C:\\Drawings\\Moved\\sheet.dwg");
+    ASSERT_EQ(os::createFolders(L"C:\\Drawings\\Moved"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Drawings\\img"), os::Status::ok);
+    const std::string red = testsupport::stripedPng(40, 40, 40, 0xFF0000, 0xFF0000);
+    const std::string blue = testsupport::stripedPng(40, 40, 40, 0x0000FF, 0x0000FF);
+    ASSERT_EQ(os::writeFile(L"C:\\Drawings\\Moved\\logo.png", red), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Drawings\\img\\up.png", blue), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Drawings\\Moved\\old.png", blue), os::Status::ok);
+    struct Case {
+        const wchar_t* stored;
+        double x;
+        bool (*colour)(unsigned);
+    } cases[] = {
+        {L"logo.png", 50, plottest::isRed},
+        {L"..\\img\\up.png", 150, plottest::isBlue},
+        {L"Q:\\Projects\\2019\\old.png", 250, plottest::isBlue}, // another machine's drive
+        {L"missing.png", 350, isPaper},
+        {L"missing.png", 450, isPaper},
+    };
+    int key = 0;
+    for (const Case& c : cases) image(L"Pic" + std::to_wstring(++key), c.stored, Point3d(c.x, 100, 0), 50);
+    clearCommandLineText();
+    auto plotted = plotA1Png(L"found.png");
+    ASSERT_TRUE(plotted->ok());
+    for (const Case& c : cases) {
+        unsigned px = centreOf(*plotted, c.x, 100, 50);
+        EXPECT_TRUE(c.colour(px)) << os::toUtf8(c.stored) << " " << std::hex << px;
+        // The frame is drawn either way.
+        EXPECT_FALSE(isPaper(plotted->pixel(int(c.x) + 3, 600 - 3 - 125))) << os::toUtf8(c.stored);
+    }
+    EXPECT_EQ(timesSaid(L"The picture \"missing.png\" was not found; its frame is plotted in its place."), 1)
+        << os::toUtf8(commandLineText());
+    EXPECT_EQ(timesSaid(L"The picture"), 1);
+    // A drawing never saved has no folder to look in.
+    EXPECT_EQ(findImageFile(nullptr, L"logo.png"), L"");
+    EXPECT_EQ(findImageFile(db_, L"C:\\Drawings\\img\\up.png"), L"C:\\Drawings\\img\\up.png");
+}
+
+// CMYK (plain and Adobe's inverted) and progressive JPEGs plot as their pictures; a picture
+// shown at three sizes is decoded once for the sheet.
+TEST_F(Plot, CmykAndProgressiveJpegsPlotAndAPictureAtThreeSizesIsDecodedOnce) {
+    pngDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
+    struct Case {
+        const wchar_t* file;
+        std::string bytes;
+        bool (*colour)(unsigned);
+    } cases[] = {
+        {L"C:\\Pictures\\cmyk.jpg", testsupport::solidJpeg(400, 300, {0, 255, 255, 0}), plottest::isRed},
+        {L"C:\\Pictures\\adobe.jpg", testsupport::solidJpeg(400, 300, {255, 0, 0, 255}, true), plottest::isRed},
+        {L"C:\\Pictures\\progressive.jpg", testsupport::solidJpeg(400, 300, {0, 0, 255}, false, true),
+         plottest::isBlue},
+    };
+    double x = 50;
+    for (const Case& c : cases) {
+        ASSERT_EQ(os::writeFile(c.file, c.bytes), os::Status::ok);
+        image(L"K" + std::to_wstring(int(x)), c.file, Point3d(x, 100, 0), 60);
+        x += 100;
+    }
+    clearCommandLineText();
+    auto plotted = plotA1Png(L"jpegs.png");
+    ASSERT_TRUE(plotted->ok());
+    x = 50;
+    for (const Case& c : cases) {
+        unsigned px = centreOf(*plotted, x, 100, 60);
+        EXPECT_TRUE(c.colour(px)) << os::toUtf8(c.file) << " " << std::hex << px;
+        x += 100;
+    }
+    EXPECT_EQ(timesSaid(L"The picture"), 0) << os::toUtf8(commandLineText());
+
+    // One file at 40, 80 and 160 units, in a drawing of its own.
+    doc_ = docManager().newDocument();
+    ASSERT_NE(doc_, nullptr);
+    db_ = doc_->database();
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\stripes.png", testsupport::stripedPng(800, 800, 100, 0xFF0000, 0x0000FF)),
+              os::Status::ok);
+    x = 50;
+    for (double side : {40.0, 80.0, 160.0}) {
+        image(L"S" + std::to_wstring(int(side)), L"C:\\Pictures\\stripes.png", Point3d(x, 100, 0), side);
+        x += side + 20;
+    }
+    const std::uint64_t before = os::picturesDecoded();
+    auto stripes = plotA1Png(L"stripes.png");
+    EXPECT_EQ(os::picturesDecoded() - before, 1u);
+    ASSERT_TRUE(stripes->ok());
+    // Each shows its first stripe red and its second blue, at its own size.
+    x = 50;
+    for (double side : {40.0, 80.0, 160.0}) {
+        int y = int(std::lround(600 - 3 - 100 - side / 2));
+        EXPECT_TRUE(plottest::isRed(stripes->pixel(int(std::lround(x + side / 16 + 3)), y))) << side;
+        EXPECT_TRUE(plottest::isBlue(stripes->pixel(int(std::lround(x + 3 * side / 16 + 3)), y))) << side;
+        x += side + 20;
+    }
+}
+
+// A 16-bit RGBA picture of 32,768 x 32,768 pixels (8 GiB of rows) is refused from its header with
+// a message; so is one stating 60,000,000 x 1 pixels in a few dozen bytes.
+TEST_F(Plot, PicturesStatingTooManyBytesAreRefusedFromTheirHeader) {
+    pngDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\deep.png",
+                            testsupport::pngStating(32768, 32768, 16, 6) + std::string(200000, '\0')),
+              os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\thin.png", testsupport::pngStating(60000000, 1, 8, 2)), os::Status::ok);
+    image(L"Deep", L"C:\\Pictures\\deep.png", Point3d(100, 100, 0), 200);
+    image(L"Thin", L"C:\\Pictures\\thin.png", Point3d(400, 100, 0), 200);
+    clearCommandLineText();
+    const std::uint64_t before = os::picturesDecoded();
+    auto plotted = plotA1Png(L"refused.png");
+    ASSERT_TRUE(plotted->ok());
+    EXPECT_EQ(os::picturesDecoded(), before);
+    EXPECT_EQ(timesSaid(L"The picture \"C:\\Pictures\\deep.png\" states 32768 x 32768 pixels in 8589967360 bytes, "
+                        L"more than 4294967296; its frame is plotted in its place."),
+              1)
+        << os::toUtf8(commandLineText());
+    EXPECT_EQ(timesSaid(L"The picture \"C:\\Pictures\\thin.png\" cannot be read as a picture (PNG or JPEG); its "
+                        L"frame is plotted in its place."),
+              1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of many pixels in few bytes, made at test time: a two-colour PNG of vertical stripes
 // (its first row holds the stripes, every other row repeats the one above), and a small PNG and
-// a small JPEG whose headers state a size their data never fills.
+// a small JPEG whose headers state a size their data never fills; JPEGs of one colour.
 
 #include <zlib.h>
 
@@ -69,20 +69,24 @@ inline std::string stripedPng(int width, int height, int stripe, std::uint32_t a
     return png;
 }
 
-// A small PNG whose header is made to state width x height.
-inline std::string pngStating(int width, int height) {
+// A small PNG whose header is made to state width x height (and a bit depth and colour type
+// other than its own 1-bit palette, when given).
+inline std::string pngStating(int width, int height, int depth = 1, int colourType = 3) {
     std::string png = stripedPng(8, 8, 2, 0, 0xFFFFFF);
     std::string header;
     detail::putBig32(header, std::uint32_t(width));
     detail::putBig32(header, std::uint32_t(height));
-    png.replace(16, 8, header);
+    header += char(depth), header += char(colourType);
+    png.replace(16, 10, header);
     const std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
     for (int k = 0; k < 4; ++k) png[std::size_t(29 + k)] = char(crc >> (24 - 8 * k));
     return png;
 }
 
-// A grey JPEG of 8 x 8 pixels whose frame header is made to state width x height.
-inline std::string jpegStating(int width, int height) {
+// A JPEG of w x h pixels of one colour: grey (v), RGB (r, g, b) or CMYK (c, m, y, k as stored),
+// CMYK with or without Adobe's marker, baseline or progressive.
+inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& colour, bool adobe = false,
+                             bool progressive = false) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -90,14 +94,22 @@ inline std::string jpegStating(int width, int height) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
+    const bool cmyk = colour.size() == 4;
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = int(colour.size());
+    info.in_color_space = cmyk ? JCS_CMYK : colour.size() == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (cmyk) {
+        jpeg_set_colorspace(&info, JCS_CMYK);
+        info.write_Adobe_marker = adobe ? TRUE : FALSE;
+    }
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(8, 128);
-    while (info.next_scanline < 8) {
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; ++x) row.insert(row.end(), colour.begin(), colour.end());
+    while (info.next_scanline < info.image_height) {
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -105,8 +117,15 @@ inline std::string jpegStating(int width, int height) {
     jpeg_destroy_compress(&info);
     std::string jpeg(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
-    // The start-of-frame marker: FF C0, length, precision, height, width.
-    std::size_t sof = jpeg.find("\xFF\xC0");
+    return jpeg;
+}
+
+// A grey JPEG of 8 x 8 pixels (baseline or progressive) whose frame header is made to state
+// width x height.
+inline std::string jpegStating(int width, int height, bool progressive = false) {
+    std::string jpeg = solidJpeg(8, 8, {128}, false, progressive);
+    // The start-of-frame marker: FF C0 (C2 progressive), length, precision, height, width.
+    std::size_t sof = jpeg.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
     if (sof != std::string::npos && sof + 9 <= jpeg.size()) {
         jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
         jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);

@@ -191,6 +191,28 @@ Matrix3d viewportTransform(const Viewport& vp) {
            Matrix3d::translation(-vp.viewTarget().asVector());
 }
 
+// The pixels one plotted sheet decodes its pictures into, apart from its hatch lines and
+// dashes: pictures covering an A0 sheet at 300 dpi (9,933 x 14,043, 139.5 million pixels) fit
+// with room to spare, and the memory of a sheet's pictures stays bounded however the drawing
+// is made.
+class PictureBudget {
+public:
+    static constexpr std::uint64_t kLimit = 160'000'000;
+
+    // Takes the pixels when that many are left; otherwise takes nothing.
+    bool take(std::uint64_t pixels) {
+        if (pixels > kLimit - used_) return false;
+        used_ += pixels;
+        return true;
+    }
+    void refuse() { spent_ = true; }
+    bool spent() const { return spent_; }
+
+private:
+    std::uint64_t used_ = 0;
+    bool spent_ = false;
+};
+
 class SheetBuilder {
 public:
     // unitsPerMm: paper units per millimetre of lineweight.
@@ -274,6 +296,8 @@ public:
 
     // True when something was drawn plainly for want of room in the budget.
     bool budgetSpent() const { return budget_.spent(); }
+    // True when a picture was drawn with fewer pixels, or as its frame, for want of pixels.
+    bool picturesSpent() const { return pixels_.spent(); }
 
 private:
     Rgb objectColor(const Color& c, int& index) const {
@@ -422,50 +446,79 @@ private:
         }
     }
 
-    // The pixels a picture is decoded with: what the sheet's resolution shows of it (never more
-    // than the file holds), taken from the budget; with too little left, fewer, down to a
-    // sixteenth of a side. False when the picture is drawn as its frame alone: too few pixels
-    // left, or a file that states more pixels than any picture may have. A file that cannot
-    // be read is left to the writer, which draws nothing of it.
-    bool grantPixels(SheetItem& item) {
-        auto known = pictureSizes_.find(item.file);
-        if (known == pictureSizes_.end()) {
-            std::pair<int, int> size{0, 0};
-            std::string bytes;
-            if (!item.file.empty() && os::readFile(item.file, bytes) == os::Status::ok) {
-                os::PictureResult r = os::pictureSize(bytes, size.first, size.second);
-                if (r == os::PictureResult::tooLarge) {
-                    reportLine(L"The picture \"" + item.file + L"\" states " + std::to_wstring(size.first) + L" x " +
-                               std::to_wstring(size.second) + L" pixels, more than " +
-                               std::to_wstring(os::kMaxPicturePixels) + L"; its frame is plotted in its place.");
-                    size = {-1, -1};
-                } else if (r != os::PictureResult::ok) {
-                    size = {0, 0};
-                }
-            }
-            known = pictureSizes_.emplace(item.file, size).first;
+    // What the sheet knows of a picture file: read once, judged by its header once, and said
+    // once on the command line when it is plotted as its frame alone.
+    struct PictureFile {
+        bool usable = false;
+        int width = 0, height = 0;       // what the file states
+        int askWidth = 0, askHeight = 0; // the largest size any of its images is shown at
+        std::uint64_t charged = 0;       // the pixels it is decoded with at that size
+    };
+
+    PictureFile& pictureFile(const std::wstring& file) {
+        auto known = pictureFiles_.find(file);
+        if (known != pictureFiles_.end()) return known->second;
+        PictureFile& f = pictureFiles_[file];
+        const std::wstring quoted = L"The picture \"" + file + L"\"";
+        const std::wstring framed = L"; its frame is plotted in its place.";
+        std::string bytes;
+        if (file.empty() || os::readFile(file, bytes) != os::Status::ok) {
+            reportLine(quoted + L" was not found" + framed);
+            return f;
         }
-        auto [fileWidth, fileHeight] = known->second;
-        if (fileWidth < 0) return false;
-        if (fileWidth == 0) return true;
+        os::PictureHeader header;
+        switch (os::readPictureHeader(bytes, header)) {
+        case os::PictureResult::ok:
+            f.usable = true;
+            f.width = header.width;
+            f.height = header.height;
+            break;
+        case os::PictureResult::tooLarge: {
+            const std::wstring size = std::to_wstring(header.width) + L" x " + std::to_wstring(header.height);
+            if (std::uint64_t(header.width) * std::uint64_t(header.height) > os::kMaxPicturePixels)
+                reportLine(quoted + L" states " + size + L" pixels, more than " +
+                           std::to_wstring(os::kMaxPicturePixels) + framed);
+            else
+                reportLine(quoted + L" states " + size + L" pixels in " + std::to_wstring(header.statedBytes) +
+                           L" bytes, more than " + std::to_wstring(header.mostBytes) + framed);
+            break;
+        }
+        case os::PictureResult::notAPicture:
+            reportLine(quoted + L" cannot be read as a picture (PNG or JPEG)" + framed);
+            break;
+        }
+        return f;
+    }
+
+    // The pixels a picture is decoded with: what the sheet's resolution shows of it (never more
+    // than the file holds), taken from the sheet's budget of picture pixels. A file is decoded
+    // once for the sheet, at the largest size its images are shown at, and charged for that
+    // size alone. With too little left, fewer pixels, down to a sixteenth of a side. False when
+    // the picture is drawn as its frame alone: not found, refused by its header, or too few
+    // pixels left.
+    bool grantPixels(SheetItem& item) {
+        PictureFile& f = pictureFile(item.file);
+        if (!f.usable) return false;
         double ppu = picturePixelsPerUnit(sheet_);
         auto side = [](double want, int have) {
             return std::clamp(int(std::ceil(std::min(want, 1e9))), 1, have);
         };
-        int w = side(item.u.length() * ppu, fileWidth), h = side(item.v.length() * ppu, fileHeight);
+        int w = side(item.u.length() * ppu, f.width), h = side(item.v.length() * ppu, f.height);
         for (int halving = 0; halving <= 4; ++halving) {
-            int dw = 0, dh = 0;
-            os::reducedSize(fileWidth, fileHeight, w, h, dw, dh);
-            if (std::uint64_t(dw) * std::uint64_t(dh) <= budget_.left()) {
-                budget_.take(std::uint64_t(dw) * std::uint64_t(dh));
-                if (halving > 0) budget_.refuse();
+            int askW = std::max(f.askWidth, w), askH = std::max(f.askHeight, h), dw = 0, dh = 0;
+            os::reducedSize(f.width, f.height, askW, askH, dw, dh);
+            std::uint64_t area = std::uint64_t(dw) * std::uint64_t(dh);
+            if (pixels_.take(area > f.charged ? area - f.charged : 0)) {
+                if (halving > 0) pixels_.refuse();
+                f.askWidth = askW, f.askHeight = askH;
+                f.charged = std::max(f.charged, area);
                 item.pixelWidth = w;
                 item.pixelHeight = h;
                 return true;
             }
             w = std::max(1, w / 2), h = std::max(1, h / 2);
         }
-        budget_.refuse();
+        pixels_.refuse();
         return false;
     }
 
@@ -587,8 +640,9 @@ private:
     bool psltscale_ = true;         // PSLTSCALE
     double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
     std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
-    GenerationBudget budget_;       // hatch lines, dashes and picture pixels of the sheet
-    std::map<std::wstring, std::pair<int, int>> pictureSizes_; // by file; -1: refused
+    GenerationBudget budget_;       // hatch lines and dashes of the sheet
+    PictureBudget pixels_;          // the pixels its pictures are decoded with
+    std::map<std::wstring, PictureFile> pictureFiles_;
 };
 
 } // namespace
@@ -628,6 +682,14 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
                            L"lines continuous, pictures with fewer pixels or as their frames).");
         }
     } note{builder};
+    struct PictureNote {
+        const SheetBuilder& builder;
+        ~PictureNote() {
+            if (builder.picturesSpent())
+                reportLine(L"The plot's pictures hold more pixels than one sheet may hold; the rest were drawn "
+                           L"with fewer pixels or as their frames.");
+        }
+    } pictureNote{builder};
     if (layout->isModelLayout()) {
         builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {});
         return Status::ok;

@@ -2,6 +2,7 @@
 // libjpeg), and the text formats HPGL/2 and classic DWF.
 #include "render.h"
 
+#include "cad/command_line.h"
 #include "cad/text.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
@@ -156,23 +157,6 @@ void addPngDensity(std::string& png, double dpi) {
 
 // ---- drawing with cairo ----
 
-// The pictures of one drawing of a sheet, each decoded once for the size it is shown at.
-struct Pictures {
-    std::map<std::tuple<std::wstring, int, int>, cairo_surface_t*> loaded;
-    ~Pictures() {
-        for (auto& [key, s] : loaded)
-            if (s) cairo_surface_destroy(s);
-    }
-    cairo_surface_t* get(const std::wstring& path, int maxWidth, int maxHeight) {
-        auto key = std::make_tuple(path, maxWidth, maxHeight);
-        auto it = loaded.find(key);
-        if (it != loaded.end()) return it->second;
-        auto* s = static_cast<cairo_surface_t*>(loadPicture(path, maxWidth, maxHeight));
-        loaded[key] = s;
-        return s;
-    }
-};
-
 void setTextFont(cairo_t* cr) {
     cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(plotFontFace()));
     cairo_font_options_t* o = cairo_font_options_create();
@@ -226,6 +210,53 @@ struct ToDevice {
     double y(double py) const { return (height - py) * s; }
 };
 
+// The pictures of one drawing of a sheet, each file decoded once: at the largest size any of
+// its images is shown at (within what the sheet granted each), and scaled by cairo for the
+// others. A file that cannot be decoded is said once on the command line and draws nothing.
+class Pictures {
+public:
+    Pictures(const Sheet& sheet, const ToDevice& d) {
+        for (const SheetItem& item : sheet.items) {
+            if (item.kind != SheetItem::Kind::image) continue;
+            File& f = files_[item.file];
+            f.width = std::max(f.width, shown(item.u.length(), item.pixelWidth, d));
+            f.height = std::max(f.height, shown(item.v.length(), item.pixelHeight, d));
+        }
+    }
+    ~Pictures() {
+        for (auto& [path, f] : files_)
+            if (f.surface) cairo_surface_destroy(f.surface);
+    }
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+
+    cairo_surface_t* get(const std::wstring& path) {
+        auto it = files_.find(path);
+        if (it == files_.end()) return nullptr;
+        File& f = it->second;
+        if (!f.tried) {
+            f.tried = true;
+            f.surface = static_cast<cairo_surface_t*>(loadPicture(path, f.width, f.height));
+            if (!f.surface)
+                reportLine(L"The picture \"" + path + L"\" cannot be decoded; its frame is plotted in its place.");
+        }
+        return f.surface;
+    }
+
+private:
+    // The pixels a side is shown with on this drawing, within what the sheet granted.
+    static int shown(double length, int granted, const ToDevice& d) {
+        int want = int(std::ceil(std::min(length * d.pixelsPerUnit, 1e9)));
+        return std::max(1, granted > 0 ? std::min(want, granted) : want);
+    }
+    struct File {
+        int width = 1, height = 1;
+        bool tried = false;
+        cairo_surface_t* surface = nullptr;
+    };
+    std::map<std::wstring, File> files_;
+};
+
 // Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
 // matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite.
 bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
@@ -248,7 +279,7 @@ bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
 }
 
 void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
-    Pictures pictures;
+    Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (const SheetItem& item : sheet.items) {
@@ -305,13 +336,7 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             break;
         }
         case SheetItem::Kind::image: {
-            // Decoded for what this drawing shows of it, within what the sheet granted.
-            auto shown = [&](double length, int granted) {
-                int want = int(std::ceil(std::min(length * d.pixelsPerUnit, 1e9)));
-                return std::max(1, granted > 0 ? std::min(want, granted) : want);
-            };
-            cairo_surface_t* pic = pictures.get(item.file, shown(item.u.length(), item.pixelWidth),
-                                                shown(item.v.length(), item.pixelHeight));
+            cairo_surface_t* pic = pictures.get(item.file);
             if (!pic) break;
             int pw = cairo_image_surface_get_width(pic), ph = cairo_image_surface_get_height(pic);
             if (pw <= 0 || ph <= 0) break;
@@ -794,27 +819,27 @@ void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight) {
     os::PictureData picture;
     if (os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok) return nullptr;
     bytes = {};
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    // The decoded pixels become the surface's own (0xAARRGGBB words are cairo's ARGB32), so that
+    // a large picture is held once; cairo keeps colours multiplied by their alpha.
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width) != picture.width * 4) return nullptr;
+    auto* pixels = new std::vector<std::uint32_t>(std::move(picture.pixels));
+    for (std::uint32_t& v : *pixels) {
+        std::uint32_t a = v >> 24;
+        if (a != 255)
+            v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
+                ((v & 255) * a / 255);
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels->data()),
+                                                            CAIRO_FORMAT_ARGB32, picture.width, picture.height,
+                                                            picture.width * 4);
+    static cairo_user_data_key_t owner;
+    auto release = [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); };
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &owner, pixels, release) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        delete pixels;
         return nullptr;
     }
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    // cairo keeps colours multiplied by their alpha.
-    const std::uint32_t* in = picture.pixels.data();
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-        for (int x = 0; x < picture.width; ++x, ++in) {
-            std::uint32_t v = *in, a = v >> 24;
-            if (a != 255)
-                v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
-                    ((v & 255) * a / 255);
-            row[x] = v;
-        }
-    }
-    cairo_surface_mark_dirty(s);
     return s;
 }
 

@@ -5,10 +5,33 @@
 #include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
+#include "os/file_system.h"
+#include "os/path.h"
 
 #include <cmath>
 
 namespace cad {
+
+std::wstring findImageFile(const Database* db, const std::wstring& stored) {
+    if (stored.empty()) return {};
+    auto isFile = [](const std::wstring& path) { return os::pathKind(path) == os::PathKind::file; };
+    if (isFile(stored)) return stored;
+    const std::wstring drawing = db ? db->filename() : std::wstring();
+    const std::size_t cut = drawing.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return {};
+    const std::wstring folder = drawing.substr(0, cut);
+    auto inFolder = [&](const std::wstring& relative) {
+        std::wstring path;
+        return os::normalizePath(folder + L"\\" + relative, path) == os::Status::ok && isFile(path) ? path
+                                                                                                     : std::wstring();
+    };
+    // Relative: neither a drive nor a root of its own.
+    bool relative = !(stored.size() >= 2 && stored[1] == L':') && stored[0] != L'\\' && stored[0] != L'/';
+    if (relative)
+        if (std::wstring path = inFolder(stored); !path.empty()) return path;
+    const std::size_t name = stored.find_last_of(L"\\/:");
+    return inFolder(name == std::wstring::npos ? stored : stored.substr(name + 1));
+}
 
 DrawContext::DrawContext(Database* db) : db_(db) {
     Level top;
@@ -177,7 +200,10 @@ bool DrawContext::image(const std::array<Point3d, 4>& corners, ObjectId imageDef
     p.kind = DrawPrimitive::Kind::image;
     for (const auto& c : corners) p.points.push_back(toWorld(c));
     p.imageDef = imageDef;
-    if (auto* def = peekAs<RasterImageDef>(imageDef)) p.imageFile = def->sourceFileName();
+    if (auto* def = peekAs<RasterImageDef>(imageDef)) {
+        p.imageFile = findImageFile(db_, def->sourceFileName());
+        if (p.imageFile.empty()) p.imageFile = def->sourceFileName();
+    }
     p.transparent = transparent;
     add(std::move(p));
     return true;

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -15,6 +18,8 @@ namespace os {
 
 namespace {
 
+std::atomic<std::uint64_t> decodes{0};
+
 bool isPng(const std::string& b) { return b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 bool isJpeg(const std::string& b) {
     return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8;
@@ -22,10 +27,39 @@ bool isJpeg(const std::string& b) {
 
 bool tooLarge(std::uint64_t w, std::uint64_t h) { return w * h > kMaxPicturePixels; }
 
-// The whole factor by which a picture of w x h is reduced to cover maxW x maxH.
+// The most bytes deflate can inflate a byte of its stream into.
+constexpr std::uint64_t kDeflateMostRatio = 1032;
+
+// The whole factor by which a picture of w x h is reduced to cover maxW x maxH: the smaller of
+// the two sides' whole ratios, where a side of one pixel (in the picture or asked for) is
+// covered at any factor and limits nothing, so that a picture of one row is reduced along its
+// length like any other. Nor does the result hold more than kMostAreaRatio times the pixels
+// asked for, whatever the proportions of the two.
+constexpr std::uint64_t kMostAreaRatio = 16;
+
+std::uint64_t reducedArea(int w, int h, std::uint64_t f) {
+    return ((std::uint64_t(w) + f - 1) / f) * ((std::uint64_t(h) + f - 1) / f);
+}
+
 int reduction(int w, int h, int maxW, int maxH) {
     maxW = std::max(1, maxW), maxH = std::max(1, maxH);
-    return std::max(1, std::min(w / maxW, h / maxH));
+    w = std::max(1, w), h = std::max(1, h);
+    const int unlimited = std::max(w, h);
+    int fx = w == 1 || maxW == 1 ? unlimited : w / maxW;
+    int fy = h == 1 || maxH == 1 ? unlimited : h / maxH;
+    std::uint64_t f = std::uint64_t(std::max(1, std::min(fx, fy)));
+    const std::uint64_t asked = std::uint64_t(maxW) * std::uint64_t(maxH);
+    const std::uint64_t most = asked > UINT64_MAX / kMostAreaRatio ? UINT64_MAX : kMostAreaRatio * asked;
+    if (reducedArea(w, h, f) > most) {
+        // The smallest factor within the area (the area falls as the factor grows).
+        std::uint64_t lo = f, hi = std::uint64_t(unlimited);
+        while (lo + 1 < hi) {
+            std::uint64_t mid = lo + (hi - lo) / 2;
+            (reducedArea(w, h, mid) > most ? lo : hi) = mid;
+        }
+        f = hi;
+    }
+    return int(f);
 }
 
 std::uint32_t pack(unsigned r, unsigned g, unsigned b, unsigned a) { return (a << 24) | (r << 16) | (g << 8) | b; }
@@ -219,26 +253,30 @@ void pngReadBytes(png_structp png, png_bytep data, png_size_t length) {
 void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngQuiet(png_structp, png_const_charp) {}
 
-// The header of a PNG read; false when it is not one.
-bool pngHeader(PngRead& r, int& w, int& h, bool& interlaced) {
+// The header of a PNG read; false when it is not one. stated: the bytes its rows inflate to
+// (each row's filter byte and samples).
+bool pngHeader(PngRead& r, int& w, int& h, bool& interlaced, std::uint64_t& stated) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_read_fn(r.png, &r, pngReadBytes);
     png_read_info(r.png, r.info);
     w = int(png_get_image_width(r.png, r.info));
     h = int(png_get_image_height(r.png, r.info));
     interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    std::uint64_t bits = std::uint64_t(png_get_channels(r.png, r.info)) * png_get_bit_depth(r.png, r.info);
+    stated = std::uint64_t(h) * ((std::uint64_t(w) * bits + 7) / 8 + 1);
     return w > 0 && h > 0;
 }
 
 // The pixels of a PNG whose header was read. An interlaced picture comes in seven passes of
-// reduced pictures; reduced by a factor, only the last pass (every odd row, whole) is used.
+// reduced pictures; reduced by a factor, only the last pass (every odd row, whole) is used,
+// and for a picture of one row the pass of its odd columns.
 bool pngPixels(PngRead& r, int w, int h, bool interlaced, int factor, PictureData& out) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     r.format.read(r.png, r.info);
     png_read_update_info(r.png, r.info);
     if (png_get_rowbytes(r.png, r.info) != r.format.rowBytes(w)) return false;
     r.row.resize(r.format.rowBytes(w));
-    if (interlaced && h < 2) factor = 1;
+    const int reducedPass = h < 2 ? 5 : 6;
     if (factor == 1) {
         out.width = w, out.height = h;
         out.pixels.assign(std::size_t(w) * std::size_t(h), 0);
@@ -255,8 +293,11 @@ bool pngPixels(PngRead& r, int w, int h, bool interlaced, int factor, PictureDat
             int y = interlaced ? int(PNG_ROW_FROM_PASS_ROW(png_uint_32(i), pass)) : i;
             const unsigned char* row = r.row.data();
             if (factor > 1) {
-                if (interlaced ? pass == 6 : r.reducer->wants(y))
+                if (!interlaced && r.reducer->wants(y))
                     r.reducer->addRow(y, [&](int x) { return format.at(row, x); });
+                else if (interlaced && pass == reducedPass)
+                    // Pass 6 holds whole rows; pass 5 the odd columns (2k + 1 at k).
+                    r.reducer->addRow(y, [&](int x) { return format.at(row, pass == 6 ? x : std::min(cols - 1, x / 2)); });
                 continue;
             }
             for (int k = 0; k < cols; ++k) {
@@ -284,7 +325,9 @@ public:
     }
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
-    bool header(int& w, int& h, bool& interlaced) { return r_.info && pngHeader(r_, w, h, interlaced); }
+    bool header(int& w, int& h, bool& interlaced, std::uint64_t& stated) {
+        return r_.info && pngHeader(r_, w, h, interlaced, stated);
+    }
     bool pixels(int w, int h, bool interlaced, int factor, PictureData& out) {
         return pngPixels(r_, w, h, interlaced, factor, out);
     }
@@ -295,22 +338,28 @@ private:
 
 // ---- JPEG ----
 
-// libjpeg may hold at most this much while it decodes (a progressive picture keeps all its
-// coefficients); beyond it the picture is refused rather than the process growing.
+// libjpeg may hold at most this much while it decodes, beyond what a progressive picture's
+// coefficients need; beyond it the picture is refused rather than the process growing.
 constexpr long kJpegMemory = 256L << 20;
 
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
+    // A scan needed more data than the file holds (libjpeg goes on with empty blocks). Its
+    // reading ahead past the end of complete data is no such case.
+    bool ended = false;
 };
 
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void jpegQuiet(j_common_ptr, int) {}
+void jpegNote(j_common_ptr info, int level) {
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    if (level < 0 && err->mgr.msg_code == JWRN_HIT_MARKER) err->ended = true;
+}
 
 struct JpegRead {
     jpeg_decompress_struct info;
     JpegError err;
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> samples;
     std::optional<Reducer> reducer; // kept here: a failure jumps past the reading function's locals
 };
 
@@ -322,34 +371,87 @@ bool jpegHeader(JpegRead& j, const std::string& bytes) {
     return j.info.image_width > 0 && j.info.image_height > 0;
 }
 
+// The coefficients a progressive picture keeps, in bytes (its blocks, whole MCUs).
+std::uint64_t jpegCoefficientBytes(const jpeg_decompress_struct& info) {
+    std::uint64_t total = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        total += (std::uint64_t(comp.width_in_blocks) + unsigned(comp.h_samp_factor)) *
+                 (std::uint64_t(comp.height_in_blocks) + unsigned(comp.v_samp_factor)) * DCTSIZE2 *
+                 sizeof(JCOEF);
+    }
+    return total;
+}
+
+// The bytes a JPEG whose header was read decodes into: its samples, and for a progressive
+// picture its coefficients when they are more.
+std::uint64_t jpegStatedBytes(const jpeg_decompress_struct& info) {
+    std::uint64_t samples = std::uint64_t(info.image_width) * info.image_height * unsigned(info.num_components);
+    return info.progressive_mode ? std::max(samples, jpegCoefficientBytes(info)) : samples;
+}
+
 // The pixels of a JPEG whose header was read: libjpeg scales by 1/2, 1/4 or 1/8 while it
-// decodes, and the rest of the factor is a box reduction.
+// decodes, and the rest of the factor is a box reduction. CMYK and YCCK come as CMYK, which
+// a picture with Adobe's marker stores inverted (0 is full ink). Decoding stops where the
+// data ends, so that a short file stating a large picture costs what it holds.
 bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
     if (setjmp(j.err.jump)) return false;
     int factor = reduction(int(j.info.image_width), int(j.info.image_height), maxW, maxH);
-    j.info.mem->max_memory_to_use = kJpegMemory;
-    j.info.out_color_space = JCS_RGB;
+    j.info.mem->max_memory_to_use =
+        kJpegMemory + (j.info.progressive_mode ? long(jpegCoefficientBytes(j.info)) : 0L);
+    bool cmyk = j.info.jpeg_color_space == JCS_CMYK || j.info.jpeg_color_space == JCS_YCCK;
+    bool inverted = cmyk && j.info.saw_Adobe_marker;
+    j.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     j.info.scale_num = 1;
     // The largest of 1/8, 1/4, 1/2 that divides the factor, so that the size is decodePicture's.
     int scaled = factor % 8 == 0 ? 8 : factor % 4 == 0 ? 4 : factor % 2 == 0 ? 2 : 1;
     j.info.scale_denom = unsigned(scaled);
+    // A progressive picture's scans are read here, one row of blocks at a time, and it is
+    // refused when its data ends within a scan: libjpeg would go on through every block left.
+    const bool progressive = j.info.progressive_mode;
+    j.info.buffered_image = progressive ? TRUE : FALSE;
     jpeg_start_decompress(&j.info);
+    if (progressive) {
+        int rowsAfterEnd = 0;
+        for (int r = jpeg_consume_input(&j.info); r != JPEG_REACHED_EOI; r = jpeg_consume_input(&j.info)) {
+            if (r == JPEG_SUSPENDED) return false;
+            if (j.err.ended && r == JPEG_ROW_COMPLETED && ++rowsAfterEnd > 2) return false;
+        }
+        jpeg_start_output(&j.info, j.info.input_scan_number);
+    }
     int w = int(j.info.output_width), h = int(j.info.output_height);
-    if (w <= 0 || h <= 0 || j.info.output_components != 3) return false;
+    const int channels = cmyk ? 4 : 3;
+    if (w <= 0 || h <= 0 || j.info.output_components != channels) return false;
+    // A picture whose data ends within its last rows of blocks is shown (a file cut just short
+    // of its end); one that ends before them is refused.
+    const int lastRows = 2 * j.info.max_v_samp_factor * DCTSIZE;
+    bool stopsAtEnd = !progressive;
     j.reducer.emplace(w, h, factor / scaled, out);
-    j.rgb.resize(std::size_t(w) * 3);
-    const unsigned char* rgb = j.rgb.data();
+    j.samples.resize(std::size_t(w) * std::size_t(channels));
+    const unsigned char* samples = j.samples.data();
     while (j.info.output_scanline < j.info.output_height) {
+        if (stopsAtEnd && j.err.ended && int(j.info.output_scanline) + lastRows < h) return false;
         int y = int(j.info.output_scanline);
-        JSAMPROW row = j.rgb.data();
+        JSAMPROW row = j.samples.data();
         if (jpeg_read_scanlines(&j.info, &row, 1) != 1) return false;
-        if (j.reducer->wants(y))
+        if (!j.reducer->wants(y)) continue;
+        if (!cmyk) {
             j.reducer->addRow(y, [&](int x) {
-                const unsigned char* p = rgb + std::size_t(x) * 3;
+                const unsigned char* p = samples + std::size_t(x) * 3;
                 return pack(p[0], p[1], p[2], 255);
             });
+            continue;
+        }
+        j.reducer->addRow(y, [&](int x) {
+            const unsigned char* p = samples + std::size_t(x) * 4;
+            unsigned c = p[0], m = p[1], ye = p[2], k = p[3];
+            if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+            // What is left of white under the ink and the black.
+            return pack((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255, 255);
+        });
     }
     j.reducer->finish();
+    if (progressive) jpeg_finish_output(&j.info);
     jpeg_finish_decompress(&j.info);
     return true;
 }
@@ -359,22 +461,32 @@ public:
     JpegReader() {
         j_.info.err = jpeg_std_error(&j_.err.mgr);
         j_.err.mgr.error_exit = jpegFail;
-        j_.err.mgr.emit_message = jpegQuiet;
+        j_.err.mgr.emit_message = jpegNote;
         jpeg_create_decompress(&j_.info);
     }
     ~JpegReader() { jpeg_destroy_decompress(&j_.info); }
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
-    bool header(const std::string& bytes, int& w, int& h) {
+    bool header(const std::string& bytes, int& w, int& h, std::uint64_t& stated) {
         if (!jpegHeader(j_, bytes)) return false;
         w = int(j_.info.image_width), h = int(j_.info.image_height);
+        stated = jpegStatedBytes(j_.info);
         return true;
     }
+    bool progressive() const { return j_.info.progressive_mode != 0; }
     bool pixels(int maxW, int maxH, PictureData& out) { return jpegPixels(j_, maxW, maxH, out); }
 
 private:
     JpegRead j_;
 };
+
+// The limits on what a header states, in the order they are told.
+PictureResult judgeHeader(const PictureHeader& header) {
+    if (tooLarge(std::uint64_t(header.width), std::uint64_t(header.height)) ||
+        header.statedBytes > header.mostBytes)
+        return PictureResult::tooLarge;
+    return PictureResult::ok;
+}
 
 } // namespace
 
@@ -384,36 +496,54 @@ void reducedSize(int width, int height, int maxWidth, int maxHeight, int& outWid
     outHeight = (height + f - 1) / f;
 }
 
-PictureResult pictureSize(const std::string& bytes, int& width, int& height) {
-    width = height = 0;
-    bool interlaced = false;
+PictureResult readPictureHeader(const std::string& bytes, PictureHeader& header) {
+    header = PictureHeader();
     if (isPng(bytes)) {
         PngReader png(bytes);
-        if (!png.header(width, height, interlaced)) return PictureResult::notAPicture;
-    } else if (isJpeg(bytes)) {
-        JpegReader jpeg;
-        if (!jpeg.header(bytes, width, height)) return PictureResult::notAPicture;
-    } else {
-        return PictureResult::notAPicture;
+        bool interlaced = false;
+        if (!png.header(header.width, header.height, interlaced, header.statedBytes))
+            return PictureResult::notAPicture;
+        if (PictureResult r = judgeHeader(header); r != PictureResult::ok) return r;
+        // Deflate makes at most kDeflateMostRatio bytes of each byte: a shorter file is cut.
+        if (header.statedBytes > kDeflateMostRatio * std::uint64_t(bytes.size())) return PictureResult::notAPicture;
+        return PictureResult::ok;
     }
-    return tooLarge(std::uint64_t(width), std::uint64_t(height)) ? PictureResult::tooLarge : PictureResult::ok;
+    if (isJpeg(bytes)) {
+        JpegReader jpeg;
+        if (!jpeg.header(bytes, header.width, header.height, header.statedBytes)) return PictureResult::notAPicture;
+        if (jpeg.progressive()) header.mostBytes = kMaxJpegCoefficientBytes;
+        return judgeHeader(header);
+    }
+    return PictureResult::notAPicture;
+}
+
+std::uint64_t picturesDecoded() { return decodes.load(); }
+
+PictureResult pictureSize(const std::string& bytes, int& width, int& height) {
+    PictureHeader header;
+    PictureResult r = readPictureHeader(bytes, header);
+    width = header.width;
+    height = header.height;
+    return r;
 }
 
 PictureResult decodePicture(const std::string& bytes, int maxWidth, int maxHeight, PictureData& out) {
     out = PictureData();
-    int w = 0, h = 0;
+    PictureHeader header;
+    if (PictureResult r = readPictureHeader(bytes, header); r != PictureResult::ok) return r;
+    int w = header.width, h = header.height;
     bool ok = false;
+    ++decodes;
     if (isPng(bytes)) {
         PngReader png(bytes);
         bool interlaced = false;
-        if (!png.header(w, h, interlaced)) return PictureResult::notAPicture;
-        if (tooLarge(std::uint64_t(w), std::uint64_t(h))) return PictureResult::tooLarge;
-        ok = png.pixels(w, h, interlaced, reduction(w, h, maxWidth, maxHeight), out);
-    } else if (isJpeg(bytes)) {
+        std::uint64_t stated = 0;
+        ok = png.header(w, h, interlaced, stated) &&
+             png.pixels(w, h, interlaced, reduction(w, h, maxWidth, maxHeight), out);
+    } else {
         JpegReader jpeg;
-        if (!jpeg.header(bytes, w, h)) return PictureResult::notAPicture;
-        if (tooLarge(std::uint64_t(w), std::uint64_t(h))) return PictureResult::tooLarge;
-        ok = jpeg.pixels(maxWidth, maxHeight, out);
+        std::uint64_t stated = 0;
+        ok = jpeg.header(bytes, w, h, stated) && jpeg.pixels(maxWidth, maxHeight, out);
     }
     if (!ok || out.width <= 0 || out.height <= 0) {
         out = PictureData();
