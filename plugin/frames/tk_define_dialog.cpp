@@ -384,9 +384,7 @@ void Dlg_TK_Define::OnImport() {
     m_Page2.UpdateData(false);
     m_Page2.RefreshTextInfo();
     m_Page2.RefreshPreview();
-    m_Page3.LoadFromLibrary();
-    m_Page3.UpdateData(false);
-    m_Page3.RefreshExamples();
+    m_Page3.ShowLibrary();
 }
 
 void Dlg_TK_Define::OnNewDefinition() {

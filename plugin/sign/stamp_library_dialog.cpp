@@ -115,9 +115,7 @@ std::wstring Stamp_DateText(int date, bool expired) {
 }
 
 std::wstring Stamp_SizeText(double width, double height) {
-    wchar_t buf[128];
-    std::swprintf(buf, 128, L" %.0f x %.0f ", width, height);
-    return buf;
+    return Txt_Format(L" %.0f x %.0f ", width, height);
 }
 
 std::wstring Stamp_TypeText(int type) {
