@@ -141,8 +141,7 @@ void Dlg_TK_Define1::ShowRuleCheck(int row) {
 
 void Dlg_TK_Define1::FillList() {
     m_List.deleteAllItems();
-    m_List.HighlightRows.clear();
-    m_List.HighlightColumns.clear();
+    m_List.ClearHighlights();
     m_List.HoverColumns = {kPaperColumn, kPriorityColumn, kDeleteColumn, kRuleColumn};
     const int count = static_cast<int>(TK_Library.Definitions.size());
     for (int row = 0; row < count; ++row) {

@@ -206,8 +206,7 @@ void Dlg_ZUzuz1::SetColumnRoles(bool dwg) {
 
 void Dlg_ZUzuz1::FillList(bool resort) {
     m_List.deleteAllItems();
-    m_List.HighlightRows.clear();
-    m_List.HighlightColumns.clear();
+    m_List.ClearHighlights();
     SetColumnRoles(Setting.OutputFormat == kFormatDwg);
     if (resort) Frames.SortFrames(Setting.SortType);
 

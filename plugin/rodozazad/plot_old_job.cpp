@@ -477,20 +477,17 @@ void Plot_OldJob::NormaliseAreas() {
 void Plot_OldJob::OrderAreas() {
     NormaliseAreas();
     if (PlotOrder < 1 || PlotOrder > 8) return;
-    std::vector<cad::Point3d> mins = std::move(AreaMins), maxs = std::move(AreaMaxs);
-    AreaMins.clear();
-    AreaMaxs.clear();
-    while (!mins.empty()) {
-        const int next = Name_PickNextFrame(mins, maxs, PlotOrder);
-        // No box left that the rule can name: the rest follow in collection order.
-        if (next < 0 || std::size_t(next) >= mins.size()) break;
-        AreaMins.push_back(mins[std::size_t(next)]);
-        AreaMaxs.push_back(maxs[std::size_t(next)]);
-        mins.erase(mins.begin() + next);
-        maxs.erase(maxs.begin() + next);
+    // One area after another as the next-frame rule picks it among those
+    // left; where it names none, the rest follow in collection order.
+    std::vector<cad::Point3d> mins, maxs;
+    mins.reserve(AreaMins.size());
+    maxs.reserve(AreaMaxs.size());
+    for (std::size_t i : Name_PickOrder(AreaMins, AreaMaxs, PlotOrder)) {
+        mins.push_back(AreaMins[i]);
+        maxs.push_back(AreaMaxs[i]);
     }
-    AreaMins.insert(AreaMins.end(), mins.begin(), mins.end());
-    AreaMaxs.insert(AreaMaxs.end(), maxs.begin(), maxs.end());
+    AreaMins = std::move(mins);
+    AreaMaxs = std::move(maxs);
 }
 
 // ---- run ----

@@ -8,6 +8,7 @@
 #include "core/cad_helper.h"
 #include "core/commands.h"
 #include "core/rb_helpers.h"
+#include "frames/frame_order.h"
 #include "rodozazad/plot_old_job.h"
 
 #include "cad/dictionary.h"
@@ -19,6 +20,7 @@
 #include "os/file_system.h"
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -115,6 +117,79 @@ TEST_F(OldBatchTest, OrderOneRunsRowsFromTheTopAndOrderNineKeepsTheSelection) {
     setAreas(job, {{0, 0, 10, 10}, {std::nan(""), std::nan(""), 5, 5}, {20, 0, 30, 10}});
     job.OrderAreas();
     EXPECT_EQ(areas(job), (Areas{{20, 0, 30, 10}, {0, 0, 10, 10}}));
+}
+
+// The order of the areas equals the one the next-frame rule gives when it is
+// asked again and again over the areas left, on random layouts: rows with
+// jitter, heavy overlaps, stacks, equal boxes, mixed sizes, and a few edges
+// so large or infinite that the rule can fail to name a box.
+TEST_F(OldBatchTest, OrderEqualsPickingOneAreaAtATime) {
+    const auto pickedOneAtATime = [](const Areas& given, int order) {
+        Plot_OldJob job;
+        setAreas(job, given);
+        job.NormaliseAreas();
+        std::vector<cad::Point3d> mins = job.AreaMins, maxs = job.AreaMaxs;
+        Areas out;
+        while (!mins.empty()) {
+            const int next = Name_PickNextFrame(mins, maxs, order);
+            if (next < 0 || std::size_t(next) >= mins.size()) break;
+            out.push_back({mins[std::size_t(next)].x, mins[std::size_t(next)].y, maxs[std::size_t(next)].x,
+                           maxs[std::size_t(next)].y});
+            mins.erase(mins.begin() + next);
+            maxs.erase(maxs.begin() + next);
+        }
+        for (std::size_t i = 0; i < mins.size(); ++i) out.push_back({mins[i].x, mins[i].y, maxs[i].x, maxs[i].y});
+        return out;
+    };
+    std::mt19937 random(7);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 6, n = 2 + int(random() % 40);
+        Areas given;
+        for (int i = 0; i < n; ++i) {
+            double x = 0, y = 0, w = 420, h = 297;
+            switch (kind) {
+            case 0: // rows, slightly off, some twice as large
+                x = (i % 6) * 1000.0 + uniform(-40, 40);
+                y = -(i / 6) * 700.0 + uniform(-40, 40);
+                if (i % 5 == 2) w = 841, h = 594;
+                break;
+            case 1: // heavy overlaps
+                x = uniform(0, 300);
+                y = uniform(0, 300);
+                w = uniform(50, 500);
+                h = uniform(50, 500);
+                break;
+            case 2: // stacks side by side
+                x = (i % 3) * 500.0;
+                y = -10.0 * i;
+                break;
+            case 3: // equal boxes among others
+                if (i % 2) x = 1000.0 * (i % 4);
+                break;
+            case 4: // sizes over many magnitudes
+                x = uniform(-1e6, 1e6);
+                y = uniform(-1e6, 1e6);
+                w = std::pow(10.0, uniform(-3, 5));
+                h = std::pow(10.0, uniform(-3, 5));
+                break;
+            default: // a few edges beyond every drawing
+                x = uniform(0, 3000);
+                y = uniform(0, 3000);
+                if (i % 7 == 3) w = INFINITY;
+                if (i % 11 == 5) y = -1e305, h = 1.5e305;
+                break;
+            }
+            given.push_back({x, y, x + w, y + h});
+        }
+        for (int order = 1; order <= 8; ++order) {
+            Plot_OldJob job;
+            job.PlotOrder = order;
+            setAreas(job, given);
+            job.OrderAreas();
+            EXPECT_EQ(areas(job), pickedOneAtATime(given, order)) << "round " << round << " order " << order;
+        }
+    }
 }
 
 TEST_F(OldBatchTest, CopiesArePlottedCollatedAfterOneQuestionWhileTheMarkersShow) {
