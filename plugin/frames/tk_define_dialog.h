@@ -114,14 +114,15 @@ public:
     // Loads the copies from the library and shows them with their examples;
     // the separator is shown as the library holds it.
     void ShowLibrary();
-    // Takes the page's values, cleans the separator and shows the examples.
+    // Takes the page's values, cleans a separator the user changed and shows
+    // the examples.
     void RefreshExamples();
 
     void DoDataExchange(ui::DataExchange* dx) override;
     bool OnInitDialog() override;
 
 private:
-    void ComputeExamples(const std::wstring& separator);
+    void ComputeExamples();
     // Shows the values; the separator's change notices meanwhile are the
     // page's own and refresh nothing.
     void ShowValues();

@@ -398,22 +398,22 @@ bool Dlg_TK_Define3::OnInitDialog() {
 
 void Dlg_TK_Define3::ShowLibrary() {
     LoadFromLibrary();
-    // The library's separator is shown and kept as it is stored; what the
-    // user types is cleaned. File names clean the joined titles themselves.
-    std::wstring separator = Separator;
-    File_CleanFileName(separator, true);
-    ComputeExamples(separator);
+    ComputeExamples();
     ShowValues();
 }
 
 void Dlg_TK_Define3::RefreshExamples() {
     if (!UpdateData(true)) return;
-    File_CleanFileName(Separator, true);
-    ComputeExamples(Separator);
+    // The library's separator is shown and kept as it is stored; a separator
+    // the user typed is cleaned. File names clean the joined titles again.
+    if (Separator != m_ShownSeparator) File_CleanFileName(Separator, true);
+    ComputeExamples();
     ShowValues();
 }
 
-void Dlg_TK_Define3::ComputeExamples(const std::wstring& separator) {
+void Dlg_TK_Define3::ComputeExamples() {
+    std::wstring separator = Separator;
+    File_CleanFileName(separator, true);
     SeparatorExample =
         L"示 例： 结施01_一层梁布置图" + separator + L"二层梁布置图" + separator + L"三层梁布置图";
     for (std::size_t i = 0; i < 4; ++i) {

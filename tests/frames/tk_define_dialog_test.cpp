@@ -554,6 +554,14 @@ TEST_F(ManagerTest, SeparatorAndNamingStyleSurviveOpenOkAndImport) {
             };
             run(confirm);
             EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);
+            // ticking the style again changes nothing either
+            if (style <= 6)
+                run([&](ui::DialogAccess& a, Dlg_TK_Define&) {
+                    a.select(Dlg_TK_Define::IDC_TAB, 2);
+                    a.check(928 + style, 1);
+                    a.click(ui::IDOK);
+                });
+            EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);
 
             // the same settings imported into a default library
             ASSERT_EQ(os::copyFile(TkLib_LibraryPath(), imported, true), os::Status::ok);
