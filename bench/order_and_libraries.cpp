@@ -106,7 +106,7 @@ void OldJobOrder(benchmark::State& state) {
     }
 }
 BENCHMARK(OldJobOrder)
-    ->ArgsProduct({{0, 1, 3, 5}, {1000, 4000}, {1, 5}})
+    ->ArgsProduct({{0, 1, 3, 5}, {1000, 4000, 16000}, {1, 5}})
     ->Unit(benchmark::kMillisecond);
 
 // ---- libraries ------------------------------------------------------------------
