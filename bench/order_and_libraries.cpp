@@ -9,6 +9,8 @@
 //   3 overlapping at random inside 200 x 200 units, so that all overlap heavily;
 //   4 stacked, shuffled: as 1, listed in random order;
 //   5 row of stacks: 100 stacks side by side, each of frames 10 units apart.
+// OldJobOrder/<layout>/<areas>/<order>: Plot_OldJob::OrderAreas (normalising
+// and the position order) over the same layouts.
 // FrameLibrary{Load,Unload}/<definitions>: the frame library file read as at
 // start-up (TK_Library::Load), and written back with the numbering settings
 // as at unload (TK_Library::SaveSelections).
@@ -19,6 +21,7 @@
 
 #include "frames/frame_order.h"
 #include "frames/tk_library.h"
+#include "rodozazad/plot_old_job.h"
 #include "sign/sign_library.h"
 #include "sign/stamp_library.h"
 
@@ -83,6 +86,27 @@ void PositionOrder(benchmark::State& state) {
 }
 BENCHMARK(PositionOrder)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1000, 4000, 10000}, {1, 5}})
+    ->Unit(benchmark::kMillisecond);
+
+void OldJobOrder(benchmark::State& state) {
+    const std::vector<Name_PlacedBox> boxes = layout(int(state.range(0)), int(state.range(1)));
+    Plot_OldJob job;
+    job.PlotOrder = int(state.range(2));
+    for (auto _ : state) {
+        state.PauseTiming();
+        job.AreaMins.clear();
+        job.AreaMaxs.clear();
+        for (const Name_PlacedBox& b : boxes) {
+            job.AreaMins.emplace_back(b.Min.x, b.Min.y, 0.0);
+            job.AreaMaxs.emplace_back(b.Max.x, b.Max.y, 0.0);
+        }
+        state.ResumeTiming();
+        job.OrderAreas();
+        benchmark::DoNotOptimize(job.AreaMins.data());
+    }
+}
+BENCHMARK(OldJobOrder)
+    ->ArgsProduct({{0, 1, 3, 5}, {1000, 4000, 16000}, {1, 5}})
     ->Unit(benchmark::kMillisecond);
 
 // ---- libraries ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "cad/document.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cwctype>
 
@@ -41,37 +42,29 @@ void ListCtrl_RodozAzad::PreSubclassWindow() {
 // ---- highlights -------------------------------------------------------------
 
 bool ListCtrl_RodozAzad::IsHighlighted(int row, int column) const {
-    for (std::size_t k = 0; k < HighlightRows.size() && k < HighlightColumns.size(); ++k)
-        if (HighlightRows[k] == row && HighlightColumns[k] == column) return true;
-    return false;
+    return m_Highlights.count({row, column}) != 0;
 }
 
 void ListCtrl_RodozAzad::AddHighlight(int row, int column) {
-    if (IsHighlighted(row, column)) return;
-    HighlightRows.push_back(row);
-    HighlightColumns.push_back(column);
+    m_Highlights.insert({row, column});
 }
 
 void ListCtrl_RodozAzad::RemoveHighlight(int row, int column) {
-    for (std::size_t k = 0; k < HighlightRows.size() && k < HighlightColumns.size(); ++k)
-        if (HighlightRows[k] == row && HighlightColumns[k] == column) {
-            HighlightRows.erase(HighlightRows.begin() + std::ptrdiff_t(k));
-            HighlightColumns.erase(HighlightColumns.begin() + std::ptrdiff_t(k));
-            return;
-        }
+    m_Highlights.erase({row, column});
 }
 
 void ListCtrl_RodozAzad::RemoveHighlightRow(int row) {
-    for (std::size_t k = 0; k < HighlightRows.size();) {
-        if (HighlightRows[k] == row) {
-            HighlightRows.erase(HighlightRows.begin() + std::ptrdiff_t(k));
-            if (k < HighlightColumns.size())
-                HighlightColumns.erase(HighlightColumns.begin() + std::ptrdiff_t(k));
-            continue;
-        }
-        if (HighlightRows[k] > row) --HighlightRows[k];
-        ++k;
-    }
+    // The cells of later rows move up by one row; they stay in order among
+    // themselves and after the rows before the deleted one.
+    const auto first = m_Highlights.lower_bound({row, INT_MIN});
+    const auto later = m_Highlights.lower_bound({row + 1, INT_MIN});
+    std::vector<Highlight> moved(later, m_Highlights.end());
+    m_Highlights.erase(first, m_Highlights.end());
+    for (const Highlight& cell : moved) m_Highlights.emplace_hint(m_Highlights.end(), cell.first - 1, cell.second);
+}
+
+void ListCtrl_RodozAzad::ClearHighlights() {
+    m_Highlights.clear();
 }
 
 // ---- hover ------------------------------------------------------------------

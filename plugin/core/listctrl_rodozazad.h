@@ -14,6 +14,8 @@
 #include "ui/gdi.h"
 
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class Plot_List1;
@@ -33,8 +35,6 @@ public:
     int Tracking = 0;                 // leave notification requested
     Plot_List1* FrameList1 = nullptr; // row i is record i of KeptFrames; not owned
     Plot_List2* FrameList2 = nullptr; // row i is record i of Frames; not owned
-    std::vector<int> HighlightRows;   // with HighlightColumns: the red cells
-    std::vector<int> HighlightColumns;
     std::vector<int> HoverColumns; // columns in which a cell can be hovered
     std::vector<int> GroupColumns; // hovering a selected row marks every selected row
     std::vector<int> GreyTextColumns;
@@ -42,11 +42,16 @@ public:
     std::vector<int> ExcludedRows; // never hovered
     std::vector<int> GreyRows;     // grey background
 
+    // The red cells, (row, column), kept ordered so that a list of many
+    // rows looks each cell up in logarithmic time.
+    using Highlight = std::pair<int, int>;
     void AddHighlight(int row, int column);
     void RemoveHighlight(int row, int column);
     // Drops the highlights of a deleted row and moves those of later rows up.
     void RemoveHighlightRow(int row);
     bool IsHighlighted(int row, int column) const;
+    void ClearHighlights();
+    const std::set<Highlight>& Highlights() const { return m_Highlights; }
 
     // The hovered row and, for a group column of a selected row, every other
     // selected row, ascending; empty for no cell.
@@ -64,6 +69,7 @@ public:
     void DrawItem(ui::DrawItemStruct* dis) override;
 
 private:
+    std::set<Highlight> m_Highlights;
     void OnMouseMove(ui::Point p);
     void OnMouseLeave();
     bool PassesModeFilter(int row, int column) const;

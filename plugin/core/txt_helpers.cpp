@@ -3,8 +3,10 @@
 #include "os/codepage.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -93,6 +95,26 @@ void Txt_FormatNumber(double x, std::wstring& out) {
     std::string narrow(n > 0 ? static_cast<size_t>(n) : 0, '\0');
     if (n > 0) std::snprintf(narrow.data(), narrow.size() + 1, format, y);
     out.assign(narrow.begin(), narrow.end());
+}
+
+std::wstring Txt_Format(const wchar_t* format, ...) {
+    // vswprintf cannot tell the length it needs: the buffer grows until the
+    // text fits. A double in "%f" takes at most some 320 characters, so the
+    // bound is only met by a format that fails for another reason.
+    constexpr std::size_t kLimit = std::size_t(1) << 16;
+    std::wstring text(256, L'\0');
+    for (;;) {
+        std::va_list args;
+        va_start(args, format);
+        const int n = std::vswprintf(text.data(), text.size(), format, args);
+        va_end(args);
+        if (n >= 0 && std::size_t(n) < text.size()) {
+            text.resize(std::size_t(n));
+            return text;
+        }
+        if (text.size() >= kLimit) return {};
+        text.assign(text.size() * 4, L'\0');
+    }
 }
 
 void Txt_RemoveBlanks(std::wstring& s) {

@@ -39,6 +39,11 @@ int Txt_CountDecimals(double x);
 // value is shown as its magnitude with a minus sign.
 void Txt_FormatNumber(double x, std::wstring& out);
 
+// The text of a printf-style format with its arguments, however long it
+// comes out: a number of any size is printed whole and never cut or left
+// unterminated in a buffer. An argument the format cannot print gives "".
+std::wstring Txt_Format(const wchar_t* format, ...);
+
 // Removes every space from the text.
 void Txt_RemoveBlanks(std::wstring& s);
 // Removes every blank (spaces of any width, tabs, line breaks) and every

@@ -458,6 +458,34 @@ std::vector<int> Name_OrderGroup(const std::vector<Name_Box>& boxes, int order) 
     return result;
 }
 
+// The numbers (Index) of the normalised boxes in the order in which
+// Name_PickNextFrame, asked again and again over the boxes left, takes them.
+// Where the rule names none, the boxes left follow in their order when
+// restInOrder is set, else the first box left comes next and the picking
+// goes on. Boxes of ordinary size are ordered in n log n; the one-at-a-time
+// picking remains for the values the fast order does not take.
+std::vector<int> Name_OrderByPicks(std::vector<Name_Box> left, int order, bool restInOrder) {
+    const bool position = order >= 1 && order <= 8;
+    if (position && left.size() > 1 && Name_Tame(left)) return Name_OrderGroup(left, order);
+    std::vector<int> result;
+    result.reserve(left.size());
+    while (!left.empty()) {
+        std::size_t p = 0;
+        if (position && left.size() > 1) {
+            const int index = Name_PickAmong(left, order);
+            if (index < 0 && restInOrder) break;
+            if (index >= 0)
+                p = std::size_t(std::lower_bound(left.begin(), left.end(), index,
+                                                 [](const Name_Box& b, int i) { return b.Index < i; }) -
+                                left.begin());
+        }
+        result.push_back(left[p].Index);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(p));
+    }
+    for (const Name_Box& b : left) result.push_back(b.Index);
+    return result;
+}
+
 } // namespace
 
 int Name_PickNextFrame(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs,
@@ -505,26 +533,16 @@ std::vector<std::size_t> Name_PositionOrder(const std::vector<Name_PlacedBox>& b
             mins.emplace_back(boxes[i].Min.x, boxes[i].Min.y, 0.0);
             maxs.emplace_back(boxes[i].Max.x, boxes[i].Max.y, 0.0);
         }
-        std::vector<Name_Box> left = Name_Normalise(mins, maxs);
-        if (order >= 1 && order <= 8 && left.size() > 1 && Name_Tame(left)) {
-            for (int i : Name_OrderGroup(left, order)) result.push_back(group[std::size_t(i)]);
-            continue;
-        }
-        // Name_PickNextFrame over the boxes left, each time: the boxes are
-        // normalised once and keep the group's numbering, in group order.
-        while (!left.empty()) {
-            std::size_t p = 0;
-            if (order >= 1 && order <= 8 && left.size() > 1) {
-                const int index = Name_PickAmong(left, order);
-                if (index >= 0)
-                    p = std::size_t(std::lower_bound(left.begin(), left.end(), index,
-                                                     [](const Name_Box& b, int i) { return b.Index < i; }) -
-                                    left.begin());
-            }
-            result.push_back(group[std::size_t(left[p].Index)]);
-            left.erase(left.begin() + static_cast<std::ptrdiff_t>(p));
-        }
+        for (int i : Name_OrderByPicks(Name_Normalise(mins, maxs), order, true))
+            result.push_back(group[std::size_t(i)]);
     }
+    return result;
+}
+
+std::vector<std::size_t> Name_PickOrder(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs,
+                                        int order) {
+    std::vector<std::size_t> result;
+    for (int i : Name_OrderByPicks(Name_Normalise(mins, maxs), order, true)) result.push_back(std::size_t(i));
     return result;
 }
 

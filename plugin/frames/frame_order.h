@@ -69,6 +69,14 @@ struct Name_PlacedBox {
 // other order) the first box left comes next. Each index of `boxes` comes once.
 std::vector<std::size_t> Name_PositionOrder(const std::vector<Name_PlacedBox>& boxes, int order);
 
+// The order (indices into the lists) in which Name_PickNextFrame, asked
+// again and again with the boxes left, takes the boxes in plot order 1-8:
+// each box once; where the rule names none, the boxes left follow in their
+// order. For any other order the lists' order. In n log n for boxes of
+// ordinary size.
+std::vector<std::size_t> Name_PickOrder(const std::vector<cad::Point3d>& mins, const std::vector<cad::Point3d>& maxs,
+                                        int order);
+
 // Sorts a list of frame records (plain or owning pointers to records with
 // SpaceId, MinPoint, MaxPoint and SetMarkerState) by position: plot order 9
 // by the finding number key(record) ascending, equal numbers keeping their

@@ -141,8 +141,7 @@ void Dlg_TK_Define1::ShowRuleCheck(int row) {
 
 void Dlg_TK_Define1::FillList() {
     m_List.deleteAllItems();
-    m_List.HighlightRows.clear();
-    m_List.HighlightColumns.clear();
+    m_List.ClearHighlights();
     m_List.HoverColumns = {kPaperColumn, kPriorityColumn, kDeleteColumn, kRuleColumn};
     const int count = static_cast<int>(TK_Library.Definitions.size());
     for (int row = 0; row < count; ++row) {
@@ -384,9 +383,7 @@ void Dlg_TK_Define::OnImport() {
     m_Page2.UpdateData(false);
     m_Page2.RefreshTextInfo();
     m_Page2.RefreshPreview();
-    m_Page3.LoadFromLibrary();
-    m_Page3.UpdateData(false);
-    m_Page3.RefreshExamples();
+    m_Page3.ShowLibrary();
 }
 
 void Dlg_TK_Define::OnNewDefinition() {

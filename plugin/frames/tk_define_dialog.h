@@ -111,13 +111,23 @@ public:
 
     // Loads the copies from the library.
     void LoadFromLibrary();
+    // Loads the copies from the library and shows them with their examples;
+    // the separator is shown as the library holds it.
+    void ShowLibrary();
+    // Takes the page's values, cleans a separator the user changed and shows
+    // the examples.
     void RefreshExamples();
 
     void DoDataExchange(ui::DataExchange* dx) override;
     bool OnInitDialog() override;
 
 private:
+    void ComputeExamples();
+    // Shows the values; the separator's change notices meanwhile are the
+    // page's own and refresh nothing.
+    void ShowValues();
     std::wstring m_ShownSeparator;
+    bool m_Showing = false;
 };
 
 class Dlg_TK_Define : public ui::TabMainDialog {

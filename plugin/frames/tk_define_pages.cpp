@@ -7,6 +7,7 @@
 
 #include "core/cad_helper.h"
 #include "core/file_name_clean.h"
+#include "core/txt_helpers.h"
 #include "core/gdi_helper.h"
 #include "core/ui_options.h"
 #include "paper/paper.h"
@@ -32,13 +33,6 @@ constexpr const wchar_t* kColumnNames[TkLib_ColumnTypeCount] = {
 
 std::wstring ColumnName(int type) {
     return type >= 0 && type < TkLib_ColumnTypeCount ? kColumnNames[type] : L"";
-}
-
-// A text of at most 255 characters from a format of numbers.
-template <class... Args> std::wstring Format(const wchar_t* format, Args... args) {
-    wchar_t text[256];
-    const int n = std::swprintf(text, 256, format, args...);
-    return n < 0 ? std::wstring() : std::wstring(text);
 }
 
 void Inform(ui::Wnd* owner, const wchar_t* text) {
@@ -184,9 +178,9 @@ void Dlg_TK_Define2::RefreshTextInfo() {
         InfoText = L"字型：" + text.StyleName + L"     字高：" + std::to_wstring(static_cast<int>(height)) +
                    L"     图层：" + text.LayerName;
     else if (height > 10)
-        InfoText = Format(L"字型：%ls     字高：%.1f     图层：%ls", style, height, layer);
+        InfoText = Txt_Format(L"字型：%ls     字高：%.1f     图层：%ls", style, height, layer);
     else
-        InfoText = Format(L"字型：%ls     字高：%.2f     图层：%ls", style, height, layer);
+        InfoText = Txt_Format(L"字型：%ls     字高：%.2f     图层：%ls", style, height, layer);
     UpdateData(false);
     if (ui::Wnd* swatch = getDlgItem(399)) swatch->invalidate();
 }
@@ -214,10 +208,10 @@ bool Dlg_TK_Define2::CheckRowHeight() {
     const double ratio = rowHeight / textHeight;
     std::wstring question;
     if (ratio < 1)
-        question = Format(L"目录行高 %.1f 小于字符高度 %.1f\n\n是否确认 ？", rowHeight, textHeight);
+        question = Txt_Format(L"目录行高 %.1f 小于字符高度 %.1f\n\n是否确认 ？", rowHeight, textHeight);
     else if (ratio > 5)
         question =
-            Format(L"目录行高 %.1f ，字符高度 %.1f\n\n两者相差过大，是否确认 ？", rowHeight, textHeight);
+            Txt_Format(L"目录行高 %.1f ，字符高度 %.1f\n\n两者相差过大，是否确认 ？", rowHeight, textHeight);
     else
         return true;
     return ui::messageBox(this, question, L"Korvix", ui::MB_YESNO) != ui::IDNO;
@@ -362,8 +356,11 @@ Dlg_TK_Define3::Dlg_TK_Define3() {
         if (id >= 882 && id <= 884) dc.setTextColor(ui::rgb(255, 0, 0));
         return nullptr;
     });
+    // Only a change the user makes refreshes: while the page shows its own
+    // values the other controls may not hold theirs yet, and taking them
+    // then would lose the naming style.
     onControl(ui::EN_CHANGE, IDC_SEPARATOR, [this] {
-        if (getDlgItemText(IDC_SEPARATOR) != m_ShownSeparator) RefreshExamples();
+        if (!m_Showing && getDlgItemText(IDC_SEPARATOR) != m_ShownSeparator) RefreshExamples();
     });
     onCommandRange(kFirstStyleRadio, kLastStyleRadio, [this](int) { RefreshExamples(); });
 }
@@ -374,7 +371,11 @@ void Dlg_TK_Define3::DoDataExchange(ui::DataExchange* dx) {
         ui::ddxCheck(dx, kCentreChecks + int(i), CentreFields[i]);
     ui::ddxText(dx, IDC_SEPARATOR, Separator);
     ui::ddxText(dx, 887, SeparatorExample);
-    ui::ddxRadio(dx, kFirstStyleRadio, NameStyle);
+    // A style that no radio stands for (a library file of another writer)
+    // is kept until the user ticks one.
+    int style = NameStyle;
+    ui::ddxRadio(dx, kFirstStyleRadio, style);
+    if (!dx->saveAndValidate() || style >= 0) NameStyle = style;
     for (std::size_t i = 0; i < 4; ++i) {
         ui::ddxText(dx, kStandardNames + int(i), StandardNames[i]);
         ui::ddxText(dx, kExampleNames + int(i), ExampleNames[i]);
@@ -391,23 +392,41 @@ void Dlg_TK_Define3::LoadFromLibrary() {
 bool Dlg_TK_Define3::OnInitDialog() {
     ui::TabChildDialog::OnInitDialog();
     setIcon(ui::loadIcon(674), false);
-    LoadFromLibrary();
-    UpdateData(false);
-    RefreshExamples();
+    ShowLibrary();
     return true;
+}
+
+void Dlg_TK_Define3::ShowLibrary() {
+    LoadFromLibrary();
+    ComputeExamples();
+    ShowValues();
 }
 
 void Dlg_TK_Define3::RefreshExamples() {
     if (!UpdateData(true)) return;
-    File_CleanFileName(Separator, true);
+    // The library's separator is shown and kept as it is stored; a separator
+    // the user typed is cleaned. File names clean the joined titles again.
+    if (Separator != m_ShownSeparator) File_CleanFileName(Separator, true);
+    ComputeExamples();
+    ShowValues();
+}
+
+void Dlg_TK_Define3::ComputeExamples() {
+    std::wstring separator = Separator;
+    File_CleanFileName(separator, true);
     SeparatorExample =
-        L"示 例： 结施01_一层梁布置图" + Separator + L"二层梁布置图" + Separator + L"三层梁布置图";
+        L"示 例： 结施01_一层梁布置图" + separator + L"二层梁布置图" + separator + L"三层梁布置图";
     for (std::size_t i = 0; i < 4; ++i) {
         const MyPaper paper(kExamplePapers[i][0], kExamplePapers[i][1], false);
         StandardNames[i] = ExampleName(paper, 0);
         ExampleNames[i] = ExampleName(paper, NameStyle);
     }
     StyleHint = NameStyle >= 0 && NameStyle < 7 ? kStyleHints[NameStyle] : L"";
+}
+
+void Dlg_TK_Define3::ShowValues() {
     m_ShownSeparator = Separator;
+    m_Showing = true;
     UpdateData(false);
+    m_Showing = false;
 }

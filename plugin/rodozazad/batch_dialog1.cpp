@@ -171,20 +171,13 @@ void Dlg_ZUzuz1::InitMarginCombo() {
 
 std::wstring Dlg_ZUzuz1::SizeText(double width, double height) {
     const double m = std::min(width, height);
-    wchar_t text[128];
-    // Whole units rounded half up, in floating point: a frame of billions of
-    // units shows its true size.
-    if (m >= 10)
-        std::swprintf(text, 128, L"%.0fx%.0f", std::floor(width + 0.5), std::floor(height + 0.5));
-    else if (m >= 1)
-        std::swprintf(text, 128, L"%.1fx%.1f", width, height);
-    else if (m >= 0.1)
-        std::swprintf(text, 128, L"%.2fx%.2f", width, height);
-    else if (m >= 0.01)
-        std::swprintf(text, 128, L"%.3fx%.3f", width, height);
-    else
-        std::swprintf(text, 128, L"%.4fx%.4f", width, height);
-    return text;
+    // Whole units rounded half up, in floating point: a frame of any size
+    // shows its true size.
+    if (m >= 10) return Txt_Format(L"%.0fx%.0f", std::floor(width + 0.5), std::floor(height + 0.5));
+    if (m >= 1) return Txt_Format(L"%.1fx%.1f", width, height);
+    if (m >= 0.1) return Txt_Format(L"%.2fx%.2f", width, height);
+    if (m >= 0.01) return Txt_Format(L"%.3fx%.3f", width, height);
+    return Txt_Format(L"%.4fx%.4f", width, height);
 }
 
 std::wstring Dlg_ZUzuz1::ScaleText(double scale) {
@@ -213,8 +206,7 @@ void Dlg_ZUzuz1::SetColumnRoles(bool dwg) {
 
 void Dlg_ZUzuz1::FillList(bool resort) {
     m_List.deleteAllItems();
-    m_List.HighlightRows.clear();
-    m_List.HighlightColumns.clear();
+    m_List.ClearHighlights();
     SetColumnRoles(Setting.OutputFormat == kFormatDwg);
     if (resort) Frames.SortFrames(Setting.SortType);
 

@@ -164,8 +164,7 @@ void Dlg_ZUzuz2::SetColumnRoles(bool dwg) {
 
 void Dlg_ZUzuz2::FillList() {
     m_List.deleteAllItems();
-    m_List.HighlightRows.clear();
-    m_List.HighlightColumns.clear();
+    m_List.ClearHighlights();
     SetColumnRoles(Setting.OutputFormat == Plot_FormatDwg);
     Name_SortFrames(Frames.Frames, Setting.SortByPositionOnly != 0, Setting.SortType);
     {

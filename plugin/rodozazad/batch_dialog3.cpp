@@ -257,8 +257,7 @@ void Dlg_ZUzuz3::FillStyleCombo() {
 
 void Dlg_ZUzuz3::FillList(bool sort) {
     m_List.deleteAllItems();
-    m_List.HighlightRows.clear();
-    m_List.HighlightColumns.clear();
+    m_List.ClearHighlights();
     if (sort) Frames.SortFrames(Setting.SortType);
     {
         Layout_DocumentLock lock;

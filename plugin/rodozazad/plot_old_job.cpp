@@ -28,6 +28,7 @@
 #include "ui/wnd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
@@ -39,6 +40,92 @@ namespace {
 constexpr const wchar_t* kSettingsKey = L"KPLOT_SETTING2";
 constexpr std::size_t kNameChars = Plot_OldJob::NameSlot - 1;
 constexpr double kInsideTolerance = 1e-5;
+
+// The areas that still stand, as points of a 4-d tree, for the question
+// whether one of them contains a given area: area k contains area j when
+// each of k's four values (min x - t, min y - t, -(max x + t), -(max y + t))
+// is at most j's (min x, min y, -max x, -max y). Negation is exact, so these
+// are the very comparisons of the containment test. A point with a value
+// that is no number contains nothing and is left out. Areas leave and come
+// back in logarithmic time; a question costs far less than a scan of all
+// areas.
+class Area_Containers {
+public:
+    using Key = std::array<double, 4>;
+
+    static bool AtMost(const Key& a, const Key& b) {
+        return a[0] <= b[0] && a[1] <= b[1] && a[2] <= b[2] && a[3] <= b[3];
+    }
+
+    explicit Area_Containers(std::vector<Key> keys) : m_Keys(std::move(keys)), m_Node(m_Keys.size(), -1) {
+        for (std::size_t i = 0; i < m_Keys.size(); ++i)
+            if (std::none_of(m_Keys[i].begin(), m_Keys[i].end(), [](double v) { return std::isnan(v); }))
+                m_Points.push_back(int(i));
+        const std::size_t n = m_Points.size();
+        m_Min.resize(n);
+        m_Count.assign(n, 0);
+        m_Alive.assign(n, true);
+        m_Parent.assign(n, -1);
+        m_Left.assign(n, -1);
+        m_Right.assign(n, -1);
+        m_Root = Build(0, n, 0, -1);
+    }
+
+    // Takes the area out of the standing ones, or puts it back.
+    void Set(std::size_t area, bool standing) {
+        int p = m_Node[area];
+        if (p < 0 || m_Alive[std::size_t(p)] == standing) return;
+        m_Alive[std::size_t(p)] = standing;
+        for (; p >= 0; p = m_Parent[std::size_t(p)]) m_Count[std::size_t(p)] += standing ? 1 : -1;
+    }
+
+    // Whether a standing area has all its values at most those of q.
+    bool AnyAtMost(const Key& q) const {
+        std::vector<int> stack;
+        if (m_Root >= 0) stack.push_back(m_Root);
+        while (!stack.empty()) {
+            const auto p = std::size_t(stack.back());
+            stack.pop_back();
+            if (m_Count[p] == 0 || !AtMost(m_Min[p], q)) continue;
+            if (m_Alive[p] && AtMost(m_Keys[std::size_t(m_Points[p])], q)) return true;
+            if (m_Left[p] >= 0) stack.push_back(m_Left[p]);
+            if (m_Right[p] >= 0) stack.push_back(m_Right[p]);
+        }
+        return false;
+    }
+
+private:
+    // The node of the points [first, last) split on the dimension; its depth
+    // is the logarithm of the number of points.
+    int Build(std::size_t first, std::size_t last, int dim, int parent) {
+        if (first >= last) return -1;
+        const std::size_t mid = first + (last - first) / 2;
+        std::nth_element(m_Points.begin() + std::ptrdiff_t(first), m_Points.begin() + std::ptrdiff_t(mid),
+                         m_Points.begin() + std::ptrdiff_t(last),
+                         [&](int a, int b) { return m_Keys[std::size_t(a)][dim] < m_Keys[std::size_t(b)][dim]; });
+        m_Node[std::size_t(m_Points[mid])] = int(mid);
+        m_Parent[mid] = parent;
+        const int next = (dim + 1) % 4;
+        m_Left[mid] = Build(first, mid, next, int(mid));
+        m_Right[mid] = Build(mid + 1, last, next, int(mid));
+        Key low = m_Keys[std::size_t(m_Points[mid])];
+        for (int child : {m_Left[mid], m_Right[mid]})
+            if (child >= 0)
+                for (int d = 0; d < 4; ++d) low[d] = std::min(low[d], m_Min[std::size_t(child)][d]);
+        m_Min[mid] = low;
+        m_Count[mid] = int(last - first);
+        return int(mid);
+    }
+
+    std::vector<Key> m_Keys;  // by area
+    std::vector<int> m_Node;  // by area: its node, -1 when left out
+    std::vector<int> m_Points; // by node: the area
+    std::vector<Key> m_Min;   // by node: the least values in its subtree
+    std::vector<int> m_Count; // by node: standing areas in its subtree
+    std::vector<bool> m_Alive;
+    std::vector<int> m_Parent, m_Left, m_Right;
+    int m_Root = -1;
+};
 
 std::wstring slotName(const std::wstring& name) {
     return name.size() > kNameChars ? name.substr(0, kNameChars) : name;
@@ -450,18 +537,32 @@ void Plot_OldJob::NormaliseAreas() {
         AreaMins[i] = cad::Point3d(std::min(a.x, b.x), std::min(a.y, b.y), 0);
         AreaMaxs[i] = cad::Point3d(std::max(a.x, b.x), std::max(a.y, b.y), 0);
     }
-    // An area inside another disappears; of two equal ones the earlier.
+    // An area inside another disappears; of two equal ones the earlier. The
+    // areas are taken in order, each against all others as they stand at
+    // that moment: a later area with its own corners, an earlier one that
+    // stayed with its own, an earlier one that disappeared as the point at
+    // the origin it became.
+    using Key = Area_Containers::Key;
+    const auto containerKey = [](const cad::Point3d& lo, const cad::Point3d& hi) {
+        return Key{lo.x - kInsideTolerance, lo.y - kInsideTolerance, -(hi.x + kInsideTolerance),
+                   -(hi.y + kInsideTolerance)};
+    };
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) keys.push_back(containerKey(AreaMins[i], AreaMaxs[i]));
+    Area_Containers standing(std::move(keys));
+    const Key origin = containerKey(cad::Point3d(0, 0, 0), cad::Point3d(0, 0, 0));
+    bool anyGone = false;
     for (std::size_t j = 0; j < n; ++j) {
         const cad::Point3d lo = AreaMins[j], hi = AreaMaxs[j];
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k == j) continue;
-            const cad::Point3d& klo = AreaMins[k];
-            const cad::Point3d& khi = AreaMaxs[k];
-            if (klo.x - kInsideTolerance <= lo.x && klo.y - kInsideTolerance <= lo.y &&
-                khi.x + kInsideTolerance >= hi.x && khi.y + kInsideTolerance >= hi.y) {
-                AreaMins[j] = cad::Point3d(0, 0, 0);
-                AreaMaxs[j] = cad::Point3d(0, 0, 0);
-            }
+        const Key inner{lo.x, lo.y, -hi.x, -hi.y};
+        standing.Set(j, false);
+        if (standing.AnyAtMost(inner) || (anyGone && Area_Containers::AtMost(origin, inner))) {
+            AreaMins[j] = cad::Point3d(0, 0, 0);
+            AreaMaxs[j] = cad::Point3d(0, 0, 0);
+            anyGone = true;
+        } else {
+            standing.Set(j, true);
         }
     }
     std::vector<cad::Point3d> mins, maxs;
@@ -477,20 +578,17 @@ void Plot_OldJob::NormaliseAreas() {
 void Plot_OldJob::OrderAreas() {
     NormaliseAreas();
     if (PlotOrder < 1 || PlotOrder > 8) return;
-    std::vector<cad::Point3d> mins = std::move(AreaMins), maxs = std::move(AreaMaxs);
-    AreaMins.clear();
-    AreaMaxs.clear();
-    while (!mins.empty()) {
-        const int next = Name_PickNextFrame(mins, maxs, PlotOrder);
-        // No box left that the rule can name: the rest follow in collection order.
-        if (next < 0 || std::size_t(next) >= mins.size()) break;
-        AreaMins.push_back(mins[std::size_t(next)]);
-        AreaMaxs.push_back(maxs[std::size_t(next)]);
-        mins.erase(mins.begin() + next);
-        maxs.erase(maxs.begin() + next);
+    // One area after another as the next-frame rule picks it among those
+    // left; where it names none, the rest follow in collection order.
+    std::vector<cad::Point3d> mins, maxs;
+    mins.reserve(AreaMins.size());
+    maxs.reserve(AreaMaxs.size());
+    for (std::size_t i : Name_PickOrder(AreaMins, AreaMaxs, PlotOrder)) {
+        mins.push_back(AreaMins[i]);
+        maxs.push_back(AreaMaxs[i]);
     }
-    AreaMins.insert(AreaMins.end(), mins.begin(), mins.end());
-    AreaMaxs.insert(AreaMaxs.end(), maxs.begin(), maxs.end());
+    AreaMins = std::move(mins);
+    AreaMaxs = std::move(maxs);
 }
 
 // ---- run ----

@@ -8,6 +8,7 @@
 #include "core/file_helpers.h"
 #include "core/key_watcher.h"
 #include "core/scope_guards.h"
+#include "core/txt_helpers.h"
 #include "core/ucs_context.h"
 #include "frames/frame_records.h"
 #include "paper/assign_papers.h"
@@ -121,12 +122,10 @@ bool fitScale(Plot_Drawing1& frame) {
         if (!(frame.PlotScale > 0) || !(frame.BlockScale > 0)) return true;
         // A side beyond the range of int: no paper can be made, for any
         // device; the size is told as it is, in whole millimetres.
-        wchar_t size[128];
-        std::swprintf(
-            size, 128, L"%.0f x %.0f",
+        return refuseLarge(Txt_Format(
+            L"%.0f x %.0f",
             std::floor(std::max(frame.Width, frame.Height) / frame.PlotScale / frame.BlockScale + 0.5),
-            std::floor(std::min(frame.Width, frame.Height) / frame.PlotScale / frame.BlockScale + 0.5));
-        return refuseLarge(size);
+            std::floor(std::min(frame.Width, frame.Height) / frame.PlotScale / frame.BlockScale + 0.5)));
     }
     const int longSide = paper.LongSide, shortSide = paper.ShortSide;
     const std::wstring size = std::to_wstring(longSide) + L" x " + std::to_wstring(shortSide);

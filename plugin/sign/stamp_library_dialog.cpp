@@ -115,9 +115,7 @@ std::wstring Stamp_DateText(int date, bool expired) {
 }
 
 std::wstring Stamp_SizeText(double width, double height) {
-    wchar_t buf[128];
-    std::swprintf(buf, 128, L" %.0f x %.0f ", width, height);
-    return buf;
+    return Txt_Format(L" %.0f x %.0f ", width, height);
 }
 
 std::wstring Stamp_TypeText(int type) {
@@ -149,7 +147,7 @@ int Stamp_DatePicker::Result(int stored) const {
     return Date.year * 10000 + Date.month * 100 + Date.day;
 }
 
-void Stamp_PictureView::Load(const KX_Stamp* entry) {
+void Stamp_PictureView::Load(const KX_Stamp* entry, ui::Wnd* dialog, Stamp_ToldPictures& told) {
     m_Image.destroy();
     const std::wstring path = Stamp_PictureViewPath();
     if (!entry || !entry->SavePicture(path) || m_Image.load(path)) return;
@@ -157,9 +155,9 @@ void Stamp_PictureView::Load(const KX_Stamp* entry) {
     // is told why its frame stays empty.
     int w = 0, h = 0;
     if (os::pictureSize(entry->Picture, w, h) != os::PictureResult::tooLarge) return;
-    wchar_t text[160];
-    std::swprintf(text, 160, L"印章图片像素过多（%d x %d），无法显示 !", w, h);
-    ui::messageBox(ui::mainWindow(), text, L"Korvix", ui::MB_OK | ui::MB_ICONINFORMATION);
+    if (!told.insert(std::hash<std::string>{}(entry->Picture)).second) return;
+    ui::messageBox(dialog, Txt_Format(L"印章图片像素过多（%d x %d），无法显示 !", w, h), L"Korvix",
+                   ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 void Stamp_PictureView::Paint(ui::Dialog& dialog) const {
@@ -229,7 +227,7 @@ bool Dlg_Stamp::OnInitDialog() {
     }
     m_Date.Open(*this, Entry ? Entry->Date : 0);
     UpdateData(false);
-    m_Picture.Load(Entry);
+    m_Picture.Load(Entry, this, m_ToldPictures);
     return true;
 }
 
@@ -275,7 +273,8 @@ bool Dlg_StampView::OnInitDialog() {
     setIcon(ui::loadIcon(674), false);
     Ui_CenterOnCursor(*this);
     Sign_SkinButton(*this, m_Close, ui::IDOK, 711, 710);
-    m_Picture.Load(Entry);
+    Stamp_ToldPictures own;
+    m_Picture.Load(Entry, this, Told ? *Told : own);
     return true;
 }
 
@@ -472,6 +471,7 @@ void Dlg_Stamp_Lib::OnListClick(ui::NotifyHeader* header) {
         App_ResourceScope resources;
         Dlg_StampView view;
         view.Entry = &entry;
+        view.Told = &m_ToldPictures;
         view.DoModal();
         break;
     }

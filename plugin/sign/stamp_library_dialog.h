@@ -22,7 +22,9 @@
 #include "ui/gdi.h"
 #include "ui/messages.h"
 
+#include <cstddef>
 #include <string>
+#include <unordered_set>
 
 // The file in the data folder through which stamp pictures are shown.
 std::wstring Stamp_PictureViewPath();
@@ -55,14 +57,19 @@ private:
     bool m_Picked = false; // the user changed the picker
 };
 
+// The pictures already told as too large to show, kept for one session of a
+// dialog (the manager's, or one stamp dialog's), so that each is told once.
+using Stamp_ToldPictures = std::unordered_set<std::size_t>;
+
 // The picture of a stamp as the stamp dialogs show it.
 class Stamp_PictureView {
 public:
     ui::Image m_Image;
     // Writes the entry's picture to Stamp_PictureViewPath and loads it from
     // there; an entry without picture bytes leaves the image empty, and one whose picture
-    // states too many pixels to show leaves it empty with a message.
-    void Load(const KX_Stamp* entry);
+    // states too many pixels to show leaves it empty, with a message owned
+    // by the dialog when the session has not told that picture yet.
+    void Load(const KX_Stamp* entry, ui::Wnd* dialog, Stamp_ToldPictures& told);
     // Draws the picture centred into frame 215 in its proportions.
     void Paint(ui::Dialog& dialog) const;
 };
@@ -85,6 +92,7 @@ public:
     Stamp_PictureView m_Picture;
     KX_Stamp* Entry = nullptr;              // set by the caller; not owned
     const Stamp_Library* Library = nullptr; // whose names the new name must not take
+    Stamp_ToldPictures m_ToldPictures;
     std::wstring Name;
     int Code = 0;
     Stamp_DatePicker m_Date;
@@ -110,6 +118,9 @@ public:
     Pic_Button m_Close;
     Stamp_PictureView m_Picture;
     const KX_Stamp* Entry = nullptr; // set by the caller; not owned
+    // The session's pictures told as too large (the manager's); null: the
+    // dialog's own.
+    Stamp_ToldPictures* Told = nullptr;
 
     bool OnInitDialog() override;
 };
@@ -179,6 +190,7 @@ public:
     int Today = 0;         // yyyymmdd, the local date at opening
     Stamp_Library Library; // the working copy, owned
     ListCtrl_RodozAzad m_List;
+    Stamp_ToldPictures m_ToldPictures; // for the previews of this session
     std::wstring Path;
     int RandomTilt = 0;
     int StampsBehind = 0;

@@ -134,6 +134,22 @@ TEST(TxtFormatNumber, PrintsRoundedValue) {
     }
 }
 
+// Texts of any length come out whole: around the first buffer's size, far
+// beyond it, and numbers no fixed buffer holds.
+TEST(TxtFormat, PrintsTextsOfAnyLengthWhole) {
+    for (std::size_t length : {0u, 254u, 255u, 256u, 257u, 1023u, 1024u, 5000u}) {
+        const std::wstring text(length, L'字');
+        EXPECT_EQ(Txt_Format(L"%ls", text.c_str()), text) << length;
+        EXPECT_EQ(Txt_Format(L"<%ls>%d", text.c_str(), 7), L"<" + text + L">7") << length;
+    }
+    EXPECT_EQ(Txt_Format(L"%.0f x %.0f", 1e61, 3.0),
+              L"9999999999999999493871352970740188669636450110134100730839040 x 3");
+    const std::wstring largest = Txt_Format(L"%.2f", -1.7976931348623157e308);
+    EXPECT_EQ(largest.size(), 1u + 309u + 3u);
+    EXPECT_EQ(largest.substr(0, 5), L"-1797");
+    EXPECT_EQ(Txt_Format(L"%.1f|%.0f", std::nan(""), INFINITY), L"nan|inf");
+}
+
 TEST(TxtBlanks, OnlyPlainSpacesCount) {
     const struct {
         const wchar_t* in;

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -92,7 +95,7 @@ TEST_F(ListCtrlTest, ColoursOfRowsAndCells) {
         hovered = drawRow(dlg.list, 1);
     };
     dlg.DoModal();
-    EXPECT_EQ(dlg.list.HighlightRows.size(), 2u);
+    EXPECT_EQ(dlg.list.Highlights().size(), 2u);
     // zebra rows: even rows light grey, odd rows the window colour; grey rows darker
     EXPECT_EQ(with(row0, L"fillSolidRect").size(), 3u);
     EXPECT_NE(with(row0, L"fillSolidRect")[0].find(L"#E6E6E6"), std::wstring::npos);
@@ -142,12 +145,56 @@ TEST_F(ListCtrlTest, HighlightsFollowDeletedRows) {
     l.AddHighlight(2, 0);
     l.AddHighlight(3, 1);
     l.AddHighlight(5, 2);
+    l.AddHighlight(3, 0);
+    l.AddHighlight(7, 0);
+    l.AddHighlight(7, 3);
     l.RemoveHighlightRow(3);
-    EXPECT_EQ(l.HighlightRows, (std::vector<int>{2, 4}));
-    EXPECT_EQ(l.HighlightColumns, (std::vector<int>{0, 2}));
+    using Cells = std::set<ListCtrl_RodozAzad::Highlight>;
+    EXPECT_EQ(l.Highlights(), (Cells{{2, 0}, {4, 2}, {6, 0}, {6, 3}}));
+    EXPECT_TRUE(l.IsHighlighted(6, 3));
+    EXPECT_FALSE(l.IsHighlighted(7, 3));
     l.RemoveHighlight(4, 2);
     l.RemoveHighlight(9, 9);
-    EXPECT_EQ(l.HighlightRows, (std::vector<int>{2}));
+    l.RemoveHighlightRow(0); // a row without highlights moves the later ones up too
+    EXPECT_EQ(l.Highlights(), (Cells{{1, 0}, {5, 0}, {5, 3}}));
+    l.ClearHighlights();
+    EXPECT_TRUE(l.Highlights().empty());
+}
+
+// Random edits give the same red cells as a plain list of cells in which
+// every edit scans the whole list.
+TEST_F(ListCtrlTest, HighlightsMatchAScannedListOfCells) {
+    std::mt19937 random(20240426);
+    for (int round = 0; round < 20; ++round) {
+        ListCtrl_RodozAzad l;
+        std::vector<std::pair<int, int>> cells; // the scanned list
+        const int rows = 1 + int(random() % 30), columns = 1 + int(random() % 4);
+        for (int step = 0; step < 300; ++step) {
+            const int row = int(random() % unsigned(rows)), column = int(random() % unsigned(columns));
+            const auto at = std::find(cells.begin(), cells.end(), std::make_pair(row, column));
+            switch (random() % 4) {
+            case 0:
+            case 1:
+                l.AddHighlight(row, column);
+                if (at == cells.end()) cells.emplace_back(row, column);
+                break;
+            case 2:
+                l.RemoveHighlight(row, column);
+                if (at != cells.end()) cells.erase(at);
+                break;
+            default: {
+                l.RemoveHighlightRow(row);
+                std::vector<std::pair<int, int>> kept;
+                for (auto cell : cells)
+                    if (cell.first != row) kept.emplace_back(cell.first > row ? cell.first - 1 : cell.first, cell.second);
+                cells = kept;
+            }
+            }
+            EXPECT_EQ(l.IsHighlighted(row, column),
+                      std::find(cells.begin(), cells.end(), std::make_pair(row, column)) != cells.end());
+        }
+        EXPECT_EQ(l.Highlights(), std::set<ListCtrl_RodozAzad::Highlight>(cells.begin(), cells.end()));
+    }
 }
 
 TEST_F(ListCtrlTest, AutoSizeKeepsTheListAtFullWidth) {

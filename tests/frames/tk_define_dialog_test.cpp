@@ -16,6 +16,7 @@
 #include "paper/paper_names.h"
 
 #include "cad/text.h"
+#include "os/file_stream.h"
 #include "os/file_system.h"
 
 #include "ui/screen.h"
@@ -522,6 +523,58 @@ TEST_F(ManagerTest, SeparatorIsCleanedAsTypedAndTheStyleChangesOnlyTheExamples) 
     EXPECT_EQ(::TK_Library.PaperNameStyle, 5);
     EXPECT_EQ(::TK_Library.TitleSeparator, L"");
     EXPECT_EQ(::TK_Library.CentreFields, (std::array<int, 6>{1, 1, 0, 1, 1, 1}));
+}
+
+// Opening the manager and confirming it, or importing a library, keeps the
+// separator and the paper-naming style of the library byte for byte, and the
+// page shows the stored style ticked with its hint.
+TEST_F(ManagerTest, SeparatorAndNamingStyleSurviveOpenOkAndImport) {
+    const std::wstring separators[] = {L"+", L"/", L"#", L"、", L"", L"a b", L"∕", L"__"};
+    const std::wstring imported = L"C:\\share\\other.tk";
+    auto bytesOf = [](const std::wstring& path) {
+        std::string bytes;
+        EXPECT_EQ(os::readFile(path, bytes), os::Status::ok);
+        return bytes;
+    };
+    // every style (7 is one no radio stands for), each with two separators
+    for (int style = 0; style <= 7; ++style)
+        for (const std::wstring& separator : {separators[style], separators[(style + 3) % 8]}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << " separator " << separator.c_str());
+            ::TK_Library.TitleSeparator = separator;
+            ::TK_Library.PaperNameStyle = style;
+            ASSERT_TRUE(::TK_Library.Save(false, false));
+            const std::string stored = bytesOf(TkLib_LibraryPath());
+            auto confirm = [&](ui::DialogAccess& a, Dlg_TK_Define& m) {
+                a.select(Dlg_TK_Define::IDC_TAB, 2);
+                const Dlg_TK_Define3& page = m.m_Page3;
+                EXPECT_EQ(page.getDlgItemText(912), separator);
+                EXPECT_EQ(page.getCheckedRadioButton(928, 934), style <= 6 ? 928 + style : 0);
+                EXPECT_EQ(page.getDlgItemText(864).empty(), style > 6);
+                a.click(ui::IDOK);
+            };
+            run(confirm);
+            EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);
+            // ticking the style again changes nothing either
+            if (style <= 6)
+                run([&](ui::DialogAccess& a, Dlg_TK_Define&) {
+                    a.select(Dlg_TK_Define::IDC_TAB, 2);
+                    a.check(928 + style, 1);
+                    a.click(ui::IDOK);
+                });
+            EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);
+
+            // the same settings imported into a default library
+            ASSERT_EQ(os::copyFile(TkLib_LibraryPath(), imported, true), os::Status::ok);
+            ::TK_Library.TitleSeparator = L"+";
+            ::TK_Library.PaperNameStyle = 0;
+            ASSERT_TRUE(::TK_Library.Save(false, false));
+            user->path = imported;
+            run([&](ui::DialogAccess& a, Dlg_TK_Define& m) {
+                a.click(Dlg_TK_Define::IDC_IMPORT);
+                confirm(a, m);
+            });
+            EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);
+        }
 }
 
 TEST_F(ManagerTest, CommandReadsTheLibraryAgainAndKeepsTheNumberingSettings) {

@@ -50,7 +50,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PaperClassify,
                              ClassifyCase{632, 298, 630, 297, true, L"KX_A3_Plus_1+1-2"},
                              ClassifyCase{210, 148, 210, 148, true, L"KX_A5"},
                              ClassifyCase{1414, 1000, 1414, 1000, true, L"KX_B0"},
-                             ClassifyCase{350, 180, 350, 180, false, L"KX_350x180"}));
+                             ClassifyCase{350, 180, 350, 180, false, L"KX_350x180"},
+                             // Long sides near the top of int: the aspect is kept while the
+                             // long side fits an int; one it would carry beyond that leaves
+                             // the paper as measured, never with a side of 0 or a wrapped one.
+                             ClassifyCase{2000000000, 593, 2003372681, 594, false, L"KX_A1_Plus_2003372681"},
+                             ClassifyCase{2147483647, 596, 2140277326, 594, false, L"KX_A1_Plus_2140277326"},
+                             ClassifyCase{2147483647, 593, 2147483647, 593, false, L"KX_2147483647x593"},
+                             ClassifyCase{2146000000, 296, 2146000000, 296, false, L"KX_2146000000x296"}));
 
 TEST(PaperNames, ExactSizesOutsideTheSnapTableKeepTheirNames) {
     EXPECT_EQ(MyPaper(1412, 420).GetName(), L"KX_A2_Plus_1+11-8");

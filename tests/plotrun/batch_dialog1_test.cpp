@@ -142,7 +142,11 @@ TEST(BatchDialog1Texts, SizeAndScaleTextsFollowTheSmallerSideAndTheRatio) {
                  {0.05, 0.02, L"0.050x0.020"},
                  {0.005, 0.5, L"0.0050x0.5000"},
                  {84100, 59400, L"84100x59400"},
-                 {8.41e9, 5.94e9, L"8410000000x5940000000"}}; // beyond an int, shown as it is
+                 {8.41e9, 5.94e9, L"8410000000x5940000000"}, // beyond an int, shown as it is
+                 {1e61, 5e60,
+                  L"9999999999999999493871352970740188669636450110134100730839040x"
+                  L"4999999999999999746935676485370094334818225055067050365419520"},
+                 {0.5, 1e61, L"0.50x9999999999999999493871352970740188669636450110134100730839040.00"}};
     for (const auto& c : sizes) EXPECT_EQ(D::SizeText(c.w, c.h), c.text) << c.w << " x " << c.h;
     const struct {
         double s;

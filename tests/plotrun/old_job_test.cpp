@@ -8,6 +8,7 @@
 #include "core/cad_helper.h"
 #include "core/commands.h"
 #include "core/rb_helpers.h"
+#include "frames/frame_order.h"
 #include "rodozazad/plot_old_job.h"
 
 #include "cad/dictionary.h"
@@ -19,6 +20,7 @@
 #include "os/file_system.h"
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -99,6 +101,71 @@ TEST_F(OldBatchTest, NormalisingDropsCopiesInnerAndEmptyAreasAndSortsCorners) {
     }
 }
 
+// Normalising gives what testing every area against every other, one after
+// the other, gives: on random areas that nest, repeat, differ by about the
+// tolerance, shrink to points near the origin, hold edges that are no
+// number or infinite, or come corners first.
+TEST_F(OldBatchTest, NormalisingEqualsTestingEveryPairInTurn) {
+    const auto pairwise = [](const Areas& given) {
+        Plot_OldJob job;
+        setAreas(job, given);
+        auto& mins = job.AreaMins;
+        auto& maxs = job.AreaMaxs;
+        for (std::size_t i = 0; i < mins.size(); ++i) {
+            const cad::Point3d a = mins[i], b = maxs[i];
+            mins[i] = cad::Point3d(std::min(a.x, b.x), std::min(a.y, b.y), 0);
+            maxs[i] = cad::Point3d(std::max(a.x, b.x), std::max(a.y, b.y), 0);
+        }
+        const double t = 1e-5;
+        for (std::size_t j = 0; j < mins.size(); ++j) {
+            const cad::Point3d lo = mins[j], hi = maxs[j];
+            for (std::size_t k = 0; k < mins.size(); ++k)
+                if (k != j && mins[k].x - t <= lo.x && mins[k].y - t <= lo.y && maxs[k].x + t >= hi.x &&
+                    maxs[k].y + t >= hi.y) {
+                    mins[j] = cad::Point3d(0, 0, 0);
+                    maxs[j] = cad::Point3d(0, 0, 0);
+                }
+        }
+        Areas out;
+        for (std::size_t i = 0; i < mins.size(); ++i)
+            if (maxs[i].x - mins[i].x > 0 && maxs[i].y - mins[i].y > 0)
+                out.push_back({mins[i].x, mins[i].y, maxs[i].x, maxs[i].y});
+        return out;
+    };
+    std::mt19937 random(11);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const double shifts[] = {0, 0, 0.4e-5, -0.4e-5, 0.9e-5, 1.1e-5, -1.1e-5, 3e-5};
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + int(random() % 30);
+        Areas given;
+        for (int i = 0; i < n; ++i) {
+            const unsigned pick = random() % 10;
+            if (!given.empty() && pick < 4) { // a copy of an earlier area, shifted by about the tolerance
+                std::vector<double> a = given[random() % given.size()];
+                for (double& v : a) v += shifts[random() % std::size(shifts)];
+                given.push_back(a);
+            } else if (!given.empty() && pick < 6) { // inside an earlier area
+                const std::vector<double>& a = given[random() % given.size()];
+                const double x0 = uniform(0, 1), x1 = uniform(x0, 1), y0 = uniform(0, 1), y1 = uniform(y0, 1);
+                given.push_back({a[0] + (a[2] - a[0]) * x0, a[1] + (a[3] - a[1]) * y0, a[0] + (a[2] - a[0]) * x1,
+                                 a[1] + (a[3] - a[1]) * y1});
+            } else if (pick == 6) { // a point or a speck at the origin
+                const double e = uniform(0, 2e-5);
+                given.push_back({-e, -e * 0.5, e, e * 0.7});
+            } else if (pick == 7 && round % 5 == 0) { // an edge that is no number or infinite
+                given.push_back({0, 0, round % 2 ? std::nan("") : INFINITY, 10});
+            } else {
+                const double x = uniform(-50, 50), y = uniform(-50, 50);
+                given.push_back({x, y, x + uniform(-40, 40), y + uniform(-40, 40)});
+            }
+        }
+        Plot_OldJob job;
+        setAreas(job, given);
+        job.NormaliseAreas();
+        EXPECT_EQ(areas(job), pairwise(given)) << "round " << round;
+    }
+}
+
 TEST_F(OldBatchTest, OrderOneRunsRowsFromTheTopAndOrderNineKeepsTheSelection) {
     const Areas grid = {{0, 0, 10, 10}, {20, 20, 30, 30}, {20, 0, 30, 10}, {0, 20, 10, 30}};
     Plot_OldJob job;
@@ -115,6 +182,79 @@ TEST_F(OldBatchTest, OrderOneRunsRowsFromTheTopAndOrderNineKeepsTheSelection) {
     setAreas(job, {{0, 0, 10, 10}, {std::nan(""), std::nan(""), 5, 5}, {20, 0, 30, 10}});
     job.OrderAreas();
     EXPECT_EQ(areas(job), (Areas{{20, 0, 30, 10}, {0, 0, 10, 10}}));
+}
+
+// The order of the areas equals the one the next-frame rule gives when it is
+// asked again and again over the areas left, on random layouts: rows with
+// jitter, heavy overlaps, stacks, equal boxes, mixed sizes, and a few edges
+// so large or infinite that the rule can fail to name a box.
+TEST_F(OldBatchTest, OrderEqualsPickingOneAreaAtATime) {
+    const auto pickedOneAtATime = [](const Areas& given, int order) {
+        Plot_OldJob job;
+        setAreas(job, given);
+        job.NormaliseAreas();
+        std::vector<cad::Point3d> mins = job.AreaMins, maxs = job.AreaMaxs;
+        Areas out;
+        while (!mins.empty()) {
+            const int next = Name_PickNextFrame(mins, maxs, order);
+            if (next < 0 || std::size_t(next) >= mins.size()) break;
+            out.push_back({mins[std::size_t(next)].x, mins[std::size_t(next)].y, maxs[std::size_t(next)].x,
+                           maxs[std::size_t(next)].y});
+            mins.erase(mins.begin() + next);
+            maxs.erase(maxs.begin() + next);
+        }
+        for (std::size_t i = 0; i < mins.size(); ++i) out.push_back({mins[i].x, mins[i].y, maxs[i].x, maxs[i].y});
+        return out;
+    };
+    std::mt19937 random(7);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 6, n = 2 + int(random() % 40);
+        Areas given;
+        for (int i = 0; i < n; ++i) {
+            double x = 0, y = 0, w = 420, h = 297;
+            switch (kind) {
+            case 0: // rows, slightly off, some twice as large
+                x = (i % 6) * 1000.0 + uniform(-40, 40);
+                y = -(i / 6) * 700.0 + uniform(-40, 40);
+                if (i % 5 == 2) w = 841, h = 594;
+                break;
+            case 1: // heavy overlaps
+                x = uniform(0, 300);
+                y = uniform(0, 300);
+                w = uniform(50, 500);
+                h = uniform(50, 500);
+                break;
+            case 2: // stacks side by side
+                x = (i % 3) * 500.0;
+                y = -10.0 * i;
+                break;
+            case 3: // equal boxes among others
+                if (i % 2) x = 1000.0 * (i % 4);
+                break;
+            case 4: // sizes over many magnitudes
+                x = uniform(-1e6, 1e6);
+                y = uniform(-1e6, 1e6);
+                w = std::pow(10.0, uniform(-3, 5));
+                h = std::pow(10.0, uniform(-3, 5));
+                break;
+            default: // a few edges beyond every drawing
+                x = uniform(0, 3000);
+                y = uniform(0, 3000);
+                if (i % 7 == 3) w = INFINITY;
+                if (i % 11 == 5) y = -1e305, h = 1.5e305;
+                break;
+            }
+            given.push_back({x, y, x + w, y + h});
+        }
+        for (int order = 1; order <= 8; ++order) {
+            Plot_OldJob job;
+            job.PlotOrder = order;
+            setAreas(job, given);
+            job.OrderAreas();
+            EXPECT_EQ(areas(job), pickedOneAtATime(given, order)) << "round " << round << " order " << order;
+        }
+    }
 }
 
 TEST_F(OldBatchTest, CopiesArePlottedCollatedAfterOneQuestionWhileTheMarkersShow) {

@@ -1,12 +1,14 @@
 // The single plot's retry: a window whose file could not be written is
 // remembered and the retry command queued; the retry plots it once more and
 // either opens the file or names it as missing, and forgets it either way.
-// Typed by hand with nothing remembered, the retry does nothing.
+// Typed by hand with nothing remembered, the retry does nothing. A window
+// no paper can hold is refused with its true size.
 
 #include "plotrun_support.h"
 
 #include "core/cad_helper.h"
 #include "core/config.h"
+#include "core/settings_storage.h"
 #include "paper/plotter_backup.h"
 #include "rodozazad/single_plot.h"
 
@@ -171,6 +173,36 @@ TEST_F(SinglePlotRetry, FileThatCannotBeReplacedIsNamedAndTheNameAskedAgain) {
     EXPECT_EQ(os::readFile(L"C:\\Out\\a.pdf", bytes), os::Status::ok);
     EXPECT_EQ(bytes, "shown in a viewer");
     ZUzuz_Config.AskSinglePlotName = 0;
+}
+
+// A window of 10^63 units at 1:100 needs a paper of 10^61 mm: refused as too
+// large with its size in full, whatever the format, and nothing plotted.
+TEST_F(SinglePlotRetry, WindowBeyondEveryPaperIsRefusedWithItsTrueSize) {
+    // The user declines the better default scale the check offers.
+    struct Declining : MessageRecorder {
+        std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
+            MessageRecorder::messageBox(box);
+            return box.buttons().back();
+        }
+    };
+    auto declining = std::make_shared<Declining>();
+    ui::setUser(declining);
+    useDataFolder();
+    {
+        Ini_Flags flags;
+        flags.FirstStartDone = flags.ScaleAdjustedOne = flags.ScaleAdjustedMost = 1;
+    }
+    ASSERT_NE(App_CurPlotSetting, nullptr);
+    App_CurPlotSetting->DefaultScale = 100;
+    runAsCommand([] { Plot_SingleWindow({0, 0, 0}, {1e63, 5e62, 0}); });
+    ASSERT_EQ(declining->boxes.size(), 2u);
+    EXPECT_EQ(App_CurPlotSetting->DefaultScale, 100);
+    EXPECT_EQ(declining->boxes[1].text,
+              L"输出纸张尺寸 10000000000000000921119045676700069727922419559629237113585664 x "
+              L"5000000000000000460559522838350034863961209779814618556792832 mm 过大\n\n已超过 5080 mm "
+              L"(即200英寸)\n\n请检查是否打印比例有误\n\n打印退出 !");
+    EXPECT_TRUE(host.answers.empty());
+    EXPECT_TRUE(Plot_SingleRetryFile.empty());
 }
 
 } // namespace

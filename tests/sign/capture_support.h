@@ -47,7 +47,7 @@ public:
         act(dlg);
     }
     std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
-        boxes.push_back({box.text, box.caption, box.type});
+        boxes.push_back({box.text, box.caption, box.type, box.owner});
         if (answers.empty()) return box.buttons().front();
         const int a = answers.front();
         answers.pop_front();

@@ -32,12 +32,13 @@ struct Box {
     std::wstring text;
     std::wstring caption;
     unsigned type = 0;
+    const ui::Wnd* owner = nullptr;
 };
 
 class BoxUser : public ui::User {
 public:
     std::optional<int> messageBox(const ui::MessageBoxRequest& box) override {
-        boxes.push_back({box.text, box.caption, box.type});
+        boxes.push_back({box.text, box.caption, box.type, box.owner});
         return answer ? answer : box.buttons().front();
     }
     std::vector<Box> boxes;

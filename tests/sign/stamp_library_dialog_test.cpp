@@ -410,4 +410,43 @@ TEST_F(StampLibraryDialog, LargeStampsPreviewReducedAndHugeOnesAreRefusedWithAMe
     ASSERT_EQ(user->boxes.size(), 1u);
     EXPECT_EQ(user->boxes[0].text, L"印章图片像素过多（40000 x 40000），无法显示 !");
     EXPECT_EQ(user->boxes[0].caption, L"Korvix");
+    EXPECT_EQ(user->boxes[0].owner, &refused);
+}
+
+// In the manager the message about a picture too large to show belongs to
+// the preview that shows it and comes once per picture in one session of the
+// manager, however often the rows are viewed; the next session tells again.
+TEST_F(StampLibraryDialog, TooLargePictureIsToldOncePerPictureAndSession) {
+    Stamp_Library library;
+    library.Entries.push_back(stamp(L"A", 20250301));
+    library.Entries.back()->Picture = testsupport::pngStating(40000, 40000);
+    library.Entries.push_back(stamp(L"B", 20250301));
+    library.Entries.back()->Picture = testsupport::pngStating(30000, 50000);
+    library.Entries.push_back(stamp(L"C", 20250301));
+    library.Entries.back()->Picture = png;
+    ASSERT_TRUE(library.Save(kLibrary));
+    std::vector<const ui::Wnd*> previews;
+    const auto preview = [&](ui::DialogAccess& dlg) {
+        previews.push_back(&dlg.dialog());
+        dlg.click(ui::IDOK);
+    };
+    for (int session = 0; session < 2; ++session) {
+        user->boxes.clear();
+        previews.clear();
+        user->acts.push_back([&](ui::DialogAccess& dlg) {
+            for (int row : {0, 0, 1, 2, 0, 1}) {
+                user->acts.push_back(preview);
+                dlg.clickCell(1164, row, 1);
+            }
+            dlg.click(ui::IDCANCEL);
+        });
+        run();
+        ASSERT_EQ(previews.size(), 6u);
+        const std::vector<std::wstring> told = {L"印章图片像素过多（40000 x 40000），无法显示 !",
+                                                L"印章图片像素过多（30000 x 50000），无法显示 !"};
+        EXPECT_EQ(boxTexts(), told) << session;
+        ASSERT_EQ(user->boxes.size(), 2u);
+        EXPECT_EQ(user->boxes[0].owner, previews[0]);
+        EXPECT_EQ(user->boxes[1].owner, previews[2]);
+    }
 }

@@ -13,6 +13,18 @@ namespace {
 
 class CommonDialogsTest : public uitest::UiTest {};
 
+// Installs a listener of unanswered boxes for one scope: a failing assertion
+// that leaves the test early cannot leave it behind for the tests that follow.
+class UnansweredBoxListenerScope {
+public:
+    explicit UnansweredBoxListenerScope(std::function<void(const std::wstring&)> listener) {
+        setUnansweredBoxListener(std::move(listener));
+    }
+    ~UnansweredBoxListenerScope() { setUnansweredBoxListener(nullptr); }
+    UnansweredBoxListenerScope(const UnansweredBoxListenerScope&) = delete;
+    UnansweredBoxListenerScope& operator=(const UnansweredBoxListenerScope&) = delete;
+};
+
 TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
     struct Case {
         unsigned type;
@@ -30,7 +42,7 @@ TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
     };
     // A box left unanswered is told to its listener as well.
     std::vector<std::wstring> unanswered;
-    setUnansweredBoxListener([&](const std::wstring& line) { unanswered.push_back(line); });
+    const UnansweredBoxListenerScope listener([&](const std::wstring& line) { unanswered.push_back(line); });
     for (const Case& c : cases) {
         lines.clear();
         unanswered.clear();
@@ -46,7 +58,6 @@ TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
     lines.clear();
     messageBox(nullptr, L"a\nb", L"", MB_OK);
     EXPECT_TRUE(said(L"not told: msgbox \"错误\" \"a\\nb\" -> ok (default)"));
-    setUnansweredBoxListener(nullptr);
 }
 
 TEST_F(CommonDialogsTest, FileDialogsCheckTheAnswersPath) {
