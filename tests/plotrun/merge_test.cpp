@@ -464,6 +464,8 @@ TEST_F(Merge, InputsTheReaderMendsJoinAsItReadsThem) {
         {"a page without /Type", pdfOfObjects(objects(node, "")), true},
         {"a node without /Type", pdfOfObjects(objects("/Kids [3 0 R]", "/Type /Page")), true},
         {"a page written inside /Kids", pdfOfObjects(inline_page), true},
+        {"a name with a plain # as before PDF 1.2", pdfOfObjects(objects(node, "/Type /Page /Old#Key 1")),
+         true},
         {"line ends turned into CR LF", crlf, true},
         {"no %%EOF", slipped(sound, [](PdfSlips& s) { s.end.clear(); }), false},
         {"junk after %%EOF", slipped(sound, [](PdfSlips& s) { s.end += "\x1a junk\n"; }), false},

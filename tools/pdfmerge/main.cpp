@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -228,6 +229,25 @@ public:
 private:
     static std::string ref(std::uint64_t n) { return std::to_string(n) + " 0 R"; }
 
+    // A name as read ("/" and its characters) in PDF syntax: a delimiter, "#" and
+    // what is no visible ASCII written as "#" and two hex digits. The reader holds
+    // a "#" that starts no code (as older files wrote a plain "#") as a null
+    // character, which no name can hold: it is that "#".
+    static std::string name(const std::string& value) {
+        std::string text = "/";
+        for (std::size_t k = 1; k < value.size(); ++k) {
+            const unsigned char c = value[k] == '\0' ? '#' : static_cast<unsigned char>(value[k]);
+            if (c < 0x21 || c > 0x7E || std::strchr("#()<>[]{}/%", c) != nullptr) {
+                char code[4];
+                std::snprintf(code, sizeof code, "#%02X", c);
+                text += code;
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+        return text;
+    }
+
     void put(const std::string& bytes) { put(bytes.data(), bytes.size()); }
     void put(const void* data, std::size_t size) {
         if (size != 0 && std::fwrite(data, 1, size, m_Out) != size) m_Good = false;
@@ -354,6 +374,7 @@ private:
         // An indirect number, name, string, boolean or null: its value (a handle of
         // an indirect object unparses as its reference).
         if (object.isString()) return QPDFObjectHandle::newString(object.getStringValue()).unparseBinary();
+        if (object.isName()) return name(object.getName());
         return object.unparseResolved();
     }
 
@@ -363,7 +384,7 @@ private:
         std::string text = "<<";
         auto add = [&](const std::string& key, const std::string& value) {
             text += ' ';
-            text += QPDFObjectHandle::newName(key).unparse();
+            text += name(key);
             text += ' ';
             text += value;
         };
