@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +138,10 @@ std::string warnings(QPDF& pdf) {
     return text;
 }
 
+// A page whose attributes the library cannot push down: a file that uses the
+// highest object number leaves it none for the objects it would make.
+const std::string kUncompared = "(no object number left to push attributes down)";
+
 // The pages of a file as the PDF library reads them, each by value.
 std::vector<std::string> pagesOf(const std::string& path, bool pushInherited, const char* what) {
     QPDF pdf;
@@ -144,11 +150,19 @@ std::vector<std::string> pagesOf(const std::string& path, bool pushInherited, co
     try {
         pdf.processFile(path.c_str());
         const int lastRead = static_cast<int>(pdf.getObjectCount());
-        if (pushInherited) pdf.pushInheritedAttributesToPage();
+        bool pushed = true;
+        if (pushInherited) {
+            try {
+                pdf.pushInheritedAttributesToPage();
+            } catch (const std::range_error&) {
+                if (lastRead != std::numeric_limits<int>::max()) throw;
+                pushed = false;
+            }
+        }
         Canon canon(lastRead);
         for (QPDFObjectHandle page : pdf.getAllPages()) {
-            pages.emplace_back();
-            if (!canon.page(page, pages.back())) pages.back() = "(too large to compare)";
+            pages.emplace_back(kUncompared);
+            if (pushed && !canon.page(page, pages.back())) pages.back() = "(too large to compare)";
         }
     } catch (const std::exception& e) {
         fuzzsupport::mismatch(what, "read without an error", e.what());
@@ -212,7 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::string> expected = pagesOf(linux(kFirst), true, "a file that was joined");
     for (const std::string& page : pagesOf(linux(kSecond), true, "the sound file")) expected.push_back(page);
-    fuzzsupport::expectSame("the pages joined", joined(expected),
-                            joined(pagesOf(target, false, "the joined file")));
+    std::vector<std::string> got = pagesOf(target, false, "the joined file");
+    for (std::size_t k = 0; k < expected.size() && k < got.size(); ++k)
+        if (expected[k] == kUncompared) got[k] = kUncompared;
+    fuzzsupport::expectSame("the pages joined", joined(expected), joined(got));
     return 0;
 }

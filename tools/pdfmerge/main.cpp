@@ -28,6 +28,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -432,9 +433,12 @@ private:
 // the first repairs (control characters of the library's texts as spaces).
 void reportRepairs(const std::wstring& path, const std::vector<std::string>& repairs) {
     constexpr std::size_t kShown = 3;
+    std::vector<std::string> kinds; // each repair once, in the order met
+    for (const std::string& repair : repairs)
+        if (std::find(kinds.begin(), kinds.end(), repair) == kinds.end()) kinds.push_back(repair);
     std::string line = os::toUtf8(path) + ": repaired:";
-    for (std::size_t k = 0; k < repairs.size() && k < kShown; ++k) line += (k == 0 ? " " : "; ") + repairs[k];
-    if (repairs.size() > kShown) line += "; and " + std::to_string(repairs.size() - kShown) + " more";
+    for (std::size_t k = 0; k < kinds.size() && k < kShown; ++k) line += (k == 0 ? " " : "; ") + kinds[k];
+    if (kinds.size() > kShown) line += "; and " + std::to_string(kinds.size() - kShown) + " more";
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     std::fprintf(stderr, "Vrg%d: %s\n", VRG_KIND, line.c_str());
