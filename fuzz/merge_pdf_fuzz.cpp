@@ -149,6 +149,7 @@ std::vector<std::string> pagesOf(const std::string& path, bool pushInherited, co
     std::vector<std::string> pages;
     try {
         pdf.processFile(path.c_str());
+        readInOrder(pdf);
         const int lastRead = static_cast<int>(pdf.getObjectCount());
         bool pushed = true;
         if (pushInherited) {

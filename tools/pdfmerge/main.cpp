@@ -149,6 +149,21 @@ bool markerRows(const std::wstring& markerFolder, const std::wstring& pdfFolder,
     return true;
 }
 
+// Reads every object of an input in the order of their numbers. The library
+// reads a damaged dictionary differently when a reference in it names an object
+// already read (a reference to a name where a key should be is then that key),
+// so that reading in a fixed order gives one reading of the file, whatever order
+// its page tree reaches its objects in. An object that cannot be read stays for
+// the join to meet (and refuse) if a page uses it.
+void readInOrder(QPDF& in) {
+    for (QPDFObjectHandle& object : in.getAllObjects()) {
+        try {
+            object.getTypeCode();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 // Writes a PDF file object by object: each input is read, its pages and
 // everything they use are written out and the input is let go before the
 // next one is read, so that memory holds one input at a time and the file
@@ -167,6 +182,7 @@ public:
         QPDF in;
         in.setSuppressWarnings(true);
         in.processFile(path.c_str());
+        readInOrder(in);
         m_Numbers.clear();
         m_Inherited.clear();
         std::vector<QPDFObjectHandle> pages = pageTree(in, repairs);
