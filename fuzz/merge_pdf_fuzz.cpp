@@ -8,11 +8,15 @@
 //
 // A refusal must name the first file (never the sound one) and leave no target.
 // A joined file must read back without warnings or errors, with every page of the first
-// file (as the PDF library reads it, inherited attributes pushed down to the
-// pages) and then the sound page, each page the same as its source: the objects
-// it reaches compared by value (references written out in full, nodes of the page
-// tree as one mark, a page's /Parent and a stream's /Length left out, dictionary
-// entries that are null left out as PDF does).
+// file (as the PDF library reads it, mending what it mends, inherited attributes
+// pushed down to the pages) and then the sound page, each page the same as its
+// source: the objects it reaches compared by value (references written out in full,
+// nodes of the page tree as one mark, a page's /Parent and a stream's /Length left
+// out, dictionary entries that are null left out as PDF does). A reference back to
+// an object on the way there is marked by the object's number and generation in
+// its file; an object the library makes while pushing attributes down (a node's
+// direct dictionary or array, shared by its pages) is a value like any direct one,
+// as the joined file writes it into each page.
 
 #include "../tests/plotrun/pdf_objects.h"
 #include "fuzz_support.h"
@@ -21,8 +25,11 @@
 #include "../tools/pdfmerge/main.cpp"
 #undef main
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +50,20 @@ std::string linux(const std::wstring& path) {
 
 // The objects a page reaches, by value: every reference written out in full, a
 // reference back to an object that encloses it as "@cycle", a node of the page
-// tree as "<pages>". False when a page reaches more than a limit (objects shared
-// many times over): such a page is not compared.
+// tree as "<pages>". Only objects of the file read (numbers up to `lastRead`)
+// count for cycles; those the library made after reading it are taken as direct
+// values. False when a page reaches more than a limit (objects shared many times
+// over): such a page is not compared.
 class Canon {
 public:
+    // A name's characters: the reader holds a "#" that starts no code as a null character.
+    static std::string name(std::string value) {
+        std::replace(value.begin(), value.end(), '\0', '#');
+        return value;
+    }
+
+    explicit Canon(int lastRead) : m_LastRead(lastRead) {}
+
     bool page(QPDFObjectHandle page, std::string& out) {
         out.clear();
         m_Path.clear();
@@ -58,19 +75,18 @@ private:
 
     bool write(QPDFObjectHandle o, std::string& out) {
         if (out.size() > kLimit || m_Path.size() > 1000) return false;
-        if (o.isIndirect()) {
-            if (o.isDictionary() &&
-                (o.getKey("/Type").isNameAndEquals("/Pages") || !o.getKey("/Kids").isNull())) {
-                out += "<pages>";
-                return true;
-            }
-            if (!m_Path.insert(o.getObjGen()).second) {
-                out += "@cycle";
-                return true;
-            }
+        const bool tracked = o.isIndirect() && o.getObjectID() <= m_LastRead;
+        if (tracked && o.isDictionary() &&
+            (o.getKey("/Type").isNameAndEquals("/Pages") || !o.getKey("/Kids").isNull())) {
+            out += "<pages>";
+            return true;
+        }
+        if (tracked && !m_Path.insert(o.getObjGen()).second) {
+            out += "@cycle";
+            return true;
         }
         const bool done = writeValue(o, out);
-        if (o.isIndirect()) m_Path.erase(o.getObjGen());
+        if (tracked) m_Path.erase(o.getObjGen());
         return done;
     }
 
@@ -91,7 +107,7 @@ private:
             for (auto& [key, value] : dict.ditems()) {
                 if (value.isNull() || (o.isStream() && key == "/Length") || (isPage && key == "/Parent"))
                     continue;
-                out += key + " ";
+                out += name(key) + " ";
                 if (!write(value, out)) return false;
                 out += " ";
             }
@@ -106,12 +122,13 @@ private:
         if (o.isString())
             out += "(" + o.getStringValue() + ")";
         else if (o.isName())
-            out += o.getName();
+            out += name(o.getName());
         else
             out += o.unparseResolved();
         return true;
     }
 
+    int m_LastRead;
     std::set<QPDFObjGen> m_Path; // the indirect objects enclosing the one written
 };
 
@@ -121,6 +138,10 @@ std::string warnings(QPDF& pdf) {
     return text;
 }
 
+// A page whose attributes the library cannot push down: a file that uses the
+// highest object number leaves it none for the objects it would make.
+const std::string kUncompared = "(no object number left to push attributes down)";
+
 // The pages of a file as the PDF library reads them, each by value.
 std::vector<std::string> pagesOf(const std::string& path, bool pushInherited, const char* what) {
     QPDF pdf;
@@ -128,11 +149,21 @@ std::vector<std::string> pagesOf(const std::string& path, bool pushInherited, co
     std::vector<std::string> pages;
     try {
         pdf.processFile(path.c_str());
-        if (pushInherited) pdf.pushInheritedAttributesToPage();
-        Canon canon;
+        readInOrder(pdf);
+        const int lastRead = static_cast<int>(pdf.getObjectCount());
+        bool pushed = true;
+        if (pushInherited) {
+            try {
+                pdf.pushInheritedAttributesToPage();
+            } catch (const std::range_error&) {
+                if (lastRead != std::numeric_limits<int>::max()) throw;
+                pushed = false;
+            }
+        }
+        Canon canon(lastRead);
         for (QPDFObjectHandle page : pdf.getAllPages()) {
-            pages.emplace_back();
-            if (!canon.page(page, pages.back())) pages.back() = "(too large to compare)";
+            pages.emplace_back(kUncompared);
+            if (pushed && !canon.page(page, pages.back())) pages.back() = "(too large to compare)";
         }
     } catch (const std::exception& e) {
         fuzzsupport::mismatch(what, "read without an error", e.what());
@@ -196,7 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::string> expected = pagesOf(linux(kFirst), true, "a file that was joined");
     for (const std::string& page : pagesOf(linux(kSecond), true, "the sound file")) expected.push_back(page);
-    fuzzsupport::expectSame("the pages joined", joined(expected),
-                            joined(pagesOf(target, false, "the joined file")));
+    std::vector<std::string> got = pagesOf(target, false, "the joined file");
+    for (std::size_t k = 0; k < expected.size() && k < got.size(); ++k)
+        if (expected[k] == kUncompared) got[k] = kUncompared;
+    fuzzsupport::expectSame("the pages joined", joined(expected), joined(got));
     return 0;
 }

@@ -130,9 +130,21 @@ elif target == "merge_pdf":
          "<< /Type /Page /Parent 3 0 R /Rotate null >>", "<< /Type /Page /Parent 3 0 R /Resources 8 0 R >>",
          "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /P 4 0 R /Dest [5 0 R /Fit] >>",
          "<< /XObject << /X1 9 0 R >> >>", "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream"],
+        # A node's direct resources that lead back to its first page (each page reaches them).
+        [cat, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 10 10] /Resources << /XObject << /P 3 0 R >> >> >>",
+         "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>"],
+        # Entries without /Type, taken by their keys; a page written inside /Kids.
+        [cat, "<< /Kids [3 0 R] /Count 1 /Rotate 90 /Resources << /Font << /F1 5 0 R >> >> >>",
+         "<< /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>", stream("BT /F1 12 Tf 10 50 Td (Hi) Tj ET"), font],
+        [cat, "<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 200 100] /Contents 3 0 R >>] /Count 1 >>",
+         stream("0 0 m 10 10 l S")],
     ]
     for objects in trees:
         seed(pdf(objects), 0)
         seed("endobj".join(objects), 1)
+    # Files the PDF library reads by mending them: line ends turned, startxref off, a stream length short.
+    seed(pdf(trees[1]).replace("\n", "\r\n"), 0)
+    seed(pdf(trees[0]).replace("startxref\n", "startxref\n1"), 0)
+    seed(pdf(trees[1]).replace("/Length 35", "/Length 32"), 0)
 else:
     sys.exit("no seeds for " + target)

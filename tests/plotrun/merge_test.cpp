@@ -29,6 +29,14 @@ const std::wstring kTarget = L"D:\\o\\all.pdf";
 const std::wstring kFailed = L"调用PDF合并命令出错 !\n\n";
 
 using plotrun::pdfOfObjects;
+using plotrun::PdfSlips;
+
+// A PDF of the objects with the slip made by `slip`.
+std::string slipped(const std::vector<std::string>& objects, void (*slip)(PdfSlips&)) {
+    PdfSlips slips;
+    slip(slips);
+    return pdfOfObjects(objects, slips);
+}
 
 // A valid one-page PDF of the size in points.
 std::string onePagePdf(int w, int h) {
@@ -115,6 +123,34 @@ protected:
         const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
         EXPECT_EQ(status, 0) << check;
         return file;
+    }
+    // Vrg2.exe behind a script that keeps what the program writes to standard
+    // error, with a list of the numbered files 1.pdf and 2.pdf of the temporary folder.
+    void installListingTwo() {
+        install({"Vrg2.exe", "itextsharp.dll"});
+        const std::string plugin = linuxPath(PluginFolder);
+        std::filesystem::rename(plugin + "/Vrg2.exe", plugin + "/Vrg2.bin");
+        ASSERT_EQ(os::writeFile(std::wstring(PluginFolder) + L"\\Vrg2.exe",
+                                "#!/bin/sh\nexec '" + plugin + "/Vrg2.bin' 2>'" + plugin + "/stderr.txt'\n"),
+                  os::Status::ok);
+        ::chmod((plugin + "/Vrg2.exe").c_str(), 0755);
+        const std::wstring temp = Plot_TempFolder();
+        ASSERT_EQ(
+            os::writeFile(App_DataFolder + L"\\plot2.tm",
+                          "\xEF\xBB\xBF" + os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\na\r\n" +
+                                                      temp + L"\\2.pdf\r\nb\r\n")),
+            os::Status::ok);
+    }
+    // Runs the program installed by installListingTwo: its exit status, and in
+    // `errors` what it wrote to standard error.
+    int runListingTwo(std::string& errors) {
+        os::deleteFile(kTarget);
+        int code = -1;
+        EXPECT_EQ(
+            os::startAndWait(std::wstring(PluginFolder) + L"\\Vrg2.exe", L"", PluginFolder, &code, 60000),
+            os::Status::ok);
+        errors = slurp(std::wstring(PluginFolder) + L"\\stderr.txt");
+        return code;
     }
     std::vector<std::wstring> shown(const std::wstring& caption) const {
         std::vector<std::wstring> texts;
@@ -264,30 +300,32 @@ TEST_F(Merge, PlottedSheetsJoinInOrderWithBookmarks) {
     }
 }
 
-// Sheets joined one at a time: an input of two pages whose size and resources
-// come from its page tree, sharing one content stream and font, keeps both
-// pages whole beside a plain one-page input.
+// Sheets joined one at a time: an input of two pages whose size, rotation and
+// resources come from its page tree (each from the nearest node that has it,
+// unless the page has its own), sharing one content stream and font, keeps
+// both pages whole beside a plain one-page input.
 TEST_F(Merge, PagesInheritingFromTheirTreeJoinWhole) {
     install({"Vrg2.exe", "itextsharp.dll"});
     const std::wstring temp = Plot_TempFolder();
     const std::string content = "BT /F1 12 Tf 10 50 Td (Hello) Tj ET";
     const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] "
+        "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 200 100] /Rotate 90 "
         "/Resources << /Font << /F1 6 0 R >> >> >>",
         "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 7 0 R /Contents 5 0 R /Rotate 180 >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 /MediaBox [0 0 300 150] >>"};
     ASSERT_EQ(os::writeFile(temp + L"\\1.pdf", pdfOfObjects(objects)), os::Status::ok);
     ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", onePagePdf(100, 50)), os::Status::ok);
     const std::string file = joinChecked(temp, {L"A", L"B"});
     ASSERT_FALSE(file.empty());
     const std::string info = runCommand("pdfinfo -f 1 -l 3 " + file + " 2>&1");
-    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+3\n)"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +1 size:\s+200 x 100 pts)"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +2 rot:\s+90)"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +3 size:\s+100 x 50 pts)"))) << info;
+    for (const char* line : {R"(Pages:\s+3\n)", R"(Page +1 size:\s+200 x 100 pts)", R"(Page +1 rot:\s+90\n)",
+                             R"(Page +2 size:\s+300 x 150 pts)", R"(Page +2 rot:\s+180\n)",
+                             R"(Page +3 size:\s+100 x 50 pts)", R"(Page +3 rot:\s+0\n)"})
+        EXPECT_TRUE(std::regex_search(info, std::regex(line))) << line << "\n" << info;
     // Both pages of the first input show its text.
     const std::string text = runCommand("pdftotext -f 1 -l 2 " + file + " - 2>&1");
     EXPECT_EQ(std::count(text.begin(), text.end(), 'H'), 2) << text;
@@ -336,66 +374,124 @@ TEST_F(Merge, IndirectValuesAndASelfParentPageJoinWhole) {
     }
 }
 
-// A damaged input is refused: the program fails, names the file on standard
-// error and leaves no target, though the file before it was sound.
+// An input that cannot be joined soundly is refused: the program fails, names
+// the file on one line of standard error and leaves no target, though the file
+// before it was sound.
 TEST_F(Merge, DamagedInputsAreRefusedByName) {
-    install({"Vrg2.exe", "itextsharp.dll"});
-    // The program behind a script that keeps what it writes to standard error.
-    const std::string plugin = linuxPath(PluginFolder);
-    std::filesystem::rename(plugin + "/Vrg2.exe", plugin + "/Vrg2.bin");
-    ASSERT_EQ(os::writeFile(std::wstring(PluginFolder) + L"\\Vrg2.exe",
-                            "#!/bin/sh\nexec '" + plugin + "/Vrg2.bin' 2>'" + plugin + "/stderr.txt'\n"),
-              os::Status::ok);
-    ::chmod((plugin + "/Vrg2.exe").c_str(), 0755);
+    ASSERT_NO_FATAL_FAILURE(installListingTwo());
     const std::wstring temp = Plot_TempFolder();
     numbered(temp, {{100, 200}});
-    const std::string bom = "\xEF\xBB\xBF";
-    ASSERT_EQ(os::writeFile(App_DataFolder + L"\\plot2.tm",
-                            bom + os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\na\r\n" + temp +
-                                             L"\\2.pdf\r\nb\r\n")),
-              os::Status::ok);
     const std::string catalogue = "<< /Type /Catalog /Pages 2 0 R >>";
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>";
     const std::string sound = pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page});
+    const std::string twoKids = "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>";
     struct Case {
         const char* what;
         std::string pdf;
     } cases[] = {
         {"a page that reads as null",
          pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>", page})},
-        {"a page that is a number",
-         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, "7"})},
+        {"a page that is a number", pdfOfObjects({catalogue, twoKids, page, "7"})},
+        {"an entry of another type",
+         pdfOfObjects({catalogue, twoKids, page, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"})},
+        {"an entry without /Type that shows no page",
+         pdfOfObjects({catalogue, twoKids, page, "<< /Rotate 90 >>"})},
         {"a node that lists itself",
          pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page})},
+        {"a loop through nodes without /Type, in a file whose table is rebuilt",
+         slipped({catalogue, "<< /Kids [3 0 R 4 0 R] /Count 2 >>", page, "<< /Kids [2 0 R] /Count 1 >>"},
+                 [](PdfSlips& s) { s.startxref = 3; })},
         {"a page listed twice",
          pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", page})},
         {"no pages", pdfOfObjects({catalogue, "<< /Type /Pages /Kids [] /Count 0 >>"})},
         {"a page in place of the tree", pdfOfObjects({catalogue, "<< /Type /Page /MediaBox [0 0 10 10] >>"})},
-        {"a node not typed as one", pdfOfObjects({catalogue, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
-                                                  page, "<< /Kids [3 0 R] /Count 1 >>"})},
         {"a tree whose root has a parent with another page",
          pdfOfObjects({"<< /Type /Catalog /Pages 4 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
                        page, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>",
                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"})},
-        {"a stream shorter than its length",
-         pdfOfObjects({catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>",
-                       "<< /Length 900 >>\nstream\nBT ET\nendstream"})},
         {"a file cut short", sound.substr(0, sound.size() / 2)},
+        {"a file cut before its table", sound.substr(0, sound.find("xref"))},
         {"no PDF", "junk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", c.pdf), os::Status::ok);
-        int code = 0;
-        ASSERT_EQ(
-            os::startAndWait(std::wstring(PluginFolder) + L"\\Vrg2.exe", L"", PluginFolder, &code, 60000),
-            os::Status::ok);
-        EXPECT_EQ(code, 1);
+        std::string message;
+        EXPECT_EQ(runListingTwo(message), 1);
         EXPECT_FALSE(os::exists(kTarget));
-        const std::string message = slurp(std::wstring(PluginFolder) + L"\\stderr.txt");
         EXPECT_NE(message.find(os::toUtf8(temp + L"\\2.pdf")), std::string::npos) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// Inputs with the slips of careless writers, which the PDF library reads by
+// mending them, join as it reads them: each mended file is named on one line
+// of standard error, the joined file is clean, and the mended page keeps its
+// size, its rotation and resources inherited from its node, and its text.
+TEST_F(Merge, InputsTheReaderMendsJoinAsItReadsThem) {
+    ASSERT_NO_FATAL_FAILURE(installListingTwo());
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 50}});
+    const std::string content = "BT /F1 12 Tf 10 50 Td (Mended) Tj ET";
+    auto objects = [&](const std::string& node, const std::string& page, int lengthOff = 0) {
+        return std::vector<std::string>{
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< " + node + " /Count 1 /Rotate 90 /Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< " + page + " /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+            "<< /Length " + std::to_string(int(content.size()) + lengthOff) + " >>\nstream\n" + content +
+                "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    };
+    const std::string node = "/Type /Pages /Kids [3 0 R]";
+    const auto sound = objects(node, "/Type /Page");
+    std::string crlf = pdfOfObjects(sound);
+    for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
+    auto inline_page = sound;
+    inline_page[1] =
+        "<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 200 100] /Contents 4 0 R >>] /Count 1 "
+        "/Rotate 90 /Resources << /Font << /F1 5 0 R >> >> >>";
+    struct Case {
+        const char* what;
+        std::string pdf;
+        bool mended; // else read as it is, without a line
+    } cases[] = {
+        {"/Size one short", slipped(sound, [](PdfSlips& s) { s.size = -1; }), true},
+        {"blank lines before %PDF", slipped(sound, [](PdfSlips& s) { s.lead = "\r\n\r\n"; }), true},
+        {"startxref a few bytes off", slipped(sound, [](PdfSlips& s) { s.startxref = 3; }), true},
+        {"table offsets a few bytes off", slipped(sound, [](PdfSlips& s) { s.entries = 2; }), true},
+        {"a stream /Length 3 short", pdfOfObjects(objects(node, "/Type /Page", -3)), true},
+        {"a stream /Length past the end", pdfOfObjects(objects(node, "/Type /Page", 900)), true},
+        {"a page without /Type", pdfOfObjects(objects(node, "")), true},
+        {"a node without /Type", pdfOfObjects(objects("/Kids [3 0 R]", "/Type /Page")), true},
+        {"a page written inside /Kids", pdfOfObjects(inline_page), true},
+        {"a name with a plain # as before PDF 1.2", pdfOfObjects(objects(node, "/Type /Page /Old#Key 1")),
+         true},
+        {"line ends turned into CR LF", crlf, true},
+        {"no %%EOF", slipped(sound, [](PdfSlips& s) { s.end.clear(); }), false},
+        {"junk after %%EOF", slipped(sound, [](PdfSlips& s) { s.end += "\x1a junk\n"; }), false},
+    };
+    const std::string file = "'" + linuxPath(kTarget) + "'";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(os::writeFile(temp + L"\\2.pdf", c.pdf), os::Status::ok);
+        std::string message;
+        EXPECT_EQ(runListingTwo(message), 0) << message;
+        ASSERT_TRUE(os::exists(kTarget));
+        if (c.mended) {
+            EXPECT_EQ(message.rfind("Vrg2: " + os::toUtf8(temp + L"\\2.pdf") + ": repaired: ", 0), 0u)
+                << message;
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        } else {
+            EXPECT_EQ(message, "");
+        }
+        int status = -1;
+        const std::string check = runCommand("qpdf --check " + file + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        const std::string info = runCommand("pdfinfo -f 2 -l 2 " + file + " 2>&1");
+        for (const char* line :
+             {R"(Pages:\s+2\n)", R"(Page +2 size:\s+200 x 100 pts)", R"(Page +2 rot:\s+90\n)"})
+            EXPECT_TRUE(std::regex_search(info, std::regex(line))) << line << "\n" << info;
+        EXPECT_NE(runCommand("pdftotext -f 2 -l 2 " + file + " - 2>&1").find("Mended"), std::string::npos);
     }
 }
 

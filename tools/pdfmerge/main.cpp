@@ -9,8 +9,12 @@
 // and a row name per file. The data folder is "%APPDATA%\Korvix" of the os state the
 // plug-in passes. Each program needs its library file beside it and ends without
 // output and with exit status 1 when it is missing, on a damaged list, or when a
-// file cannot be read or is damaged (the message on standard error names it). It
-// writes a temporary file and renames it at the end, so no half-written target stays.
+// file cannot be read or cannot be joined soundly (the message on standard error
+// names it). An input that the PDF library reads by mending it (a cross-reference
+// table or a stream length a few bytes off, an entry of the page tree without
+// /Type) is joined as the library reads it, with a line on standard error naming
+// it. It writes a temporary file and renames it at the end, so no half-written
+// target stays.
 // The files are joined one after another straight into the output, so that a run of
 // thousands of sheets needs no more memory than its largest sheet.
 #include "os/codepage.h"
@@ -24,8 +28,10 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -143,6 +149,21 @@ bool markerRows(const std::wstring& markerFolder, const std::wstring& pdfFolder,
     return true;
 }
 
+// Reads every object of an input in the order of their numbers. The library
+// reads a damaged dictionary differently when a reference in it names an object
+// already read (a reference to a name where a key should be is then that key),
+// so that reading in a fixed order gives one reading of the file, whatever order
+// its page tree reaches its objects in. An object that cannot be read stays for
+// the join to meet (and refuse) if a page uses it.
+void readInOrder(QPDF& in) {
+    for (QPDFObjectHandle& object : in.getAllObjects()) {
+        try {
+            object.getTypeCode();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 // Writes a PDF file object by object: each input is read, its pages and
 // everything they use are written out and the input is let go before the
 // next one is read, so that memory holds one input at a time and the file
@@ -154,15 +175,17 @@ public:
         m_PagesId = reserve();
     }
 
-    // Appends the pages of one input; the object number of its first page.
-    // Throws Damaged when the input is not a sound PDF with pages.
-    std::uint64_t addInput(const std::string& path) {
+    // Appends the pages of one input as the PDF library reads it; the object
+    // number of its first page. What had to be mended to read it is added to
+    // `repairs`. Throws Damaged when its pages cannot be joined soundly.
+    std::uint64_t addInput(const std::string& path, std::vector<std::string>& repairs) {
         QPDF in;
         in.setSuppressWarnings(true);
         in.processFile(path.c_str());
+        readInOrder(in);
         m_Numbers.clear();
         m_Inherited.clear();
-        std::vector<QPDFObjectHandle> pages = pageTree(in);
+        std::vector<QPDFObjectHandle> pages = pageTree(in, repairs);
         std::vector<QPDFObjectHandle> pending;
         for (QPDFObjectHandle& page : pages) m_Pages.push_back(numberOf(page, pending));
         const std::uint64_t first = m_Pages[m_Pages.size() - pages.size()];
@@ -172,9 +195,11 @@ public:
             writeObject(object, pending);
         }
         m_Inherited.clear();
-        // What the reader had to mend or could not read (a broken cross-reference
-        // table, an object that is no object, a stream cut short) is damage too.
-        if (in.anyWarnings()) throw Damaged(in.getWarnings().front().getMessageDetail());
+        // What the reader mended while reading (a cross-reference table rebuilt, a
+        // stream length recovered); its bare "file is damaged" says nothing more.
+        for (const QPDFExc& warning : in.getWarnings())
+            if (warning.getMessageDetail() != "file is damaged")
+                repairs.push_back(warning.getMessageDetail());
         return first;
     }
 
@@ -192,14 +217,16 @@ public:
             writeBody(firstItem + k + 1, text + " >>");
         }
         writeBody(m_OutlinesId, "<< /Type /Outlines /First " + ref(firstItem + 1) + " /Last " +
-                                 ref(firstItem + items.size()) + " /Count " + std::to_string(items.size()) + " >>");
+                                    ref(firstItem + items.size()) + " /Count " +
+                                    std::to_string(items.size()) + " >>");
     }
 
     // The page tree, the catalogue, the cross-reference table and the trailer.
     bool finish() {
         std::string kids;
         for (std::uint64_t page : m_Pages) kids += ref(page) + " ";
-        writeBody(m_PagesId, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(m_Pages.size()) + " >>");
+        writeBody(m_PagesId,
+                  "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(m_Pages.size()) + " >>");
         const std::uint64_t root = reserve();
         std::string catalogue = "<< /Type /Catalog /Pages " + ref(m_PagesId);
         if (m_OutlinesId != 0) catalogue += " /Outlines " + ref(m_OutlinesId) + " /PageMode /UseOutlines";
@@ -218,6 +245,25 @@ public:
 
 private:
     static std::string ref(std::uint64_t n) { return std::to_string(n) + " 0 R"; }
+
+    // A name as read ("/" and its characters) in PDF syntax: a delimiter, "#" and
+    // what is no visible ASCII written as "#" and two hex digits. The reader holds
+    // a "#" that starts no code (as older files wrote a plain "#") as a null
+    // character, which no name can hold: it is that "#".
+    static std::string name(const std::string& value) {
+        std::string text = "/";
+        for (std::size_t k = 1; k < value.size(); ++k) {
+            const unsigned char c = value[k] == '\0' ? '#' : static_cast<unsigned char>(value[k]);
+            if (c < 0x21 || c > 0x7E || std::strchr("#()<>[]{}/%", c) != nullptr) {
+                char code[4];
+                std::snprintf(code, sizeof code, "#%02X", c);
+                text += code;
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+        return text;
+    }
 
     void put(const std::string& bytes) { put(bytes.data(), bytes.size()); }
     void put(const void* data, std::size_t size) {
@@ -249,11 +295,14 @@ private:
     // The pages of an input in order: the leaves of the page tree walked from the
     // catalogue's /Pages down the /Kids arrays. Every inner node stands for the
     // joined file's one node; each page gets the attributes it inherits (resources,
-    // boxes, rotation) from its nearest node that has them. A tree whose root is
-    // no node or has a parent, that lists an object twice (a loop, a page twice),
-    // that holds an entry that is neither a page (/Type /Page) nor a node (/Type
-    // /Pages with /Kids), or that has no pages is damage.
-    std::vector<QPDFObjectHandle> pageTree(QPDF& in) {
+    // boxes, rotation) from its nearest node that has them. An entry is a node when
+    // it has /Kids and a page when it has none; without /Type its keys must show
+    // it as one (a page has /Contents or /MediaBox), and a page written inside
+    // /Kids is taken as an object of its own: these are noted as repairs. A tree
+    // whose root is no node or has a parent, that lists an object twice (a loop, a
+    // page twice), that holds an entry that is neither a page nor a node (a /Type
+    // of another kind, a missing object), or that has no pages is damage.
+    std::vector<QPDFObjectHandle> pageTree(QPDF& in, std::vector<std::string>& repairs) {
         using Attributes = std::map<std::string, QPDFObjectHandle>;
         struct Frame {
             QPDFObjectHandle kids;
@@ -263,17 +312,26 @@ private:
         std::vector<QPDFObjectHandle> pages;
         std::set<QPDFObjGen> seen;
         std::vector<Frame> stack;
+        const auto notEntry = [] {
+            return Damaged("its page tree holds an entry that is no page and no node of pages");
+        };
         auto enter = [&](QPDFObjectHandle node, const Attributes& above) {
-            if (!node.isIndirect() || !node.isDictionary())
-                throw Damaged("its page tree holds an entry that is no page and no node of pages");
+            if (!node.isDictionary()) throw notEntry();
             if (!seen.insert(node.getObjGen()).second)
                 throw Damaged("its page tree lists object " + node.getObjGen().unparse(' ') +
                               " more than once");
             QPDFObjectHandle kids = node.getKey("/Kids");
             const bool inner = !kids.isNull();
-            if (inner ? !kids.isArray() || !node.getKey("/Type").isNameAndEquals("/Pages")
-                      : !node.getKey("/Type").isNameAndEquals("/Page"))
-                throw Damaged("its page tree holds an entry that is no page and no node of pages");
+            if (inner && !kids.isArray()) throw notEntry();
+            QPDFObjectHandle type = node.getKey("/Type");
+            if (type.isNull()) {
+                if (!inner && node.getKey("/Contents").isNull() && node.getKey("/MediaBox").isNull())
+                    throw notEntry();
+                repairs.push_back(std::string(inner ? "a node" : "a page") +
+                                  " of its page tree has no /Type");
+            } else if (!type.isNameAndEquals(inner ? "/Pages" : "/Page")) {
+                throw notEntry();
+            }
             if (!inner) {
                 pages.push_back(node);
                 Attributes& missing = m_Inherited[node.getObjGen()];
@@ -289,6 +347,11 @@ private:
         };
         QPDFObjectHandle root = in.getRoot().getKey("/Pages");
         if (!root.isDictionary() || root.getKey("/Kids").isNull()) throw Damaged("it has no page tree");
+        if (!root.isIndirect()) {
+            root = in.makeIndirectObject(root);
+            in.getRoot().replaceKey("/Pages", root);
+            repairs.push_back("its page tree is no object of its own");
+        }
         // A root with a parent is a node inside a larger tree, whose other pages it would leave out.
         if (!root.getKey("/Parent").isNull())
             throw Damaged("its catalogue names a node inside its page tree");
@@ -300,6 +363,12 @@ private:
                 continue;
             }
             QPDFObjectHandle kid = top.kids.getArrayItem(top.next++);
+            if (!kid.isIndirect() && kid.isDictionary()) {
+                // Written inside /Kids: an object of its own, as a page tree's entries are.
+                kid = in.makeIndirectObject(kid);
+                top.kids.setArrayItem(top.next - 1, kid);
+                repairs.push_back("an entry of its page tree is no object of its own");
+            }
             const Attributes inherited = top.inherited;
             enter(kid, inherited);
         }
@@ -322,6 +391,7 @@ private:
         // An indirect number, name, string, boolean or null: its value (a handle of
         // an indirect object unparses as its reference).
         if (object.isString()) return QPDFObjectHandle::newString(object.getStringValue()).unparseBinary();
+        if (object.isName()) return name(object.getName());
         return object.unparseResolved();
     }
 
@@ -331,7 +401,7 @@ private:
         std::string text = "<<";
         auto add = [&](const std::string& key, const std::string& value) {
             text += ' ';
-            text += QPDFObjectHandle::newName(key).unparse();
+            text += name(key);
             text += ' ';
             text += value;
         };
@@ -340,6 +410,7 @@ private:
             add(key, unparse(value, pending));
         }
         if (page) {
+            if (dict.getKey("/Type").isNull()) add("/Type", "/Page");
             for (auto& [key, value] : m_Inherited[dict.getObjGen()]) add(key, unparse(value, pending));
             add("/Parent", ref(m_PagesId));
         }
@@ -374,9 +445,25 @@ private:
     std::map<QPDFObjGen, std::map<std::string, QPDFObjectHandle>> m_Inherited;
 };
 
+// One line on standard error for an input the reader had to mend: its path and
+// the first repairs (control characters of the library's texts as spaces).
+void reportRepairs(const std::wstring& path, const std::vector<std::string>& repairs) {
+    constexpr std::size_t kShown = 3;
+    std::vector<std::string> kinds; // each repair once, in the order met
+    for (const std::string& repair : repairs)
+        if (std::find(kinds.begin(), kinds.end(), repair) == kinds.end()) kinds.push_back(repair);
+    std::string line = os::toUtf8(path) + ": repaired:";
+    for (std::size_t k = 0; k < kinds.size() && k < kShown; ++k) line += (k == 0 ? " " : "; ") + kinds[k];
+    if (kinds.size() > kShown) line += "; and " + std::to_string(kinds.size() - kShown) + " more";
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::fprintf(stderr, "Vrg%d: %s\n", VRG_KIND, line.c_str());
+}
+
 // Joins the rows' pages in order into the target (Linux path), with bookmarks if
-// asked. False with the reason when an input cannot be read or is damaged (the
-// reason names it) or the target cannot be written; no target is left then.
+// asked; an input the reader had to mend is named on standard error. False with
+// the reason when an input cannot be read or joined soundly (the reason names
+// it) or the target cannot be written; no target is left then.
 bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmarks, std::string& error) {
     std::vector<std::string> paths;
     for (const Row& row : rows) {
@@ -399,8 +486,11 @@ bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmar
         std::vector<std::pair<std::string, std::uint64_t>> outlines;
         std::size_t k = 0;
         try {
-            for (; k < rows.size(); ++k)
-                outlines.emplace_back(os::toUtf8(rows[k].name), writer.addInput(paths[k]));
+            for (; k < rows.size(); ++k) {
+                std::vector<std::string> repairs;
+                outlines.emplace_back(os::toUtf8(rows[k].name), writer.addInput(paths[k], repairs));
+                if (!repairs.empty()) reportRepairs(rows[k].path, repairs);
+            }
             if (bookmarks) writer.addOutlines(outlines);
             good = writer.finish();
             if (!good) error = "the joined file cannot be written";
