@@ -69,6 +69,11 @@ public:
     // Copies layer, colour, linetype, linetype scale, lineweight and visibility.
     Status setPropertiesFrom(const Entity* other);
 
+    // The style (text or dimension style) the entity names in a drawing file
+    // that the drawing does not define: kept as read, so that a save names it
+    // again. Unused while the entity has a style record.
+    std::wstring fileStyleName;
+
     // Geometric extents in world coordinates; notApplicable for entities
     // without extent (an empty block, a proxy without graphics).
     Status getGeomExtents(Extents3d& ext) const { return subGetGeomExtents(ext); }

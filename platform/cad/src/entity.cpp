@@ -250,6 +250,7 @@ void Entity::copyEntityFrom(const Entity& o) {
     ltScaleSet_ = o.ltScaleSet_;
     lineWeight_ = o.lineWeight_;
     visibility_ = o.visibility_;
+    fileStyleName = o.fileStyleName;
 }
 
 void Entity::copyBaseFrom(const DbObject& other) {
