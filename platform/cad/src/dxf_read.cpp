@@ -187,7 +187,7 @@ private:
         if (!style.isNull())
             e->setTextStyle(style);
         else
-            e->fileStyleName = codec_.decode(name);
+            e->setFileStyleName(codec_.decode(name));
     }
     Status readTableRecord(const FileObject& o);
     Entity* makeEntity(const FileObject& o);
@@ -1329,7 +1329,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
             if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
             if (auto* d = dynamic_cast<Dimension*>(open)) {
                 d->setDimensionStyle(sid);
-                if (sid.isNull()) d->fileStyleName = styleName;
+                if (sid.isNull()) d->setFileStyleName(styleName);
                 d->setDimBlockId(bid);
             }
             open->close();

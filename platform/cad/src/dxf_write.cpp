@@ -307,7 +307,7 @@ void Writer::writtenPointers(Groups& g, const RawGroups& pointers) const {
 
 std::wstring Writer::styleNameOf(ObjectId style, const Entity* e, ObjectId table) const {
     if (auto* r = peekAs<SymbolTableRecord>(style); r && !r->isErased()) return r->getName();
-    if (!e->fileStyleName.empty()) return e->fileStyleName;
+    if (!e->fileStyleName().empty()) return e->fileStyleName();
     ObjectId standard;
     if (auto* t = peekAs<SymbolTable>(table); t && t->getAt(L"Standard", standard) == Status::ok)
         if (auto* r = peekAs<SymbolTableRecord>(standard)) return r->getName();
