@@ -787,14 +787,16 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
 24 0.0
 34 0.0
 )" + textOfStyle("TEXT", "31", "7 TITLE\n") + textOfStyle("MTEXT", "32", "7 NOTES\n") +
-                                           textOfStyle("TEXT", "33", ""))),
-         {"\r\n  3\r\nDIMSTYLE1\r\n", "\r\n  7\r\nTITLE\r\n", "\r\n  7\r\nNOTES\r\n", "\r\n  7\r\nSTANDARD\r\n"}},
+                                                                             textOfStyle("TEXT", "33", ""))),
+         {"\r\n  3\r\nDIMSTYLE1\r\n", "\r\n  7\r\nTITLE\r\n", "\r\n  7\r\nNOTES\r\n",
+          "\r\n  7\r\nSTANDARD\r\n"}},
         {"a layout among the entities, and no classes",
          drawingOf(section("ENTITIES", "0 LAYOUT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbLayout\n1 Odd\n")),
          {"\r\n  0\r\nLAYOUT\r\n  5\r\n30\r\n"}},
         {"classes after the entities, and a class without a name",
-         drawingOf(section("ENTITIES", "0 ZZ_MARK\n5 30\n100 AcDbEntity\n8 0\n100 ZzMark\n10 1.0\n20 2.0\n30 0.0\n"
-                                       "0 \n5 31\n100 AcDbEntity\n8 0\n") +
+         drawingOf(section("ENTITIES",
+                           "0 ZZ_MARK\n5 30\n100 AcDbEntity\n8 0\n100 ZzMark\n10 1.0\n20 2.0\n30 0.0\n"
+                           "0 \n5 31\n100 AcDbEntity\n8 0\n") +
                    section("CLASSES", "0 CLASS\n1 ZZ_MARK\n2 ZzMark\n3 ZzApp\n90 0\n280 0\n281 1\n"
                                       "0 CLASS\n1 \n2 Nameless\n3 ZzApp\n90 0\n280 0\n281 1\n")),
          {"\r\n  0\r\nZZ_MARK\r\n  5\r\n30\r\n", "\r\n  1\r\nZZ_MARK\r\n  2\r\nZzMark\r\n"}},
@@ -829,7 +831,8 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
          {"\r\n  5\r\n40\r\n330\r\nC\r\n", "\r\n  5\r\n42\r\n330\r\n41\r\n", "\r\n  5\r\n43\r\n330\r\n44\r\n",
           "\r\n  5\r\n44\r\n330\r\n43\r\n", "\r\n  0\r\nACDBPLACEHOLDER\r\n  5\r\n45\r\n"}},
         {"hatches solid by their pattern's name, an ellipse starting at 1e17",
-         drawingOf(section("ENTITIES", hatchOfPattern("30", "SOLID", "") + hatchOfPattern("31", "SOLID", "70 0\n") +
+         drawingOf(section("ENTITIES", hatchOfPattern("30", "SOLID", "") +
+                                           hatchOfPattern("31", "SOLID", "70 0\n") +
                                            R"(0 ELLIPSE
 5 32
 100 AcDbEntity

@@ -236,7 +236,8 @@ private:
     std::vector<BlockRef> refs_;
     // Records by their name as the file writes it, so that each name is looked up once.
     std::unordered_map<std::string, ObjectId> layers_, linetypes_, styles_;
-    bool unclassedProxies_ = false; // entities of types no class read so far declares
+    bool unclassedProxies_ = false;      // entities of types no class read so far declares
+    bool lateEntityClasses_ = false;     // entity classes declared after such entities
     std::vector<ObjectId> dictionaries_; // the file's dictionaries in its order
 };
 
@@ -302,6 +303,7 @@ void Builder::readClass(const FileObject& o) {
     // A class without a DXF name names no type; of a name declared twice the
     // first declaration holds, as a save writes only that one.
     if (!c.dxfName.empty()) classes_.emplace(upperKey(c.dxfName), c);
+    lateEntityClasses_ = lateEntityClasses_ || (unclassedProxies_ && c.isEntity);
     db_->fileClasses().push_back(
         {c.dxfName, c.className, c.appName, c.proxyFlags, int(integer(o, 280)), c.isEntity});
 }
@@ -1445,7 +1447,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
     p->originalDxfName = wt.empty() ? std::wstring(L"ACAD_PROXY_ENTITY") : wt;
     auto cd = classes_.find(upperKey(wt));
     if (cd != classes_.end()) p->originalClassName = cd->second.className;
-    else unclassedProxies_ = true;
+    else
+        unclassedProxies_ = true;
     p->groups = groupsAfterCommon(o, codec_);
     return p;
 }
@@ -1457,7 +1460,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
 // that is no entity class.
 const RxClass* Builder::declaredEntityClass(const std::wstring& type) {
     auto cd = classes_.find(upperKey(type));
-    if (cd == classes_.end() || !cd->second.isEntity || equalNoCase(type, L"ACAD_PROXY_ENTITY")) return nullptr;
+    if (cd == classes_.end() || !cd->second.isEntity || equalNoCase(type, L"ACAD_PROXY_ENTITY"))
+        return nullptr;
     const RxClass* cls = ClassRegistry::instance().findByDxfName(type);
     if (!cls) {
         ClassInfo info;
@@ -1475,7 +1479,7 @@ const RxClass* Builder::declaredEntityClass(const std::wstring& type) {
 // section after the entities) become entities of that class, as they are
 // when the file is read again from a save, which writes the classes first.
 void Builder::classifyEarlyProxies() {
-    if (!unclassedProxies_) return;
+    if (!lateEntityClasses_) return;
     for (std::size_t s = 0; s < db_->objectCount(); ++s) {
         ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
         auto* p = peekAs<ProxyEntity>(id);

@@ -1278,7 +1278,8 @@ void Writer::collectTheRest(std::vector<ObjectId>& order) {
             auto it = state.find(at);
             if (it == state.end() || it->second == 2) break; // an owner that is no waiting object
             if (it->second == 1) {
-                for (auto k = std::find(path.begin(), path.end(), at); k != path.end(); ++k) inCycle.insert(*k);
+                for (auto k = std::find(path.begin(), path.end(), at); k != path.end(); ++k)
+                    inCycle.insert(*k);
                 break;
             }
             it->second = 1;
