@@ -66,6 +66,8 @@ PY
     else
         /usr/bin/python3 "$root/fuzz/target_seeds.py" "$target" "$corpus" "$root"
     fi
+    # Whole inputs kept as seeds (drawings that once changed from save to save, say).
+    if [ -d "$root/fuzz/seeds/$target" ]; then cp "$root/fuzz/seeds/$target"/* "$corpus"/; fi
 fi
 cd "$build/$target"
 # One job runs in this process (its statistics on standard error); more run as workers

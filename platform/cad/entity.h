@@ -69,6 +69,12 @@ public:
     // Copies layer, colour, linetype, linetype scale, lineweight and visibility.
     Status setPropertiesFrom(const Entity* other);
 
+    // The style (text or dimension style) the entity names in a drawing file
+    // that the drawing does not define: kept as read, so that a save names it
+    // again. Unused while the entity has a style record.
+    const std::wstring& fileStyleName() const;
+    void setFileStyleName(const std::wstring& name);
+
     // Geometric extents in world coordinates; notApplicable for entities
     // without extent (an empty block, a proxy without graphics).
     Status getGeomExtents(Extents3d& ext) const { return subGetGeomExtents(ext); }
@@ -113,6 +119,8 @@ private:
     struct PendingNames {
         std::wstring layer;
         std::wstring linetype;
+        std::wstring style; // the file's style name (fileStyleName)
+        bool empty() const { return layer.empty() && linetype.empty() && style.empty(); }
     };
     std::unique_ptr<PendingNames> pending_;
     PendingNames& pending();

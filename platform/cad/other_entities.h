@@ -83,6 +83,11 @@ public:
     std::vector<ObjectId> frozenLayers;
     int statusFlags = 0x8060;  // (90)
     std::wstring styleSheet;
+    // Pointer groups of a drawing file that the viewport does not model (its
+    // sun, its coordinate systems, background, visual style ...), code and
+    // handle as read; a save writes those whose object it writes. Not copied
+    // with the viewport.
+    RawGroups filePointers;
     DbObject* clone() const override;
 
 protected:

@@ -663,3 +663,283 @@ TEST(DxfLossless, EveryDrawingOfTheTestsSavesWholeAndStable) {
         EXPECT_EQ(saveReopenFault(*db), "");
     }
 }
+
+namespace {
+
+// A drawing of version 2013 from its sections' groups ("CODE VALUE" lines).
+std::string drawingOf(const std::string& sections) {
+    return dxfFrom("0 SECTION\n2 HEADER\n9 $ACADVER\n1 AC1027\n9 $HANDSEED\n5 200\n0 ENDSEC\n" + sections +
+                   "0 EOF\n");
+}
+
+std::string section(const std::string& name, const std::string& groups) {
+    return "0 SECTION\n2 " + name + "\n" + groups + "0 ENDSEC\n";
+}
+
+// Style tables whose records are spelled in capitals.
+const char* kUpperStyles = R"(0 TABLE
+2 STYLE
+5 3
+330 0
+100 AcDbSymbolTable
+70 1
+0 STYLE
+5 11
+330 3
+100 AcDbSymbolTableRecord
+100 AcDbTextStyleTableRecord
+2 STANDARD
+70 0
+3 txt
+0 ENDTAB
+0 TABLE
+2 DIMSTYLE
+5 A
+330 0
+100 AcDbSymbolTable
+70 1
+100 AcDbDimStyleTable
+0 DIMSTYLE
+105 27
+330 A
+100 AcDbSymbolTableRecord
+100 AcDbDimStyleTableRecord
+2 STANDARD
+70 0
+0 ENDTAB
+)";
+
+// A hatch of one triangle, with the pattern and flag groups given.
+std::string hatchOfPattern(const std::string& handle, const std::string& pattern, const std::string& flags) {
+    return "0 HATCH\n5 " + handle + "\n100 AcDbEntity\n8 0\n100 AcDbHatch\n10 0.0\n20 0.0\n30 0.0\n" +
+           "210 0.0\n220 0.0\n230 1.0\n2 " + pattern + "\n" + flags +
+           "71 0\n91 1\n92 2\n72 0\n73 1\n93 3\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n10 0.0\n20 1.0\n97 0\n75 0\n";
+}
+
+// A text or multiline text with the style group given.
+std::string textOfStyle(const std::string& type, const std::string& handle, const std::string& style) {
+    bool text = type == "TEXT";
+    return "0 " + type + "\n5 " + handle + "\n100 AcDbEntity\n8 0\n100 " + (text ? "AcDbText" : "AcDbMText") +
+           "\n10 0.0\n20 0.0\n30 0.0\n40 2.5\n1 A\n" + style + (text ? "100 AcDbText\n" : "");
+}
+
+// Objects that nothing reaches from the named-objects dictionary or a
+// written object: an xrecord and a dictionary that own each other, and an
+// object without an owner.
+const char* kUnreachedObjects = R"(0 XRECORD
+5 43
+330 44
+100 AcDbXrecord
+280 1
+0 DICTIONARY
+5 44
+330 43
+100 AcDbDictionary
+281 1
+3 BACK
+350 43
+0 ACDBPLACEHOLDER
+5 45
+)";
+
+struct SavedDrawing {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> saved; // groups the save must hold (CR LF lines, codes as written)
+};
+
+} // namespace
+
+// Drawings of other writers whose saves once changed on a second save or
+// left out an object: each keeps its objects and gives the same bytes when
+// saved, opened and saved again, and its save holds what it read.
+TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
+    const std::vector<SavedDrawing> cases = {
+        {"styles the drawing lacks, beside records spelled in capitals",
+         drawingOf(section("TABLES", kUpperStyles) + section("ENTITIES", R"(0 DIMENSION
+5 30
+100 AcDbEntity
+8 0
+100 AcDbDimension
+2 *D1
+10 1.0
+20 0.0
+30 0.0
+11 0.5
+21 1.0
+31 0.0
+70 1
+3 DIMSTYLE1
+100 AcDbAlignedDimension
+13 0.0
+23 0.0
+33 0.0
+14 1.0
+24 0.0
+34 0.0
+)" + textOfStyle("TEXT", "31", "7 TITLE\n") + textOfStyle("MTEXT", "32", "7 NOTES\n") +
+                                                                             textOfStyle("TEXT", "33", ""))),
+         {"\r\n  3\r\nDIMSTYLE1\r\n", "\r\n  7\r\nTITLE\r\n", "\r\n  7\r\nNOTES\r\n",
+          "\r\n  7\r\nSTANDARD\r\n"}},
+        {"a layout among the entities, and no classes",
+         drawingOf(section("ENTITIES", "0 LAYOUT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbLayout\n1 Odd\n")),
+         {"\r\n  0\r\nLAYOUT\r\n  5\r\n30\r\n"}},
+        {"classes after the entities, and a class without a name",
+         drawingOf(section("ENTITIES",
+                           "0 ZZ_MARK\n5 30\n100 AcDbEntity\n8 0\n100 ZzMark\n10 1.0\n20 2.0\n30 0.0\n"
+                           "0 \n5 31\n100 AcDbEntity\n8 0\n") +
+                   section("CLASSES", "0 CLASS\n1 ZZ_MARK\n2 ZzMark\n3 ZzApp\n90 0\n280 0\n281 1\n"
+                                      "0 CLASS\n1 \n2 Nameless\n3 ZzApp\n90 0\n280 0\n281 1\n")),
+         {"\r\n  0\r\nZZ_MARK\r\n  5\r\n30\r\n", "\r\n  1\r\nZZ_MARK\r\n  2\r\nZzMark\r\n"}},
+        {"a layout entry that is no dictionary, an owner cycle, an unlisted entry, an object nothing reaches",
+         drawingOf(section("OBJECTS", R"(0 DICTIONARY
+5 C
+330 0
+100 AcDbDictionary
+281 1
+3 ACAD_LAYOUT
+350 40
+3 KEPT
+350 41
+0 XRECORD
+5 40
+330 C
+100 AcDbXrecord
+280 1
+1 not a dictionary
+0 DICTIONARY
+5 41
+330 C
+100 AcDbDictionary
+281 1
+0 XRECORD
+5 42
+330 41
+100 AcDbXrecord
+280 1
+1 owned, not listed
+)" + std::string(kUnreachedObjects))),
+         {"\r\n  5\r\n40\r\n330\r\nC\r\n", "\r\n  5\r\n42\r\n330\r\n41\r\n", "\r\n  5\r\n43\r\n330\r\n44\r\n",
+          "\r\n  5\r\n44\r\n330\r\n43\r\n", "\r\n  0\r\nACDBPLACEHOLDER\r\n  5\r\n45\r\n"}},
+        {"hatches solid by their pattern's name, an ellipse starting at 1e17",
+         drawingOf(section("ENTITIES", hatchOfPattern("30", "SOLID", "") +
+                                           hatchOfPattern("31", "SOLID", "70 0\n") +
+                                           R"(0 ELLIPSE
+5 32
+100 AcDbEntity
+8 0
+100 AcDbEllipse
+10 0.0
+20 0.0
+30 0.0
+11 2.0
+21 0.0
+31 0.0
+210 0.0
+220 0.0
+230 1.0
+40 0.5
+41 1e17
+42 6.283185307179586
+)")),
+         {"\r\n 70\r\n1\r\n", "\r\n 76\r\n1\r\n"}},
+        {"a viewport's sun and other pointers",
+         drawingOf(section("ENTITIES", R"(0 VIEWPORT
+5 30
+100 AcDbEntity
+67 1
+8 0
+100 AcDbViewport
+10 5.0
+20 5.0
+30 0.0
+40 10.0
+41 10.0
+68 1
+69 2
+12 0.0
+22 0.0
+16 0.0
+26 0.0
+36 1.0
+45 10.0
+90 32864
+340 0
+1 
+345 0
+346 0
+332 61
+333 62
+334 63
+361 60
+)") + section("OBJECTS", R"(0 DICTIONARY
+5 C
+330 0
+100 AcDbDictionary
+281 1
+0 SUN
+5 60
+330 30
+100 AcDbSun
+90 1
+0 XRECORD
+5 61
+330 30
+100 AcDbXrecord
+280 1
+0 XRECORD
+5 62
+330 30
+100 AcDbXrecord
+280 1
+0 XRECORD
+5 63
+330 30
+100 AcDbXrecord
+280 1
+)")),
+         {"\r\n332\r\n61\r\n333\r\n62\r\n334\r\n63\r\n361\r\n60\r\n", "\r\n  0\r\nSUN\r\n  5\r\n60\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Database> db = read(c.bytes);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(saveReopenFault(*db), "");
+        std::string saved;
+        ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+        for (const std::string& s : c.saved) EXPECT_NE(saved.find(s), std::string::npos) << s;
+    }
+}
+
+// Objects nothing written reaches are saved by the last pass over the
+// drawing: an object without an owner, and two that own each other.
+TEST(DxfLossless, ObjectsNothingReachesAreSaved) {
+    std::unique_ptr<Database> db = read(drawingOf(section("OBJECTS", R"(0 DICTIONARY
+5 C
+330 0
+100 AcDbDictionary
+281 1
+)" + std::string(kUnreachedObjects))));
+    ASSERT_TRUE(db);
+    std::string saved;
+    ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+    std::unique_ptr<Database> back = read(saved);
+    ASSERT_TRUE(back);
+    for (Handle h : {0x43, 0x44, 0x45}) EXPECT_TRUE(back->idFromHandle(h).isValid()) << h;
+}
+
+// Ellipses of large parameters keep their arc: the sweep of one starting at
+// 1e17 and ending at 2 pi is the rest of the turn from 1e17's angle, not a
+// whole ellipse; a whole one stays whole.
+TEST(DxfLossless, EllipsesOfLargeParametersKeepTheirArc) {
+    Ellipse arc, whole;
+    ASSERT_EQ(arc.set({0, 0, 0}, {0, 0, 1}, {2, 0, 0}, 0.5, 1e17, 2 * kPi), Status::ok);
+    ASSERT_EQ(whole.set({0, 0, 0}, {0, 0, 1}, {2, 0, 0}, 0.5, -1e17, -1e17), Status::ok);
+    double start = std::fmod(1e17, 2 * kPi), p0 = 0, p1 = 0;
+    arc.getStartParam(p0);
+    arc.getEndParam(p1);
+    EXPECT_FALSE(arc.isClosed());
+    EXPECT_NEAR(p0, start, 1e-12);
+    EXPECT_NEAR(p1, 2 * kPi, 1e-12);
+    EXPECT_TRUE(whole.isClosed());
+}

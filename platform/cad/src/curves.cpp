@@ -363,6 +363,21 @@ Status Ellipse::set(const Point3d& center, const Vector3d& normal, const Vector3
     ratio_ = std::min(ratio, 1.0);
     startParam_ = startParam;
     endParam_ = endParam;
+    // Parameters so large that a turn is lost in their precision (a start of
+    // 1e17 and its end one sweep later are the same number) are taken as the
+    // angles they stand for, from 0 to 2 pi, keeping the arc's sweep; a closed
+    // ellipse stays closed.
+    constexpr double kLargest = 65536;
+    if (std::isfinite(startParam) && std::isfinite(endParam) &&
+        (std::fabs(startParam) > kLargest || std::fabs(endParam) > kLargest)) {
+        bool closed = isClosed();
+        auto turn = [](double p) {
+            double a = std::fmod(p, 2 * kPi);
+            return a < 0 ? a + 2 * kPi : a;
+        };
+        startParam_ = turn(startParam);
+        endParam_ = closed ? startParam_ + 2 * kPi : turn(endParam);
+    }
     return Status::ok;
 }
 

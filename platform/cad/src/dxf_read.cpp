@@ -179,9 +179,16 @@ private:
                           ObjectId (Database::*lookup)(const std::wstring&) const);
     Color colorOf(const FileObject& o) const;
     void readCommonEntity(Entity* e, const FileObject& o);
-    ObjectId textStyle(const FileObject& o) {
+    // The text style of a text or multiline text (group 7); a name the
+    // drawing does not define is kept as read.
+    template <class T> void readTextStyle(T* e, const FileObject& o) {
         const Pair* p = find(o, 7);
-        return recordByName(styles_, p ? p->value : std::string_view("Standard"), &Database::textStyleId);
+        std::string_view name = p ? p->value : std::string_view("Standard");
+        ObjectId style = recordByName(styles_, name, &Database::textStyleId);
+        if (!style.isNull())
+            e->setTextStyle(style);
+        else
+            e->setFileStyleName(codec_.decode(name));
     }
     Status readTableRecord(const FileObject& o);
     Entity* makeEntity(const FileObject& o);
@@ -198,6 +205,8 @@ private:
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
     void linkLayoutsToTheirRecords();
     void settleOwners();
+    const RxClass* declaredEntityClass(const std::wstring& type);
+    void classifyEarlyProxies();
 
     dxf::ObjectReader& reader_;
     DxfError* err_;
@@ -230,6 +239,9 @@ private:
     std::vector<BlockRef> refs_;
     // Records by their name as the file writes it, so that each name is looked up once.
     std::unordered_map<std::string, ObjectId> layers_, linetypes_, styles_;
+    bool unclassedProxies_ = false;      // entities of types no class read so far declares
+    bool lateEntityClasses_ = false;     // entity classes declared after such entities
+    std::vector<ObjectId> dictionaries_; // the file's dictionaries in its order
 };
 
 // ---- header ----
@@ -291,7 +303,10 @@ void Builder::readClass(const FileObject& o) {
     c.appName = str(o, 3);
     c.proxyFlags = int(integer(o, 90));
     c.isEntity = integer(o, 281) != 0;
-    classes_[upperKey(c.dxfName)] = c;
+    // A class without a DXF name names no type; of a name declared twice the
+    // first declaration holds, as a save writes only that one.
+    if (!c.dxfName.empty()) classes_.emplace(upperKey(c.dxfName), c);
+    lateEntityClasses_ = lateEntityClasses_ || (unclassedProxies_ && c.isEntity);
     db_->fileClasses().push_back(
         {c.dxfName, c.className, c.appName, c.proxyFlags, int(integer(o, 280)), c.isEntity});
 }
@@ -1072,8 +1087,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(own, 72), 0, 5)));
         // Attributes and definitions keep their vertical mode in group 74.
         e->setVerticalMode(TextVertMode(std::clamp<long long>(integer(own, t == "TEXT" ? 73 : 74), 0, 3)));
-        ObjectId style = textStyle(own);
-        if (!style.isNull()) e->setTextStyle(style);
+        readTextStyle(e, own);
         // Multiline attributes carry an embedded multiline text (group 101 "Embedded Object").
         for (std::size_t i = 0; i < o.pairs.size(); ++i) {
             if (o.pairs[i].code != 101) continue;
@@ -1130,8 +1144,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(own, 73, 1));
         e->flowDirection = int(integer(own, 72, 1));
-        ObjectId style = textStyle(own);
-        if (!style.isNull()) e->setTextStyle(style);
+        readTextStyle(e, own);
         // Sizes that are no finite numbers are left at their defaults.
         auto size = [](const Pair& p, double& to) {
             if (std::isfinite(p.real)) to = p.real;
@@ -1221,7 +1234,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setNormal(n);
         e->setElevation(point(o, 10).z);
         std::wstring pattern = str(o, 2, L"SOLID");
-        bool solid = integer(o, 70) != 0;
+        // A solid fill by its flag or by its pattern's name (a file that leaves the flag out).
+        bool solid = integer(o, 70) != 0 || equalNoCase(pattern, L"SOLID");
         e->setAssociative(integer(o, 71) != 0);
         e->hatchStyle = int(integer(o, 75));
         // Loops: after group 91 (their count), up to group 75.
@@ -1383,6 +1397,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
             if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
             if (auto* d = dynamic_cast<Dimension*>(open)) {
                 d->setDimensionStyle(sid);
+                if (sid.isNull()) d->setFileStyleName(styleName);
                 d->setDimBlockId(bid);
             }
             open->close();
@@ -1405,6 +1420,18 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->statusFlags = int(integer(o, 90, 0x8060));
         e->styleSheet = str(o, 1);
         Handle clip = handle(o, 340);
+        // The other pointers of the viewport's own groups, kept as read.
+        bool own = false, clipSeen = false;
+        for (const auto& p : o.pairs) {
+            if (p.code >= 1000) break;
+            if (p.code == 100) own = p.value == "AcDbViewport";
+            if (!own || p.code == 331 || kindOfGroupCode(p.code) != RbKind::objectId) continue;
+            if (p.code == 340 && !clipSeen) {
+                clipSeen = true;
+                continue;
+            }
+            e->filePointers.push_back({p.code, codec_.decode(p.value)});
+        }
         std::vector<Handle> frozen;
         for (const Pair* p : all(o, 331)) frozen.push_back(Handle(hexOf(*p)));
         later([this, clip, frozen](ObjectId self) {
@@ -1476,27 +1503,59 @@ Entity* Builder::makeEntity(const FileObject& o) {
             return e;
         }
     }
-    auto cd = classes_.find(upperKey(wt));
-    if (cd != classes_.end() && t != "ACAD_PROXY_ENTITY") {
-        if (!cls) {
-            ClassInfo info;
-            info.name = cd->second.className.empty() ? wt : cd->second.className;
-            info.parentName = L"AcDbEntity";
-            info.dxfName = cd->second.dxfName;
-            info.appName = cd->second.appName;
-            info.proxyFlags = cd->second.proxyFlags;
-            cls = ClassRegistry::instance().declareFileClass(info);
-        }
-        auto* e = new ForeignEntity(cls);
+    if (const RxClass* declared = declaredEntityClass(wt)) {
+        auto* e = new ForeignEntity(declared);
         e->groups = groupsAfterCommon(o, codec_);
         return e;
     }
     auto* p = new ProxyEntity;
     // An entity without a type is one of an unknown class, as a save writes it.
     p->originalDxfName = wt.empty() ? std::wstring(L"ACAD_PROXY_ENTITY") : wt;
+    auto cd = classes_.find(upperKey(wt));
     if (cd != classes_.end()) p->originalClassName = cd->second.className;
+    else
+        unclassedProxies_ = true;
     p->groups = groupsAfterCommon(o, codec_);
     return p;
+}
+
+// The class of an entity type that the file declares as a class of entities
+// (group 281 set): the kind of an entity depends on the file's classes only,
+// not on what the class registry or the order of the file's sections holds.
+// Null for other types, and for a declaration that names a class of the host
+// that is no entity class.
+const RxClass* Builder::declaredEntityClass(const std::wstring& type) {
+    auto cd = classes_.find(upperKey(type));
+    if (cd == classes_.end() || !cd->second.isEntity || equalNoCase(type, L"ACAD_PROXY_ENTITY"))
+        return nullptr;
+    const RxClass* cls = ClassRegistry::instance().findByDxfName(type);
+    if (!cls) {
+        ClassInfo info;
+        info.name = cd->second.className.empty() ? type : cd->second.className;
+        info.parentName = L"AcDbEntity";
+        info.dxfName = cd->second.dxfName;
+        info.appName = cd->second.appName;
+        info.proxyFlags = cd->second.proxyFlags;
+        cls = ClassRegistry::instance().declareFileClass(info);
+    }
+    return cls && cls->isDerivedFrom(Entity::desc()) ? cls : nullptr;
+}
+
+// Entities read before the class section that declares their type (the
+// section after the entities) become entities of that class, as they are
+// when the file is read again from a save, which writes the classes first.
+void Builder::classifyEarlyProxies() {
+    if (!lateEntityClasses_) return;
+    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
+        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
+        auto* p = peekAs<ProxyEntity>(id);
+        const RxClass* cls = p ? declaredEntityClass(p->originalDxfName) : nullptr;
+        if (!cls) continue;
+        auto e = std::make_unique<ForeignEntity>(cls);
+        e->setPropertiesFrom(p);
+        e->groups = std::move(p->groups);
+        db_->replaceObject(id, std::move(e));
+    }
 }
 
 ObjectId Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
@@ -1635,6 +1694,7 @@ DbObject* Builder::makeObject(const FileObject& o) {
         Handle def = t == "ACDBDICTIONARYWDFLT" ? handle(o, 340) : 0;
         if (t == "ACDBDICTIONARYWDFLT") d->setDefault({});
         later([this, entries, def](ObjectId self) {
+            dictionaries_.push_back(self);
             DbObject* open = nullptr;
             if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
             auto* d = dynamic_cast<Dictionary*>(open);
@@ -2076,27 +2136,12 @@ void Builder::linkLayoutsToTheirRecords() {
     }
 }
 
-// An object's owner is the one it names. One that names a dictionary without
-// being one of its entries is owned by nothing (a save keeps it, where it
-// leaves out an entry taken out of its dictionary after reading); one that
-// names no owner (or one that is not there) is owned by the first dictionary
-// that lists it. Entities belong to their blocks and records to their tables,
-// whatever lists them.
+// An object's owner is the one it names, also a dictionary that does not list
+// it (a save writes it with that owner). One that names no owner (or one that
+// is not there) is owned by the first dictionary that lists it. Entities
+// belong to their blocks and records to their tables, whatever lists them.
 void Builder::settleOwners() {
-    std::unordered_set<std::uint64_t> listed; // (dictionary slot, entry slot)
-    auto key = [](ObjectId owner, ObjectId id) { return std::uint64_t(owner.slot()) << 32 | id.slot(); };
-    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
-        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
-        if (auto* d = peekAs<Dictionary>(id))
-            for (const auto& [k, entry] : d->entries()) listed.insert(key(id, entry));
-    }
-    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
-        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
-        DbObject* o = db_->peek(id);
-        if (o && peekAs<Dictionary>(o->ownerId()) && !listed.count(key(o->ownerId(), id))) o->setOwnerId({});
-    }
-    for (std::size_t s = 0; s < db_->objectCount(); ++s) {
-        ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
+    for (ObjectId id : dictionaries_) {
         auto* d = peekAs<Dictionary>(id);
         for (const auto& [k, entry] : d ? d->entries() : std::vector<std::pair<std::wstring, ObjectId>>{}) {
             DbObject* o = peekObject(entry);
@@ -2131,6 +2176,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     for (auto& f : fixups_) f();
     fixups_.clear();
     linkLayoutsToTheirRecords();
+    classifyEarlyProxies();
     settleOwners();
     ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {

@@ -248,6 +248,8 @@ private:
     std::vector<ObjectId> pointersOf(const DbObject* o) const;
     void collectTheRest(std::vector<ObjectId>& order);
     void otherSections(Out& w);
+    std::wstring styleNameOf(ObjectId style, const Entity* e, ObjectId table) const;
+    void writtenPointers(Groups& g, const RawGroups& pointers) const;
     // True when the handle names an object of the drawing that is not erased.
     bool isLive(Handle h) const {
         DbObject* o = h ? peekObject(db_->idFromHandle(h)) : nullptr;
@@ -289,6 +291,27 @@ bool Writer::writesSeqend(const Entity* e) const {
         for (ObjectId id : br->attributeIds())
             if (auto* a = peekAs<Attribute>(id); a && !a->isErased()) return true;
     return false;
+}
+
+// The style name an entity is written with: its style record's name; else
+// the name it was read with (a style the drawing does not define); else the
+// drawing's standard style as its record spells it. A reopened save thus
+// names the same style in the same spelling.
+// Pointer groups kept as read: those whose object is written.
+void Writer::writtenPointers(Groups& g, const RawGroups& pointers) const {
+    for (const RawGroup& p : pointers) {
+        Handle h = Handle(dxf::parseHex(std::string(p.value.begin(), p.value.end())));
+        if (written_.count(db_->idFromHandle(h))) g.h(p.code, h);
+    }
+}
+
+std::wstring Writer::styleNameOf(ObjectId style, const Entity* e, ObjectId table) const {
+    if (auto* r = peekAs<SymbolTableRecord>(style); r && !r->isErased()) return r->getName();
+    if (!e->fileStyleName().empty()) return e->fileStyleName();
+    ObjectId standard;
+    if (auto* t = peekAs<SymbolTable>(table); t && t->getAt(L"Standard", standard) == Status::ok)
+        if (auto* r = peekAs<SymbolTableRecord>(standard)) return r->getName();
+    return L"Standard";
 }
 
 std::vector<std::pair<const char*, ObjectId>> Writer::tableList() const {
@@ -345,7 +368,9 @@ void Writer::planHandles() {
             auto* e = peekAs<Entity>(eid);
             if (!e || e->isErased()) continue;
             mark(e);
-            if (dynamic_cast<const ProxyEntity*>(e) || dynamic_cast<const ForeignEntity*>(e)) pointing.push_back(eid);
+            if (dynamic_cast<const ProxyEntity*>(e) || dynamic_cast<const ForeignEntity*>(e) ||
+                dynamic_cast<const Viewport*>(e))
+                pointing.push_back(eid);
             Handle seq = 0;
             if (auto* p2 = dynamic_cast<const Polyline2d*>(e)) {
                 for (std::size_t k = 0; k < p2->vertices().size(); ++k)
@@ -565,8 +590,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (t->rotation() != 0) g.r(50, deg(t->rotation()));
         if (t->widthFactor() != 1) g.r(41, t->widthFactor());
         if (t->oblique() != 0) g.r(51, deg(t->oblique()));
-        auto* st = peekAs<TextStyleTableRecord>(t->textStyle());
-        g.s(7, st ? st->getName() : std::wstring(L"Standard"));
+        g.s(7, styleNameOf(t->textStyle(), e, db_->textStyleTableId()));
         if (t->generationFlags()) g.i(71, t->generationFlags());
         if (t->horizontalMode() != TextHorzMode::left) g.i(72, int(t->horizontalMode()));
         if (!t->isDefaultAlignment()) g.p(11, t->alignmentPoint());
@@ -596,8 +620,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             .i(71, int(m->attachment()))
             .i(72, m->flowDirection);
         putContents(g, m->contents());
-        auto* st = peekAs<TextStyleTableRecord>(m->textStyle());
-        g.s(7, st ? st->getName() : std::wstring(L"Standard"));
+        g.s(7, styleNameOf(m->textStyle(), e, db_->textStyleTableId()));
         if (!(m->normal() == Vector3d::zAxis())) g.v(210, m->normal());
         g.v(11, m->direction()).i(73, m->lineSpacingStyle).r(44, m->lineSpacingFactor());
         if (m->definedHeight != 0) g.r(46, m->definedHeight);
@@ -710,7 +733,6 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         for (const auto& sp2 : h->seedPoints) g.p2(10, sp2);
     } else if (auto* d = dynamic_cast<const Dimension*>(e)) {
         auto* b = peekAs<BlockTableRecord>(d->dimBlockId());
-        auto* ds = peekAs<DimStyleTableRecord>(d->dimensionStyle());
         g.a(100, "AcDbDimension")
             .s(2, b ? b->getName() : std::wstring())
             .p(10, d->definitionPoint)
@@ -718,7 +740,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             .i(70, d->dimType)
             .i(71, d->attachment)
             .s(1, d->dimensionText())
-            .s(3, ds ? ds->getName() : std::wstring(L"Standard"));
+            .s(3, styleNameOf(d->dimensionStyle(), e, db_->dimStyleTableId()));
         if (!(d->normal == Vector3d::zAxis())) g.v(210, d->normal);
         if (d->kindGroups.empty())
             g.a(100, "AcDbAlignedDimension").p(13, d->definitionPoint).p(14, d->definitionPoint);
@@ -749,6 +771,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
             .i(71, 1)
             .i(74, 0)
             .worldUcs();
+        writtenPointers(g, vp->filePointers);
     } else if (auto* img = dynamic_cast<const RasterImage*>(e)) {
         Point3d o;
         Vector3d u, v;
@@ -1090,10 +1113,7 @@ void Writer::recordGroups(const SymbolTableRecord* r, Groups& g, ObjectId table)
             .i(280, b->explodable() ? 1 : 0)
             .i(281, 0);
     }
-    for (const RawGroup& p : r->filePointers) {
-        Handle h = Handle(dxf::parseHex(std::string(p.value.begin(), p.value.end())));
-        if (written_.count(db_->idFromHandle(h))) g.h(p.code, h);
-    }
+    writtenPointers(g, r->filePointers);
     xdata(g, r);
     if (auto* st = dynamic_cast<const TextStyleTableRecord*>(r);
         st && !st->font().typeface.empty() && !st->xdataChains().size()) {
@@ -1215,6 +1235,7 @@ std::vector<ObjectId> Writer::pointersOf(const DbObject* o) const {
     if (auto* pe = dynamic_cast<const ProxyEntity*>(o)) fromGroups(pe->groups, false);
     if (auto* fe = dynamic_cast<const ForeignEntity*>(o)) fromGroups(fe->groups, false);
     if (auto* r = dynamic_cast<const SymbolTableRecord*>(o)) fromGroups(r->filePointers, true);
+    if (auto* v = dynamic_cast<const Viewport*>(o)) fromGroups(v->filePointers, true);
     if (auto* x = dynamic_cast<const Xrecord*>(o)) {
         ResBufChain chain = x->chain();
         for (ResBuf* rb = chain.get(); rb; rb = rb->next)
@@ -1224,13 +1245,14 @@ std::vector<ObjectId> Writer::pointersOf(const DbObject* o) const {
 }
 
 // Objects read that nothing written reaches (an owner's pointer that is not
-// modelled, say) are written too, after the others in the drawing's order,
-// with what they own and reach. Left out are those whose owner is erased or
-// not written, and those a dictionary owns without listing them (an entry
-// taken out).
+// modelled, an entry its dictionary does not list, say) are written too,
+// after the others in the drawing's order, with what they own and reach.
+// Objects that own one another in a cycle that nothing written reaches go
+// from the first of them in the drawing's order. Left out are those whose
+// owner (or an owner of that, and so on) is erased.
 void Writer::collectTheRest(std::vector<ObjectId>& order) {
     std::unordered_map<std::uint32_t, std::vector<ObjectId>> owned; // by the owner's slot
-    std::vector<ObjectId> roots;
+    std::vector<ObjectId> roots, waiting, dropped;
     for (std::size_t s = 0; s < db_->objectCount(); ++s) {
         ObjectId id = ObjectId::fromParts(db_->serial(), std::uint32_t(s));
         DbObject* o = db_->peek(id);
@@ -1238,17 +1260,58 @@ void Writer::collectTheRest(std::vector<ObjectId>& order) {
             dynamic_cast<SymbolTableRecord*>(o) || dynamic_cast<SymbolTable*>(o))
             continue;
         DbObject* owner = peekObject(o->ownerId());
-        if (!owner || owner->database() != db_)
+        if (!owner || owner->database() != db_ || owner == o) {
             roots.push_back(id);
-        else if (owner->isErased() || dynamic_cast<Dictionary*>(owner))
-            continue;
-        else if (written_.count(owner->objectId()) || container_.count(owner->objectId()))
+        } else if (owner->isErased()) {
+            dropped.push_back(id);
+        } else if (written_.count(owner->objectId()) || container_.count(owner->objectId())) {
             roots.push_back(id);
-        else
+        } else {
             owned[owner->objectId().slot()].push_back(id);
+            waiting.push_back(id);
+        }
+    }
+    // What an erased object owns goes with it, however deep.
+    for (std::size_t k = 0; k < dropped.size(); ++k) {
+        auto it = owned.find(dropped[k].slot());
+        if (it == owned.end()) continue;
+        dropped.insert(dropped.end(), it->second.begin(), it->second.end());
+        owned.erase(it);
+    }
+    // The objects that own one another in a cycle: each waiting object has one
+    // owner, so following owners from each, once, finds every cycle.
+    std::unordered_map<std::uint32_t, int> state; // 1 on the path being followed, 2 done
+    for (ObjectId id : waiting) state[id.slot()] = 0;
+    std::unordered_set<std::uint32_t> inCycle;
+    std::vector<std::uint32_t> path;
+    for (ObjectId start : waiting) {
+        path.clear();
+        std::uint32_t at = start.slot();
+        for (;;) {
+            auto it = state.find(at);
+            if (it == state.end() || it->second == 2) break; // an owner that is no waiting object
+            if (it->second == 1) {
+                for (auto k = std::find(path.begin(), path.end(), at); k != path.end(); ++k)
+                    inCycle.insert(*k);
+                break;
+            }
+            it->second = 1;
+            path.push_back(at);
+            at = db_->peek(ObjectId::fromParts(db_->serial(), at))->ownerId().slot();
+        }
+        for (std::uint32_t k : path) state[k] = 2;
     }
     std::deque<ObjectId> todo(roots.begin(), roots.end());
-    while (!todo.empty()) {
+    std::size_t nextWaiting = 0;
+    for (;;) {
+        if (todo.empty()) {
+            // Left: cycles of owners; the first of one not yet written starts it.
+            while (nextWaiting < waiting.size() &&
+                   (container_.count(waiting[nextWaiting]) || !inCycle.count(waiting[nextWaiting].slot())))
+                ++nextWaiting;
+            if (nextWaiting == waiting.size()) break;
+            todo.push_back(waiting[nextWaiting]);
+        }
         ObjectId id = todo.front();
         todo.pop_front();
         std::size_t from = order.size();

@@ -30,12 +30,19 @@ const std::wstring& Entity::pendingLinetype() const {
 void Entity::clearPendingLayer() {
     if (!pending_) return;
     pending_->layer.clear();
-    if (pending_->linetype.empty()) pending_.reset();
+    if (pending_->empty()) pending_.reset();
 }
 void Entity::clearPendingLinetype() {
     if (!pending_) return;
     pending_->linetype.clear();
-    if (pending_->layer.empty()) pending_.reset();
+    if (pending_->empty()) pending_.reset();
+}
+const std::wstring& Entity::fileStyleName() const {
+    return pending_ ? pending_->style : kNoName;
+}
+void Entity::setFileStyleName(const std::wstring& name) {
+    pending().style = name;
+    if (pending_->empty()) pending_.reset();
 }
 
 Database* Entity::resolvingDatabase() const {
