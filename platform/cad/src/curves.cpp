@@ -457,12 +457,14 @@ Status Ellipse::subTransformBy(const Matrix3d& m) {
 }
 
 bool Ellipse::subWorldDraw(DrawContext& ctx) const {
-    std::vector<Point3d> pts;
-    samplePoints(ctx.maxDeviation, pts);
     double start = 0, end = 0;
     getStartParam(start);
     getEndParam(end);
-    if (pts.size() >= 2) ctx.ellipticalArc({center_, major_, minorAxis(), start, end - start}, pts);
+    // For a device, the context samples the curve where it shows it.
+    std::vector<Point3d> pts;
+    if (!(ctx.devicePixel > 0)) samplePoints(ctx.chordError(), pts);
+    if (pts.size() >= 2 || ctx.devicePixel > 0)
+        ctx.ellipticalArc({center_, major_, minorAxis(), start, end - start}, pts);
     return true;
 }
 
@@ -715,7 +717,7 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
         // Without linetype generation the pattern starts again at every vertex.
         std::vector<Point3d> pts;
         std::vector<std::size_t> vertexAt;
-        sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
+        sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt);
         drawPoints(ctx, pts, vertexAt);
         return true;
     }
@@ -727,7 +729,7 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
         const Vertex& a = verts_[i];
         const Point2d& b = verts_[(i + 1) % verts_.size()].point;
         std::vector<Point2d> path{a.point};
-        tessellateBulge(a.point, b, a.bulge, ctx.maxDeviation, path);
+        tessellateBulge(a.point, b, a.bulge, ctx.chordError(), path);
         std::vector<Point3d> left, right;
         for (std::size_t k = 0; k < path.size(); ++k) {
             double f = path.size() > 1 ? double(k) / double(path.size() - 1) : 0.0;
@@ -872,7 +874,7 @@ bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
     // Without linetype generation the pattern starts again at every vertex.
     std::vector<Point3d> pts;
     std::vector<std::size_t> vertexAt;
-    sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
+    sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt);
     drawPoints(ctx, pts, vertexAt);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "cad/symbol_tables.h"
 #include "internal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cad {
@@ -134,6 +135,7 @@ bool DrawContext::circle(const Point3d& c, double r, const Vector3d& n) {
 bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, const Vector3d& startVector,
                               double sweep) {
     Vector3d x = startVector.normal(), y = n.normal().crossProduct(x).normal();
+    if (devicePixel > 0) return ellipticalArc({c, x * r, y * r, 0.0, sweep}, {});
     int segs = std::max(arcSegmentCount(r, sweep, maxDeviation), std::fabs(sweep) >= 2 * kPi - 1e-9 ? 16 : 1);
     std::vector<Point3d> pts;
     for (int i = 0; i <= segs; ++i) {
@@ -144,11 +146,105 @@ bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, con
 }
 
 bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& samples) {
-    if (!polyline(samples)) return false;
     const Matrix3d& m = xforms_.back();
-    prims_.back().arc =
-        DrawArc{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
+    DrawArc world{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
+    if (devicePixel > 0) {
+        // Sampled for the device, in world units, whatever the caller sampled.
+        DrawPrimitive p;
+        p.kind = DrawPrimitive::Kind::polyline;
+        p.points = arcSamples(world);
+        if (p.points.size() < 2) return false;
+        p.arc = world;
+        add(std::move(p));
+        return true;
+    }
+    if (!polyline(samples)) return false;
+    prims_.back().arc = world;
     return true;
+}
+
+double DrawContext::worldLength(const Vector3d& v) const { return v.transformedBy(xforms_.back()).length(); }
+
+double DrawContext::chordError() const {
+    if (!(devicePixel > 0)) return maxDeviation;
+    // The most the blocks drawing the entity stretch a length (their axes: they scale along
+    // them, turn and mirror).
+    const Matrix3d& m = xforms_.back();
+    double stretch = std::max({m.xAxis().length(), m.yAxis().length(), m.zAxis().length()});
+    double e = devicePixel / 2 / (stretch > 0 ? stretch : 1.0);
+    return std::isfinite(e) && e > 0 ? e : maxDeviation;
+}
+
+namespace {
+
+// The most points one curve is sampled with for a device: far beyond what a sheet shows of one.
+constexpr double kMaxArcSamples = 65536;
+
+} // namespace
+
+std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
+    auto at = [&](double t) { return a.center + a.u * std::cos(t) + a.v * std::sin(t); };
+    std::vector<Point3d> out;
+    double sweep = a.sweep;
+    if (!std::isfinite(sweep) || !std::isfinite(a.start)) return out;
+    sweep = std::clamp(sweep, -2 * kPi, 2 * kPi);
+    // The largest stretch of the arc's axes bounds its second derivative, so a parameter step
+    // h keeps every chord within radius x h^2 / 8 of the curve.
+    double uu = a.u.dotProduct(a.u), vv = a.v.dotProduct(a.v), uv = a.u.dotProduct(a.v);
+    double radius = std::sqrt((uu + vv) / 2 + std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv));
+    double e = devicePixel / 2;
+    double step = kPi / 8;
+    if (radius > e && std::isfinite(radius)) step = std::min(step, std::sqrt(8 * e / radius));
+    step = std::max(step, std::fabs(sweep) / kMaxArcSamples);
+    if (!(step > 0) || !std::isfinite(radius)) return out;
+    out.push_back(at(a.start));
+    // Pieces of at most an eighth of a turn; one that the view area cannot see (its bounding
+    // box, which holds its chord, misses the area) is one chord, one that it may see is halved
+    // until it is short enough to sample finely.
+    const bool view = !viewArea.isEmpty();
+    const Point3d& lo = viewArea.minPoint();
+    const Point3d& hi = viewArea.maxPoint();
+    auto seen = [&](double t0, double t1) {
+        Point3d p = at(t0), q = at(t1);
+        double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
+        // Where x and y turn within the piece (t0 < t1 here).
+        auto turns = [&](double cu, double cv, bool isX, double& min, double& max) {
+            double t = std::atan2(cv, cu);
+            for (double k : {t, t + kPi}) {
+                double d = t0 + std::fmod(std::fmod(k - t0, 2 * kPi) + 2 * kPi, 2 * kPi);
+                if (d > t1) continue;
+                Point3d r = at(d);
+                min = std::min(min, isX ? r.x : r.y);
+                max = std::max(max, isX ? r.x : r.y);
+            }
+        };
+        turns(a.u.x, a.v.x, true, x0, x1);
+        turns(a.u.y, a.v.y, false, y0, y1);
+        return !(x1 < lo.x || x0 > hi.x || y1 < lo.y || y0 > hi.y);
+    };
+    std::vector<std::pair<double, double>> todo; // pieces still to sample, the next at the back
+    const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
+    for (int i = pieces; i > 0; --i)
+        todo.push_back({a.start + sweep * (i - 1) / pieces, a.start + sweep * i / pieces});
+    while (!todo.empty()) {
+        auto [t0, t1] = todo.back();
+        todo.pop_back();
+        double len = std::fabs(t1 - t0);
+        bool visible = !view || seen(std::min(t0, t1), std::max(t0, t1));
+        if (!visible) {
+            out.push_back(at(t1));
+            continue;
+        }
+        if (len > 8 * step) {
+            double mid = (t0 + t1) / 2;
+            todo.push_back({mid, t1});
+            todo.push_back({t0, mid});
+            continue;
+        }
+        int n = std::max(1, int(std::ceil(len / step)));
+        for (int k = 1; k <= n; ++k) out.push_back(at(t0 + (t1 - t0) * k / n));
+    }
+    return out;
 }
 
 bool DrawContext::text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,
