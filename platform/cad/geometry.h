@@ -232,6 +232,21 @@ void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double ma
 // chord error stays below maxDeviation (between 1 and 4096).
 int arcSegmentCount(double radius, double sweep, double maxDeviation);
 
+// An elliptical arc in the plane: center + u cos t + v sin t for t from start over sweep
+// (negative sweeps run the other way).
+struct PlaneArc {
+    Point2d center;
+    Vector2d u, v;
+    double start = 0.0, sweep = 0.0;
+};
+// Whether the piece of an arc between the parameters t0 and t1 may meet the box [x0, x1] x
+// [y0, y1]: its bounding box, which holds the piece's chord too, does.
+bool arcPieceMeetsBox(const PlaneArc& arc, double t0, double t1, double x0, double y0, double x1, double y1);
+// Cuts an arc to the part that may meet the box: from the first to the last of its pieces
+// that do (round the longest part that does not, for a whole turn), to a 4,096th of a
+// sixteenth of a turn. False, with the arc unchanged, when no piece meets the box.
+bool cutArcToBox(PlaneArc& arc, double x0, double y0, double x1, double y1);
+
 double normalizeAngle(double a); // into [0, 2 pi)
 
 } // namespace cad

@@ -211,3 +211,44 @@ TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
     EXPECT_GT(real[0].points.size(), 2 * 39990u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
+
+// An arc cut to a box keeps every point of it that lies in the box, and little more; an arc
+// that never meets the box is left as it is, and refused.
+TEST(DeviceDetail, ArcsCutToABoxKeepWhatTheBoxSees) {
+    const double x0 = -210, y0 = -148.5, x1 = 210, y1 = 148.5;
+    const double pi = std::numbers::pi;
+    struct Case {
+        const char* what;
+        PlaneArc arc;
+        bool meets;
+        double atMostSweep; // of the cut arc, in absolute value
+    };
+    const Case cases[] = {
+        {"a huge circle around the box", {{0, 0}, {1e5, 0}, {0, 1e5}, 0, 2 * pi}, false, 0},
+        {"a huge circle through the box, seen round its start", {{-1e5, 0}, {1e5, 0}, {0, 1e5}, 0, 2 * pi}, true,
+         0.004},
+        {"the same the other way", {{-1e5, 0}, {1e5, 0}, {0, -1e5}, 1, -2 * pi}, true, 0.004},
+        // Through the box twice, half a turn apart: from one crossing to the other.
+        {"a long ellipse through the box", {{0, 0}, {0, 5e4}, {100, 0}, 0.3, 2 * pi}, true, pi + 0.02},
+        {"a small arc inside it", {{0, 0}, {100, 0}, {0, 100}, 0.5, 2}, true, 2},
+    };
+    for (const Case& c : cases) {
+        PlaneArc cut = c.arc;
+        ASSERT_EQ(cutArcToBox(cut, x0, y0, x1, y1), c.meets) << c.what;
+        if (!c.meets) {
+            EXPECT_EQ(cut.sweep, c.arc.sweep) << c.what;
+            continue;
+        }
+        EXPECT_LE(std::fabs(cut.sweep), c.atMostSweep + 1e-9) << c.what;
+        EXPECT_GT(cut.sweep * c.arc.sweep, 0) << c.what;
+        // Every point of the whole arc within the box lies on the cut one.
+        auto at = [](const PlaneArc& a, double t) { return a.center + a.u * std::cos(t) + a.v * std::sin(t); };
+        for (int i = 0; i <= 200000; ++i) {
+            double t = c.arc.start + c.arc.sweep * i / 200000;
+            Point2d p = at(c.arc, t);
+            if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+            double along = std::fmod(std::fmod((t - cut.start) / (c.arc.sweep > 0 ? 1 : -1), 2 * pi) + 2 * pi, 2 * pi);
+            ASSERT_LE(along, std::fabs(cut.sweep) + 1e-9) << c.what << " at " << t;
+        }
+    }
+}

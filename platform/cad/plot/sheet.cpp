@@ -496,6 +496,16 @@ private:
                 item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
                                     p.arc->start, p.arc->sweep};
             if (p.patterned) applyLinetype(p, m, item);
+            // A continuous curve is drawn exactly only where the clip box may show it (with its
+            // width around it): a huge circle around a window costs its few samples.
+            if (item.arc && item.dashes.empty()) {
+                PlaneArc a{item.arc->center, item.arc->u, item.arc->v, item.arc->start, item.arc->sweep};
+                double w = item.width;
+                if (cutArcToBox(a, clip.x0 - w, clip.y0 - w, clip.x1 + w, clip.y1 + w))
+                    item.arc = SheetArc{a.center, a.u, a.v, a.start, a.sweep};
+                else
+                    item.arc.reset();
+            }
             break;
         }
         case DrawPrimitive::Kind::lines: {

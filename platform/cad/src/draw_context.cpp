@@ -204,24 +204,8 @@ std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
     const bool view = !viewArea.isEmpty();
     const Point3d& lo = viewArea.minPoint();
     const Point3d& hi = viewArea.maxPoint();
-    auto seen = [&](double t0, double t1) {
-        Point3d p = at(t0), q = at(t1);
-        double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
-        // Where x and y turn within the piece (t0 < t1 here).
-        auto turns = [&](double cu, double cv, bool isX, double& min, double& max) {
-            double t = std::atan2(cv, cu);
-            for (double k : {t, t + kPi}) {
-                double d = t0 + std::fmod(std::fmod(k - t0, 2 * kPi) + 2 * kPi, 2 * kPi);
-                if (d > t1) continue;
-                Point3d r = at(d);
-                min = std::min(min, isX ? r.x : r.y);
-                max = std::max(max, isX ? r.x : r.y);
-            }
-        };
-        turns(a.u.x, a.v.x, true, x0, x1);
-        turns(a.u.y, a.v.y, false, y0, y1);
-        return !(x1 < lo.x || x0 > hi.x || y1 < lo.y || y0 > hi.y);
-    };
+    const PlaneArc flat{{a.center.x, a.center.y}, {a.u.x, a.u.y}, {a.v.x, a.v.y}, a.start, sweep};
+    auto seen = [&](double t0, double t1) { return arcPieceMeetsBox(flat, t0, t1, lo.x, lo.y, hi.x, hi.y); };
     std::vector<std::pair<double, double>> todo; // pieces still to sample, the next at the back
     const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
     for (int i = pieces; i > 0; --i)
@@ -230,7 +214,7 @@ std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
         auto [t0, t1] = todo.back();
         todo.pop_back();
         double len = std::fabs(t1 - t0);
-        bool visible = !view || seen(std::min(t0, t1), std::max(t0, t1));
+        bool visible = !view || seen(t0, t1);
         if (!visible) {
             out.push_back(at(t1));
             continue;

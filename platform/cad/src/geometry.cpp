@@ -368,4 +368,73 @@ void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double ma
     out.push_back(b);
 }
 
+bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, double x0, double y0, double x1, double y1) {
+    if (t0 > t1) std::swap(t0, t1);
+    auto at = [&](double t) { return a.center + a.u * std::cos(t) + a.v * std::sin(t); };
+    Point2d p = at(t0), q = at(t1);
+    double lx = std::min(p.x, q.x), hx = std::max(p.x, q.x), ly = std::min(p.y, q.y), hy = std::max(p.y, q.y);
+    // Where x and y turn within the piece.
+    auto turns = [&](double cu, double cv, bool isX) {
+        double t = std::atan2(cv, cu);
+        for (double k : {t, t + kPi}) {
+            double d = t0 + std::fmod(std::fmod(k - t0, 2 * kPi) + 2 * kPi, 2 * kPi);
+            if (d > t1) continue;
+            Point2d r = at(d);
+            (isX ? lx : ly) = std::min(isX ? lx : ly, isX ? r.x : r.y);
+            (isX ? hx : hy) = std::max(isX ? hx : hy, isX ? r.x : r.y);
+        }
+    };
+    turns(a.u.x, a.v.x, true);
+    turns(a.u.y, a.v.y, false);
+    return !(hx < x0 || lx > x1 || hy < y0 || ly > y1);
+}
+
+bool cutArcToBox(PlaneArc& a, double x0, double y0, double x1, double y1) {
+    if (!std::isfinite(a.start) || !std::isfinite(a.sweep) || a.sweep == 0) return false;
+    const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);
+    const int n = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
+    auto param = [&](double i) { return a.start + sweep * i / n; };
+    std::vector<bool> seen(std::size_t(n), false);
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if ((seen[std::size_t(i)] = arcPieceMeetsBox(a, param(i), param(i + 1), x0, y0, x1, y1))) ++count;
+    if (count == 0) return false;
+    // The pieces from first to last, in the arc's order; round a whole turn, the first is the
+    // one after the longest run of unseen ones.
+    int first = 0, pieces = n;
+    if (std::fabs(sweep) >= 2 * kPi - 1e-9) {
+        int bestRun = 0, bestEnd = -1;
+        for (int i = 0; i < n; ++i) {
+            if (seen[std::size_t(i)]) continue;
+            int run = 0;
+            while (run < n && !seen[std::size_t((i + run) % n)]) ++run;
+            if (run > bestRun) bestRun = run, bestEnd = i + run;
+        }
+        first = bestEnd < 0 ? 0 : bestEnd % n;
+        pieces = n - bestRun;
+    } else {
+        while (!seen[std::size_t(first)]) ++first;
+        int last = n - 1;
+        while (!seen[std::size_t(last)]) --last;
+        pieces = last - first + 1;
+    }
+    // The ends narrowed within their pieces by halving: where one half misses the box, the
+    // other meets it. Toward the start the first half is kept when it meets the box, toward
+    // the end the second.
+    auto narrow = [&](double lo, double hi, bool towardStart) {
+        for (int k = 0; k < 12; ++k) {
+            double mid = (lo + hi) / 2;
+            bool meets = towardStart ? arcPieceMeetsBox(a, lo, mid, x0, y0, x1, y1)
+                                     : arcPieceMeetsBox(a, mid, hi, x0, y0, x1, y1);
+            (meets == towardStart ? hi : lo) = mid;
+        }
+        return towardStart ? lo : hi;
+    };
+    double from = narrow(param(first), param(first + 1), true);
+    double to = narrow(param(first + pieces - 1), param(first + pieces), false);
+    a.start = from;
+    a.sweep = to - from;
+    return true;
+}
+
 } // namespace cad
