@@ -173,8 +173,10 @@ public:
     // The chord error to sample curves with, in the coordinates of the entity being drawn (the
     // blocks drawing it scale it): half a device pixel, else maxDeviation.
     double chordError() const;
-    // How far a model length along the given direction stretches in world units.
-    double worldLength(const Vector3d& modelVector) const;
+    // The view area as seen in a plane of the entity being drawn (planeToModel maps the plane's
+    // points, at the elevation, to model coordinates), when drawing for a device with a known
+    // view area and the plane is not seen edge-on.
+    bool viewBoxIn(const Matrix3d& planeToModel, double elevation, PlaneBox& box) const;
     bool isDragging = false;
     // The area of the drawing that is seen (plotted), in world coordinates; empty when unknown.
     Extents3d viewArea;

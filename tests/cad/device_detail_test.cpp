@@ -79,8 +79,8 @@ Hatch* square(double side, const wchar_t* pattern, double space = 1.0, double sc
 } // namespace
 
 // A circle of radius 100,000 around an A3 window costs a few points; one that crosses it is
-// sampled within half a pixel where it crosses; a small one whole. The same seen through a
-// mirrored, scaled block reference.
+// sampled within half a pixel where it crosses; a small one whole. The same for a polyline of
+// two half circles, and both seen through a mirrored, scaled block reference.
 TEST(DeviceDetail, CirclesAreSampledToThePixelWhereTheViewShowsThem) {
     const Extents3d a3 = box(-210, -148.5, 210, 148.5);
     struct Case {
@@ -99,12 +99,20 @@ TEST(DeviceDetail, CirclesAreSampledToThePixelWhereTheViewShowsThem) {
             std::string what = std::string(c.what) + (scale.x < 0 ? " in a mirrored block" : "");
             Point3d inBlock(c.center.x / scale.x, c.center.y / scale.y, 0);
             auto prims = drawForDevice(new Circle(inBlock, Vector3d::zAxis(), c.radius / scale.y), scale, a3);
+            // The same circle as a polyline of two half circles.
+            auto* halves = new Polyline;
+            halves->addVertexAt(0, {inBlock.x - c.radius / scale.y, inBlock.y}, 1.0);
+            halves->addVertexAt(1, {inBlock.x + c.radius / scale.y, inBlock.y}, 1.0);
+            halves->setClosed(true);
+            auto bulged = drawForDevice(halves, scale, a3);
             ASSERT_EQ(prims.size(), 1u) << what;
-            const auto& pts = prims[0].points;
-            EXPECT_LE(pts.size(), c.atMost) << what;
-            EXPECT_GE(pts.size(), 9u) << what;
-            EXPECT_LE(worstChordError(pts, c.center, c.radius, a3), kPixel / 2) << what;
-            EXPECT_TRUE(pts.front().isEqualTo(pts.back(), Tolerance{1e-6, 1e-6})) << what;
+            ASSERT_EQ(bulged.size(), 1u) << what;
+            for (const auto* pts : {&prims[0].points, &bulged[0].points}) {
+                EXPECT_LE(pts->size(), c.atMost) << what;
+                EXPECT_GE(pts->size(), 9u) << what;
+                EXPECT_LE(worstChordError(*pts, c.center, c.radius, a3), kPixel / 2) << what;
+                EXPECT_TRUE(pts->front().isEqualTo(pts->back(), Tolerance{1e-6, 1e-6})) << what;
+            }
             // The exact curve stays with the samples for the outputs that draw curves.
             ASSERT_TRUE(prims[0].arc.has_value()) << what;
             EXPECT_NEAR(prims[0].arc->u.length(), c.radius, 1e-6) << what;
@@ -216,6 +224,7 @@ TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
 // that never meets the box is left as it is, and refused.
 TEST(DeviceDetail, ArcsCutToABoxKeepWhatTheBoxSees) {
     const double x0 = -210, y0 = -148.5, x1 = 210, y1 = 148.5;
+    const PlaneBox box{x0, y0, x1, y1};
     const double pi = std::numbers::pi;
     struct Case {
         const char* what;
@@ -234,7 +243,7 @@ TEST(DeviceDetail, ArcsCutToABoxKeepWhatTheBoxSees) {
     };
     for (const Case& c : cases) {
         PlaneArc cut = c.arc;
-        ASSERT_EQ(cutArcToBox(cut, x0, y0, x1, y1), c.meets) << c.what;
+        ASSERT_EQ(cutArcToBox(cut, box), c.meets) << c.what;
         if (!c.meets) {
             EXPECT_EQ(cut.sweep, c.arc.sweep) << c.what;
             continue;

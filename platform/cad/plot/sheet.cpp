@@ -501,7 +501,7 @@ private:
             if (item.arc && item.dashes.empty()) {
                 PlaneArc a{item.arc->center, item.arc->u, item.arc->v, item.arc->start, item.arc->sweep};
                 double w = item.width;
-                if (cutArcToBox(a, clip.x0 - w, clip.y0 - w, clip.x1 + w, clip.y1 + w))
+                if (cutArcToBox(a, {clip.x0 - w, clip.y0 - w, clip.x1 + w, clip.y1 + w}))
                     item.arc = SheetArc{a.center, a.u, a.v, a.start, a.sweep};
                 else
                     item.arc.reset();

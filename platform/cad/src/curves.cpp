@@ -641,13 +641,13 @@ void Polyline::samplePoints(double dev, std::vector<Point3d>& out) const {
     sampleVertices(dev, out, nullptr);
 }
 
-void Polyline::sampleVertices(double dev, std::vector<Point3d>& out,
-                              std::vector<std::size_t>* vertexAt) const {
+void Polyline::sampleVertices(double dev, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
+                              const PlaneBox* box) const {
     if (verts_.empty()) return;
     std::vector<Point2d> pts{verts_[0].point};
     unsigned n = segmentCount();
     for (unsigned i = 0; i < n; ++i) {
-        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts);
+        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts, box);
         if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     for (const auto& p : pts) out.push_back(toWorld(p));
@@ -713,11 +713,14 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
     if (verts_.empty()) return true;
     bool wide = false;
     for (const auto& v : verts_) wide = wide || v.startWidth > 0 || v.endWidth > 0;
+    // Arcs are sampled finely only where the view may show them.
+    PlaneBox box;
+    const bool seen = ctx.viewBoxIn(Matrix3d::planeToWorld(normal_), elevation_, box);
     if (!wide) {
         // Without linetype generation the pattern starts again at every vertex.
         std::vector<Point3d> pts;
         std::vector<std::size_t> vertexAt;
-        sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt);
+        sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr);
         drawPoints(ctx, pts, vertexAt);
         return true;
     }
@@ -729,7 +732,7 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
         const Vertex& a = verts_[i];
         const Point2d& b = verts_[(i + 1) % verts_.size()].point;
         std::vector<Point2d> path{a.point};
-        tessellateBulge(a.point, b, a.bulge, ctx.chordError(), path);
+        tessellateBulge(a.point, b, a.bulge, ctx.chordError(), path, seen ? &box : nullptr);
         std::vector<Point3d> left, right;
         for (std::size_t k = 0; k < path.size(); ++k) {
             double f = path.size() > 1 ? double(k) / double(path.size() - 1) : 0.0;
@@ -812,8 +815,8 @@ void Polyline2d::samplePoints(double dev, std::vector<Point3d>& out) const {
     sampleVertices(dev, out, nullptr);
 }
 
-void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out,
-                                std::vector<std::size_t>* vertexAt) const {
+void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
+                                const PlaneBox* box) const {
     auto d = drawnVertices();
     if (d.empty()) return;
     std::vector<Point2d> pts{{verts_[d[0]].position.x, verts_[d[0]].position.y}};
@@ -821,7 +824,7 @@ void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out,
     for (std::size_t i = 0; i < n; ++i) {
         const auto& a = verts_[d[i]];
         const auto& b = verts_[d[(i + 1) % d.size()]];
-        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts);
+        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts, box);
         if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     Matrix3d o = Matrix3d::planeToWorld(normal_);
@@ -874,7 +877,9 @@ bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
     // Without linetype generation the pattern starts again at every vertex.
     std::vector<Point3d> pts;
     std::vector<std::size_t> vertexAt;
-    sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt);
+    PlaneBox box;
+    const bool seen = ctx.viewBoxIn(Matrix3d::planeToWorld(normal_), elevation_, box);
+    sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr);
     drawPoints(ctx, pts, vertexAt);
     return true;
 }

@@ -163,7 +163,6 @@ bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& 
     return true;
 }
 
-double DrawContext::worldLength(const Vector3d& v) const { return v.transformedBy(xforms_.back()).length(); }
 
 double DrawContext::chordError() const {
     if (!(devicePixel > 0)) return maxDeviation;
@@ -175,60 +174,35 @@ double DrawContext::chordError() const {
     return std::isfinite(e) && e > 0 ? e : maxDeviation;
 }
 
-namespace {
-
-// The most points one curve is sampled with for a device: far beyond what a sheet shows of one.
-constexpr double kMaxArcSamples = 65536;
-
-} // namespace
-
 std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
-    auto at = [&](double t) { return a.center + a.u * std::cos(t) + a.v * std::sin(t); };
-    std::vector<Point3d> out;
-    double sweep = a.sweep;
-    if (!std::isfinite(sweep) || !std::isfinite(a.start)) return out;
-    sweep = std::clamp(sweep, -2 * kPi, 2 * kPi);
-    // The largest stretch of the arc's axes bounds its second derivative, so a parameter step
-    // h keeps every chord within radius x h^2 / 8 of the curve.
+    // The largest stretch of the arc's axes bounds how fast it bends.
     double uu = a.u.dotProduct(a.u), vv = a.v.dotProduct(a.v), uv = a.u.dotProduct(a.v);
     double radius = std::sqrt((uu + vv) / 2 + std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv));
-    double e = devicePixel / 2;
-    double step = kPi / 8;
-    if (radius > e && std::isfinite(radius)) step = std::min(step, std::sqrt(8 * e / radius));
-    step = std::max(step, std::fabs(sweep) / kMaxArcSamples);
-    if (!(step > 0) || !std::isfinite(radius)) return out;
-    out.push_back(at(a.start));
-    // Pieces of at most an eighth of a turn; one that the view area cannot see (its bounding
-    // box, which holds its chord, misses the area) is one chord, one that it may see is halved
-    // until it is short enough to sample finely.
-    const bool view = !viewArea.isEmpty();
-    const Point3d& lo = viewArea.minPoint();
-    const Point3d& hi = viewArea.maxPoint();
-    const PlaneArc flat{{a.center.x, a.center.y}, {a.u.x, a.u.y}, {a.v.x, a.v.y}, a.start, sweep};
-    auto seen = [&](double t0, double t1) { return arcPieceMeetsBox(flat, t0, t1, lo.x, lo.y, hi.x, hi.y); };
-    std::vector<std::pair<double, double>> todo; // pieces still to sample, the next at the back
-    const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
-    for (int i = pieces; i > 0; --i)
-        todo.push_back({a.start + sweep * (i - 1) / pieces, a.start + sweep * i / pieces});
-    while (!todo.empty()) {
-        auto [t0, t1] = todo.back();
-        todo.pop_back();
-        double len = std::fabs(t1 - t0);
-        bool visible = !view || seen(t0, t1);
-        if (!visible) {
-            out.push_back(at(t1));
-            continue;
-        }
-        if (len > 8 * step) {
-            double mid = (t0 + t1) / 2;
-            todo.push_back({mid, t1});
-            todo.push_back({t0, mid});
-            continue;
-        }
-        int n = std::max(1, int(std::ceil(len / step)));
-        for (int k = 1; k <= n; ++k) out.push_back(at(t0 + (t1 - t0) * k / n));
-    }
+    // What is seen is judged in x and y: the arc as the view area sees it.
+    const PlaneArc flat{{a.center.x, a.center.y}, {a.u.x, a.u.y}, {a.v.x, a.v.y}, a.start, a.sweep};
+    const PlaneBox view{viewArea.minPoint().x, viewArea.minPoint().y, viewArea.maxPoint().x, viewArea.maxPoint().y};
+    std::vector<Point3d> out;
+    for (double t : arcSampleParams(flat, radius, devicePixel / 2, viewArea.isEmpty() ? nullptr : &view))
+        out.push_back(a.center + a.u * std::cos(t) + a.v * std::sin(t));
     return out;
+}
+
+bool DrawContext::viewBoxIn(const Matrix3d& planeToModel, double elevation, PlaneBox& box) const {
+    if (!(devicePixel > 0) || viewArea.isEmpty()) return false;
+    // The plane's x and y map to the world's by an affine map (the plane's z is the elevation).
+    Matrix3d m = xforms_.back() * planeToModel;
+    double a = m.m[0][0], b = m.m[0][1], c = m.m[1][0], d = m.m[1][1];
+    double tx = m.m[0][2] * elevation + m.m[0][3], ty = m.m[1][2] * elevation + m.m[1][3];
+    double det = a * d - b * c;
+    if (!(std::fabs(det) > 1e-12 * (std::fabs(a * d) + std::fabs(b * c))) || !std::isfinite(det)) return false;
+    Extents3d back;
+    for (double X : {viewArea.minPoint().x, viewArea.maxPoint().x})
+        for (double Y : {viewArea.minPoint().y, viewArea.maxPoint().y}) {
+            double x = X - tx, y = Y - ty;
+            back.addPoint(Point3d((d * x - b * y) / det, (a * y - c * x) / det, 0));
+        }
+    box = {back.minPoint().x, back.minPoint().y, back.maxPoint().x, back.maxPoint().y};
+    return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1);
 }
 
 bool DrawContext::text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,

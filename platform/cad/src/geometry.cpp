@@ -350,7 +350,7 @@ int arcSegmentCount(double radius, double sweep, double maxDeviation) {
 }
 
 void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
-                     std::vector<Point2d>& out) {
+                     std::vector<Point2d>& out, const PlaneBox* box) {
     if (bulge == 0 || a.distanceTo(b) <= 0) {
         out.push_back(b);
         return;
@@ -360,15 +360,22 @@ void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double ma
         out.push_back(b); // an absurd bulge (no arc of a finite radius) is drawn straight
         return;
     }
-    int n = arcSegmentCount(arc.radius, arc.sweep, maxDeviation);
-    for (int i = 1; i < n; ++i) {
-        double t = arc.startAngle + arc.sweep * i / n;
-        out.push_back({arc.center.x + arc.radius * std::cos(t), arc.center.y + arc.radius * std::sin(t)});
+    auto at = [&](double t) {
+        return Point2d{arc.center.x + arc.radius * std::cos(t), arc.center.y + arc.radius * std::sin(t)};
+    };
+    if (box && maxDeviation > 0) {
+        PlaneArc plane{arc.center, {arc.radius, 0}, {0, arc.radius}, arc.startAngle, arc.sweep};
+        std::vector<double> ts = arcSampleParams(plane, arc.radius, maxDeviation, box);
+        for (std::size_t i = 1; i + 1 < ts.size(); ++i) out.push_back(at(ts[i]));
+        out.push_back(b);
+        return;
     }
+    int n = arcSegmentCount(arc.radius, arc.sweep, maxDeviation);
+    for (int i = 1; i < n; ++i) out.push_back(at(arc.startAngle + arc.sweep * i / n));
     out.push_back(b);
 }
 
-bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, double x0, double y0, double x1, double y1) {
+bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, const PlaneBox& box) {
     if (t0 > t1) std::swap(t0, t1);
     auto at = [&](double t) { return a.center + a.u * std::cos(t) + a.v * std::sin(t); };
     Point2d p = at(t0), q = at(t1);
@@ -386,10 +393,10 @@ bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, double x0, double
     };
     turns(a.u.x, a.v.x, true);
     turns(a.u.y, a.v.y, false);
-    return !(hx < x0 || lx > x1 || hy < y0 || ly > y1);
+    return !(hx < box.x0 || lx > box.x1 || hy < box.y0 || ly > box.y1);
 }
 
-bool cutArcToBox(PlaneArc& a, double x0, double y0, double x1, double y1) {
+bool cutArcToBox(PlaneArc& a, const PlaneBox& box) {
     if (!std::isfinite(a.start) || !std::isfinite(a.sweep) || a.sweep == 0) return false;
     const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);
     const int n = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
@@ -397,7 +404,7 @@ bool cutArcToBox(PlaneArc& a, double x0, double y0, double x1, double y1) {
     std::vector<bool> seen(std::size_t(n), false);
     int count = 0;
     for (int i = 0; i < n; ++i)
-        if ((seen[std::size_t(i)] = arcPieceMeetsBox(a, param(i), param(i + 1), x0, y0, x1, y1))) ++count;
+        if ((seen[std::size_t(i)] = arcPieceMeetsBox(a, param(i), param(i + 1), box))) ++count;
     if (count == 0) return false;
     // The pieces from first to last, in the arc's order; round a whole turn, the first is the
     // one after the longest run of unseen ones.
@@ -424,8 +431,8 @@ bool cutArcToBox(PlaneArc& a, double x0, double y0, double x1, double y1) {
     auto narrow = [&](double lo, double hi, bool towardStart) {
         for (int k = 0; k < 12; ++k) {
             double mid = (lo + hi) / 2;
-            bool meets = towardStart ? arcPieceMeetsBox(a, lo, mid, x0, y0, x1, y1)
-                                     : arcPieceMeetsBox(a, mid, hi, x0, y0, x1, y1);
+            bool meets = towardStart ? arcPieceMeetsBox(a, lo, mid, box)
+                                     : arcPieceMeetsBox(a, mid, hi, box);
             (meets == towardStart ? hi : lo) = mid;
         }
         return towardStart ? lo : hi;
@@ -435,6 +442,45 @@ bool cutArcToBox(PlaneArc& a, double x0, double y0, double x1, double y1) {
     a.start = from;
     a.sweep = to - from;
     return true;
+}
+
+std::vector<double> arcSampleParams(const PlaneArc& a, double radius, double chordError, const PlaneBox* box) {
+    // The most points one arc is sampled with: far beyond what a sheet shows of one.
+    constexpr double kMaxSamples = 65536;
+    std::vector<double> out;
+    if (!std::isfinite(a.start) || !std::isfinite(a.sweep)) return out;
+    const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);
+    // A curve whose second derivative is at most radius strays at most radius x h^2 / 8 from
+    // a chord over a parameter step h.
+    double step = kPi / 8;
+    if (radius > chordError && std::isfinite(radius) && chordError > 0)
+        step = std::min(step, std::sqrt(8 * chordError / radius));
+    step = std::max(step, std::fabs(sweep) / kMaxSamples);
+    if (!(step > 0) || !std::isfinite(radius)) return out;
+    out.push_back(a.start);
+    // Pieces of at most a sixteenth of a turn; one that may meet the box is halved until it is
+    // short enough to sample finely.
+    std::vector<std::pair<double, double>> todo; // the next at the back
+    const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
+    for (int i = pieces; i > 0; --i) todo.push_back({a.start + sweep * (i - 1) / pieces, a.start + sweep * i / pieces});
+    while (!todo.empty()) {
+        auto [t0, t1] = todo.back();
+        todo.pop_back();
+        double len = std::fabs(t1 - t0);
+        if (box && !arcPieceMeetsBox(a, t0, t1, *box)) {
+            out.push_back(t1);
+            continue;
+        }
+        if (box && len > 8 * step) {
+            double mid = (t0 + t1) / 2;
+            todo.push_back({mid, t1});
+            todo.push_back({t0, mid});
+            continue;
+        }
+        int n = std::max(1, int(std::ceil(len / step)));
+        for (int k = 1; k <= n; ++k) out.push_back(t0 + (t1 - t0) * k / n);
+    }
+    return out;
 }
 
 } // namespace cad
