@@ -14,7 +14,13 @@
 //                    times, refused from its header; and the same file as a stamp preview
 //   png_60m_x_1      a 65-byte PNG stating 60,000,000 x 1 pixels
 //   jpeg_12000_prog  a progressive one-colour JPEG of 12,000 x 12,000 pixels: must plot
-// Targets: 10 s and 1 GB for the hatch and the dashes, 5 s and 500 MB for the pictures.
+//   hatches_100      100 NET hatches, each estimated at 1.2 times the sheet's budget, under an
+//                    A1 window at 1:1 (lines 3.175 mm apart on the paper)
+//   hatch_frames_5   five A3 frames, each holding one hatch of 1,000,000 lines, each frame
+//                    plotted by its window
+//   circles_20000    20,000 circles of radius 100,000 around an A3 window, plotted by the window
+// Targets: 10 s and 1 GB for the hatch and the dashes, 5 s and 500 MB for the pictures, 2 s and
+// 300 MB for each of the last three.
 
 #include "support/large_picture.h"
 
@@ -41,6 +47,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -88,6 +95,29 @@ bool plotExtents(const std::wstring& file, const wchar_t* paper = L"", const wch
         cad::command(args);
     });
     return os::exists(file);
+}
+
+// "-plot" of model space by a window to the built-in PDF device, fitted to its paper.
+bool plotWindow(const std::wstring& file, double x0, double y0, double x1, double y1) {
+    asCommand([&] {
+        std::vector<cad::CommandArg> args;
+        for (const wchar_t* a : {L"-plot", L"y", L"", L"DWG To PDF.pc3", L"", L"M", L"", L"N", L"W"})
+            args.push_back(cad::CommandArg::str(a));
+        args.push_back(cad::CommandArg::pt(cad::Point3d(x0, y0, 0)));
+        args.push_back(cad::CommandArg::pt(cad::Point3d(x1, y1, 0)));
+        for (const wchar_t* a : {L"F", L"C", L"Y", L"", L"", L"A"}) args.push_back(cad::CommandArg::str(a));
+        for (const std::wstring& a : {file, std::wstring(L"N"), std::wstring(L"Y")})
+            args.push_back(cad::CommandArg::str(a));
+        cad::command(args);
+    });
+    return os::exists(file);
+}
+
+// A hatch of a rectangle.
+cad::Hatch* rectangleHatch(double x0, double y0, double x1, double y1) {
+    auto* h = new cad::Hatch;
+    h->appendLoop(1, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {0, 0, 0, 0});
+    return h;
 }
 
 // A square picture at the origin (called while the drawing is made, inside its command).
@@ -293,7 +323,53 @@ void BM_Png16At32768(benchmark::State& state) {
         });
 }
 
+void BM_Hatches100(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            // Two families of 630,000 lines each over the square: 1.2 times the sheet's budget.
+            const double side = 630000 * 3.175;
+            for (int i = 0; i < 100; ++i) {
+                auto* h = rectangleHatch(-i, -i, side, side);
+                h->setPattern(cad::Hatch::PatternType::predefined, L"NET");
+                append(db, h);
+            }
+        },
+        [] { return plotWindow(L"C:\\Out\\hatches.pdf", 0, 0, 841, 594); });
+}
 
+void BM_HatchFrames5(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            for (int k = 0; k < 5; ++k) {
+                auto* h = rectangleHatch(500.0 * k, 0, 500.0 * k + 420, 297);
+                h->setPattern(cad::Hatch::PatternType::userDefined, L"_USER");
+                h->setPatternSpace(297.0 / 1000000.0);
+                append(db, h);
+            }
+        },
+        [] {
+            bool ok = true;
+            for (int k = 0; k < 5; ++k)
+                ok = plotWindow(L"C:\\Out\\frame" + std::to_wstring(k) + L".pdf", 500.0 * k, 0, 500.0 * k + 420, 297) &&
+                     ok;
+            return ok;
+        });
+}
+
+void BM_Circles20000(benchmark::State& state) {
+    run(
+        state,
+        [](cad::Database* db) {
+            for (int i = 0; i < 20000; ++i) {
+                double a = i * 0.618034 * 2 * 3.141592653589793;
+                cad::Point3d c(210 + 50 * std::cos(a), 148.5 + 50 * std::sin(a), 0);
+                append(db, new cad::Circle(c, cad::Vector3d::zAxis(), 100000));
+            }
+        },
+        [] { return plotWindow(L"C:\\Out\\circles.pdf", 0, 0, 420, 297); });
+}
 
 } // namespace
 
@@ -306,5 +382,9 @@ BENCHMARK(BM_A1ScanAndHatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kM
 BENCHMARK(BM_Png16At32768)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png60MillionByOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgressiveJpeg12000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Hatches100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchFrames5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Circles20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -169,8 +169,20 @@ public:
     // and with plotting on also those on non-plottable layers.
     bool honourLayerStates = true;
     bool plotting = false;
-    // Chord error of arcs; 0 means 1/2000 of the radius.
+    // Chord error of arcs in model coordinates when no device is known; 0 means 1/2000 of
+    // the radius.
     double maxDeviation = 0.0;
+    // The size of one pixel of the device drawn for, in world units; 0: unknown. Nothing finer
+    // is generated: curves are sampled to a chord error of half a pixel (finely only where the
+    // view area can show them), hatch lines closer than a pixel become a fill of the hatch area.
+    double devicePixel = 0.0;
+    // The chord error to sample curves with, in the coordinates of the entity being drawn (the
+    // blocks drawing it scale it): half a device pixel, else maxDeviation.
+    double chordError() const;
+    // The view area as seen in a plane of the entity being drawn (planeToModel maps the plane's
+    // points, at the elevation, to model coordinates), when drawing for a device with a known
+    // view area and the plane is not seen edge-on.
+    bool viewBoxIn(const Matrix3d& planeToModel, double elevation, PlaneBox& box) const;
     bool isDragging = false;
     // The area of the drawing that is seen (plotted), in world coordinates; empty when unknown.
     Extents3d viewArea;
@@ -193,6 +205,9 @@ private:
     void add(DrawPrimitive p);
     // The last primitive drawn in the linetype of its traits, at the scale of the blocks drawing it.
     void patternLast();
+    // Points on an elliptical arc in world coordinates, within half a device pixel of it where
+    // the view area may show it; elsewhere chords that stay out of the view area.
+    std::vector<Point3d> arcSamples(const DrawArc& worldArc) const;
     Database* db_;
     std::vector<Level> stack_;
     std::vector<Matrix3d> xforms_;

@@ -216,6 +216,18 @@ private:
 };
 
 // Helpers over 2D geometry used by several entities.
+// An elliptical arc in the plane: center + u cos t + v sin t for t from start over sweep
+// (negative sweeps run the other way).
+struct PlaneArc {
+    Point2d center;
+    Vector2d u, v;
+    double start = 0.0, sweep = 0.0;
+};
+// The box [x0, x1] x [y0, y1] of the plane.
+struct PlaneBox {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+
 // The point at a bulge arc between a and b; the arc's centre and radius.
 struct BulgeArc {
     Point2d center;
@@ -226,11 +238,26 @@ struct BulgeArc {
 BulgeArc bulgeToArc(const Point2d& a, const Point2d& b, double bulge);
 // Points along a bulge segment from a to b, a excluded, b included, so that
 // the chord error stays below maxDeviation (at least one segment).
+// With a box, as arcSampleParams samples (finely only where the arc may meet the box).
 void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
-                     std::vector<Point2d>& out);
+                     std::vector<Point2d>& out, const PlaneBox* box = nullptr);
 // Number of segments for an arc of the given radius and sweep so that the
 // chord error stays below maxDeviation (between 1 and 4096).
 int arcSegmentCount(double radius, double sweep, double maxDeviation);
+
+// Whether the piece of an arc between the parameters t0 and t1 may meet a box: its bounding
+// box, which holds the piece's chord too, does.
+bool arcPieceMeetsBox(const PlaneArc& arc, double t0, double t1, const PlaneBox& box);
+// Cuts an arc to the part that may meet the box: from the first to the last of its pieces
+// that do (round the longest part that does not, for a whole turn), to a 4,096th of a
+// sixteenth of a turn. False, with the arc unchanged, when no piece meets the box.
+bool cutArcToBox(PlaneArc& arc, const PlaneBox& box);
+// The parameters at which to sample an arc (its start first, its end last) so that every chord
+// stays within chordError of it, radius bounding how fast it bends (the largest stretch of its
+// axes): at least 16 chords to a whole turn, at most 65,536. With a box, only the pieces that
+// may meet it are sampled so finely; every other piece (up to a sixteenth of a turn) is one
+// chord, which stays outside the box.
+std::vector<double> arcSampleParams(const PlaneArc& arc, double radius, double chordError, const PlaneBox* box);
 
 double normalizeAngle(double a); // into [0, 2 pi)
 

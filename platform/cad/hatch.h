@@ -110,6 +110,9 @@ private:
     // (or the work is beyond reason), with the segments made until then.
     Status generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments) const;
     void rebuildPatternLines();
+    // True when the device drawn for cannot tell the lines of a family apart.
+    bool mergesOnDevice(const DrawContext& ctx) const;
+    void drawFill(DrawContext& ctx) const;
     Vector3d normal_{0, 0, 1};
     double elevation_ = 0.0;
     bool associative_ = false;

@@ -66,15 +66,7 @@ TEST(SpatialIndex, FollowsChangesAndHidesWhatIsNotShown) {
 
 TEST(SpatialIndex, BlockReferencesBySpanningEntitiesAndTheirContents) {
     Database db;
-    ObjectId block;
-    {
-        ObjectPtr<BlockTable> t(db.blockTableId(), OpenMode::forWrite);
-        auto* b = new BlockTableRecord;
-        b->setName(L"B");
-        t->add(block, b);
-        b->close();
-    }
-    append(db, new Line({0, 0, 0}, {100, 100, 0}), block);
+    ObjectId block = cadtest::addBlock(db, L"B", {new Line({0, 0, 0}, {100, 100, 0})});
     ObjectId ref = append(db, new BlockReference({1000, 0, 0}, block));
     // Many small entities make a fine grid; the big diagonal spans many cells.
     for (int i = 0; i < 2000; ++i) append(db, new Point({double(i % 50) * 40, double(i / 50) * 40, 0}));

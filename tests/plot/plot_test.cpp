@@ -131,6 +131,21 @@ void expectDashes(const std::vector<double>& got, const std::vector<double>& wan
         EXPECT_NEAR(got[i], want[i], 0.01 * std::max(want[i], 1.0)) << what << " element " << i;
 }
 
+// A linetype of the drawing (called inside a command, which has the drawing locked).
+ObjectId addLinetype(Database* db, const std::wstring& name, const std::vector<double>& dashes) {
+    LinetypeTable* table = nullptr;
+    ObjectId id;
+    EXPECT_EQ(db->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
+    if (!table) return id;
+    auto* rec = new LinetypeTableRecord;
+    rec->setName(name);
+    rec->setDashes(dashes);
+    EXPECT_EQ(table->add(id, rec), Status::ok);
+    rec->close();
+    table->close();
+    return id;
+}
+
 class Plot : public plottest::PlotTest {
 protected:
     PlotSettingsValidator& v = plotSettingsValidator();
@@ -1086,14 +1101,7 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
     layer(L"C", false, false, true);
     ObjectId dashed;
     runAsCommand([&] {
-        LinetypeTable* table = nullptr;
-        ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
-        auto* rec = new LinetypeTableRecord;
-        rec->setName(L"DASHED");
-        rec->setDashes({12.7, -6.35});
-        ASSERT_EQ(table->add(dashed, rec), Status::ok);
-        rec->close();
-        table->close();
+        dashed = addLinetype(db_, L"DASHED", {12.7, -6.35});
         ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
         ASSERT_TRUE(space);
         for (int i = 0; i < 100; ++i)
@@ -1304,14 +1312,7 @@ TEST_F(PlotLinetypes, PicturesShowTheGapsAndTheSegmentFormatsDrawTheDashes) {
 TEST_F(PlotLinetypes, ViewportsWithPsltscaleDrawPaperSpaceDashLengths) {
     pdfDevice();
     runAsCommand([&] {
-        LinetypeTable* table = nullptr;
-        ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
-        auto* rec = new LinetypeTableRecord;
-        rec->setName(L"DASHED");
-        rec->setDashes({12.7, -6.35});
-        ASSERT_EQ(table->add(rec), Status::ok);
-        rec->close();
-        table->close();
+        addLinetype(db_, L"DASHED", {12.7, -6.35});
     });
     ObjectId layout1 = layoutManager().findLayoutNamed(L"Layout1");
     ObjectId paper = static_cast<Layout*>(db_->peek(layout1))->getBlockTableRecordId();
@@ -1732,9 +1733,9 @@ int timesSaid(const std::wstring& text) {
 
 const std::wstring kBudgetNote = L"The plot generated more hatch lines, dashes and picture pixels than one sheet may hold";
 
-// A hatch whose lines are 100 / 1,900,000 apart, and 20,000 lines of 4,600 dashes each: each
-// plots, the hatch as its boundary and the dashes that do not fit as continuous lines, with one
-// line on the command line. The time guard catches a runaway only.
+// A hatch whose lines are 100 / 1,900,000 apart merges on paper: it plots as one fill of its
+// area, within the budget. 20,000 lines of 4,600 dashes each plot, the dashes that do not fit as
+// continuous lines, with one line on the command line. The time guard catches a runaway only.
 TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     const auto start = std::chrono::steady_clock::now();
     pdfDevice();
@@ -1749,12 +1750,11 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     prepare(L"K_PDF.pc3", kA1, 0, 0, 120, 120);
     clearCommandLineText();
     plot(modelToFile(L"C:\\Out\\hatch.pdf"));
-    EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
-    auto all = pdfStrokes(linuxPath(L"C:\\Out\\hatch.pdf"));
-    // One stroke of the square (drawn as a rectangle), not 1.9 million.
-    auto boundary = strokesOf(all, 1);
-    ASSERT_EQ(boundary.size(), 1u);
-    EXPECT_LE(boundary.front().subpaths, 1);
+    EXPECT_EQ(timesSaid(kBudgetNote), 0) << os::toUtf8(commandLineText());
+    std::vector<Rgb> fills;
+    auto all = pdfStrokes(linuxPath(L"C:\\Out\\hatch.pdf"), &fills);
+    EXPECT_TRUE(strokesOf(all, 1).empty());
+    EXPECT_EQ(std::count(fills.begin(), fills.end(), paletteRgb(1)), 1);
     EXPECT_EQ(strokesOf(all, 5).size(), 1u);
 
     // The dashed lines, in a drawing of their own.
@@ -1764,25 +1764,19 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     pdfDevice();
     ObjectId dashed;
     runAsCommand([&] {
-        LinetypeTable* table = nullptr;
-        ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
-        auto* lt = new LinetypeTableRecord;
-        lt->setName(L"FINE");
-        lt->setDashes({0.5, -0.25});
-        ASSERT_EQ(table->add(dashed, lt), Status::ok);
-        lt->close();
-        table->close();
+        dashed = addLinetype(db_, L"FINE", {0.5, -0.25});
         ASSERT_EQ(db_->setLtscale(5.6), Status::ok);
         ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forWrite);
         for (int i = 0; i < 20000; ++i) {
-            auto* l = new Line(Point3d(0, i, 0), Point3d(19320, i, 0));
+            auto* l = new Line(Point3d(0, i * 0.5, 0), Point3d(19320, i * 0.5, 0));
             l->setLinetype(dashed);
             l->setColorIndex(3);
             space->appendAcDbEntity(l);
             l->close();
         }
     });
-    prepare(L"K_PDF.pc3", kA1, -10, -10, 19330, 20010);
+    // Half a unit apart, so that the gaps (1.4 units) are 0.06 mm on the paper: over a pixel.
+    prepare(L"K_PDF.pc3", kA1, -10, -10, 19330, 10010);
     clearCommandLineText();
     plot(modelToFile(L"C:\\Out\\dashes.pdf"));
     EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
@@ -1821,6 +1815,50 @@ TEST_F(Plot, ADenseHatchOverAnA0SheetPlotsEveryLine) {
     auto strokes = strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\a0.pdf")), 1);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(std::size_t(strokes.front().subpaths), expected);
+}
+
+// A dashed line whose gaps are shorter than a pixel of the device (600 dpi: 0.042 mm) plots
+// continuous; the gaps of the blocks that draw a line grow and shrink with them.
+TEST_F(Plot, DashesWhoseGapsThePixelCannotShowPlotContinuous) {
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    ObjectId dashed;
+    runAsCommand([&] { dashed = addLinetype(db_, L"SHORTGAPS", {0.5, -0.25}); });
+    struct Case {
+        int color;
+        double linetypeScale;
+        double blockScale; // 0: not in a block
+        bool dashes;       // the gap: 0.25 x both scales, in millimetres
+    };
+    const Case cases[] = {
+        {1, 0.1, 0, false},  // 0.025
+        {2, 0.4, 0, true},   // 0.1
+        {3, 0.1, -4, true},  // 0.1, mirrored
+        {4, 0.4, 0.25, false}, // 0.025
+    };
+    for (const Case& c : cases) {
+        auto* l = new Line(Point3d(0, 0, 0), Point3d(10, 0, 0));
+        l->setLinetype(dashed);
+        l->setLinetypeScale(c.linetypeScale);
+        l->setColorIndex(c.color);
+        if (c.blockScale == 0) {
+            ASSERT_EQ(l->transformBy(Matrix3d::translation({100, 100.0 + 10 * c.color, 0})), Status::ok);
+            add(l);
+            continue;
+        }
+        ObjectId blockId = block(L"DASHED" + std::to_wstring(c.color), l);
+        auto* ref = new BlockReference(Point3d(200, 100.0 + 10 * c.color, 0), blockId);
+        ref->setScaleFactors(Vector3d(c.blockScale, std::fabs(c.blockScale), 1));
+        add(ref);
+    }
+    prepare(L"K_PDF.pc3", kA1, 0, 0, 841, 594);
+    plot(modelToFile(L"C:\\Out\\gaps.pdf"));
+    auto all = pdfStrokes(linuxPath(L"C:\\Out\\gaps.pdf"));
+    for (const Case& c : cases) {
+        auto strokes = strokesOf(all, c.color);
+        ASSERT_EQ(strokes.size(), 1u) << "colour " << c.color;
+        EXPECT_EQ(!strokes.front().dashes.empty(), c.dashes) << "colour " << c.color;
+    }
 }
 
 // A PNG of 20,000 x 20,000 pixels is decoded for the size it is shown at and plots; a JPEG

@@ -245,9 +245,8 @@ public:
         DrawContext ctx(db_);
         ctx.plotting = true;
         ctx.budget = &budget_;
-        // Arcs fine enough for a twentieth of a millimetre on the paper.
-        ctx.maxDeviation = scale > 0 ? 0.02 / scale : 0.0;
-        if (sheet_.pixels) ctx.maxDeviation = scale > 0 ? 0.25 / scale : 0.0;
+        // No detail finer than a pixel of the device, in the space's units.
+        ctx.devicePixel = scale > 0 && std::isfinite(scale) ? pixelOnPaper() / scale : 0.0;
         std::set<ObjectId> frozen;
         if (through) frozen.insert(through->frozenLayers.begin(), through->frozenLayers.end());
         // What the clip box sees of the space, with a margin: entities whose extents lie
@@ -300,6 +299,12 @@ public:
     bool picturesSpent() const { return pixels_.spent(); }
 
 private:
+    // A pixel of the device in paper units: one of a picture, a dot of the resolution on paper.
+    double pixelOnPaper() const {
+        if (sheet_.pixels) return 1.0;
+        return sheet_.dpi > 0 && std::isfinite(sheet_.dpi) ? 25.4 / sheet_.dpi : 25.4 / 600.0;
+    }
+
     Rgb objectColor(const Color& c, int& index) const {
         index = c.colorIndex();
         if (c.isByColor()) return c.rgb();
@@ -353,6 +358,10 @@ private:
         std::vector<double> dashes;
         double offset = 0.0;
         if (!dashArray(lt->dashes(), unit, dashes, offset)) return;
+        // Gaps the device cannot show leave the line continuous.
+        double widestGap = 0.0;
+        for (std::size_t k = 1; k < dashes.size(); k += 2) widestGap = std::max(widestGap, dashes[k]);
+        if (widestGap < pixelOnPaper()) return;
         double period = 0.0;
         for (double d : dashes) period += d;
         // The pieces between the pattern's starts.
@@ -540,6 +549,16 @@ private:
                 item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
                                     p.arc->start, p.arc->sweep};
             if (p.patterned) applyLinetype(p, m, item);
+            // A continuous curve is drawn exactly only where the clip box may show it (with its
+            // width around it): a huge circle around a window costs its few samples.
+            if (item.arc && item.dashes.empty()) {
+                PlaneArc a{item.arc->center, item.arc->u, item.arc->v, item.arc->start, item.arc->sweep};
+                double w = item.width;
+                if (cutArcToBox(a, {clip.x0 - w, clip.y0 - w, clip.x1 + w, clip.y1 + w}))
+                    item.arc = SheetArc{a.center, a.u, a.v, a.start, a.sweep};
+                else
+                    item.arc.reset();
+            }
             break;
         }
         case DrawPrimitive::Kind::lines: {

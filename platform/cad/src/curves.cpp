@@ -472,12 +472,14 @@ Status Ellipse::subTransformBy(const Matrix3d& m) {
 }
 
 bool Ellipse::subWorldDraw(DrawContext& ctx) const {
-    std::vector<Point3d> pts;
-    samplePoints(ctx.maxDeviation, pts);
     double start = 0, end = 0;
     getStartParam(start);
     getEndParam(end);
-    if (pts.size() >= 2) ctx.ellipticalArc({center_, major_, minorAxis(), start, end - start}, pts);
+    // For a device, the context samples the curve where it shows it.
+    std::vector<Point3d> pts;
+    if (!(ctx.devicePixel > 0)) samplePoints(ctx.chordError(), pts);
+    if (pts.size() >= 2 || ctx.devicePixel > 0)
+        ctx.ellipticalArc({center_, major_, minorAxis(), start, end - start}, pts);
     return true;
 }
 
@@ -654,13 +656,13 @@ void Polyline::samplePoints(double dev, std::vector<Point3d>& out) const {
     sampleVertices(dev, out, nullptr);
 }
 
-void Polyline::sampleVertices(double dev, std::vector<Point3d>& out,
-                              std::vector<std::size_t>* vertexAt) const {
+void Polyline::sampleVertices(double dev, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
+                              const PlaneBox* box) const {
     if (verts_.empty()) return;
     std::vector<Point2d> pts{verts_[0].point};
     unsigned n = segmentCount();
     for (unsigned i = 0; i < n; ++i) {
-        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts);
+        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts, box);
         if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     for (const auto& p : pts) out.push_back(toWorld(p));
@@ -726,11 +728,14 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
     if (verts_.empty()) return true;
     bool wide = false;
     for (const auto& v : verts_) wide = wide || v.startWidth > 0 || v.endWidth > 0;
+    // Arcs are sampled finely only where the view may show them.
+    PlaneBox box;
+    const bool seen = ctx.viewBoxIn(Matrix3d::planeToWorld(normal_), elevation_, box);
     if (!wide) {
         // Without linetype generation the pattern starts again at every vertex.
         std::vector<Point3d> pts;
         std::vector<std::size_t> vertexAt;
-        sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
+        sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr);
         drawPoints(ctx, pts, vertexAt);
         return true;
     }
@@ -742,7 +747,7 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
         const Vertex& a = verts_[i];
         const Point2d& b = verts_[(i + 1) % verts_.size()].point;
         std::vector<Point2d> path{a.point};
-        tessellateBulge(a.point, b, a.bulge, ctx.maxDeviation, path);
+        tessellateBulge(a.point, b, a.bulge, ctx.chordError(), path, seen ? &box : nullptr);
         std::vector<Point3d> left, right;
         for (std::size_t k = 0; k < path.size(); ++k) {
             double f = path.size() > 1 ? double(k) / double(path.size() - 1) : 0.0;
@@ -825,8 +830,8 @@ void Polyline2d::samplePoints(double dev, std::vector<Point3d>& out) const {
     sampleVertices(dev, out, nullptr);
 }
 
-void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out,
-                                std::vector<std::size_t>* vertexAt) const {
+void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
+                                const PlaneBox* box) const {
     auto d = drawnVertices();
     if (d.empty()) return;
     std::vector<Point2d> pts{{verts_[d[0]].position.x, verts_[d[0]].position.y}};
@@ -834,7 +839,7 @@ void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out,
     for (std::size_t i = 0; i < n; ++i) {
         const auto& a = verts_[d[i]];
         const auto& b = verts_[d[(i + 1) % d.size()]];
-        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts);
+        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts, box);
         if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     Matrix3d o = Matrix3d::planeToWorld(normal_);
@@ -887,7 +892,9 @@ bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
     // Without linetype generation the pattern starts again at every vertex.
     std::vector<Point3d> pts;
     std::vector<std::size_t> vertexAt;
-    sampleVertices(ctx.maxDeviation, pts, plinegen_ ? nullptr : &vertexAt);
+    PlaneBox box;
+    const bool seen = ctx.viewBoxIn(Matrix3d::planeToWorld(normal_), elevation_, box);
+    sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr);
     drawPoints(ctx, pts, vertexAt);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "os/file_system.h"
 #include "os/path.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cad {
@@ -157,6 +158,7 @@ bool DrawContext::circle(const Point3d& c, double r, const Vector3d& n) {
 bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, const Vector3d& startVector,
                               double sweep) {
     Vector3d x = startVector.normal(), y = n.normal().crossProduct(x).normal();
+    if (devicePixel > 0) return ellipticalArc({c, x * r, y * r, 0.0, sweep}, {});
     int segs = std::max(arcSegmentCount(r, sweep, maxDeviation), std::fabs(sweep) >= 2 * kPi - 1e-9 ? 16 : 1);
     std::vector<Point3d> pts;
     for (int i = 0; i <= segs; ++i) {
@@ -167,11 +169,63 @@ bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, con
 }
 
 bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& samples) {
-    if (!polyline(samples)) return false;
     const Matrix3d& m = xforms_.back();
-    prims_.back().arc =
-        DrawArc{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
+    DrawArc world{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
+    if (devicePixel > 0) {
+        // Sampled for the device, in world units, whatever the caller sampled.
+        DrawPrimitive p;
+        p.kind = DrawPrimitive::Kind::polyline;
+        p.points = arcSamples(world);
+        if (p.points.size() < 2) return false;
+        p.arc = world;
+        add(std::move(p));
+        return true;
+    }
+    if (!polyline(samples)) return false;
+    prims_.back().arc = world;
     return true;
+}
+
+
+double DrawContext::chordError() const {
+    if (!(devicePixel > 0)) return maxDeviation;
+    // The most the blocks drawing the entity stretch a length (their axes: they scale along
+    // them, turn and mirror).
+    const Matrix3d& m = xforms_.back();
+    double stretch = std::max({m.xAxis().length(), m.yAxis().length(), m.zAxis().length()});
+    double e = devicePixel / 2 / (stretch > 0 ? stretch : 1.0);
+    return std::isfinite(e) && e > 0 ? e : maxDeviation;
+}
+
+std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
+    // The largest stretch of the arc's axes bounds how fast it bends.
+    double uu = a.u.dotProduct(a.u), vv = a.v.dotProduct(a.v), uv = a.u.dotProduct(a.v);
+    double radius = std::sqrt((uu + vv) / 2 + std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv));
+    // What is seen is judged in x and y: the arc as the view area sees it.
+    const PlaneArc flat{{a.center.x, a.center.y}, {a.u.x, a.u.y}, {a.v.x, a.v.y}, a.start, a.sweep};
+    const PlaneBox view{viewArea.minPoint().x, viewArea.minPoint().y, viewArea.maxPoint().x, viewArea.maxPoint().y};
+    std::vector<Point3d> out;
+    for (double t : arcSampleParams(flat, radius, devicePixel / 2, viewArea.isEmpty() ? nullptr : &view))
+        out.push_back(a.center + a.u * std::cos(t) + a.v * std::sin(t));
+    return out;
+}
+
+bool DrawContext::viewBoxIn(const Matrix3d& planeToModel, double elevation, PlaneBox& box) const {
+    if (!(devicePixel > 0) || viewArea.isEmpty()) return false;
+    // The plane's x and y map to the world's by an affine map (the plane's z is the elevation).
+    Matrix3d m = xforms_.back() * planeToModel;
+    double a = m.m[0][0], b = m.m[0][1], c = m.m[1][0], d = m.m[1][1];
+    double tx = m.m[0][2] * elevation + m.m[0][3], ty = m.m[1][2] * elevation + m.m[1][3];
+    double det = a * d - b * c;
+    if (!(std::fabs(det) > 1e-12 * (std::fabs(a * d) + std::fabs(b * c))) || !std::isfinite(det)) return false;
+    Extents3d back;
+    for (double X : {viewArea.minPoint().x, viewArea.maxPoint().x})
+        for (double Y : {viewArea.minPoint().y, viewArea.maxPoint().y}) {
+            double x = X - tx, y = Y - ty;
+            back.addPoint(Point3d((d * x - b * y) / det, (a * y - c * x) / det, 0));
+        }
+    box = {back.minPoint().x, back.minPoint().y, back.maxPoint().x, back.maxPoint().y};
+    return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1);
 }
 
 bool DrawContext::text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,

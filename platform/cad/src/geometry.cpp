@@ -350,7 +350,7 @@ int arcSegmentCount(double radius, double sweep, double maxDeviation) {
 }
 
 void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
-                     std::vector<Point2d>& out) {
+                     std::vector<Point2d>& out, const PlaneBox* box) {
     if (bulge == 0 || a.distanceTo(b) <= 0) {
         out.push_back(b);
         return;
@@ -360,12 +360,127 @@ void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double ma
         out.push_back(b); // an absurd bulge (no arc of a finite radius) is drawn straight
         return;
     }
-    int n = arcSegmentCount(arc.radius, arc.sweep, maxDeviation);
-    for (int i = 1; i < n; ++i) {
-        double t = arc.startAngle + arc.sweep * i / n;
-        out.push_back({arc.center.x + arc.radius * std::cos(t), arc.center.y + arc.radius * std::sin(t)});
+    auto at = [&](double t) {
+        return Point2d{arc.center.x + arc.radius * std::cos(t), arc.center.y + arc.radius * std::sin(t)};
+    };
+    if (box && maxDeviation > 0) {
+        PlaneArc plane{arc.center, {arc.radius, 0}, {0, arc.radius}, arc.startAngle, arc.sweep};
+        std::vector<double> ts = arcSampleParams(plane, arc.radius, maxDeviation, box);
+        for (std::size_t i = 1; i + 1 < ts.size(); ++i) out.push_back(at(ts[i]));
+        out.push_back(b);
+        return;
     }
+    int n = arcSegmentCount(arc.radius, arc.sweep, maxDeviation);
+    for (int i = 1; i < n; ++i) out.push_back(at(arc.startAngle + arc.sweep * i / n));
     out.push_back(b);
+}
+
+bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, const PlaneBox& box) {
+    if (t0 > t1) std::swap(t0, t1);
+    auto at = [&](double t) { return a.center + a.u * std::cos(t) + a.v * std::sin(t); };
+    Point2d p = at(t0), q = at(t1);
+    double lx = std::min(p.x, q.x), hx = std::max(p.x, q.x), ly = std::min(p.y, q.y), hy = std::max(p.y, q.y);
+    // Where x and y turn within the piece.
+    auto turns = [&](double cu, double cv, bool isX) {
+        double t = std::atan2(cv, cu);
+        for (double k : {t, t + kPi}) {
+            double d = t0 + std::fmod(std::fmod(k - t0, 2 * kPi) + 2 * kPi, 2 * kPi);
+            if (d > t1) continue;
+            Point2d r = at(d);
+            (isX ? lx : ly) = std::min(isX ? lx : ly, isX ? r.x : r.y);
+            (isX ? hx : hy) = std::max(isX ? hx : hy, isX ? r.x : r.y);
+        }
+    };
+    turns(a.u.x, a.v.x, true);
+    turns(a.u.y, a.v.y, false);
+    return !(hx < box.x0 || lx > box.x1 || hy < box.y0 || ly > box.y1);
+}
+
+bool cutArcToBox(PlaneArc& a, const PlaneBox& box) {
+    if (!std::isfinite(a.start) || !std::isfinite(a.sweep) || a.sweep == 0) return false;
+    const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);
+    const int n = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
+    auto param = [&](double i) { return a.start + sweep * i / n; };
+    std::vector<bool> seen(std::size_t(n), false);
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if ((seen[std::size_t(i)] = arcPieceMeetsBox(a, param(i), param(i + 1), box))) ++count;
+    if (count == 0) return false;
+    // The pieces from first to last, in the arc's order; round a whole turn, the first is the
+    // one after the longest run of unseen ones.
+    int first = 0, pieces = n;
+    if (std::fabs(sweep) >= 2 * kPi - 1e-9) {
+        int bestRun = 0, bestEnd = -1;
+        for (int i = 0; i < n; ++i) {
+            if (seen[std::size_t(i)]) continue;
+            int run = 0;
+            while (run < n && !seen[std::size_t((i + run) % n)]) ++run;
+            if (run > bestRun) bestRun = run, bestEnd = i + run;
+        }
+        first = bestEnd < 0 ? 0 : bestEnd % n;
+        pieces = n - bestRun;
+    } else {
+        while (!seen[std::size_t(first)]) ++first;
+        int last = n - 1;
+        while (!seen[std::size_t(last)]) --last;
+        pieces = last - first + 1;
+    }
+    // The ends narrowed within their pieces by halving: where one half misses the box, the
+    // other meets it. Toward the start the first half is kept when it meets the box, toward
+    // the end the second.
+    auto narrow = [&](double lo, double hi, bool towardStart) {
+        for (int k = 0; k < 12; ++k) {
+            double mid = (lo + hi) / 2;
+            bool meets = towardStart ? arcPieceMeetsBox(a, lo, mid, box)
+                                     : arcPieceMeetsBox(a, mid, hi, box);
+            (meets == towardStart ? hi : lo) = mid;
+        }
+        return towardStart ? lo : hi;
+    };
+    double from = narrow(param(first), param(first + 1), true);
+    double to = narrow(param(first + pieces - 1), param(first + pieces), false);
+    a.start = from;
+    a.sweep = to - from;
+    return true;
+}
+
+std::vector<double> arcSampleParams(const PlaneArc& a, double radius, double chordError, const PlaneBox* box) {
+    // The most points one arc is sampled with: far beyond what a sheet shows of one.
+    constexpr double kMaxSamples = 65536;
+    std::vector<double> out;
+    if (!std::isfinite(a.start) || !std::isfinite(a.sweep)) return out;
+    const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);
+    // A curve whose second derivative is at most radius strays at most radius x h^2 / 8 from
+    // a chord over a parameter step h.
+    double step = kPi / 8;
+    if (radius > chordError && std::isfinite(radius) && chordError > 0)
+        step = std::min(step, std::sqrt(8 * chordError / radius));
+    step = std::max(step, std::fabs(sweep) / kMaxSamples);
+    if (!(step > 0) || !std::isfinite(radius)) return out;
+    out.push_back(a.start);
+    // Pieces of at most a sixteenth of a turn; one that may meet the box is halved until it is
+    // short enough to sample finely.
+    std::vector<std::pair<double, double>> todo; // the next at the back
+    const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
+    for (int i = pieces; i > 0; --i) todo.push_back({a.start + sweep * (i - 1) / pieces, a.start + sweep * i / pieces});
+    while (!todo.empty()) {
+        auto [t0, t1] = todo.back();
+        todo.pop_back();
+        double len = std::fabs(t1 - t0);
+        if (box && !arcPieceMeetsBox(a, t0, t1, *box)) {
+            out.push_back(t1);
+            continue;
+        }
+        if (box && len > 8 * step) {
+            double mid = (t0 + t1) / 2;
+            todo.push_back({mid, t1});
+            todo.push_back({t0, mid});
+            continue;
+        }
+        int n = std::max(1, int(std::ceil(len / step)));
+        for (int k = 1; k <= n; ++k) out.push_back(t0 + (t1 - t0) * k / n);
+    }
+    return out;
 }
 
 } // namespace cad

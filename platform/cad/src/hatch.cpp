@@ -411,27 +411,118 @@ Status Hatch::subExplode(EntityList& pieces) const {
     return Status::ok;
 }
 
+namespace {
+
+// The signed area of a ring (shoelace).
+double ringArea(const std::vector<Point2d>& ring) {
+    double a = 0.0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point2d& p = ring[i];
+        const Point2d& q = ring[(i + 1) % ring.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+// A low estimate of the pieces a pattern makes inside its loops, known before any is made:
+// a continuous family makes at least one piece on each of its lines across each loop (a line
+// that crosses a loop crosses its edges twice), a dashed one its dashes over the area inside.
+double estimatePieces(const std::vector<HatchPatternLine>& lines, const std::vector<std::vector<Point2d>>& polys) {
+    double largest = 0.0, others = 0.0;
+    for (const auto& poly : polys) {
+        double a = std::fabs(ringArea(poly));
+        others += std::min(a, largest);
+        largest = std::max(a, largest);
+    }
+    const double inside = std::max(0.0, largest - others);
+    double pieces = 0.0;
+    for (const auto& fam : lines) {
+        Vector2d u(std::cos(fam.angle), std::sin(fam.angle)), n(-u.y, u.x);
+        double spacing = std::fabs(fam.offset.dotProduct(n));
+        if (!(spacing >= 1e-12)) continue;
+        double period = 0.0, drawn = 0.0;
+        for (double d : fam.dashes) {
+            period += std::fabs(d);
+            if (d >= 0) drawn += 1;
+        }
+        if (fam.dashes.empty() || !(period > 0)) {
+            for (const auto& poly : polys) {
+                double smin = HUGE_VAL, smax = -HUGE_VAL;
+                for (const auto& p : poly) {
+                    double s = Vector2d(p.x, p.y).dotProduct(n);
+                    smin = std::min(smin, s);
+                    smax = std::max(smax, s);
+                }
+                pieces += std::floor((smax - smin) / spacing);
+            }
+        } else {
+            pieces += std::floor(inside / spacing / period) * drawn;
+        }
+    }
+    return std::isfinite(pieces) ? pieces : HUGE_VAL;
+}
+
+} // namespace
+
+bool Hatch::mergesOnDevice(const DrawContext& ctx) const {
+    if (!(ctx.devicePixel > 0) || lines_.empty()) return false;
+    // The lines as the device sees them: the hatch's plane under the blocks that draw it.
+    Matrix3d full = ctx.modelTransform() * Matrix3d::planeToWorld(normal_);
+    for (const auto& fam : lines_) {
+        Vector3d u = Vector3d(std::cos(fam.angle), std::sin(fam.angle), 0).transformedBy(full);
+        Vector3d o = Vector3d(fam.offset.x, fam.offset.y, 0).transformedBy(full);
+        double along = u.length();
+        if (!(along > 0)) continue;
+        double spacing = o.crossProduct(u).length() / along;
+        if (!(spacing > 0) || spacing >= ctx.devicePixel) continue;
+        // Dashed lines merge too when no gap along them is as long as a pixel.
+        bool gapless = true;
+        for (double d : fam.dashes) gapless = gapless && !(d < 0 && std::fabs(d) * along >= ctx.devicePixel);
+        if (gapless) return true;
+    }
+    return false;
+}
+
+void Hatch::drawFill(DrawContext& ctx) const {
+    bool filled = ctx.traits().filled;
+    ctx.setFillType(true);
+    ctx.polygonRings(loopPolygons(ctx.chordError()));
+    ctx.setFillType(filled);
+}
+
 bool Hatch::subWorldDraw(DrawContext& ctx) const {
-    if (solid_) {
-        bool filled = ctx.traits().filled;
-        ctx.setFillType(true);
-        ctx.polygonRings(loopPolygons(ctx.maxDeviation));
-        ctx.setFillType(filled);
+    // A solid fill, and a pattern whose lines the device cannot tell apart (on paper they merge
+    // into one area), are drawn as the area filled.
+    if (solid_ || mergesOnDevice(ctx)) {
+        drawFill(ctx);
         return true;
     }
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
+    auto world = [&](const Point2d& p) { return Point3d(p.x, p.y, elevation_).transformedBy(o); };
+    auto drawBoundary = [&] {
+        ctx.budget->refuse();
+        for (auto ring : loopPolygons(ctx.chordError())) {
+            ring.push_back(ring.front());
+            ctx.polyline(ring);
+        }
+    };
     // Without an evaluation of its own, the pattern is made for this drawing (with a budget,
-    // only as far as the budget has room for).
+    // only when an estimate of its pieces fits what is left, and only as far as that goes).
     const std::vector<std::pair<Point2d, Point2d>>* segs = &segments_;
     std::vector<std::pair<Point2d, Point2d>> made;
     bool complete = true;
     if (segs->empty()) {
         std::size_t limit = kMaxSegments;
-        if (ctx.budget) limit = std::size_t(std::min<std::uint64_t>(limit, ctx.budget->piecesLeft()));
+        if (ctx.budget) {
+            limit = std::size_t(std::min<std::uint64_t>(limit, ctx.budget->piecesLeft()));
+            if (!(estimatePieces(lines_, loopPolygons2d(0.0)) <= double(limit))) {
+                drawBoundary();
+                return true;
+            }
+        }
         complete = generateSegments(limit, made) == Status::ok;
         segs = &made;
     }
-    Matrix3d o = Matrix3d::planeToWorld(normal_);
-    auto world = [&](const Point2d& p) { return Point3d(p.x, p.y, elevation_).transformedBy(o); };
     if (ctx.budget) {
         // The pattern as one primitive; a pattern the budget cannot hold, as the boundary.
         if (complete && ctx.budget->takePieces(segs->size())) {
@@ -444,12 +535,8 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
             ctx.lines(pairs);
             return true;
         }
-        ctx.budget->refuse();
         made = {};
-        for (auto ring : loopPolygons(ctx.maxDeviation)) {
-            ring.push_back(ring.front());
-            ctx.polyline(ring);
-        }
+        drawBoundary();
         return true;
     }
     for (const auto& [a, b] : *segs) ctx.polyline(std::vector<Point3d>{world(a), world(b)});

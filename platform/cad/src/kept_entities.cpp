@@ -276,7 +276,7 @@ void drawLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
     }
     if (pts.size() < 2) return;
     // The path runs through every vertex, its hook line included.
-    ctx.linetypedPolyline(path(pts, spline, ctx.maxDeviation));
+    ctx.linetypedPolyline(path(pts, spline, ctx.chordError()));
     Vector3d first = pts[1] - pts[0];
     if (arrow && !first.isZeroLength()) arrowhead(ctx, pts[0], first.normal(), normal, arrowSize(e, style));
 }
@@ -444,7 +444,7 @@ void drawMultiLeader(const Entity& e, const RawGroups& g, DrawContext& ctx) {
                     if (finite(p) && (chain.empty() || !chain.back().isEqualTo(p))) chain.push_back(p);
                 if (chain.size() < 2) continue;
                 setRawColor(ctx, line.color ? *line.color : ml.lineColor ? *ml.lineColor : 0, entityColor);
-                ctx.linetypedPolyline(path(chain, ml.leaderType == 2, ctx.maxDeviation));
+                ctx.linetypedPolyline(path(chain, ml.leaderType == 2, ctx.chordError()));
                 arrowhead(ctx, chain[0], (chain[1] - chain[0]).normal(),
                           ml.textNormal.isZeroLength() ? Vector3d::zAxis() : ml.textNormal.normal(),
                           ml.arrow);

@@ -303,7 +303,7 @@ Status Spline::subTransformBy(const Matrix3d& m) {
 
 bool Spline::subWorldDraw(DrawContext& ctx) const {
     std::vector<Point3d> pts;
-    samplePoints(ctx.maxDeviation, pts);
+    samplePoints(ctx.chordError(), pts);
     if (pts.size() >= 2) ctx.polyline(pts);
     return true;
 }
