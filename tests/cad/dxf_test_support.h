@@ -53,6 +53,22 @@ inline cad::ObjectId append(cad::Database& db, cad::Entity* e, cad::ObjectId spa
     return id;
 }
 
+// A block of the given contents (appended in order).
+inline cad::ObjectId addBlock(cad::Database& db, const std::wstring& name, std::vector<cad::Entity*> contents,
+                              cad::Point3d origin = {}) {
+    cad::ObjectId id;
+    {
+        cad::ObjectPtr<cad::BlockTable> t(db.blockTableId(), cad::OpenMode::forWrite);
+        auto* b = new cad::BlockTableRecord;
+        b->setName(name);
+        b->setOrigin(origin);
+        t->add(id, b);
+        b->close();
+    }
+    for (cad::Entity* e : contents) append(db, e, id);
+    return id;
+}
+
 // The object of an id as its class, or null.
 template <class T> T* rec(cad::Database& db, cad::ObjectId id) {
     return dynamic_cast<T*>(db.peek(id));

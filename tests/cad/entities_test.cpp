@@ -31,20 +31,6 @@ ObjectId addLayer(Database& db, const std::wstring& name, int color) {
     return id;
 }
 
-ObjectId addBlock(Database& db, const std::wstring& name, std::vector<Entity*> contents, Point3d origin = {}) {
-    ObjectId id;
-    {
-        ObjectPtr<BlockTable> t(db.blockTableId(), OpenMode::forWrite);
-        auto* b = new BlockTableRecord;
-        b->setName(name);
-        b->setOrigin(origin);
-        t->add(id, b);
-        b->close();
-    }
-    for (Entity* e : contents) append(db, e, id);
-    return id;
-}
-
 Polyline* rectangle(double x0, double y0, double x1, double y1) {
     auto* p = new Polyline;
     p->addVertexAt(0, {x0, y0});

@@ -434,7 +434,8 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
     auto world = [&](const Point2d& p) { return Point3d(p.x, p.y, elevation_).transformedBy(o); };
     if (ctx.budget) {
         // The pattern as one primitive; a pattern the budget cannot hold, as the boundary.
-        if (complete && ctx.budget->takePieces(segs->size())) {
+        // The lines count against the budget as they are added.
+        if (complete && segs->size() <= ctx.budget->piecesLeft()) {
             std::vector<Point3d> pairs;
             pairs.reserve(segs->size() * 2);
             for (const auto& [a, b] : *segs) {

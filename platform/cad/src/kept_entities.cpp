@@ -1033,23 +1033,14 @@ bool drawKeptEntity(const Entity& e, const std::wstring& dxfName, const RawGroup
 
 bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGroups& groups,
                        Extents3d& ext) {
+    // Measured, not drawn: each primitive is folded into the box and dropped, and the blocks
+    // it places give their boxes, measured once per operation.
     DrawContext ctx(e.database());
     ctx.honourLayerStates = false;
+    ctx.measuring = true;
     ext = Extents3d();
     if (!drawKeptEntity(e, dxfName, groups, ctx)) return false;
-    for (const DrawPrimitive& p : ctx.primitives()) {
-        if (p.kind == DrawPrimitive::Kind::text) {
-            // The box of the text as far as a line of it reaches (two thirds of the height a
-            // character), enough to place it on a sheet.
-            Vector3d along = p.direction * (double(p.text.size()) * 2.0 / 3.0);
-            for (const Point3d& q :
-                 {p.position, p.position + along, p.position + along + p.up, p.position + p.up})
-                if (finite(q)) ext.addPoint(q);
-            continue;
-        }
-        for (const Point3d& q : p.points)
-            if (finite(q)) ext.addPoint(q);
-    }
+    ext = ctx.measured();
     return true;
 }
 
