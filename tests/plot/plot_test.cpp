@@ -1561,10 +1561,13 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         for (const Paint& p : c.paints) {
             std::string what = name + " colour " + std::to_string(p.color);
             auto strokes = strokesOf(all, p.color);
+            // Plain lines drawn alike share a stroke: each is a subpath of it.
+            std::size_t pieces = 0;
+            for (const PdfStroke& st : strokes) pieces += std::size_t(st.subpaths);
             if (p.strokes < 0)
                 EXPECT_GE(strokes.size(), 1u) << what;
             else
-                EXPECT_EQ(strokes.size(), std::size_t(p.strokes)) << what;
+                EXPECT_EQ(pieces, std::size_t(p.strokes)) << what;
             long filled = std::count(fills.begin(), fills.end(), paletteRgb(p.color));
             if (p.fills < 0)
                 EXPECT_GE(filled, 1) << what;
@@ -1608,7 +1611,7 @@ int timesSaid(const std::wstring& text) {
 const std::wstring kBudgetNote = L"The geometry generated for the plot passed " +
                                   std::to_wstring(GenerationBudget::kLimit) + L" points";
 
-// A hatch whose lines are 100 / 1,900,000 apart, and 20,000 lines of 4,600 dashes each: each
+// A hatch whose lines are 100 / 2,500,000 apart (more than a hatch generates), and 20,000 lines of 4,600 dashes each: each
 // plots, the hatch as its boundary and the dashes that do not fit as continuous lines, with one
 // line on the command line. The time guard catches a runaway only.
 TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
@@ -1617,7 +1620,7 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     auto* h = new Hatch;
     h->setPattern(Hatch::PatternType::userDefined, L"_USER");
-    h->setPatternSpace(100.0 / 1900000.0);
+    h->setPatternSpace(100.0 / 2500000.0);
     h->appendLoop(1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {0, 0, 0, 0});
     h->setColorIndex(1);
     add(h);
@@ -1627,7 +1630,7 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     plot(modelToFile(L"C:\\Out\\hatch.pdf"));
     EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
     auto all = pdfStrokes(linuxPath(L"C:\\Out\\hatch.pdf"));
-    // One stroke of the square (drawn as a rectangle), not 1.9 million.
+    // One stroke of the square (drawn as a rectangle), not 2.5 million.
     auto boundary = strokesOf(all, 1);
     ASSERT_EQ(boundary.size(), 1u);
     EXPECT_LE(boundary.front().subpaths, 1);

@@ -10,10 +10,11 @@
 // pairsDrawing(n): block "A" is one line (0,0)-(1,1), block "B" holds one reference of A;
 // model space holds n references of B on a grid 2 units apart. It draws n lines.
 //
-// chairsDrawing(chairs, parts): block "PART" is a closed 0.4 x 0.4 square (a light polyline);
+// chairsDrawing(chairs, parts): block "PART" is a closed 0.4 x 0.4 square (a light polyline)
+// and its diagonal (a line);
 // block "CHAIR" holds `parts` references of PART in a row one unit apart; model space holds
 // `chairs` references of CHAIR on a grid of 300 columns, 12 units apart. It draws
-// chairs * parts squares.
+// chairs * parts squares and as many lines.
 //
 // arrayDrawing(columns, rows): block "ONE" is a line (0,0)-(1,1); model space holds one array
 // (MINSERT) of it, 2 units apart both ways. It draws columns * rows lines.
@@ -105,7 +106,7 @@ inline std::string chairsDrawing(int chairs, int parts) {
     for (int i = 0; i < parts; ++i) chair += insert("PART", i, 0);
     std::string entities;
     for (int k = 0; k < chairs; ++k) entities += insert("CHAIR", 12.0 * (k % 300), 12.0 * (k / 300));
-    return drawing(block("PART", squareAt(0, 0, 0.4)) + block("CHAIR", chair), entities);
+    return drawing(block("PART", squareAt(0, 0, 0.4) + line(0, 0, 0.4, 0.4)) + block("CHAIR", chair), entities);
 }
 
 inline std::string arrayDrawing(int columns, int rows) {
