@@ -3,6 +3,7 @@
 // (anonymous definitions with an effective name) and the spatial filters
 // that clip references.
 
+#include "cad/draw_context.h"
 #include "cad/entity.h"
 #include "cad/text.h"
 
@@ -120,41 +121,37 @@ private:
     double colSpacing_ = 0.0, rowSpacing_ = 0.0;
 };
 
-// The bounds on the walk of nested block contents (references in blocks, the instances of
-// arrays, the blocks of dimensions) for one operation over a drawing: the extents of a space,
-// a selection, a drawing pass, a plot.
+// One operation over a drawing (the extents of a space, a selection, a drawing pass, a plotted
+// sheet) and its bounds on the work that block contents make.
 //
 // Depth: contents nested deeper than kMaxDepth levels (a space's own reference is level 1)
 // are neither drawn nor measured, as the host does; a block that holds itself ends there.
 //
-// Work: the extents of a block's contents are measured once per operation for each way the
-// block is turned and scaled (rotation, scale and mirror; a move costs nothing), and every
-// further reference takes them from there, so that measuring costs what the blocks hold,
-// not what they expand to. Drawing cannot be shared that way: each nested reference and
-// each array instance that is drawn or measured counts against a share of kLimit. A share
-// belongs to one pass of the operation: the operation's own, and one for every budget made
-// while it is in force (the plot's measuring, the drawing of each view, the selections it
-// makes), so that no pass eats another's. Drawing and measuring count apart. Past its share a
-// pass draws and measures nothing more of nested contents (other entities go on as usual).
-// The operation ends with one line on the command line for each bound it met, naming the
-// outermost budget's operation. Without a budget, each outermost reference is an operation
-// of its own, and says nothing.
+// Work: the operation has one GenerationBudget of generated geometry, which every draw
+// context without a budget of its own counts against while the operation is in force (a plot
+// gives its contexts the same one): the views of a sheet, its measuring and the selections
+// made within it all share it. The extents of a block's contents are measured once per
+// operation for each way the block is turned and scaled (rotation, scale and mirror; a move
+// costs nothing) and every further reference takes them from there, so that measuring costs
+// what the blocks hold, not what they expand to; measuring draws nothing (what measuring a
+// turned entity costs counts against the budget). Past the budget nothing more of nested
+// contents is drawn or measured (the space's own entities go on as usual).
+// The operation ends with one line on the command line for each bound it met, naming it.
+// Without an operation, each outermost reference is an operation of its own, and says nothing.
+// A budget made while an operation is in force joins it.
 class NestingBudget {
 public:
-    // Nested references one pass may draw, and as many it may measure: a hundred sheets
-    // that each hold 5,000 references of a block stay within it (their blocks may hold
-    // millions of entities); blocks that each hold many references of the next multiply
-    // beyond any drawing and are cut off here, after what a large sheet costs.
-    static constexpr long kLimit = 1L << 19;
     // Levels of nesting that are drawn and measured.
     static constexpr int kMaxDepth = 64;
-    // operation: what the message names, for example L"the plot" (unused by a pass).
+    // operation: what the message names, for example L"the plot".
     explicit NestingBudget(std::wstring operation);
     ~NestingBudget();
     NestingBudget(const NestingBudget&) = delete;
     NestingBudget& operator=(const NestingBudget&) = delete;
-    // True when this pass met more nested references than its share allows.
+    // True when the operation generated more than its budget allows.
     bool spent() const;
+    // The budget of the operation in force on this thread; null when there is none.
+    static GenerationBudget* geometry();
 
     struct State;
 
@@ -164,8 +161,8 @@ private:
 
 // One level of block contents walked on this thread, for the entities that draw or measure a
 // block of their own (dimensions); block references take their levels themselves. ok() is
-// false when the level lies deeper than NestingBudget::kMaxDepth or the pass has spent its
-// share: the contents are then left out.
+// false when the level lies deeper than NestingBudget::kMaxDepth or the operation's budget is
+// spent: the contents are then left out.
 class NestingLevel {
 public:
     enum class Walk { draw, measure };
@@ -174,6 +171,8 @@ public:
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
     bool ok() const { return ok_; }
+    // True while the contents of a block are being drawn or measured on this thread.
+    static bool insideContents();
 
 private:
     bool ok_ = false;

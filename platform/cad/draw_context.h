@@ -13,22 +13,17 @@
 #include "cad/object_id.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cad {
 
-// What one plotted sheet may generate beyond what its entities hold: hatch pattern lines,
-// the dashes of linetypes and the pixels of pictures, in one measure whose unit is a picture
-// pixel (a line or a dash costs kPiece). kLimit is far beyond a real sheet (a million lines,
-// or a picture of 8,192 x 8,192 pixels) and keeps a sheet's work and memory bounded however
-// the drawing is made. What does not fit is drawn plainly by its entity; spent() then says
-// that something was.
-class GenerationBudget {
+// A count of units of work against a fixed limit.
+template <std::uint64_t Limit> class UnitBudget {
 public:
-    static constexpr std::uint64_t kLimit = std::uint64_t(1) << 26;
-    static constexpr std::uint64_t kPiece = 64;
+    static constexpr std::uint64_t kLimit = Limit;
 
     // Takes the units when that many are left; otherwise takes nothing and the budget is spent.
     bool take(std::uint64_t units) {
@@ -39,18 +34,40 @@ public:
         used_ += units;
         return true;
     }
-    bool takePieces(std::uint64_t pieces) {
-        return pieces <= kLimit / kPiece ? take(pieces * kPiece) : take(kLimit + 1);
-    }
     std::uint64_t left() const { return kLimit - used_; }
-    std::uint64_t piecesLeft() const { return left() / kPiece; }
-    // Marks that something was drawn plainly for want of room.
+    std::uint64_t used() const { return used_; }
+    // Marks that something was left out or drawn plainly for want of room.
     void refuse() { spent_ = true; }
     bool spent() const { return spent_; }
 
-private:
+protected:
     std::uint64_t used_ = 0;
     bool spent_ = false;
+};
+
+// The geometry one operation over a drawing may generate (a plotted sheet, whose views share
+// it; an extents computation; a selection): the points of every primitive added to a draw
+// context, whatever made it (entities, the contents of block references and the instances of
+// arrays, hatch lines, linetype dashes, curve samples, the graphics of kept entities). A
+// primitive also costs kPrimitive for its record (and a text a unit a character), and each
+// block's contents walked cost one, so that neither records without points nor references of
+// empty blocks multiply without bound. kLimit holds the largest real drawings (an array of
+// 800 x 800 lines, 60,000 blocks of 10 nested parts, a hundred sheets of 5,000 nested
+// references) and keeps what a sheet holds in memory under a gigabyte however the drawing is
+// made. What does not fit is left out; spent() then says that something was.
+class GenerationBudget : public UnitBudget<std::uint64_t(1) << 24> {
+public:
+    // A piece (a hatch line, a dash) is its two points.
+    static constexpr std::uint64_t kPiece = 2;
+    static constexpr std::uint64_t kPrimitive = 8;
+
+    bool takePieces(std::uint64_t pieces) {
+        return pieces <= kLimit / kPiece ? take(pieces * kPiece) : take(kLimit + 1);
+    }
+    // Counts units that are drawn whatever is left (an entity of the space itself, which the
+    // file holds): what comes after them finds less room.
+    void charge(std::uint64_t units) { used_ = units > left() ? kLimit : used_ + units; }
+    std::uint64_t piecesLeft() const { return left() / kPiece; }
 };
 
 class Database;
@@ -186,9 +203,26 @@ public:
     bool isDragging = false;
     // The area of the drawing that is seen (plotted), in world coordinates; empty when unknown.
     Extents3d viewArea;
-    // The plot's budget of generated pieces. With one, a hatch draws its pattern as one
-    // primitive of Kind::lines, or its boundary when the pattern does not fit.
+    // The plot's budget of generated geometry. With one, a hatch draws its pattern as one
+    // primitive of Kind::lines, or its boundary when the pattern does not fit. Without one,
+    // primitives count against the budget of the operation in force (NestingBudget), if any.
     GenerationBudget* budget = nullptr;
+    // The budget primitives count against now: the one above, or the operation's.
+    GenerationBudget* countedBudget() const;
+    // True when the budget has no room left: contents of blocks are no longer drawn.
+    bool budgetSpent() const;
+
+    // Measuring: every primitive is folded into measured() and dropped (a text as far as a
+    // line of it reaches), and block references add the box of their contents, measured once
+    // per operation, instead of drawing them.
+    bool measuring = false;
+    const Extents3d& measured() const { return measured_; }
+    // Adds a box in model coordinates of the entity being drawn (while measuring).
+    void measuredBox(const Extents3d& box);
+
+    // With a sink, each primitive goes there as it is added and is not kept, so that what a
+    // context holds stays one primitive however much an entity draws.
+    std::function<void(DrawPrimitive&&)> sink;
 
     const std::vector<DrawPrimitive>& primitives() const { return prims_; }
     void clear() { prims_.clear(); }
@@ -199,12 +233,16 @@ private:
         DrawTraits traits;       // what primitives are drawn with now (ByBlock inside resolves to it)
         ObjectId effectiveLayer; // the layer of this level (layer "0" inside a block resolves to it)
         ObjectId topEntity;
+        bool curve = false;      // drawing a curve, at this scale of the blocks drawing it
+        double curveScale = 1.0;
     };
     Point3d toWorld(const Point3d& p) const;
     bool resolveEntityTraits(const Entity& ent, Level& level) const;
+    DrawPrimitive makePolyline(const std::vector<Point3d>& pts) const;
     void add(DrawPrimitive p);
-    // The last primitive drawn in the linetype of its traits, at the scale of the blocks drawing it.
-    void patternLast();
+    // A primitive drawn in the linetype of its traits, at the scale of the blocks drawing it.
+    void pattern(DrawPrimitive& p) const;
+    void fold(const DrawPrimitive& p);
     // Points on an elliptical arc in world coordinates, within half a device pixel of it where
     // the view area may show it; elsewhere chords that stay out of the view area.
     std::vector<Point3d> arcSamples(const DrawArc& worldArc) const;
@@ -212,6 +250,7 @@ private:
     std::vector<Level> stack_;
     std::vector<Matrix3d> xforms_;
     std::vector<DrawPrimitive> prims_;
+    Extents3d measured_;
 };
 
 } // namespace cad

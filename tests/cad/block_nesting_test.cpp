@@ -6,6 +6,7 @@
 #include "cad/command_line.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/hatch.h"
 #include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
 #include "dxf_test_support.h"
@@ -198,4 +199,185 @@ TEST(BlockNesting, BoxesAreThoseOfTheContentsHoweverTheReferencesAreTurned) {
         EXPECT_TRUE(box.maxPoint().isEqualTo(want.maxPoint(), Tolerance{1e-9, 1e-9}))
             << box.maxPoint().x << "," << box.maxPoint().y << " " << want.maxPoint().x << "," << want.maxPoint().y;
     }
+}
+
+// ---- one budget of generated geometry per operation ----
+
+namespace {
+
+struct Drawn {
+    std::size_t lines = 0, curves = 0;
+};
+
+// What drawing the model space gives, counted as it comes without keeping it.
+Drawn drawModel(Database& db, GenerationBudget* budget = nullptr) {
+    Drawn n;
+    DrawContext ctx(&db);
+    ctx.budget = budget;
+    ctx.sink = [&](DrawPrimitive&& p) { (p.arc ? n.curves : n.lines) += 1; };
+    for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) ctx.draw(*e);
+    return n;
+}
+
+std::unique_ptr<BlockReference> placed(Database& db, ObjectId block, const Point3d& at, double xScale,
+                                       double angle) {
+    auto ref = std::make_unique<BlockReference>(at, block);
+    ref->setDatabaseDefaults(&db);
+    ref->setScaleFactors({xScale, 1, 1});
+    ref->setRotation(angle);
+    return ref;
+}
+
+void expectBox(const Extents3d& box, const Extents3d& want) {
+    EXPECT_TRUE(box.minPoint().isEqualTo(want.minPoint(), Tolerance{1e-9, 1e-9}))
+        << box.minPoint().x << "," << box.minPoint().y << " " << want.minPoint().x << "," << want.minPoint().y;
+    EXPECT_TRUE(box.maxPoint().isEqualTo(want.maxPoint(), Tolerance{1e-9, 1e-9}))
+        << box.maxPoint().x << "," << box.maxPoint().y << " " << want.maxPoint().x << "," << want.maxPoint().y;
+}
+
+} // namespace
+
+// Within one operation each way a block is placed (plain, mirrored, turned, both) keeps a box
+// of its own, whichever comes first, directly and nested.
+TEST(BlockNesting, OneOperationKeepsTheBoxOfEachWayABlockIsPlaced) {
+    Database db;
+    const ObjectId leaf = addBlock(db, L"LEAF", {new Arc(Point3d(10, 0, 0), Vector3d::zAxis(), 3, 0.2, 1.9),
+                                                 new Line(Point3d(-2, 0, 0), Point3d(4, 7, 0))});
+    const ObjectId mid = addBlock(db, L"MID", {new BlockReference(Point3d(5, 5, 0), leaf)});
+    struct Way {
+        double xScale, angle;
+    };
+    const Way ways[] = {{1, 0}, {-1, 0}, {1, 0.5}, {-1, 0.5}};
+    for (ObjectId block : {leaf, mid})
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(reversed ? "mirrored first" : "plain first");
+            NestingBudget op(L"the extents");
+            for (std::size_t k = 0; k < std::size(ways); ++k) {
+                const Way& w = ways[reversed ? std::size(ways) - 1 - k : k];
+                auto ref = placed(db, block, Point3d(7, -3, 0), w.xScale, w.angle);
+                Extents3d box;
+                ASSERT_EQ(ref->getGeomExtents(box), Status::ok);
+                expectBox(box, leafBox(*ref));
+            }
+        }
+}
+
+// A block met at the top of a space and deep in a chain, in either order within one operation,
+// is measured and drawn as deep as the host draws from each place: C60 at the top reaches C69
+// (ten lines, y 0 to 9); C0 reaches C63 (64 lines, y 0 to 63).
+TEST(BlockNesting, ABlockMetNearTheTopAndDeepInAChainIsTakenToTheHostsDepthEachTime) {
+    auto db = read(testsupport::chainDrawing(70));
+    ASSERT_TRUE(db);
+    const ObjectId c60 = db->blockId(L"C60");
+    auto fromTop = entitiesOf<BlockReference>(*db, db->modelSpaceId());
+    ASSERT_EQ(fromTop.size(), 1u);
+    auto deep = placed(*db, c60, Point3d(100, 0, 0), 1, 0);
+    for (bool deepFirst : {true, false}) {
+        SCOPED_TRACE(deepFirst ? "C60 first" : "C0 first");
+        clearCommandLineText();
+        {
+            NestingBudget op(L"the extents");
+            DrawContext ctx(db.get());
+            auto measure = [&](const BlockReference& ref, const Extents3d& want, std::size_t lines) {
+                Extents3d box;
+                ASSERT_EQ(ref.getGeomExtents(box), Status::ok);
+                expectBox(box, want);
+                ctx.clear();
+                ctx.draw(ref);
+                EXPECT_EQ(ctx.primitives().size(), lines);
+            };
+            const Extents3d deepBox(Point3d(100, 0, 0), Point3d(101, 9, 0));
+            const Extents3d topBox(Point3d(0, 0, 0), Point3d(1, 63, 0));
+            if (deepFirst) measure(*deep, deepBox, 10);
+            measure(*fromTop[0], topBox, 64);
+            measure(*deep, deepBox, 10);
+            EXPECT_FALSE(op.spent());
+        }
+        EXPECT_EQ(commandLineText(), L"Blocks nested more than 64 levels deep were left out of the extents.\n");
+    }
+}
+
+// The passes of one operation (measuring, then drawing twice, as a plot of two views of the
+// same model does) each take all of their contents.
+TEST(BlockNesting, EachPassOfAnOperationDrawsItsContents) {
+    auto db = read(testsupport::sheetsDrawing(3, 500));
+    ASSERT_TRUE(db);
+    clearCommandLineText();
+    {
+        NestingBudget op(L"the plot");
+        ASSERT_EQ(db->updateExt(), Status::ok);
+        EXPECT_EQ(db->extmax(), Point3d(600, 60, 0));
+        EXPECT_EQ(drawModel(*db, NestingBudget::geometry()).lines, 1501u);
+        EXPECT_EQ(drawModel(*db).lines, 1501u);
+        EXPECT_FALSE(op.spent());
+    }
+    EXPECT_EQ(commandLineText(), L"");
+}
+
+// An array of 800 x 800 instances of a one-line block (more instances than the per-reference
+// share of earlier times allowed) is drawn and measured whole, without a word.
+TEST(BlockNesting, ArrayOf640000InstancesIsDrawnWhole) {
+    Database db;
+    const ObjectId one = addBlock(db, L"ONE", {new Line(Point3d(0, 0, 0), Point3d(1, 1, 0))});
+    append(db, new MInsertBlock(Point3d(0, 0, 0), one, 800, 800, 2, 2));
+    clearCommandLineText();
+    {
+        NestingBudget op(L"the plot");
+        ASSERT_EQ(db.updateExt(), Status::ok);
+        EXPECT_EQ(db.extmax(), Point3d(1599, 1599, 0));
+        EXPECT_EQ(drawModel(db, NestingBudget::geometry()).lines, 640000u);
+        EXPECT_FALSE(op.spent());
+    }
+    EXPECT_EQ(commandLineText(), L"");
+}
+
+// A hatch's pattern lines count against the budget it is drawn with: its points and its
+// record; without room for them the hatch is drawn as its boundary and the budget is spent.
+TEST(BlockNesting, AHatchTakesItsLinesFromTheBudget) {
+    Database db;
+    auto* h = new Hatch;
+    h->setPattern(Hatch::PatternType::userDefined, L"_USER");
+    h->setPatternSpace(1.0);
+    h->appendLoop(1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {0, 0, 0, 0});
+    const ObjectId id = append(db, h);
+    auto* hatch = rec<Hatch>(db, id);
+    {
+        GenerationBudget budget;
+        DrawContext ctx(&db);
+        ctx.budget = &budget;
+        ctx.draw(*hatch);
+        ASSERT_EQ(ctx.primitives().size(), 1u);
+        const DrawPrimitive& lines = ctx.primitives()[0];
+        EXPECT_EQ(lines.kind, DrawPrimitive::Kind::lines);
+        EXPECT_GE(lines.points.size(), 2u * 99u);
+        EXPECT_EQ(budget.used(), lines.points.size() + GenerationBudget::kPrimitive);
+        EXPECT_FALSE(budget.spent());
+    }
+    {
+        GenerationBudget budget;
+        ASSERT_TRUE(budget.take(GenerationBudget::kLimit - 100));
+        DrawContext ctx(&db);
+        ctx.budget = &budget;
+        ctx.draw(*hatch);
+        ASSERT_EQ(ctx.primitives().size(), 1u);
+        EXPECT_EQ(ctx.primitives()[0].kind, DrawPrimitive::Kind::polyline); // the boundary
+        EXPECT_TRUE(budget.spent());
+    }
+}
+
+// A kept entity (a table) is measured without drawing what its block holds: the block's box
+// comes from the operation's store, and the measuring costs next to nothing of the budget.
+TEST(BlockNesting, AKeptEntityIsMeasuredWithoutDrawingItsBlock) {
+    Database db;
+    const ObjectId one = addBlock(db, L"ONE", {new Line(Point3d(0, 0, 0), Point3d(1, 1, 0))});
+    addBlock(db, L"*T1", {new MInsertBlock(Point3d(0, 0, 0), one, 1000, 1000, 2, 2)});
+    auto* table = new ProxyEntity;
+    table->originalDxfName = L"ACAD_TABLE";
+    table->groups = {{100, L"AcDbBlockReference"}, {2, L"*T1"}, {10, L"10"}, {20, L"5"}, {30, L"0"}};
+    const ObjectId id = append(db, table);
+    NestingBudget op(L"the extents");
+    Extents3d box;
+    ASSERT_EQ(rec<ProxyEntity>(db, id)->getGeomExtents(box), Status::ok);
+    expectBox(box, Extents3d(Point3d(10, 5, 0), Point3d(10 + 1999, 5 + 1999, 0)));
+    EXPECT_LT(NestingBudget::geometry()->used(), 100u);
 }

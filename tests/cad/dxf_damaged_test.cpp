@@ -271,9 +271,9 @@ std::size_t occurrences(const std::wstring& text, const std::wstring& what) {
 
 // 48 references of a block that nests 349,524 references: extents and selection measure each
 // block once and take all of it, without a word; drawing cannot share that way and stops
-// expanding once its pass has spent its share, with one line that says so, and still takes
-// every other entity; the drawing saves as it was read. A guard against a runaway only.
-TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithItsShare) {
+// expanding once the operation's budget of geometry is spent (for every pass of the operation),
+// with one line that says so, and still takes every entity of the space itself; the drawing saves as it was read. A guard against a runaway only.
+TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithTheBudget) {
     const std::string bytes = testsupport::fanOutDrawing(9, 48);
     EXPECT_LT(bytes.size(), 3000u);
     struct Case {
@@ -301,12 +301,20 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithIts
              std::size_t lines = 0, circles = 0;
              NestingBudget budget(L"the drawing");
              DrawContext ctx(&db);
+             ctx.sink = [&](DrawPrimitive&& p) { (p.arc ? circles : lines) += 1; };
              for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) ctx.draw(*e);
              EXPECT_TRUE(budget.spent());
-             for (const DrawPrimitive& p : ctx.primitives()) (p.arc ? circles : lines) += 1;
              EXPECT_EQ(circles, 1u);
-             EXPECT_GT(lines, 0u);
-             EXPECT_LE(lines, std::size_t(NestingBudget::kLimit));
+             // Each line costs its two points and its record (and the references their levels).
+             EXPECT_GT(lines * (2 + GenerationBudget::kPrimitive), GenerationBudget::kLimit * 8 / 10);
+             EXPECT_LE(lines * (2 + GenerationBudget::kPrimitive), GenerationBudget::kLimit);
+             // A further pass of the operation (another view of the sheet) shares the budget:
+             // it draws what the space holds itself, and nothing more of the references.
+             DrawContext again(&db);
+             std::size_t more = 0;
+             again.sink = [&](DrawPrimitive&& p) { more += p.arc ? 0 : 1; };
+             for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) again.draw(*e);
+             EXPECT_EQ(more, 0u);
          }},
         {"saving", nullptr,
          [](Database& db) {
@@ -329,9 +337,9 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithIts
         c.run(*db);
         const std::wstring said = commandLineText();
         if (c.operation)
-            EXPECT_EQ(occurrences(said, L"Block references nested in blocks passed " +
-                                            std::to_wstring(NestingBudget::kLimit) + L" in " +
-                                            std::wstring(c.operation) + L"; the rest of their contents was left out."),
+            EXPECT_EQ(occurrences(said, L"The geometry generated for " + std::wstring(c.operation) + L" passed " +
+                                            std::to_wstring(GenerationBudget::kLimit) + L" points; the rest of " +
+                                            std::wstring(c.operation) + L" was left out."),
                       1u)
                 << narrow(said);
         else

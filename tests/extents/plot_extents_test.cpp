@@ -366,3 +366,21 @@ TEST_F(ExtentsTest, ContentsBoxesFollowChangesOfTheirDefinitions) {
     clip(nested, 0, 0, 150, 60);
     EXPECT_BOX(plotExtents(r1), 0, 0, 150, 60);
 }
+
+// A chain of 70 blocks, each a line (0,0)-(1,0) and a reference of the next at (0,1): the
+// extents as plotted go down the 64 levels the host draws (the line of the 64th block lies
+// at y = 63) and no further, as often as the chain is met.
+TEST_F(ExtentsTest, ChainDeeperThanTheHostDrawsIsMeasuredTo64Levels) {
+    std::vector<ObjectId> chain;
+    for (int i = 0; i < 70; ++i) chain.push_back(block(L"C" + std::to_wstring(i)));
+    for (int i = 0; i < 70; ++i) {
+        addLine({0, 0, 0}, {1, 0, 0}, chain[std::size_t(i)]);
+        if (i + 1 < 70) reference(chain[std::size_t(i) + 1], {0, 1, 0}, 0.0, 1.0, chain[std::size_t(i)]);
+    }
+    const ObjectId top = reference(chain[0], {0, 0, 0});
+    // Met first deep in the chain (C60 at level 1 reaches C69), then from the top.
+    const ObjectId deep = reference(chain[60], {100, 0, 0});
+    EXPECT_BOX(plotExtents(deep), 100, 0, 101, 9);
+    EXPECT_BOX(plotExtents(top), 0, 0, 1, 63);
+    EXPECT_BOX(plotExtents(deep), 100, 0, 101, 9);
+}

@@ -243,8 +243,8 @@ TEST_F(CadHostRun, HelpTellsTheFormatsAndItsPlotExampleWritesAPdf) {
 }
 
 // A drawing of 2.5 KB whose 48 references each nest 349,524 references of a block opens,
-// plots and saves: the plot draws nested references until its share is spent and says that
-// it left the rest out, and the saved drawing holds all of it. A guard against a runaway only:
+// plots and saves: the plot draws nested references until its budget of generated geometry is
+// spent and says that it left the rest out, and the saved drawing holds all of it. A guard against a runaway only:
 // the whole run takes a few seconds at most.
 TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
     const std::string drawing = testsupport::fanOutDrawing(9, 48);
@@ -259,8 +259,8 @@ TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
         << read("stdout.txt");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
     const std::string log = read("log.txt");
-    EXPECT_TRUE(inOrder(log, {"Block references nested in blocks passed 524288 in the plot; the rest of their "
-                              "contents was left out.",
+    EXPECT_TRUE(inOrder(log, {"The geometry generated for the plot passed 16777216 points; the rest of the plot "
+                              "was left out.",
                               "plotted \"C:\\fan.pdf\" with \"DWG To PDF.pc3\" on paper \"ISO full bleed A3 "
                               "(420.00 x 297.00 毫米)\" (420 x 297 mm)",
                               "saved C:\\saved.dxf"}));

@@ -414,7 +414,7 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
 }
 
 // 48 references of a block that nests 349,524 references of a red line: the plot draws them
-// until its share of nested references is spent, says that it left the rest out, and draws
+// until its budget of generated geometry is spent, says that it left the rest out, and draws
 // the blue line that comes after them. A guard against a runaway only: the plot takes a few seconds at most.
 TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
     const auto start = std::chrono::steady_clock::now();
@@ -447,9 +447,9 @@ TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
     const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
-    EXPECT_NE(commandLineText().find(L"Block references nested in blocks passed " +
-                                     std::to_wstring(NestingBudget::kLimit) +
-                                     L" in the plot; the rest of their contents was left out."),
+    EXPECT_NE(commandLineText().find(L"The geometry generated for the plot passed " +
+                                     std::to_wstring(GenerationBudget::kLimit) +
+                                     L" points; the rest of the plot was left out."),
               std::wstring::npos)
         << os::toUtf8(commandLineText());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
@@ -1687,10 +1687,13 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         for (const Paint& p : c.paints) {
             std::string what = name + " colour " + std::to_string(p.color);
             auto strokes = strokesOf(all, p.color);
+            // Plain lines drawn alike share a stroke: each is a subpath of it.
+            std::size_t pieces = 0;
+            for (const PdfStroke& st : strokes) pieces += std::size_t(st.subpaths);
             if (p.strokes < 0)
                 EXPECT_GE(strokes.size(), 1u) << what;
             else
-                EXPECT_EQ(strokes.size(), std::size_t(p.strokes)) << what;
+                EXPECT_EQ(pieces, std::size_t(p.strokes)) << what;
             long filled = std::count(fills.begin(), fills.end(), paletteRgb(p.color));
             if (p.fills < 0)
                 EXPECT_GE(filled, 1) << what;
@@ -1731,9 +1734,10 @@ int timesSaid(const std::wstring& text) {
     return n;
 }
 
-const std::wstring kBudgetNote = L"The plot generated more hatch lines, dashes and picture pixels than one sheet may hold";
+const std::wstring kBudgetNote = L"The geometry generated for the plot passed " +
+                                  std::to_wstring(GenerationBudget::kLimit) + L" points";
 
-// A hatch whose lines are 100 / 1,900,000 apart merges on paper: it plots as one fill of its
+// A hatch whose lines are 100 / 2,500,000 apart merges on paper: it plots as one fill of its
 // area, within the budget. 20,000 lines of 4,600 dashes each plot, the dashes that do not fit as
 // continuous lines, with one line on the command line. The time guard catches a runaway only.
 TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
@@ -1742,7 +1746,7 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     auto* h = new Hatch;
     h->setPattern(Hatch::PatternType::userDefined, L"_USER");
-    h->setPatternSpace(100.0 / 1900000.0);
+    h->setPatternSpace(100.0 / 2500000.0);
     h->appendLoop(1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {0, 0, 0, 0});
     h->setColorIndex(1);
     add(h);
@@ -1781,13 +1785,17 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     plot(modelToFile(L"C:\\Out\\dashes.pdf"));
     EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
     auto lines = strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\dashes.pdf")), 3);
-    ASSERT_EQ(lines.size(), 20000u);
-    // The first lines take the budget's dashes; every later line is continuous.
-    std::size_t withDashes = 0;
+    // The first lines take the budget's dashes, a stroke each; every later line is continuous
+    // (lines drawn alike share a stroke).
+    std::size_t withDashes = 0, continuous = 0;
     while (withDashes < lines.size() && !lines[withDashes].dashes.empty()) ++withDashes;
     EXPECT_GT(withDashes, 100u);
-    EXPECT_LT(withDashes, 1000u);
-    for (std::size_t i = withDashes; i < lines.size(); ++i) ASSERT_TRUE(lines[i].dashes.empty()) << i;
+    EXPECT_LT(withDashes, 2000u);
+    for (std::size_t i = withDashes; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].dashes.empty()) << i;
+        continuous += std::size_t(lines[i].subpaths);
+    }
+    EXPECT_EQ(withDashes + continuous, 20000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
 }
 

@@ -245,3 +245,24 @@ TEST_F(DrawingAreaTest, ResetEmptiesTheRecord) {
 
 } // namespace
 } // namespace putframetest
+
+namespace putframetest {
+namespace {
+
+// A chain of 70 blocks, each a line (0,0)-(0,1) and a reference of the next at (0,1): the
+// walk gathers the lines of the 64 levels the host draws, y 0 to 64, and no more.
+TEST_F(DrawingAreaTest, ChainDeeperThanTheHostDrawsIsWalkedTo64Levels) {
+    std::vector<ObjectId> chain;
+    for (int i = 0; i < 70; ++i) chain.push_back(block(L"C" + std::to_wstring(i)));
+    for (int i = 0; i < 70; ++i) {
+        line(0, 0, 0, 1, chain[std::size_t(i)]);
+        if (i + 1 < 70) reference(chain[std::size_t(i) + 1], Point3d(0, 1, 0), chain[std::size_t(i)]);
+    }
+    compute({reference(chain[0], Point3d(0, 0, 0))});
+    double top = -1;
+    for (const Seg& s : segments()) top = std::max({top, s[1], s[3]});
+    EXPECT_NEAR(top, 64, 1e-9) << text(segments());
+}
+
+} // namespace
+} // namespace putframetest

@@ -801,6 +801,7 @@ ObjectId Editor::lastDrawnEntity() const {
 Status Entity::draw() const {
     if (database() && !isReadEnabled()) return Status::notOpen;
     DrawContext ctx(resolvingDatabase());
+    ctx.sink = [](DrawPrimitive&&) {}; // shown nowhere: nothing is kept
     NestingBudget budget(L"the drawing");
     ctx.draw(*this);
     ++edState().entityDraws;

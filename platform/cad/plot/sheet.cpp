@@ -236,15 +236,15 @@ public:
                    const Viewport* through, const std::set<ObjectId>& skip) {
         auto* space = peekAs<BlockTableRecord>(spaceId);
         if (!space || clip.isEmpty()) return;
-        // Each view is a pass of the plot with its own share of nested references.
-        NestingBudget view(L"the plot");
         // Linetype lengths are drawing units of the space; seen through a viewport with
         // PSLTSCALE on, they are paper-space units, the same on the sheet at any viewport scale.
         ltUnit_ =
             through && psltscale_ && through->customScale() > 0 ? scale / through->customScale() : scale;
         DrawContext ctx(db_);
         ctx.plotting = true;
-        ctx.budget = &budget_;
+        // The views of a sheet share the plot's budget of generated geometry.
+        geometry_ = NestingBudget::geometry();
+        ctx.budget = geometry_;
         // No detail finer than a pixel of the device, in the space's units.
         ctx.devicePixel = scale > 0 && std::isfinite(scale) ? pixelOnPaper() / scale : 0.0;
         std::set<ObjectId> frozen;
@@ -274,6 +274,12 @@ public:
                        .touching({seen.minPoint().x, seen.minPoint().y}, {seen.maxPoint().x, seen.maxPoint().y});
             ids = &near;
         }
+        // Each primitive goes onto the sheet as it is drawn, so that what is held at a time is
+        // the sheet and one primitive.
+        ctx.sink = [&](DrawPrimitive&& p) {
+            if (!frozen.empty() && frozen.count(p.traits.layer)) return;
+            add(p, toPaper, clip);
+        };
         for (ObjectId id : *ids) {
             if (skip.count(id)) continue;
             auto* e = peekAs<Entity>(id);
@@ -282,19 +288,10 @@ public:
             if (!seen.isEmpty() && e->getGeomExtents(ext) == Status::ok && !ext.isEmpty() &&
                 !ext.intersects(seen))
                 continue;
-            // Each entity goes onto the sheet as it is drawn, so that what is held at a time is
-            // the sheet and one entity's primitives.
             ctx.draw(*e);
-            for (const DrawPrimitive& p : ctx.primitives()) {
-                if (!frozen.empty() && frozen.count(p.traits.layer)) continue;
-                add(p, toPaper, clip);
-            }
-            ctx.clear();
         }
     }
 
-    // True when something was drawn plainly for want of room in the budget.
-    bool budgetSpent() const { return budget_.spent(); }
     // True when a picture was drawn with fewer pixels, or as its frame, for want of pixels.
     bool picturesSpent() const { return pixels_.spent(); }
 
@@ -384,7 +381,8 @@ private:
         }
         if (!std::isfinite(rounds) || rounds * double(dashes.size() / 2) > kMaxDashes) return;
         // Within the sheet's budget; past it the curve is drawn continuous.
-        if (!budget_.takePieces(std::uint64_t(rounds) * std::uint64_t(std::max<std::size_t>(1, dashes.size() / 2))))
+        if (geometry_ &&
+            !geometry_->takePieces(std::uint64_t(rounds) * std::uint64_t(std::max<std::size_t>(1, dashes.size() / 2))))
             return;
         item.dashes = std::move(dashes);
         item.dashOffset = offset;
@@ -642,9 +640,43 @@ private:
         if (item.paths.empty() || outside(item.paths, clip)) return;
         // A text's box served only the test above.
         if (item.kind == SheetItem::Kind::text) item.paths.clear();
+        if (extras_.empty() && joinPrevious(item)) return;
         sheet_.items.push_back(std::move(item));
         for (SheetItem& extra : extras_) sheet_.items.push_back(std::move(extra));
         extras_.clear();
+    }
+
+    // A plain stroke (no exact curve, no dashes) joins the plain stroke before it when both are
+    // drawn alike (colour, width, clip): one item then holds many lines of a large drawing, a
+    // line as a pair of points, so that a sheet of millions of lines stays small. What is drawn,
+    // and in which order, stays the same. An item takes up to kJoinedPoints points, so that the
+    // outputs never build one path of a whole drawing.
+    static constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
+    static bool plainStroke(const SheetItem& i) {
+        return i.kind == SheetItem::Kind::stroke && !i.arc && i.dashes.empty();
+    }
+    bool joinPrevious(SheetItem& item) {
+        if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty()) return false;
+        SheetItem& prev = sheet_.items.back();
+        if (!plainStroke(prev) || !(prev.color == item.color) || prev.width != item.width ||
+            prev.clip.x0 != item.clip.x0 || prev.clip.y0 != item.clip.y0 || prev.clip.x1 != item.clip.x1 ||
+            prev.clip.y1 != item.clip.y1)
+            return false;
+        std::vector<Point2d>& path = item.paths.front();
+        if (sheet_.items.size() != joinedTo_) {
+            joinedTo_ = sheet_.items.size();
+            joined_ = prev.pairs.size();
+            for (const auto& p : prev.paths) joined_ += p.size();
+        }
+        if (joined_ + path.size() > kJoinedPoints) return false;
+        joined_ += path.size();
+        if (path.size() == 2) {
+            prev.pairs.push_back(path[0]);
+            prev.pairs.push_back(path[1]);
+        } else {
+            prev.paths.push_back(std::move(path));
+        }
+        return true;
     }
 
     const PlotSettings& ps_;
@@ -659,7 +691,9 @@ private:
     bool psltscale_ = true;         // PSLTSCALE
     double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
     std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
-    GenerationBudget budget_;       // hatch lines and dashes of the sheet
+    std::size_t joinedTo_ = 0;      // the item count when strokes were last joined, and the points
+    std::size_t joined_ = 0;
+    GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
     PictureBudget pixels_;          // the pixels its pictures are decoded with
     std::map<std::wstring, PictureFile> pictureFiles_;
 };
@@ -691,16 +725,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
 
     SheetBuilder builder(ps, at.unitsPerMm, sheet, db);
     ObjectId spaceId = layout->getBlockTableRecordId();
-    // One line says when the sheet's budget of generated pieces left something drawn plainly.
-    struct BudgetNote {
-        const SheetBuilder& builder;
-        ~BudgetNote() {
-            if (builder.budgetSpent())
-                reportLine(L"The plot generated more hatch lines, dashes and picture pixels than one sheet "
-                           L"may hold; the rest was drawn plainly (hatches as their boundaries, dashed "
-                           L"lines continuous, pictures with fewer pixels or as their frames).");
-        }
-    } note{builder};
+    // One line says when the sheet's pictures were given fewer pixels than they show.
     struct PictureNote {
         const SheetBuilder& builder;
         ~PictureNote() {

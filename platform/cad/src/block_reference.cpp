@@ -23,14 +23,13 @@ CAD_RX_DEFINE_MEMBERS(SpatialFilter, DbObject, L"AcDbSpatialFilter", L"SPATIAL_F
 namespace {
 
 constexpr int kMaxDepth = NestingBudget::kMaxDepth;
-constexpr long kMaxNested = NestingBudget::kLimit;
 // The most instances an array explodes into: each becomes copies of the block's entities.
 constexpr long kMaxExplodedInstances = 1L << 18;
 
 // The box of a block's contents under the linear part of a transform (rotation, scale and
 // mirror, no move), with what was left out: tag 0 for contents measured whole, the nesting
-// level of the reference for contents cut by the depth, minus the pass's serial for contents
-// cut by a spent share.
+// level of the reference for contents cut by the depth, -1 for contents cut by the spent
+// budget (which stays spent for the rest of the operation).
 struct BoxKey {
     ObjectId block;
     std::array<double, 9> linear{};
@@ -60,38 +59,26 @@ struct KeptBox {
     int height = 0; // levels of references below the block's own (0: none)
 };
 
-struct Pass {
-    long serial = 0;
-    long drawn = 0;    // nested references and array instances drawn
-    long measured = 0; // nested references measured (met while measuring a block anew)
-    bool spent = false;
-};
-
 struct Operation {
     std::wstring name; // empty: an operation of one outermost reference, which says nothing
-    bool spent = false;
     bool tooDeep = false;
+    GenerationBudget budget;
     std::unordered_map<BoxKey, KeptBox, BoxKeyHash> boxes;
 };
 
 thread_local Operation* operation = nullptr;
-thread_local Pass* pass = nullptr;
-thread_local long passSerial = 0;
 // Levels of block contents that are being drawn or measured on this thread.
 thread_local int depth = 0;
 // The operation of a reference drawn or measured outside any budget.
 thread_local Operation looseOperation;
-thread_local Pass loosePass;
 
 // Makes the loose operation the one in force when none is; true when it did.
 bool beginLoose() {
     if (operation) return false;
     looseOperation.boxes.clear();
-    looseOperation.spent = looseOperation.tooDeep = false;
-    loosePass = Pass();
-    loosePass.serial = ++passSerial;
+    looseOperation.tooDeep = false;
+    looseOperation.budget = GenerationBudget();
     operation = &looseOperation;
-    pass = &loosePass;
     return true;
 }
 
@@ -99,15 +86,6 @@ void endLoose(bool began) {
     if (!began) return;
     looseOperation.boxes.clear();
     operation = nullptr;
-    pass = nullptr;
-}
-
-// Takes one nested reference (or instance) of the pass's share; false once it is spent.
-bool take(long Pass::*count) {
-    if (pass->spent) return false;
-    if (++(pass->*count) <= kMaxNested) return true;
-    pass->spent = operation->spent = true;
-    return false;
 }
 
 // True when the transform maps the axes onto the axes (no rotation or skew),
@@ -127,7 +105,7 @@ struct Measured {
     Extents3d box;
     int height = 0;      // levels of references below
     bool deep = false;   // contents deeper than the depth bound were left out
-    bool spent = false;  // contents were left out because the pass spent its share
+    bool spent = false;  // contents were left out because the budget was spent
     void add(const Measured& inner) {
         box.addExt(inner.box);
         height = std::max(height, inner.height + 1);
@@ -152,6 +130,30 @@ std::vector<Matrix3d> boxInstances(const BlockReference& ref) {
     return out;
 }
 
+// The box of an entity of a block under a turning transform: exact, from a transformed copy.
+// The work it costs (what the entity draws) counts against the operation's budget: turned in
+// ever new ways, the same few entities could otherwise be measured without end.
+bool turnedBox(const Entity& e, const Matrix3d& linear, Extents3d& x) {
+    DrawContext counter(e.database());
+    counter.measuring = true;
+    counter.honourLayerStates = false;
+    counter.pushModelTransform(linear);
+    counter.draw(e);
+    if (operation->budget.spent()) return false;
+    Entity* copy = nullptr;
+    if (e.getTransformedCopy(linear, copy) == Status::ok) {
+        if (copy->getGeomExtents(x) == Status::ok) {
+            delete copy;
+            return true;
+        }
+        delete copy;
+        return false;
+    }
+    if (e.getGeomExtents(x) != Status::ok) return false;
+    x.transformBy(linear);
+    return true;
+}
+
 // The contents of a block turned by a linear transform, for a reference at the given level:
 // from the operation's store when they were measured before, otherwise measured and kept.
 Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
@@ -163,45 +165,38 @@ Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
         return {it->second.box, it->second.height};
     key.tag = level;
     if (auto it = boxes.find(key); it != boxes.end()) return {it->second.box, 0, true};
-    key.tag = -pass->serial;
+    key.tag = -1;
     if (auto it = boxes.find(key); it != boxes.end()) return {it->second.box, 0, false, true};
 
     Measured m;
     auto* block = peekAs<BlockTableRecord>(blockId);
-    if (block) {
+    // Measuring a block anew is a level of contents walked: it costs a unit.
+    if (block && !operation->budget.take(1)) m.spent = true;
+    if (block && !m.spent) {
         const int outer = depth;
         depth = level;
         const bool aligned = isAxisAligned(linear);
         for (ObjectId id : block->allEntityIds()) {
+            if (m.spent) break;
             auto* e = peekAs<Entity>(id);
             if (!e || e->isErased()) continue;
             if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
             if (auto* nested = dynamic_cast<BlockReference*>(e)) {
-                for (const Matrix3d& at : boxInstances(*nested)) {
-                    if (!take(&Pass::measured)) {
-                        m.spent = true;
-                        break;
-                    }
+                for (const Matrix3d& at : boxInstances(*nested))
                     m.add(placedContents(nested->blockTableRecord(), linear * at, level + 1));
-                }
                 continue;
             }
             Extents3d x;
             if (aligned) {
                 if (e->getGeomExtents(x) == Status::ok) m.box.addExt(x.transformBy(linear));
-                continue;
+            } else if (turnedBox(*e, linear, x)) {
+                m.box.addExt(x);
             }
-            Entity* copy = nullptr;
-            if (e->getTransformedCopy(linear, copy) == Status::ok) {
-                if (copy->getGeomExtents(x) == Status::ok) m.box.addExt(x);
-                delete copy;
-            } else if (e->getGeomExtents(x) == Status::ok) {
-                m.box.addExt(x.transformBy(linear));
-            }
+            if (operation->budget.spent()) m.spent = true;
         }
         depth = outer;
     }
-    key.tag = m.spent ? -pass->serial : m.deep ? level : 0;
+    key.tag = m.spent ? -1 : m.deep ? level : 0;
     boxes[key] = KeptBox{m.box, m.height};
     return m;
 }
@@ -224,11 +219,13 @@ Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level) {
     return m;
 }
 
-// The box of a reference's instances (without attributes), for a reference at this level.
-Extents3d referenceBox(const BlockReference& ref) {
+// The box of a reference's instances (without attributes) placed further by a transform, for
+// a reference at this level.
+Extents3d referenceBox(const BlockReference& ref, const Matrix3d& outer = Matrix3d()) {
     const bool loose = beginLoose();
     Extents3d box;
-    for (const Matrix3d& at : boxInstances(ref)) box.addExt(placedContents(ref.blockTableRecord(), at, depth + 1).box);
+    for (const Matrix3d& at : boxInstances(ref))
+        box.addExt(placedContents(ref.blockTableRecord(), outer * at, depth + 1).box);
     endLoose(loose);
     return box;
 }
@@ -237,40 +234,34 @@ Extents3d referenceBox(const BlockReference& ref) {
 
 struct NestingBudget::State {
     Operation operation;
-    bool ownsOperation = false;
-    Pass pass;
-    Pass* previous = nullptr;
 };
 
 NestingBudget::NestingBudget(std::wstring name) {
-    // Inside contents that are being drawn or measured, the pass in force goes on.
-    if (depth > 0) return;
+    // Inside an operation (or contents being drawn or measured), the operation in force goes on.
+    if (depth > 0 || operation) return;
     state_ = std::make_unique<State>();
-    if (!operation) {
-        state_->operation.name = std::move(name);
-        state_->ownsOperation = true;
-        operation = &state_->operation;
-    }
-    state_->pass.serial = ++passSerial;
-    state_->previous = pass;
-    pass = &state_->pass;
+    state_->operation.name = std::move(name);
+    operation = &state_->operation;
 }
 
 NestingBudget::~NestingBudget() {
     if (!state_) return;
-    pass = state_->previous;
-    if (!state_->ownsOperation) return;
     const Operation& op = state_->operation;
-    if (op.spent)
-        reportLine(L"Block references nested in blocks passed " + std::to_wstring(kLimit) + L" in " + op.name +
-                   L"; the rest of their contents was left out.");
+    if (op.budget.spent())
+        reportLine(L"The geometry generated for " + op.name + L" passed " + std::to_wstring(GenerationBudget::kLimit) +
+                   L" points; the rest of " + op.name + L" was left out.");
     if (op.tooDeep)
         reportLine(L"Blocks nested more than " + std::to_wstring(kMaxDepth) + L" levels deep were left out of " +
                    op.name + L".");
     operation = nullptr;
 }
 
-bool NestingBudget::spent() const { return state_ ? state_->pass.spent : pass && pass->spent; }
+bool NestingBudget::spent() const {
+    if (state_) return state_->operation.budget.spent();
+    return operation && operation->budget.spent();
+}
+
+GenerationBudget* NestingBudget::geometry() { return operation ? &operation->budget : nullptr; }
 
 NestingLevel::NestingLevel(Walk walk) {
     own_ = beginLoose();
@@ -278,13 +269,17 @@ NestingLevel::NestingLevel(Walk walk) {
     if (depth > kMaxDepth)
         operation->tooDeep = true;
     else
-        ok_ = depth == 1 || take(walk == Walk::draw ? &Pass::drawn : &Pass::measured);
+        // Each level of contents walked costs a unit, so that references of blocks that draw
+        // nothing cannot multiply without bound either.
+        ok_ = (walk == Walk::measure || !operation->budget.spent()) && operation->budget.take(1);
 }
 
 NestingLevel::~NestingLevel() {
     --depth;
     endLoose(own_);
 }
+
+bool NestingLevel::insideContents() { return depth > 0; }
 
 Status BlockReference::setBlockTableRecord(ObjectId id) {
     CAD_ASSERT_WRITE();
@@ -461,6 +456,12 @@ void BlockReference::drawAttributes(DrawContext& ctx) const {
 }
 
 bool BlockReference::subWorldDraw(DrawContext& ctx) const {
+    if (ctx.measuring) {
+        // The box of the contents, measured once per operation, in place of drawing them.
+        ctx.measuredBox(referenceBox(*this, ctx.modelTransform()));
+        drawAttributes(ctx);
+        return true;
+    }
     NestingLevel level(NestingLevel::Walk::draw);
     if (!level.ok()) return true;
     drawContents(ctx, blockTransform());
@@ -543,13 +544,17 @@ Status MInsertBlock::subExplode(EntityList& pieces) const {
 }
 
 bool MInsertBlock::subWorldDraw(DrawContext& ctx) const {
+    if (ctx.measuring) return BlockReference::subWorldDraw(ctx);
     NestingLevel level(NestingLevel::Walk::draw);
     if (!level.ok()) return true;
     bool hasBlock = peekAs<BlockTableRecord>(blockTableRecord()) != nullptr;
+    // Each instance costs a unit of the budget besides what it draws; past the budget the
+    // rest of the array is left out.
+    GenerationBudget* budget = ctx.countedBudget();
     bool more = true;
     for (int r = 0; hasBlock && more && r < rows_; ++r)
         for (int c = 0; more && c < columns_; ++c) {
-            more = take(&Pass::drawn);
+            more = !budget || budget->take(1);
             if (more) drawContents(ctx, instanceTransform(c, r));
         }
     drawAttributes(ctx);

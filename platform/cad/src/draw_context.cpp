@@ -1,9 +1,11 @@
 #include "cad/draw_context.h"
 
+#include "cad/block_reference.h"
 #include "cad/database.h"
 #include "cad/entity.h"
 #include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
+#include "cad/text.h"
 #include "internal.h"
 #include "os/file_system.h"
 #include "os/path.h"
@@ -55,21 +57,82 @@ void DrawContext::popModelTransform() {
 
 Point3d DrawContext::toWorld(const Point3d& p) const { return p.transformedBy(xforms_.back()); }
 
+GenerationBudget* DrawContext::countedBudget() const { return budget ? budget : NestingBudget::geometry(); }
+
+bool DrawContext::budgetSpent() const {
+    const GenerationBudget* b = countedBudget();
+    return b && b->spent();
+}
+
 void DrawContext::add(DrawPrimitive p) {
     p.traits = stack_.back().traits;
     // Colours reach the record resolved: what ByLayer or ByBlock leaves open
     // (drawing outside any entity) is the foreground colour 7.
     if (p.traits.color.isByLayer() || p.traits.color.isByBlock()) p.traits.color = Color::fromIndex(7);
     p.entity = stack_.back().topEntity;
+    // Curves carry their linetype: its lengths grow with the blocks that draw them.
+    if (stack_.back().curve && p.kind == DrawPrimitive::Kind::polyline) {
+        p.patterned = true;
+        p.patternScale = p.traits.linetypeScale * stack_.back().curveScale;
+    }
+    if (GenerationBudget* b = countedBudget()) {
+        std::uint64_t cost = p.points.size() + p.text.size() + GenerationBudget::kPrimitive;
+        for (const auto& hole : p.holes) cost += hole.size();
+        // The contents of blocks are left out past the budget; what a space holds itself is
+        // bounded by the file and always drawn, and leaves less room for what follows.
+        if (NestingLevel::insideContents()) {
+            if (!b->take(cost)) return;
+        } else {
+            b->charge(cost);
+        }
+    }
+    if (measuring) {
+        fold(p);
+        return;
+    }
+    if (sink) {
+        sink(std::move(p));
+        return;
+    }
     prims_.push_back(std::move(p));
+}
+
+void DrawContext::fold(const DrawPrimitive& p) {
+    auto finite = [](const Point3d& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); };
+    if (p.kind == DrawPrimitive::Kind::text) {
+        // The box of the line of text as a text entity measures it: the advances of its
+        // characters along the baseline, its height up, slanted by its oblique angle.
+        double advance = 0.0;
+        for (wchar_t c : p.text) advance += characterAdvance(c);
+        Vector3d along = p.direction * advance, up = p.up;
+        if (!p.direction.isZeroLength() && std::isfinite(std::tan(p.oblique)))
+            up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
+        for (const Point3d& q : {p.position, p.position + along, p.position + along + up, p.position + up})
+            if (finite(q)) measured_.addPoint(q);
+        return;
+    }
+    for (const Point3d& q : p.points)
+        if (finite(q)) measured_.addPoint(q);
+    for (const auto& hole : p.holes)
+        for (const Point3d& q : hole)
+            if (finite(q)) measured_.addPoint(q);
+}
+
+void DrawContext::measuredBox(const Extents3d& box) {
+    if (!box.isEmpty()) measured_.addExt(box);
+}
+
+DrawPrimitive DrawContext::makePolyline(const std::vector<Point3d>& pts) const {
+    DrawPrimitive p;
+    p.kind = DrawPrimitive::Kind::polyline;
+    p.points.reserve(pts.size());
+    for (const auto& q : pts) p.points.push_back(toWorld(q));
+    return p;
 }
 
 bool DrawContext::polyline(const std::vector<Point3d>& pts) {
     if (pts.empty()) return false;
-    DrawPrimitive p;
-    p.kind = DrawPrimitive::Kind::polyline;
-    for (const auto& q : pts) p.points.push_back(toWorld(q));
-    add(std::move(p));
+    add(makePolyline(pts));
     return true;
 }
 
@@ -80,22 +143,25 @@ bool DrawContext::polyline(const std::vector<Point2d>& pts, double z) {
 }
 
 bool DrawContext::polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts) {
-    if (!polyline(pts)) return false;
+    if (pts.empty()) return false;
+    DrawPrimitive p = makePolyline(pts);
     for (std::size_t i : patternStarts)
-        if (i > 0 && i + 1 < pts.size()) prims_.back().patternStarts.push_back(i);
+        if (i > 0 && i + 1 < pts.size()) p.patternStarts.push_back(i);
+    add(std::move(p));
     return true;
 }
 
 bool DrawContext::linetypedPolyline(const std::vector<Point3d>& pts) {
-    if (!polyline(pts)) return false;
-    patternLast();
+    if (pts.empty()) return false;
+    DrawPrimitive p = makePolyline(pts);
+    pattern(p);
+    add(std::move(p));
     return true;
 }
 
-void DrawContext::patternLast() {
-    prims_.back().patterned = true;
-    prims_.back().patternScale =
-        prims_.back().traits.linetypeScale * Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
+void DrawContext::pattern(DrawPrimitive& p) const {
+    p.patterned = true;
+    p.patternScale = stack_.back().traits.linetypeScale * Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
 }
 
 bool DrawContext::infiniteLine(const Point3d& base, const Vector3d& direction, bool bothWays) {
@@ -122,8 +188,8 @@ bool DrawContext::infiniteLine(const Point3d& base, const Vector3d& direction, b
     DrawPrimitive prim;
     prim.kind = DrawPrimitive::Kind::polyline;
     prim.points = {p + d * t0, p + d * t1};
+    pattern(prim);
     add(std::move(prim));
-    patternLast();
     return true;
 }
 
@@ -171,18 +237,18 @@ bool DrawContext::circularArc(const Point3d& c, double r, const Vector3d& n, con
 bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& samples) {
     const Matrix3d& m = xforms_.back();
     DrawArc world{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
+    DrawPrimitive p;
     if (devicePixel > 0) {
         // Sampled for the device, in world units, whatever the caller sampled.
-        DrawPrimitive p;
         p.kind = DrawPrimitive::Kind::polyline;
         p.points = arcSamples(world);
         if (p.points.size() < 2) return false;
-        p.arc = world;
-        add(std::move(p));
-        return true;
+    } else {
+        if (samples.empty()) return false;
+        p = makePolyline(samples);
     }
-    if (!polyline(samples)) return false;
-    prims_.back().arc = world;
+    p.arc = world;
+    add(std::move(p));
     return true;
 }
 
@@ -325,23 +391,22 @@ bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
 
 bool DrawContext::draw(const Entity& ent) {
     if (ent.visibility() == Visibility::invisible) return true;
+    // Past the budget, nothing more of the contents of blocks is walked.
+    if (NestingLevel::insideContents() && budgetSpent()) return true;
     Level level;
     if (!resolveEntityTraits(ent, level)) return true;
+    if (dynamic_cast<const Curve*>(&ent)) {
+        level.curve = true;
+        level.curveScale = Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
+    } else {
+        level.curve = stack_.back().curve;
+        level.curveScale = stack_.back().curveScale;
+    }
     stack_.push_back(level);
     std::size_t depth = xforms_.size();
-    std::size_t first = prims_.size();
     bool r = ent.worldDraw(*this);
     xforms_.resize(depth);
     stack_.pop_back();
-    // Curves carry their linetype: its lengths grow with the blocks that draw them.
-    if (dynamic_cast<const Curve*>(&ent)) {
-        double blockScale = Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
-        for (std::size_t i = first; i < prims_.size(); ++i)
-            if (prims_[i].kind == DrawPrimitive::Kind::polyline) {
-                prims_[i].patterned = true;
-                prims_[i].patternScale = prims_[i].traits.linetypeScale * blockScale;
-            }
-    }
     return r;
 }
 

@@ -525,7 +525,8 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
     }
     if (ctx.budget) {
         // The pattern as one primitive; a pattern the budget cannot hold, as the boundary.
-        if (complete && ctx.budget->takePieces(segs->size())) {
+        // The lines count against the budget as they are added.
+        if (complete && segs->size() <= ctx.budget->piecesLeft()) {
             std::vector<Point3d> pairs;
             pairs.reserve(segs->size() * 2);
             for (const auto& [a, b] : *segs) {

@@ -1084,27 +1084,14 @@ bool drawKeptEntity(const Entity& e, const std::wstring& dxfName, const RawGroup
 
 bool keptEntityExtents(const Entity& e, const std::wstring& dxfName, const RawGroups& groups,
                        Extents3d& ext) {
+    // Measured, not drawn: each primitive is folded into the box and dropped, and the blocks
+    // it places give their boxes, measured once per operation.
     DrawContext ctx(e.database());
     ctx.honourLayerStates = false;
+    ctx.measuring = true;
     ext = Extents3d();
     if (!drawKeptEntity(e, dxfName, groups, ctx)) return false;
-    for (const DrawPrimitive& p : ctx.primitives()) {
-        if (p.kind == DrawPrimitive::Kind::text) {
-            // The box of the line of text as a text entity measures it: the advances of its
-            // characters along the baseline, its height up, slanted by its oblique angle.
-            double advance = 0.0;
-            for (wchar_t c : p.text) advance += characterAdvance(c);
-            Vector3d along = p.direction * advance, up = p.up;
-            if (!p.direction.isZeroLength() && std::isfinite(std::tan(p.oblique)))
-                up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
-            for (const Point3d& q :
-                 {p.position, p.position + along, p.position + along + up, p.position + up})
-                if (finite(q)) ext.addPoint(q);
-            continue;
-        }
-        for (const Point3d& q : p.points)
-            if (finite(q)) ext.addPoint(q);
-    }
+    ext = ctx.measured();
     return true;
 }
 

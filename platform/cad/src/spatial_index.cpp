@@ -67,10 +67,10 @@ struct Outline {
 };
 
 Outline outlineOf(const Entity& e, Database* db) {
-    DrawContext ctx(db);
-    ctx.draw(e);
     Outline out;
-    for (const auto& p : ctx.primitives()) {
+    DrawContext ctx(db);
+    // Each primitive becomes its outline as it is drawn, so that only the outline is held.
+    ctx.sink = [&out](DrawPrimitive&& p) {
         std::vector<Point2d> chain;
         if (p.kind == DrawPrimitive::Kind::text) {
             // A text's box, as the host picks texts by their box.
@@ -87,7 +87,8 @@ Outline outlineOf(const Entity& e, Database* db) {
                 out.areas.push_back(chain);
         }
         out.chains.push_back(std::move(chain));
-    }
+    };
+    ctx.draw(e);
     return out;
 }
 
