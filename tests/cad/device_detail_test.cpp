@@ -187,7 +187,9 @@ TEST(DeviceDetail, HatchLinesCloserThanAPixelBecomeAFill) {
         if (c.fill) {
             EXPECT_EQ(prims[0].kind, DrawPrimitive::Kind::polygon) << c.what;
             EXPECT_TRUE(prims[0].traits.filled) << c.what;
-            EXPECT_EQ(budget.left(), GenerationBudget::kLimit) << c.what;
+            // The fill takes its own outline from the budget, no lines.
+            EXPECT_EQ(budget.left(), GenerationBudget::kLimit - prims[0].points.size() - GenerationBudget::kPrimitive)
+                << c.what;
         } else {
             EXPECT_EQ(prims[0].kind, DrawPrimitive::Kind::lines) << c.what;
             EXPECT_GT(prims[0].points.size(), 80u) << c.what;
@@ -197,7 +199,7 @@ TEST(DeviceDetail, HatchLinesCloserThanAPixelBecomeAFill) {
 }
 
 // Hatches whose pieces are estimated beyond what the budget has left are drawn as their
-// boundaries and take nothing, before any line is made: twenty of them cost next to nothing
+// boundaries and take only those, before any line is made: twenty of them cost next to nothing
 // (each would otherwise make a million pieces first), and a real hatch after them is whole.
 TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
     const auto start = std::chrono::steady_clock::now();
@@ -211,7 +213,8 @@ TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
         EXPECT_EQ(prims[0].points.size(), 5u);
     }
     EXPECT_TRUE(budget.spent());
-    EXPECT_EQ(budget.left(), GenerationBudget::kLimit);
+    // Each took its boundary's five points and record, none of its lines.
+    EXPECT_EQ(budget.left(), GenerationBudget::kLimit - 20 * (5 + GenerationBudget::kPrimitive));
     // An ANSI31 hatch of 40,000 lines fits and is drawn whole.
     auto real = drawForDevice(square(40000 * 3.175 / std::sqrt(2.0), L"ANSI31"), {1, 1, 1}, {}, &budget);
     ASSERT_EQ(real.size(), 1u);
