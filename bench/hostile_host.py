@@ -1,0 +1,163 @@
+"""Small drawings made to cost much, in the host program with the module: each drawing is
+written here as DXF and run through cadhost four ways, each in a process of its own: a
+"-plot" of the extents to PDF, ZOOM Extents, command 2 (the batch by geometry: its frame
+search, then OK, which plots what it found) and command 17 (the outer rectangle of
+everything). Prints the wall time, the peak resident memory and the lines the host said
+about what it left out or refused. Each run is stopped after --limit seconds.
+
+usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR]
+The build folder must hold bin/cadhost and bin/KX_RodozAzad2025.arx.
+Not part of make test.
+"""
+
+import argparse
+import math
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+
+def g(code, value):
+    return "%d\n%s\n" % (code, value)
+
+
+def drawing(blocks="", entities="", header=""):
+    return (g(0, "SECTION") + g(2, "HEADER") + g(9, "$ACADVER") + g(1, "AC1015") + header + g(0, "ENDSEC")
+            + g(0, "SECTION") + g(2, "BLOCKS") + blocks + g(0, "ENDSEC")
+            + g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF"))
+
+
+def block(name, contents):
+    return g(0, "BLOCK") + g(2, name) + g(70, 0) + g(10, 0) + g(20, 0) + g(3, name) + contents + g(0, "ENDBLK")
+
+
+def insert(name, x, y):
+    return g(0, "INSERT") + g(2, name) + g(10, x) + g(20, y)
+
+
+def polygon(n, r, x=0.0, y=0.0):
+    out = g(0, "LWPOLYLINE") + g(90, n) + g(70, 1)
+    for i in range(n):
+        a = 2 * math.pi * i / n
+        out += g(10, "%.4f" % (x + r * math.cos(a))) + g(20, "%.4f" % (y + r * math.sin(a)))
+    return out
+
+
+def hatch(pattern, x0, y0, x1, y1, scale=1.0):
+    out = g(0, "HATCH") + g(10, 0) + g(20, 0) + g(30, 0) + g(210, 0) + g(220, 0) + g(230, 1)
+    out += g(2, pattern) + g(70, 0) + g(71, 0) + g(91, 1) + g(92, 3) + g(72, 0) + g(73, 1) + g(93, 4)
+    for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+        out += g(10, x) + g(20, y)
+    out += g(97, 0) + g(75, 0) + g(76, 1) + g(52, 0) + g(41, scale) + g(77, 0) + g(98, 0)
+    return out
+
+
+def rectangle(x0, y0, x1, y1):
+    out = g(0, "LWPOLYLINE") + g(90, 4) + g(70, 1)
+    for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+        out += g(10, x) + g(20, y)
+    return out
+
+
+def fan_out():
+    """724 references of a block that holds 724 references of a closed 100-vertex polyline."""
+    inner = "".join(insert("LEAF", i % 27 * 3, i // 27 * 3) for i in range(724))
+    outer = "".join(insert("MID", i % 27 * 100, i // 27 * 100) for i in range(724))
+    return drawing(block("LEAF", polygon(100, 1)) + block("MID", inner), outer)
+
+
+def circles():
+    """20,000 circles of radius 100,000 around an A3 frame at the origin."""
+    ents = rectangle(0, 0, 420, 297)
+    ents += "".join(g(0, "CIRCLE") + g(10, 210 + i * 0.01) + g(20, 148.5) + g(40, 100000) for i in range(20000))
+    return drawing("", ents)
+
+
+def hatch_frames():
+    """Five A3 frames, each holding one hatch of a million lines."""
+    ents = ""
+    for k in range(5):
+        x = k * 500
+        ents += rectangle(x, 0, x + 420, 297) + hatch("ANSI31", x + 10, 10, x + 410, 287, 297 / 1e6 / 3.175)
+    return drawing("", ents)
+
+
+def over_budget_hatches():
+    """100 NET hatches, each of more lines than a sheet generates."""
+    side = 630000 * 3.175
+    return drawing("", "".join(hatch("NET", -i, -i, side - i, side - i) for i in range(100)))
+
+
+def table_cycle():
+    """A table whose block is model space itself."""
+    return drawing("", g(0, "ACAD_TABLE") + g(100, "AcDbEntity") + g(100, "AcDbBlockReference") + g(2, "*Model_Space")
+                   + g(10, 0) + g(20, 0) + g(100, "AcDbTable"))
+
+
+DRAWINGS = {
+    "fan_out": fan_out,
+    "circles": circles,
+    "hatch_frames": hatch_frames,
+    "over_budget_hatches": over_budget_hatches,
+    "table_cycle": table_cycle,
+}
+
+PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
+        "Extents\nFit\nCenter\nNo\n.\nYes\nAs\nC:\\out.pdf\nNo\nYes\n")
+RUNS = {
+    "plot": (PLOT, ""),
+    "zoom_e": ("ZOOM\nE\n", ""),
+    "command_2": ("ZOOM\nE\nKX_RodozAzad_2\n\n", "choose 0\ndialog 712\nclick 1\nend\n"),
+    "command_17": ("KX_RodozAzad_17\nALL\n\n\n", ""),
+}
+SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|nothing was plotted|嵌套")
+
+
+def run(build, work, name, how, limit):
+    script, ui = RUNS[how]
+    root = os.path.join(work, "sandbox")
+    shutil.rmtree(root, ignore_errors=True)
+    if os.path.exists(os.path.join(work, "log.txt")):
+        os.remove(os.path.join(work, "log.txt"))
+    for file, text in (("script.txt", script), ("ui.txt", ui)):
+        with open(os.path.join(work, file), "w") as f:
+            f.write(text)
+    bin_dir = os.path.abspath(os.path.join(build, "bin"))
+    cmd = ["/usr/bin/time", "-f", "%e %M", os.path.join(bin_dir, "cadhost"), "--root", root,
+           "--drive", "B=" + bin_dir, "--drive", "D=" + work, "--load", "B:\\KX_RodozAzad2025.arx",
+           "--script", os.path.join(work, "script.txt"), "--ui", os.path.join(work, "ui.txt"),
+           "--log", os.path.join(work, "log.txt"), "D:\\%s.dxf" % name]
+    try:
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit)
+        seconds, kb = p.stderr.strip().splitlines()[-1].split()
+        result = "%6.2f s %7.0f MB  exit %d" % (float(seconds), int(kb) / 1024, p.returncode)
+    except subprocess.TimeoutExpired:
+        result = "stopped after %d s" % limit
+    said = []
+    if os.path.exists(os.path.join(work, "log.txt")):
+        with open(os.path.join(work, "log.txt"), errors="replace") as f:
+            said = sorted({line.strip()[:110] for line in f if SAID.search(line)})
+    print("%-20s %-11s %s" % (name, how, result))
+    for line in said:
+        print("%33s %s" % ("", line))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build/bench")
+    ap.add_argument("--limit", type=int, default=60)
+    ap.add_argument("--only", nargs="*", default=list(DRAWINGS))
+    ap.add_argument("--work")
+    a = ap.parse_args()
+    work = a.work or tempfile.mkdtemp(prefix="hostile_host_")
+    for name in a.only:
+        with open(os.path.join(work, name + ".dxf"), "w") as f:
+            f.write(DRAWINGS[name]())
+        for how in RUNS:
+            run(a.build, work, name, how, a.limit)
+
+
+if __name__ == "__main__":
+    main()
