@@ -191,7 +191,8 @@ public:
     double maxDeviation = 0.0;
     // The size of one pixel of the device drawn for, in world units; 0: unknown. Nothing finer
     // is generated: curves are sampled to a chord error of half a pixel (finely only where the
-    // view area can show them), hatch lines closer than a pixel become a fill of the hatch area.
+    // view area can show them), hatch lines closer than a pixel become a fill of the hatch area,
+    // and the vertices of a polyline or polygon within a pixel of the one before are dropped.
     double devicePixel = 0.0;
     // The chord error to sample curves with, in the coordinates of the entity being drawn (the
     // blocks drawing it scale it): half a device pixel, else maxDeviation.
@@ -242,6 +243,7 @@ private:
     void add(DrawPrimitive p);
     // A primitive drawn in the linetype of its traits, at the scale of the blocks drawing it.
     void pattern(DrawPrimitive& p) const;
+    void thin(DrawPrimitive& p) const;
     void fold(const DrawPrimitive& p);
     // Points on an elliptical arc in world coordinates, within half a device pixel of it where
     // the view area may show it; elsewhere chords that stay out of the view area.

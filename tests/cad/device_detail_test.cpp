@@ -264,3 +264,51 @@ TEST(DeviceDetail, ArcsCutToABoxKeepWhatTheBoxSees) {
         }
     }
 }
+
+// The vertices of a line that lie within a device pixel of the one kept before them are left
+// out (the first and the last stay); a dashed line keeps every vertex where its pattern starts
+// again, and without a known device nothing is left out.
+TEST(DeviceDetail, VerticesWithinAPixelOfTheOneBeforeAreLeftOut) {
+    struct Case {
+        const char* what;
+        bool dashed;
+        double pixel;
+        std::size_t points; // 0: about a tenth of the vertices, each a pixel from the one before
+    };
+    const Case cases[] = {
+        {"continuous", false, kPixel, 0},
+        {"dashed, the pattern starting at each vertex", true, kPixel, 201},
+        {"no device", false, 0.0, 201},
+    };
+    for (const Case& c : cases) {
+        Database db;
+        ObjectId dashed;
+        {
+            ObjectPtr<LinetypeTable> t(db.linetypeTableId(), OpenMode::forWrite);
+            auto* lt = new LinetypeTableRecord;
+            lt->setName(L"DASHED");
+            lt->setDashes({0.5, -0.25});
+            t->add(dashed, lt);
+            lt->close();
+        }
+        auto* pl = new Polyline;
+        for (unsigned i = 0; i <= 200; ++i) pl->addVertexAt(i, {i * 0.01, std::sin(i * 0.3) * 0.001});
+        if (c.dashed) pl->setLinetype(dashed);
+        ObjectId id = append(db, pl);
+        DrawContext ctx(&db);
+        ctx.plotting = true;
+        ctx.devicePixel = c.pixel;
+        ObjectPtr<Entity> ent(id, OpenMode::forRead);
+        ctx.draw(*ent);
+        ASSERT_EQ(ctx.primitives().size(), 1u) << c.what;
+        const std::vector<Point3d>& pts = ctx.primitives()[0].points;
+        if (c.points) {
+            EXPECT_EQ(pts.size(), c.points) << c.what;
+            continue;
+        }
+        ASSERT_LE(pts.size(), 21u) << c.what;
+        EXPECT_TRUE(pts.front().isEqualTo({0, 0, 0})) << c.what;
+        EXPECT_NEAR(pts.back().x, 2.0, 1e-9) << c.what;
+        for (std::size_t i = 1; i + 1 < pts.size(); ++i) EXPECT_GE(pts[i].distanceTo(pts[i - 1]), kPixel) << c.what;
+    }
+}

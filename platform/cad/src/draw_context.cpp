@@ -75,6 +75,7 @@ void DrawContext::add(DrawPrimitive p) {
         p.patterned = true;
         p.patternScale = p.traits.linetypeScale * stack_.back().curveScale;
     }
+    thin(p);
     if (GenerationBudget* b = countedBudget()) {
         std::uint64_t cost = p.points.size() + p.text.size() + GenerationBudget::kPrimitive;
         for (const auto& hole : p.holes) cost += hole.size();
@@ -95,6 +96,36 @@ void DrawContext::add(DrawPrimitive p) {
         return;
     }
     prims_.push_back(std::move(p));
+}
+
+void DrawContext::thin(DrawPrimitive& p) const {
+    // Exact curves keep their samples: those were taken for the device already.
+    if (!(devicePixel > 0) || p.arc || p.points.size() < 3) return;
+    if (p.kind != DrawPrimitive::Kind::polyline && p.kind != DrawPrimitive::Kind::polygon) return;
+    const double limit = devicePixel * devicePixel;
+    // Where a dashed line's pattern starts again stays (a continuous line has no pattern).
+    auto* lt = p.patterned ? peekAs<LinetypeTableRecord>(p.traits.linetype) : nullptr;
+    const bool dashed = lt && !lt->dashes().empty();
+    std::vector<Point3d> kept;
+    std::vector<std::size_t> starts;
+    std::size_t nextStart = 0; // the next of the pattern's starts (indices in order)
+    for (std::size_t i = 0; i < p.points.size(); ++i) {
+        bool start = false;
+        while (dashed && nextStart < p.patternStarts.size() && p.patternStarts[nextStart] <= i)
+            start = start || p.patternStarts[nextStart++] == i;
+        const bool last = i + 1 == p.points.size();
+        if (!kept.empty() && !start && !last) {
+            const Vector3d d = p.points[i] - kept.back();
+            if (d.dotProduct(d) < limit) continue;
+        }
+        if (start) starts.push_back(kept.size());
+        kept.push_back(p.points[i]);
+    }
+    // A filled area keeps at least a triangle.
+    if (kept.size() == p.points.size() || (p.kind == DrawPrimitive::Kind::polygon && kept.size() < 3)) return;
+    p.points = std::move(kept);
+    if (dashed) p.patternStarts = std::move(starts);
+    else p.patternStarts.clear();
 }
 
 void DrawContext::fold(const DrawPrimitive& p) {
