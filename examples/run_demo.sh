@@ -10,8 +10,10 @@
 # frame definition, finds the four frames, names each file from its title
 # block ("建施-01_一层平面图", ...), exports the file list to the spreadsheet
 # ("文件清单导出至Excel") and plots one PDF per frame; command 4 again merges
-# them into one PDF with a bookmark per sheet. It prints both transcripts, the
-# rows of the exported file list, and every PDF written with its pages.
+# them into one PDF with a bookmark per sheet. It prints what the installer's
+# dialog ended with and the host's transcript from the first command on (both
+# transcripts stay whole in the build folder), the rows of the exported file
+# list, and every PDF written with its pages.
 # Fails when the host program or the package is missing, a run fails, or no
 # PDF or file list was written.
 set -euo pipefail
@@ -47,7 +49,7 @@ if [ "$status" -ne 0 ]; then
 fi
 # The installer's dialog as it ended: the release ticked, the folder, the last word.
 echo "demo: the installer (SetUp.EXE, examples/setup.ui):"
-grep -E '^dialog |^  [0-9]+ check .* checked|^  1000 edit|^  1023 static' "$setup_transcript" | sed 's/^ */  /'
+awk '/^dialog |^  [0-9]+ check .* checked|^  1000 edit|^  1023 static/ {sub(/^ */, "  "); print}' "$setup_transcript"
 echo
 
 # Drive D holds the drawing; the module comes from the registry the installer wrote.

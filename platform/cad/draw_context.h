@@ -25,10 +25,11 @@ template <std::uint64_t Limit> class UnitBudget {
 public:
     static constexpr std::uint64_t kLimit = Limit;
 
-    // Takes the units when that many are left; otherwise takes nothing and the budget is spent.
+    // Takes the units when that many are left; otherwise takes nothing and the budget is full:
+    // what asked for them was left out.
     bool take(std::uint64_t units) {
         if (units > left()) {
-            spent_ = true;
+            spent_ = full_ = true;
             return false;
         }
         used_ += units;
@@ -36,13 +37,18 @@ public:
     }
     std::uint64_t left() const { return kLimit - used_; }
     std::uint64_t used() const { return used_; }
-    // Marks that something was left out or drawn plainly for want of room.
+    // Marks that something was drawn plainly for want of room (a hatch as its boundary, a dashed
+    // line continuous); the budget is not full for that.
     void refuse() { spent_ = true; }
+    // Something was left out or drawn plainly.
     bool spent() const { return spent_; }
+    // Something was left out: what comes after it is left out too.
+    bool full() const { return full_; }
 
 protected:
     std::uint64_t used_ = 0;
     bool spent_ = false;
+    bool full_ = false;
 };
 
 // The geometry one operation over a drawing may generate (a plotted sheet, whose views share
@@ -54,19 +60,30 @@ protected:
 // empty blocks multiply without bound. kLimit holds the largest real drawings (an array of
 // 800 x 800 lines, 60,000 blocks of 10 nested parts, a hundred sheets of 5,000 nested
 // references) and keeps what a sheet holds in memory under a gigabyte however the drawing is
-// made. What does not fit is left out; spent() then says that something was.
+// made. What does not fit is left out; spent() then says that something was, full() that
+// the rest of block contents is left out too.
 class GenerationBudget : public UnitBudget<std::uint64_t(1) << 24> {
 public:
     // A piece (a hatch line, a dash) is its two points.
     static constexpr std::uint64_t kPiece = 2;
     static constexpr std::uint64_t kPrimitive = 8;
 
+    // Takes the pieces when they fit; otherwise takes nothing, and what asked for them is drawn
+    // plainly (refuse).
     bool takePieces(std::uint64_t pieces) {
-        return pieces <= kLimit / kPiece ? take(pieces * kPiece) : take(kLimit + 1);
+        if (pieces > left() / kPiece) {
+            refuse();
+            return false;
+        }
+        used_ += pieces * kPiece;
+        return true;
     }
     // Counts units that are drawn whatever is left (an entity of the space itself, which the
     // file holds): what comes after them finds less room.
-    void charge(std::uint64_t units) { used_ = units > left() ? kLimit : used_ + units; }
+    void charge(std::uint64_t units) {
+        if (units >= left()) full_ = true;
+        used_ = units > left() ? kLimit : used_ + units;
+    }
     std::uint64_t piecesLeft() const { return left() / kPiece; }
 };
 
@@ -211,7 +228,7 @@ public:
     // The budget primitives count against now: the one above, or the operation's.
     GenerationBudget* countedBudget() const;
     // True when the budget has no room left: contents of blocks are no longer drawn.
-    bool budgetSpent() const;
+    bool budgetFull() const;
 
     // Measuring: every primitive is folded into measured() and dropped (a text as far as a
     // line of it reaches), and block references add the box of their contents, measured once

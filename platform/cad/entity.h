@@ -115,7 +115,8 @@ private:
     ObjectId layer_;
     ObjectId linetype_;
     // Layer and linetype named before the entity had a database to find them
-    // in; held apart, as most entities never have them.
+    // in, and the style name of a file that lacks that style; held apart, as
+    // most entities never have them.
     struct PendingNames {
         std::wstring layer;
         std::wstring linetype;

@@ -192,7 +192,6 @@ void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener);
 // papers, plot-style tables) and the plots themselves. The host program tells by it a command
 // that sets up plots from one that does not.
 void setPlotUseListener(std::function<void()> listener);
-void notePlotUse();
 
 // Plots one sheet with the given settings (the layout's own when null), as the engine and
 // "-plot" do. Without a file name a printer prints (the job goes to the transcript) and any

@@ -23,8 +23,8 @@ namespace os {
 // The most pixels a picture may state (32,768 x 32,768).
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(1) << 30;
 
-// The most bytes of pixel data a picture may state: every 8-bit picture of kMaxPicturePixels
-// pixels (RGBA), but not a 16-bit one of that size.
+// The most bytes of pixel data a picture may state (a PNG's rows besides, a filter byte each):
+// every 8-bit picture of kMaxPicturePixels pixels (RGBA), but not a 16-bit one of that size.
 constexpr std::uint64_t kMaxPictureBytes = std::uint64_t(4) << 30;
 
 // The most a progressive JPEG may state: its coefficients, two bytes a sample, for an A0 sheet

@@ -137,14 +137,11 @@ bool offerModelessDialogs();
 void noteCannot(const std::wstring& what);
 void setCannotListener(std::function<void(const std::wstring& what)> listener);
 
-// A message box the user was not told to answer: it ends with its default button, is
-// written to the transcript as "not told: msgbox ...", and the listener is told that line
-// without its "not told: " (the host program writes it to standard error too, so that a
-// scripted run shows it did not go as asked).
-void setUnansweredBoxListener(std::function<void(const std::wstring& line)> listener);
 // Every question the user was not told to answer (a dialog, message box, file, folder or
-// colour dialog, chooser or menu that ended as Esc or with its default button): the listener
-// is told the transcript's line without its "not told: ".
+// colour dialog, chooser or menu that ended as Esc, a message box with its default button):
+// written to the transcript as "not told: ...", and the listener is told that line without
+// its "not told: " (the host program writes it to standard error too, so that a scripted run
+// shows it did not go as asked).
 void setUnansweredListener(std::function<void(const std::wstring& line)> listener);
 
 // The transcript sink; without one, lines are dropped.

@@ -8,7 +8,6 @@
 #include "cad/document.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cwctype>
 
@@ -46,24 +45,40 @@ bool ListCtrl_RodozAzad::IsHighlighted(int row, int column) const {
 }
 
 void ListCtrl_RodozAzad::AddHighlight(int row, int column) {
-    m_Highlights.insert({row, column});
+    if (!m_Highlights.insert({row, column}).second) return;
+    HighlightRows.push_back(row);
+    HighlightColumns.push_back(column);
 }
 
 void ListCtrl_RodozAzad::RemoveHighlight(int row, int column) {
-    m_Highlights.erase({row, column});
+    if (m_Highlights.erase({row, column}) == 0) return;
+    for (std::size_t k = 0; k < HighlightRows.size() && k < HighlightColumns.size(); ++k)
+        if (HighlightRows[k] == row && HighlightColumns[k] == column) {
+            HighlightRows.erase(HighlightRows.begin() + std::ptrdiff_t(k));
+            HighlightColumns.erase(HighlightColumns.begin() + std::ptrdiff_t(k));
+            return;
+        }
 }
 
 void ListCtrl_RodozAzad::RemoveHighlightRow(int row) {
-    // The cells of later rows move up by one row; they stay in order among
-    // themselves and after the rows before the deleted one.
-    const auto first = m_Highlights.lower_bound({row, INT_MIN});
-    const auto later = m_Highlights.lower_bound({row + 1, INT_MIN});
-    std::vector<Highlight> moved(later, m_Highlights.end());
-    m_Highlights.erase(first, m_Highlights.end());
-    for (const Highlight& cell : moved) m_Highlights.emplace_hint(m_Highlights.end(), cell.first - 1, cell.second);
+    // The cells of the row go; those of later rows move up by one row, in one
+    // pass over the lists.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < HighlightRows.size() && k < HighlightColumns.size(); ++k) {
+        if (HighlightRows[k] == row) continue;
+        HighlightRows[kept] = HighlightRows[k] > row ? HighlightRows[k] - 1 : HighlightRows[k];
+        HighlightColumns[kept] = HighlightColumns[k];
+        ++kept;
+    }
+    HighlightRows.resize(kept);
+    HighlightColumns.resize(kept);
+    m_Highlights.clear();
+    for (std::size_t k = 0; k < kept; ++k) m_Highlights.emplace(HighlightRows[k], HighlightColumns[k]);
 }
 
 void ListCtrl_RodozAzad::ClearHighlights() {
+    HighlightRows.clear();
+    HighlightColumns.clear();
     m_Highlights.clear();
 }
 

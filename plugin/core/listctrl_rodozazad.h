@@ -42,8 +42,12 @@ public:
     std::vector<int> ExcludedRows; // never hovered
     std::vector<int> GreyRows;     // grey background
 
-    // The red cells, (row, column), kept ordered so that a list of many
-    // rows looks each cell up in logarithmic time.
+    // The red cells: entry k is the cell (HighlightRows[k], HighlightColumns[k]),
+    // in the order they were added. They change through the functions below,
+    // which keep an ordered index of the cells so that a list of many rows
+    // looks each cell up in logarithmic time.
+    std::vector<int> HighlightRows;
+    std::vector<int> HighlightColumns;
     using Highlight = std::pair<int, int>;
     void AddHighlight(int row, int column);
     void RemoveHighlight(int row, int column);
@@ -51,6 +55,7 @@ public:
     void RemoveHighlightRow(int row);
     bool IsHighlighted(int row, int column) const;
     void ClearHighlights();
+    // The red cells, ordered.
     const std::set<Highlight>& Highlights() const { return m_Highlights; }
 
     // The hovered row and, for a group column of a selected row, every other

@@ -533,7 +533,7 @@ std::vector<std::size_t> Name_PositionOrder(const std::vector<Name_PlacedBox>& b
             mins.emplace_back(boxes[i].Min.x, boxes[i].Min.y, 0.0);
             maxs.emplace_back(boxes[i].Max.x, boxes[i].Max.y, 0.0);
         }
-        for (int i : Name_OrderByPicks(Name_Normalise(mins, maxs), order, true))
+        for (int i : Name_OrderByPicks(Name_Normalise(mins, maxs), order, false))
             result.push_back(group[std::size_t(i)]);
     }
     return result;

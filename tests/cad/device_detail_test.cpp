@@ -215,6 +215,11 @@ TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
     EXPECT_TRUE(budget.spent());
     // Each took its boundary's five points and record, none of its lines.
     EXPECT_EQ(budget.left(), GenerationBudget::kLimit - 20 * (5 + GenerationBudget::kPrimitive));
+    // The budget is not full for hatches drawn plainly: the contents of a block come after them.
+    EXPECT_FALSE(budget.full());
+    auto inBlock = drawForDevice(new Line({0, 0, 0}, {1, 0, 0}), {2, 2, 1}, {}, &budget);
+    ASSERT_EQ(inBlock.size(), 1u);
+    EXPECT_EQ(inBlock[0].points.size(), 2u);
     // An ANSI31 hatch of 40,000 lines fits and is drawn whole.
     auto real = drawForDevice(square(40000 * 3.175 / std::sqrt(2.0), L"ANSI31"), {1, 1, 1}, {}, &budget);
     ASSERT_EQ(real.size(), 1u);
@@ -282,15 +287,7 @@ TEST(DeviceDetail, VerticesWithinAPixelOfTheOneBeforeAreLeftOut) {
     };
     for (const Case& c : cases) {
         Database db;
-        ObjectId dashed;
-        {
-            ObjectPtr<LinetypeTable> t(db.linetypeTableId(), OpenMode::forWrite);
-            auto* lt = new LinetypeTableRecord;
-            lt->setName(L"DASHED");
-            lt->setDashes({0.5, -0.25});
-            t->add(dashed, lt);
-            lt->close();
-        }
+        ObjectId dashed = addLinetype(db, L"DASHED", {0.5, -0.25});
         auto* pl = new Polyline;
         for (unsigned i = 0; i <= 200; ++i) pl->addVertexAt(i, {i * 0.01, std::sin(i * 0.3) * 0.001});
         if (c.dashed) pl->setLinetype(dashed);

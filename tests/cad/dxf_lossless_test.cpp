@@ -4,6 +4,7 @@
 // save keep them.
 
 #include "cad/dxf.h"
+#include "cad/hatch.h"
 #include "cad/layout.h"
 #include "dxf_test_support.h"
 #include "os/codepage.h"
@@ -908,6 +909,17 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
         std::string saved;
         ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
         for (const std::string& s : c.saved) EXPECT_NE(saved.find(s), std::string::npos) << s;
+        // The hatches of pattern "SOLID" without their flag are solid fills, read and reread.
+        if (std::string(c.name).rfind("hatches", 0) == 0) {
+            std::unique_ptr<Database> back = read(saved);
+            ASSERT_TRUE(back);
+            for (Database* d : {db.get(), back.get()})
+                for (Handle h : {0x30, 0x31}) {
+                    auto* hatch = dynamic_cast<Hatch*>(d->peek(d->idFromHandle(h)));
+                    ASSERT_NE(hatch, nullptr) << h;
+                    EXPECT_TRUE(hatch->isSolidFill()) << h;
+                }
+        }
     }
 }
 

@@ -71,6 +71,18 @@ inline cad::ObjectId addBlock(cad::Database& db, const std::wstring& name, std::
     return id;
 }
 
+// A new linetype of the given dash lengths (positive dashes, negative gaps).
+inline cad::ObjectId addLinetype(cad::Database& db, const std::wstring& name, const std::vector<double>& dashes) {
+    cad::ObjectId id;
+    cad::ObjectPtr<cad::LinetypeTable> t(db.linetypeTableId(), cad::OpenMode::forWrite);
+    auto* lt = new cad::LinetypeTableRecord;
+    lt->setName(name);
+    lt->setDashes(dashes);
+    t->add(id, lt);
+    lt->close();
+    return id;
+}
+
 // The object of an id as its class, or null.
 template <class T> T* rec(cad::Database& db, cad::ObjectId id) {
     return dynamic_cast<T*>(db.peek(id));

@@ -464,15 +464,7 @@ TEST(Entities, DrawContextResolvesByLayerByBlockAndLayerZero) {
 TEST(Entities, DrawnCurvesCarryTheirLinetype) {
     Database db;
     ASSERT_EQ(db.setCeltscale(0.5), Status::ok);
-    ObjectId dashed;
-    {
-        ObjectPtr<LinetypeTable> t(db.linetypeTableId(), OpenMode::forWrite);
-        auto* lt = new LinetypeTableRecord;
-        lt->setName(L"DASHED");
-        lt->setDashes({0.5, -0.25});
-        t->add(dashed, lt);
-        lt->close();
-    }
+    ObjectId dashed = addLinetype(db, L"DASHED", {0.5, -0.25});
     auto* byBlock = new Line({0, 0, 0}, {1, 0, 0});
     byBlock->setLinetype(db.byBlockLinetype());
     byBlock->setLinetypeScale(2);

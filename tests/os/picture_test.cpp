@@ -142,6 +142,13 @@ TEST(Picture, HeadersAreJudgedByTheirPixelsTheirBytesAndTheFileThatHoldsThem) {
     std::string overLimit = testsupport::pngStating(int(limit + 1), 1, 1, 0) + std::string(200000, '\0');
     // 32,768 x 32,768 RGBA of 16 bits: at the pixel limit, but 8 GiB of rows.
     std::string wide16 = testsupport::pngStating(32768, 32768, 16, 6) + std::string(200000, '\0');
+    // Bytes at the limit: 32,768 x 32,768 RGBA of 8 bits, and 16,384 x 32,768 RGBA of 16 bits
+    // (with a filter byte a row, in files long enough to inflate to them): taken. A row more of
+    // the 16-bit one: refused.
+    const std::string room(4200000, '\0');
+    std::string rgba8 = testsupport::pngStating(32768, 32768, 8, 6) + room;
+    std::string half16 = testsupport::pngStating(16384, 32768, 16, 6) + room;
+    std::string half16Over = testsupport::pngStating(16384, 32769, 16, 6) + room;
     struct Case {
         const std::string* bytes;
         os::PictureResult result;
@@ -150,6 +157,9 @@ TEST(Picture, HeadersAreJudgedByTheirPixelsTheirBytesAndTheFileThatHoldsThem) {
         {&atLimit, os::PictureResult::ok, limit, limit / 8 + 1},
         {&overLimit, os::PictureResult::tooLarge, limit + 1, (limit + 1 + 7) / 8 + 1},
         {&wide16, os::PictureResult::tooLarge, limit, 32768ull * (32768ull * 8 + 1)},
+        {&rgba8, os::PictureResult::ok, limit, 32768ull * (32768ull * 4 + 1)},
+        {&half16, os::PictureResult::ok, limit / 2, 32768ull * (16384ull * 8 + 1)},
+        {&half16Over, os::PictureResult::tooLarge, 16384ull * 32769ull, 32769ull * (16384ull * 8 + 1)},
     };
     for (const Case& c : cases) {
         os::PictureHeader header;

@@ -13,16 +13,16 @@ namespace {
 
 class CommonDialogsTest : public uitest::UiTest {};
 
-// Installs a listener of unanswered boxes for one scope: a failing assertion
+// Installs a listener of unanswered questions for one scope: a failing assertion
 // that leaves the test early cannot leave it behind for the tests that follow.
-class UnansweredBoxListenerScope {
+class UnansweredListenerScope {
 public:
-    explicit UnansweredBoxListenerScope(std::function<void(const std::wstring&)> listener) {
-        setUnansweredBoxListener(std::move(listener));
+    explicit UnansweredListenerScope(std::function<void(const std::wstring&)> listener) {
+        setUnansweredListener(std::move(listener));
     }
-    ~UnansweredBoxListenerScope() { setUnansweredBoxListener(nullptr); }
-    UnansweredBoxListenerScope(const UnansweredBoxListenerScope&) = delete;
-    UnansweredBoxListenerScope& operator=(const UnansweredBoxListenerScope&) = delete;
+    ~UnansweredListenerScope() { setUnansweredListener(nullptr); }
+    UnansweredListenerScope(const UnansweredListenerScope&) = delete;
+    UnansweredListenerScope& operator=(const UnansweredListenerScope&) = delete;
 };
 
 TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
@@ -42,7 +42,7 @@ TEST_F(CommonDialogsTest, MessageBoxTakesTheUsersAnswerOrItsDefaultButton) {
     };
     // A box left unanswered is told to its listener as well.
     std::vector<std::wstring> unanswered;
-    const UnansweredBoxListenerScope listener([&](const std::wstring& line) { unanswered.push_back(line); });
+    const UnansweredListenerScope listener([&](const std::wstring& line) { unanswered.push_back(line); });
     for (const Case& c : cases) {
         lines.clear();
         unanswered.clear();

@@ -33,6 +33,7 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,10 +229,6 @@ private:
     int count_ = 0;
 };
 
-// Another program on the machine, as the person's lines drive it: "@openfile PATH" opens a
-// file and holds it open the way a viewer holds the document it shows (others may read it
-// but not delete, replace or write it), "@closefile PATH" closes it again. These lines
-// answer nothing and are not echoed; the holds end when the host exits.
 // The commands typed at "Command:" that set up a plot (the plot machinery was put to use
 // while they or the commands they queued ran) and were ended by a question nobody answered
 // before anything was plotted: the run did not give the output it was asked for.
@@ -242,14 +239,17 @@ public:
         judge();
         command_ = command;
         used_ = plotted_ = false;
-        questions_.clear();
+        question_.reset();
     }
     void plotUsed() { used_ = true; }
     void plotted() { plotted_ = true; }
-    void unanswered(const std::wstring& line) { questions_.push_back(line); }
+    // The first question left unanswered is the one that ended the command.
+    void unanswered(const std::wstring& line) {
+        if (!question_) question_ = line;
+    }
     void judge() {
-        if (!command_.empty() && used_ && !plotted_ && !questions_.empty())
-            failures_.push_back(L"nothing was plotted by " + command_ + L": not told: " + questions_.front());
+        if (!command_.empty() && used_ && !plotted_ && question_)
+            failures_.push_back(L"nothing was plotted by " + command_ + L": not told: " + *question_);
         command_.clear();
     }
     const std::vector<std::wstring>& failures() const { return failures_; }
@@ -257,12 +257,16 @@ public:
 private:
     std::wstring command_;
     bool used_ = false, plotted_ = false;
-    std::vector<std::wstring> questions_;
+    std::optional<std::wstring> question_;
     std::vector<std::wstring> failures_;
 };
 
 UnansweredPlots unansweredPlots;
 
+// Another program on the machine, as the person's lines drive it: "@openfile PATH" opens a
+// file and holds it open the way a viewer holds the document it shows (others may read it
+// but not delete, replace or write it), "@closefile PATH" closes it again. These lines
+// answer nothing and are not echoed; the holds end when the host exits.
 class OtherProgramInput : public cad::UserInput {
 public:
     explicit OtherProgramInput(std::shared_ptr<cad::UserInput> person) : person_(std::move(person)) {}

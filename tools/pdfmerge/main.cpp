@@ -39,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 #ifndef VRG_KIND
@@ -450,8 +451,9 @@ private:
 void reportRepairs(const std::wstring& path, const std::vector<std::string>& repairs) {
     constexpr std::size_t kShown = 3;
     std::vector<std::string> kinds; // each repair once, in the order met
+    std::unordered_set<std::string> seen;
     for (const std::string& repair : repairs)
-        if (std::find(kinds.begin(), kinds.end(), repair) == kinds.end()) kinds.push_back(repair);
+        if (seen.insert(repair).second) kinds.push_back(repair);
     std::string line = os::toUtf8(path) + ": repaired:";
     for (std::size_t k = 0; k < kinds.size() && k < kShown; ++k) line += (k == 0 ? " " : "; ") + kinds[k];
     if (kinds.size() > kShown) line += "; and " + std::to_string(kinds.size() - kShown) + " more";

@@ -141,7 +141,7 @@ Rgb previewBackground() {
 } // namespace
 
 Status plotSheet(ObjectId layoutId, const PlotSettings* settings, const std::wstring& fileName) {
-    notePlotUse();
+    plot::notePlotUse();
     PlotSettings own;
     if (!settings) {
         if (!settingsOf(layoutId, own)) {
@@ -176,7 +176,7 @@ void setPlotUseListener(std::function<void()> listener) {
     useListener() = std::move(listener);
 }
 
-void notePlotUse() {
+void plot::notePlotUse() {
     if (useListener()) useListener()();
 }
 

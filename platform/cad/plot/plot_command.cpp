@@ -455,7 +455,7 @@ private:
 } // namespace
 
 void plotCommand() {
-    notePlotUse();
+    plot::notePlotUse();
     PlotQuestions q;
     if (!q.run()) return;
     q.finish();

@@ -20,5 +20,7 @@ std::vector<std::wstring> styleSheetNames();
 // Writes the host's message that a plot asked for was stopped before it wrote anything (the
 // device cannot be used) and tells the plot-outcome listener, the target being the device.
 void stoppedPlot(const std::wstring& device, const std::wstring& message);
+// Tells the plot-use listener that the plot machinery is put to use.
+void notePlotUse();
 
 } // namespace cad::plot

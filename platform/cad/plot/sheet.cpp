@@ -195,23 +195,7 @@ Matrix3d viewportTransform(const Viewport& vp) {
 // dashes: pictures covering an A0 sheet at 300 dpi (9,933 x 14,043, 139.5 million pixels) fit
 // with room to spare, and the memory of a sheet's pictures stays bounded however the drawing
 // is made.
-class PictureBudget {
-public:
-    static constexpr std::uint64_t kLimit = 160'000'000;
-
-    // Takes the pixels when that many are left; otherwise takes nothing.
-    bool take(std::uint64_t pixels) {
-        if (pixels > kLimit - used_) return false;
-        used_ += pixels;
-        return true;
-    }
-    void refuse() { spent_ = true; }
-    bool spent() const { return spent_; }
-
-private:
-    std::uint64_t used_ = 0;
-    bool spent_ = false;
-};
+using PictureBudget = UnitBudget<160'000'000>;
 
 class SheetBuilder {
 public:
@@ -718,7 +702,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
 
     Document* doc = docManager().curDocument();
     bool isCurrent = doc && doc->database() == db && db->currentLayoutId() == layoutId;
-    // The plot's bounds on nested blocks: measuring the plot area is its first pass.
+    // The plot's budget of generated geometry, which measuring the plot area and every view share.
     NestingBudget budget(L"the plot");
     Placement at;
     if (Status s = place(*layout, ps, media, isCurrent, at, message); s != Status::ok) return s;

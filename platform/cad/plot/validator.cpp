@@ -1,6 +1,5 @@
 // The plot-settings validator, the switches of plot settings, and the layout manager.
 #include "cad/plot_validator.h"
-#include "cad/plot_engine.h"
 
 #include "../src/internal.h"
 #include "cad/document.h"
@@ -341,7 +340,7 @@ Status PlotSettingsValidator::setPlotPaperUnits(PlotSettings* ps, PlotPaperUnits
 }
 
 PlotSettingsValidator& plotSettingsValidator() {
-    notePlotUse();
+    plot::notePlotUse();
     static PlotSettingsValidator v;
     return v;
 }

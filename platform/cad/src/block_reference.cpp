@@ -139,7 +139,7 @@ bool turnedBox(const Entity& e, const Matrix3d& linear, Extents3d& x) {
     counter.honourLayerStates = false;
     counter.pushModelTransform(linear);
     counter.draw(e);
-    if (operation->budget.spent()) return false;
+    if (operation->budget.full()) return false;
     Entity* copy = nullptr;
     if (e.getTransformedCopy(linear, copy) == Status::ok) {
         if (copy->getGeomExtents(x) == Status::ok) {
@@ -192,7 +192,7 @@ Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
             } else if (turnedBox(*e, linear, x)) {
                 m.box.addExt(x);
             }
-            if (operation->budget.spent()) m.spent = true;
+            if (operation->budget.full()) m.spent = true;
         }
         depth = outer;
     }
@@ -271,7 +271,7 @@ NestingLevel::NestingLevel(Walk walk) {
     else
         // Each level of contents walked costs a unit, so that references of blocks that draw
         // nothing cannot multiply without bound either.
-        ok_ = (walk == Walk::measure || !operation->budget.spent()) && operation->budget.take(1);
+        ok_ = (walk == Walk::measure || !operation->budget.full()) && operation->budget.take(1);
 }
 
 NestingLevel::~NestingLevel() {

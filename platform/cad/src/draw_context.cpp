@@ -59,9 +59,9 @@ Point3d DrawContext::toWorld(const Point3d& p) const { return p.transformedBy(xf
 
 GenerationBudget* DrawContext::countedBudget() const { return budget ? budget : NestingBudget::geometry(); }
 
-bool DrawContext::budgetSpent() const {
+bool DrawContext::budgetFull() const {
     const GenerationBudget* b = countedBudget();
-    return b && b->spent();
+    return b && b->full();
 }
 
 void DrawContext::add(DrawPrimitive p) {
@@ -423,7 +423,7 @@ bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
 bool DrawContext::draw(const Entity& ent) {
     if (ent.visibility() == Visibility::invisible) return true;
     // Past the budget, nothing more of the contents of blocks is walked.
-    if (NestingLevel::insideContents() && budgetSpent()) return true;
+    if (NestingLevel::insideContents() && budgetFull()) return true;
     Level level;
     if (!resolveEntityTraits(ent, level)) return true;
     if (dynamic_cast<const Curve*>(&ent)) {

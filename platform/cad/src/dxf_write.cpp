@@ -293,10 +293,6 @@ bool Writer::writesSeqend(const Entity* e) const {
     return false;
 }
 
-// The style name an entity is written with: its style record's name; else
-// the name it was read with (a style the drawing does not define); else the
-// drawing's standard style as its record spells it. A reopened save thus
-// names the same style in the same spelling.
 // Pointer groups kept as read: those whose object is written.
 void Writer::writtenPointers(Groups& g, const RawGroups& pointers) const {
     for (const RawGroup& p : pointers) {
@@ -305,6 +301,10 @@ void Writer::writtenPointers(Groups& g, const RawGroups& pointers) const {
     }
 }
 
+// The style name an entity is written with: its style record's name; else
+// the name it was read with (a style the drawing does not define); else the
+// drawing's standard style as its record spells it. A reopened save thus
+// names the same style in the same spelling.
 std::wstring Writer::styleNameOf(ObjectId style, const Entity* e, ObjectId table) const {
     if (auto* r = peekAs<SymbolTableRecord>(style); r && !r->isErased()) return r->getName();
     if (!e->fileStyleName().empty()) return e->fileStyleName();

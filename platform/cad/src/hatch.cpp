@@ -499,8 +499,10 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
     }
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     auto world = [&](const Point2d& p) { return Point3d(p.x, p.y, elevation_).transformedBy(o); };
+    // The operation's budget (a plot's sheet, an extents computation, a selection), if any.
+    GenerationBudget* budget = ctx.countedBudget();
     auto drawBoundary = [&] {
-        ctx.budget->refuse();
+        budget->refuse();
         for (auto ring : loopPolygons(ctx.chordError())) {
             ring.push_back(ring.front());
             ctx.polyline(ring);
@@ -513,8 +515,8 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
     bool complete = true;
     if (segs->empty()) {
         std::size_t limit = kMaxSegments;
-        if (ctx.budget) {
-            limit = std::size_t(std::min<std::uint64_t>(limit, ctx.budget->piecesLeft()));
+        if (budget) {
+            limit = std::size_t(std::min<std::uint64_t>(limit, budget->piecesLeft()));
             if (!(estimatePieces(lines_, loopPolygons2d(0.0)) <= double(limit))) {
                 drawBoundary();
                 return true;
@@ -523,10 +525,10 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
         complete = generateSegments(limit, made) == Status::ok;
         segs = &made;
     }
-    if (ctx.budget) {
-        // The pattern as one primitive; a pattern the budget cannot hold, as the boundary.
-        // The lines count against the budget as they are added.
-        if (complete && segs->size() <= ctx.budget->piecesLeft()) {
+    if (budget) {
+        // The pattern as one primitive; a pattern the budget cannot hold (its points and its
+        // record), as the boundary. The lines count against the budget as they are added.
+        if (complete && segs->size() * GenerationBudget::kPiece + GenerationBudget::kPrimitive <= budget->left()) {
             std::vector<Point3d> pairs;
             pairs.reserve(segs->size() * 2);
             for (const auto& [a, b] : *segs) {

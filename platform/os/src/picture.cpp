@@ -480,10 +480,11 @@ private:
     JpegRead j_;
 };
 
-// The limits on what a header states, in the order they are told.
-PictureResult judgeHeader(const PictureHeader& header) {
+// The limits on what a header states, in the order they are told; besides: bytes the stated
+// ones hold that are no pixel data.
+PictureResult judgeHeader(const PictureHeader& header, std::uint64_t besides = 0) {
     if (tooLarge(std::uint64_t(header.width), std::uint64_t(header.height)) ||
-        header.statedBytes > header.mostBytes)
+        header.statedBytes > header.mostBytes + besides)
         return PictureResult::tooLarge;
     return PictureResult::ok;
 }
@@ -503,7 +504,8 @@ PictureResult readPictureHeader(const std::string& bytes, PictureHeader& header)
         bool interlaced = false;
         if (!png.header(header.width, header.height, interlaced, header.statedBytes))
             return PictureResult::notAPicture;
-        if (PictureResult r = judgeHeader(header); r != PictureResult::ok) return r;
+        // The rows inflate with a filter byte each, besides their pixels.
+        if (PictureResult r = judgeHeader(header, std::uint64_t(header.height)); r != PictureResult::ok) return r;
         // Deflate makes at most kDeflateMostRatio bytes of each byte: a shorter file is cut.
         if (header.statedBytes > kDeflateMostRatio * std::uint64_t(bytes.size())) return PictureResult::notAPicture;
         return PictureResult::ok;

@@ -78,7 +78,7 @@ int messageBox(Wnd* owner, const std::wstring& text, const std::wstring& caption
     }
     int def = req.defaultButton();
     if (answer) noteCannot(L"answer " + std::wstring(answerName(*answer)) + L" to a box without that button");
-    noteUnansweredBox(line + answerName(def) + L" (default)");
+    noteNotTold(line + answerName(def) + L" (default)");
     return def;
 }
 

@@ -252,8 +252,6 @@ bool equalNoCase(const std::wstring& a, const std::wstring& b);
 
 // User bookkeeping (user.cpp).
 void noteNotTold(const std::wstring& what);
-// noteNotTold for a message box, whose listener is told too.
-void noteUnansweredBox(const std::wstring& line);
 // Tells the listener of noteCannot of an action whose transcript line is written otherwise.
 void tellCannot(const std::wstring& what);
 void noteShown(Hwnd dialog);

@@ -78,10 +78,6 @@ std::function<void(const std::wstring&)>& unansweredListener() {
     static std::function<void(const std::wstring&)> listener;
     return listener;
 }
-std::function<void(const std::wstring&)>& unansweredBoxListener() {
-    static std::function<void(const std::wstring&)> listener;
-    return listener;
-}
 } // namespace
 
 void setUnansweredListener(std::function<void(const std::wstring& line)> listener) {
@@ -91,15 +87,6 @@ void setUnansweredListener(std::function<void(const std::wstring& line)> listene
 void noteNotTold(const std::wstring& what) {
     transcript(L"not told: " + what);
     if (unansweredListener()) unansweredListener()(what);
-}
-
-void setUnansweredBoxListener(std::function<void(const std::wstring& line)> listener) {
-    unansweredBoxListener() = std::move(listener);
-}
-
-void noteUnansweredBox(const std::wstring& line) {
-    noteNotTold(line);
-    if (unansweredBoxListener()) unansweredBoxListener()(line);
 }
 
 namespace {
