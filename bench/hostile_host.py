@@ -5,7 +5,14 @@ search, then OK, which plots what it found) and command 17 (the outer rectangle 
 everything). Prints the wall time, the peak resident memory and the lines the host said
 about what it left out or refused. Each run is stopped after --limit seconds.
 
-usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR]
+With --real, large drawings made like real ones instead, each plotted the way a user plots it
+(by extents on A0, or through a window on A3): a plan held in one block turned 30 degrees, a
+model space of 1.5 million entities with a title block after them, an auditorium of turned
+seats, a window over a corner of a large block, a site hatch of 10 km seen through a detail
+window at 1:1, three A3 frames on a 2 km hatch by command 2, and a block of bulges scaled in x
+and y only. Each must plot whole: no line says something was left out.
+
+usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real]
 The build folder must hold bin/cadhost and bin/KX_RodozAzad2025.arx.
 Not part of make test.
 """
@@ -104,6 +111,96 @@ DRAWINGS = {
     "table_cycle": table_cycle,
 }
 
+def plan_contents(n):
+    """n lines, arcs and texts on a grid of 10-unit cells."""
+    out = []
+    side = int(math.sqrt(n)) + 1
+    for i in range(n):
+        x, y = i % side * 10, i // side * 10
+        k = i % 3
+        if k == 0:
+            out.append(g(0, "LINE") + g(10, x) + g(20, y) + g(11, x + 8) + g(21, y + 6))
+        elif k == 1:
+            out.append(g(0, "ARC") + g(10, x + 5) + g(20, y + 5) + g(40, 4) + g(50, 0) + g(51, 180))
+        else:
+            out.append(g(0, "TEXT") + g(10, x) + g(20, y) + g(40, 2) + g(1, "R%d" % i))
+    return "".join(out)
+
+
+def title_block_ref(x, y):
+    return block("TB", rectangle(0, 0, 420, 297) + rectangle(240, 0, 420, 60)), insert("TB", x, y)
+
+
+def plan_block_30():
+    """A plan of 10^6 lines, arcs and texts held in one block, inserted at 30 degrees."""
+    return drawing(block("PLAN", plan_contents(1000000)), insert("PLAN", 0, 0) + g(50, 30))
+
+
+def model_and_title():
+    """1.5 million model-space entities, then a title-block reference."""
+    tb, ref = title_block_ref(-500, -500)
+    return drawing(tb, plan_contents(1500000) + ref)
+
+
+def auditorium():
+    """60,000 references of a 12-entity seat, each turned to face the stage at the origin."""
+    seat = "".join(g(0, "LINE") + g(10, 0) + g(20, i * 0.05) + g(11, 0.45) + g(21, i * 0.05) for i in range(12))
+    refs = []
+    for i in range(60000):
+        row, k = divmod(i, 600)
+        r = 20 + row * 1.0
+        a = math.pi * (0.1 + 0.8 * k / 599)
+        refs.append(insert("SEAT", "%.3f" % (r * math.cos(a)), "%.3f" % (r * math.sin(a)))
+                    + g(50, "%.4f" % (math.degrees(a) - 90)))
+    return drawing(block("SEAT", seat), "".join(refs))
+
+
+def plan_window():
+    """A plan of 1.5 million entities in one block; plotted through a window over 12 % of it."""
+    return drawing(block("PLAN", plan_contents(1500000)), insert("PLAN", 0, 0))
+
+
+def user_hatch(x0, y0, x1, y1, spacing):
+    out = g(0, "HATCH") + g(10, 0) + g(20, 0) + g(30, 0) + g(210, 0) + g(220, 0) + g(230, 1)
+    out += g(2, "_USER") + g(70, 0) + g(71, 0) + g(91, 1) + g(92, 3) + g(72, 0) + g(73, 1) + g(93, 4)
+    for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+        out += g(10, x) + g(20, y)
+    out += g(97, 0) + g(75, 0) + g(76, 0) + g(52, 0) + g(41, 1) + g(77, 0) + g(78, 1)
+    out += g(53, 0) + g(43, 0) + g(44, 0) + g(45, 0) + g(46, spacing) + g(79, 0) + g(98, 0)
+    return out
+
+
+def site_hatch():
+    """A site hatch of 10 km (drawing units are millimetres) with lines 1 mm apart."""
+    return drawing("", user_hatch(-5e6, -5e6, 5e6, 5e6, 1) + rectangle(0, 0, 420, 297))
+
+
+def site_frames():
+    """Three A3 frames on a 2 km hatch with lines 1 mm apart."""
+    return drawing("", user_hatch(-1e6, -1e6, 1e6, 1e6, 1)
+                   + "".join(rectangle(k * 500, 0, k * 500 + 420, 297) for k in range(3)))
+
+
+def scaled_bulges():
+    """A block of 40,000 bulged polylines scaled 10^-6 in x and y (no group 43: z scale 1)."""
+    out = []
+    for i in range(40000):
+        x, y = i % 200 * 2e6, i // 200 * 2e6
+        out.append(g(0, "LWPOLYLINE") + g(90, 2) + g(70, 1) + g(10, x) + g(20, y) + g(42, 1)
+                   + g(10, x + 1e6) + g(20, y) + g(42, 1))
+    return drawing(block("BULGES", "".join(out)), insert("BULGES", 0, 0) + g(41, 1e-6) + g(42, 1e-6))
+
+
+REAL = {
+    "plan_block_30": (plan_block_30, "plot_a0"),
+    "model_and_title": (model_and_title, "plot_a0"),
+    "auditorium": (auditorium, "plot_a0"),
+    "plan_window": (plan_window, "window_12"),
+    "site_hatch": (site_hatch, "window_a3"),
+    "site_frames": (site_frames, "command_2"),
+    "scaled_bulges": (scaled_bulges, "plot_a0"),
+}
+
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
         "Extents\nFit\nCenter\nNo\n.\nYes\nAs\nC:\\out.pdf\nNo\nYes\n")
 RUNS = {
@@ -111,6 +208,9 @@ RUNS = {
     "zoom_e": ("ZOOM\nE\n", ""),
     "command_2": ("ZOOM\nE\nKX_RodozAzad_2\n\n", "choose 0\ndialog 712\nclick 1\nend\n"),
     "command_17": ("KX_RodozAzad_17\nALL\n\n\n", ""),
+    "plot_a0": (PLOT.replace("A3_(420.00_x_297.00_MM)", "A0_(1189.00_x_841.00_MM)"), ""),
+    "window_a3": (PLOT.replace("Extents\nFit", "Window\n0,0\n420,297\n1=1"), ""),
+    "window_12": (PLOT.replace("Extents\nFit", "Window\n0,0\n4250,4250\nFit"), ""),
 }
 SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|nothing was plotted|嵌套")
 
@@ -150,8 +250,17 @@ def main():
     ap.add_argument("--limit", type=int, default=60)
     ap.add_argument("--only", nargs="*", default=list(DRAWINGS))
     ap.add_argument("--work")
+    ap.add_argument("--real", action="store_true")
     a = ap.parse_args()
     work = a.work or tempfile.mkdtemp(prefix="hostile_host_")
+    if a.real:
+        for name, (make, how) in REAL.items():
+            if a.only != list(DRAWINGS) and name not in a.only:
+                continue
+            with open(os.path.join(work, name + ".dxf"), "w") as f:
+                f.write(make())
+            run(a.build, work, name, how, a.limit)
+        return
     for name in a.only:
         with open(os.path.join(work, name + ".dxf"), "w") as f:
             f.write(DRAWINGS[name]())

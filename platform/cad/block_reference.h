@@ -129,13 +129,15 @@ private:
 //
 // Work: the operation has one GenerationBudget of generated geometry, which every draw
 // context without a budget of its own counts against while the operation is in force (a plot
-// gives its contexts the same one): the views of a sheet, its measuring and the selections
-// made within it all share it. The extents of a block's contents are measured once per
-// operation for each way the block is turned and scaled (rotation, scale and mirror; a move
-// costs nothing) and every further reference takes them from there, so that measuring costs
-// what the blocks hold, not what they expand to; measuring draws nothing (what measuring a
-// turned entity costs counts against the budget). Past the budget nothing more of nested
-// contents is drawn or measured (the space's own entities go on as usual).
+// gives its contexts the same one): the views of a sheet and the selections made within it
+// share it. Measuring is apart from drawing: the extents of a block's contents are measured
+// once per operation for each way the block is turned and scaled (rotation, scale and mirror;
+// a move costs nothing), every further reference takes them from there, and what measuring
+// costs (a record an entity measured) counts against a budget of its own, never against what
+// a sheet may draw. Both budgets grow with what the drawing file holds. Past the drawing
+// budget nothing more of nested contents is drawn (the space's own entities go on as usual);
+// past the measuring budget boxes are taken as far as they were measured, and such a box hides
+// nothing from a view.
 // The operation ends with one line on the command line for each bound it met, naming it.
 // Without an operation, each outermost reference is an operation of its own, and says nothing.
 // A budget made while an operation is in force joins it.
@@ -150,13 +152,28 @@ public:
     NestingBudget& operator=(const NestingBudget&) = delete;
     // True when the operation generated more than its budget allows.
     bool spent() const;
-    // The budget of the operation in force on this thread; null when there is none.
-    static GenerationBudget* geometry();
+    // The budgets of drawing and of measuring of the operation in force on this thread, allowing
+    // for the size of the drawing given; null when there is none.
+    static GenerationBudget* geometry(const Database* db = nullptr);
+    static GenerationBudget* measuring(const Database* db = nullptr);
 
     struct State;
 
 private:
     std::unique_ptr<State> state_;
+};
+
+// While it lives, the operations begun on this thread have budgets of drawing and of measuring
+// of this limit each, whatever the drawing holds: a test shows a bound on a small drawing.
+class ScopedGenerationLimit {
+public:
+    explicit ScopedGenerationLimit(std::uint64_t limit);
+    ~ScopedGenerationLimit();
+    ScopedGenerationLimit(const ScopedGenerationLimit&) = delete;
+    ScopedGenerationLimit& operator=(const ScopedGenerationLimit&) = delete;
+
+private:
+    std::uint64_t previous_;
 };
 
 // One level of block contents walked on this thread, for the entities that draw or measure a

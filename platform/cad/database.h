@@ -103,6 +103,11 @@ public:
     Status addObjectWithHandle(ObjectId& id, DbObject* obj, ObjectId owner, Handle h);
     Handle handseed() const { return nextHandle_; }
     std::size_t objectCount() const { return slots_.size(); }
+    // The bytes of the drawing file the database was read from (0 for a drawing made here):
+    // with the object count, the measure of what the file itself holds that bounds the work
+    // of drawing it (GenerationBudget).
+    std::uint64_t fileBytes() const { return fileBytes_; }
+    void setFileBytes(std::uint64_t bytes) { fileBytes_ = bytes; }
     // Puts `replacement` (an object in no database) in the place of an object of this
     // database and destroys that object: the id and handle that named it name the
     // replacement, which takes over its owner, extension dictionary, extended data and
@@ -271,6 +276,7 @@ private:
     void setupDefaultHeader();
 
     std::uint32_t serial_ = 0;
+    std::uint64_t fileBytes_ = 0;
     std::vector<Slot> slots_;
     std::unordered_map<Handle, std::uint32_t> byHandle_;
     Handle nextHandle_ = 1;

@@ -57,34 +57,78 @@ protected:
 // arrays, hatch lines, linetype dashes, curve samples, the graphics of kept entities). A
 // primitive also costs kPrimitive for its record (and a text a unit a character), and each
 // block's contents walked cost one, so that neither records without points nor references of
-// empty blocks multiply without bound. kLimit holds the largest real drawings (an array of
-// 800 x 800 lines, 60,000 blocks of 10 nested parts, a hundred sheets of 5,000 nested
-// references) and keeps what a sheet holds in memory under a gigabyte however the drawing is
-// made. What does not fit is left out; spent() then says that something was, full() that
-// the rest of block contents is left out too.
-class GenerationBudget : public UnitBudget<std::uint64_t(1) << 24> {
+// empty blocks multiply without bound.
+//
+// The budget bounds amplification, not size: its limit is kLimit plus an allowance that grows
+// with what the drawing file itself holds (allow()), so that drawing every entity of the file
+// once never exhausts it, while a small file cannot make more than about kLimit however its
+// blocks, arrays and patterns multiply. What does not fit is left out (full(), told with one
+// line) or drawn plainly (a hatch as its boundary, a dashed line continuous: plain(), told
+// with another line).
+class GenerationBudget {
 public:
+    // The fixed part of the limit.
+    static constexpr std::uint64_t kLimit = std::uint64_t(1) << 24;
     // A piece (a hatch line, a dash) is its two points.
     static constexpr std::uint64_t kPiece = 2;
     static constexpr std::uint64_t kPrimitive = 8;
 
+    // Raises the limit by the allowance of what the drawing holds.
+    void allow(std::uint64_t extra) { limit_ = extra > ~kLimit ? ~std::uint64_t(0) : kLimit + extra; }
+    void setLimit(std::uint64_t limit) { limit_ = limit; }
+    std::uint64_t limit() const { return limit_; }
+
+    // Takes the units when that many are left; otherwise takes nothing and the budget is full:
+    // what asked for them was left out, and what comes after it in block contents too.
+    bool take(std::uint64_t units) {
+        if (full_ || units > left()) {
+            full_ = leftOut_ = true;
+            return false;
+        }
+        used_ += units;
+        return true;
+    }
     // Takes the pieces when they fit; otherwise takes nothing, and what asked for them is drawn
-    // plainly (refuse).
-    bool takePieces(std::uint64_t pieces) {
+    // plainly (a hatch as its boundary, a dashed line continuous).
+    bool takePieces(std::uint64_t pieces, bool hatch) {
         if (pieces > left() / kPiece) {
-            refuse();
+            (hatch ? plainHatches_ : plainDashes_) = true;
             return false;
         }
         used_ += pieces * kPiece;
         return true;
     }
     // Counts units that are drawn whatever is left (an entity of the space itself, which the
-    // file holds): what comes after them finds less room.
+    // file holds): past the limit, the budget is full, and block contents that come after are
+    // left out.
     void charge(std::uint64_t units) {
-        if (units >= left()) full_ = true;
-        used_ = units > left() ? kLimit : used_ + units;
+        if (units > left()) full_ = true;
+        used_ = units > left() ? limit_ : used_ + units;
     }
+    // Block contents were left out because the budget is full.
+    void refuseContents() { leftOut_ = true; }
+    // A hatch drawn as its boundary for want of room.
+    void plainHatch() { plainHatches_ = true; }
+    std::uint64_t left() const { return limit_ - used_; }
+    std::uint64_t used() const { return used_; }
     std::uint64_t piecesLeft() const { return left() / kPiece; }
+    // No room is left: block contents that come now are left out.
+    bool full() const { return full_; }
+    // Something was left out for want of room.
+    bool leftOut() const { return leftOut_; }
+    // Hatches drawn as their boundaries / dashed lines drawn continuous for want of room.
+    bool plainHatches() const { return plainHatches_; }
+    bool plainDashes() const { return plainDashes_; }
+    // Something was left out or drawn plainly.
+    bool spent() const { return leftOut_ || plainHatches_ || plainDashes_; }
+
+private:
+    std::uint64_t limit_ = kLimit;
+    std::uint64_t used_ = 0;
+    bool full_ = false;
+    bool leftOut_ = false;
+    bool plainHatches_ = false;
+    bool plainDashes_ = false;
 };
 
 class Database;
@@ -229,6 +273,21 @@ public:
     GenerationBudget* countedBudget() const;
     // True when the budget has no room left: contents of blocks are no longer drawn.
     bool budgetFull() const;
+
+    // Drawing for a view (viewArea known, not measuring): what misses the view is skipped, an
+    // entity of block contents by its box, the contents of a reference by theirs.
+    bool cullsToView() const { return !viewArea.isEmpty() && !measuring && !contentsInView; }
+    // The view sees (x and y) / holds the box in world coordinates; true without a view.
+    bool seesWorldBox(const Extents3d& box) const;
+    bool viewCovers(const Extents3d& box) const;
+    // Set while block contents that lie wholly inside the view are drawn: no entity of them is
+    // tested.
+    bool contentsInView = false;
+    // Definitions with at least this many entities are asked for what lies near the view.
+    static constexpr std::size_t kIndexedContents = 1024;
+    // The entities of a block definition near the view when its contents are placed by the
+    // transform (block to world), in drawing order; false when not known (all are tested).
+    std::function<bool(ObjectId block, const Matrix3d& blockToWorld, std::vector<ObjectId>& near)> contentsNear;
 
     // Measuring: every primitive is folded into measured() and dropped (a text as far as a
     // line of it reaches), and block references add the box of their contents, measured once

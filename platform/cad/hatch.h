@@ -108,7 +108,9 @@ private:
     std::vector<std::vector<Point2d>> loopPolygons2d(double maxDeviation) const;
     // The pattern's segments inside the loops; outOfRange when there would be more than limit
     // (or the work is beyond reason), with the segments made until then.
-    Status generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments) const;
+    // With a window (in the hatch's plane), only the pieces inside it.
+    Status generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments,
+                            const PlaneBox* window = nullptr) const;
     void rebuildPatternLines();
     // True when the device drawn for cannot tell the lines of a family apart.
     bool mergesOnDevice(const DrawContext& ctx) const;

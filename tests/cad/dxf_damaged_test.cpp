@@ -306,8 +306,11 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithThe
              EXPECT_TRUE(budget.spent());
              EXPECT_EQ(circles, 1u);
              // Each line costs its two points and its record (and the references their levels).
-             EXPECT_GT(lines * (2 + GenerationBudget::kPrimitive), GenerationBudget::kLimit * 8 / 10);
-             EXPECT_LE(lines * (2 + GenerationBudget::kPrimitive), GenerationBudget::kLimit);
+             // A file of a few kilobytes makes little more than the budget's fixed part.
+             const std::uint64_t limit = NestingBudget::geometry()->limit();
+             EXPECT_LT(limit, GenerationBudget::kLimit + (std::uint64_t(1) << 16));
+             EXPECT_GT(lines * (2 + GenerationBudget::kPrimitive), limit * 8 / 10);
+             EXPECT_LE(lines * (2 + GenerationBudget::kPrimitive), limit);
              // A further pass of the operation (another view of the sheet) shares the budget:
              // it draws what the space holds itself, and nothing more of the references.
              DrawContext again(&db);
@@ -337,10 +340,7 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithThe
         c.run(*db);
         const std::wstring said = commandLineText();
         if (c.operation)
-            EXPECT_EQ(occurrences(said, L"The geometry generated for " + std::wstring(c.operation) + L" passed " +
-                                            std::to_wstring(GenerationBudget::kLimit) + L" points; the rest of " +
-                                            std::wstring(c.operation) + L" was left out."),
-                      1u)
+            EXPECT_EQ(occurrences(said, L" points; the rest of " + std::wstring(c.operation) + L" was left out."), 1u)
                 << narrow(said);
         else
             EXPECT_EQ(said, L"");

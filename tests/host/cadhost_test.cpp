@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -259,8 +260,15 @@ TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
         << read("stdout.txt");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
     const std::string log = read("log.txt");
-    EXPECT_TRUE(inOrder(log, {"The geometry generated for the plot passed 16777216 points; the rest of the plot "
-                              "was left out.",
+    // A file of a few kilobytes makes little more than the fixed 16,777,216 points.
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(log, said, std::regex("The geometry generated for the plot passed ([0-9]+) points; "
+                                                        "the rest of the plot was left out.")))
+        << log;
+    const double limit = std::stod(said[1].str());
+    EXPECT_GE(limit, 16777216.0);
+    EXPECT_LT(limit, 16777216.0 + 65536.0);
+    EXPECT_TRUE(inOrder(log, {said[0].str(),
                               "plotted \"C:\\fan.pdf\" with \"DWG To PDF.pc3\" on paper \"ISO full bleed A3 "
                               "(420.00 x 297.00 毫米)\" (420 x 297 mm)",
                               "saved C:\\saved.dxf"}));

@@ -447,10 +447,7 @@ TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
     const plottest::Picture& pic = *plotted;
     ASSERT_TRUE(pic.ok());
     EXPECT_TRUE(plottest::bluish(pic.pixel(400, 600 - 403)));
-    EXPECT_NE(commandLineText().find(L"The geometry generated for the plot passed " +
-                                     std::to_wstring(GenerationBudget::kLimit) +
-                                     L" points; the rest of the plot was left out."),
-              std::wstring::npos)
+    EXPECT_NE(commandLineText().find(L" points; the rest of the plot was left out."), std::wstring::npos)
         << os::toUtf8(commandLineText());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
 }
@@ -1734,8 +1731,11 @@ int timesSaid(const std::wstring& text) {
     return n;
 }
 
-const std::wstring kBudgetNote = L"The geometry generated for the plot passed " +
-                                  std::to_wstring(GenerationBudget::kLimit) + L" points";
+// What the plot says when dashed lines were drawn continuous for want of room, and when
+// something was left out.
+const std::wstring kBudgetNote = L"; some dashed lines were drawn continuous.";
+const std::wstring kLeftOutNote = L" points; the rest of the plot was left out.";
+const std::wstring kAnyBudgetNote = L"The geometry generated for the plot";
 
 // A hatch whose lines are 100 / 2,500,000 apart merges on paper: it plots as one fill of its
 // area, within the budget. 20,000 lines of 4,600 dashes each plot, the dashes that do not fit as
@@ -1754,7 +1754,7 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     prepare(L"K_PDF.pc3", kA1, 0, 0, 120, 120);
     clearCommandLineText();
     plot(modelToFile(L"C:\\Out\\hatch.pdf"));
-    EXPECT_EQ(timesSaid(kBudgetNote), 0) << os::toUtf8(commandLineText());
+    EXPECT_EQ(timesSaid(kAnyBudgetNote), 0) << os::toUtf8(commandLineText());
     std::vector<Rgb> fills;
     auto all = pdfStrokes(linuxPath(L"C:\\Out\\hatch.pdf"), &fills);
     EXPECT_TRUE(strokesOf(all, 1).empty());
@@ -1784,6 +1784,7 @@ TEST_F(Plot, DenseHatchesAndFineDashesPlotWithinOneBudgetThatSaysSoOnce) {
     clearCommandLineText();
     plot(modelToFile(L"C:\\Out\\dashes.pdf"));
     EXPECT_EQ(timesSaid(kBudgetNote), 1) << os::toUtf8(commandLineText());
+    EXPECT_EQ(timesSaid(kLeftOutNote), 0) << os::toUtf8(commandLineText());
     auto lines = strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\dashes.pdf")), 3);
     // The first lines take the budget's dashes, a stroke each; every later line is continuous
     // (lines drawn alike share a stroke).
@@ -1819,7 +1820,7 @@ TEST_F(Plot, ADenseHatchOverAnA0SheetPlotsEveryLine) {
     prepare(L"K_PDF.pc3", kA1, 0, 0, 1189, 841);
     clearCommandLineText();
     plot(modelToFile(L"C:\\Out\\a0.pdf"));
-    EXPECT_EQ(timesSaid(kBudgetNote), 0);
+    EXPECT_EQ(timesSaid(kAnyBudgetNote), 0);
     auto strokes = strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\a0.pdf")), 1);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(std::size_t(strokes.front().subpaths), expected);
@@ -1893,7 +1894,7 @@ TEST_F(Plot, HugePicturesAreDecodedAtTheirShownSizeOrRefusedByTheirHeader) {
                 EXPECT_TRUE(plottest::red(px) > 150 && plottest::blue(px) < 60) << k << " " << std::hex << px;
         }
     }
-    EXPECT_EQ(timesSaid(kBudgetNote), 0);
+    EXPECT_EQ(timesSaid(kAnyBudgetNote), 0);
 
     // The JPEG in a drawing of its own.
     doc_ = docManager().newDocument();
@@ -2070,6 +2071,185 @@ TEST_F(Plot, PicturesStatingTooManyBytesAreRefusedFromTheirHeader) {
     EXPECT_EQ(timesSaid(L"The picture \"C:\\Pictures\\thin.png\" cannot be read as a picture (PNG or JPEG); its "
                         L"frame is plotted in its place."),
               1);
+}
+
+// ---- only what a view shows is generated ----
+
+// What a case of a drawing is made with: entities added to model space, and blocks.
+struct DrawingMaker {
+    std::function<void(Entity*)> add;
+    std::function<ObjectId(const std::wstring&, const std::vector<Entity*>&)> block;
+};
+
+// Short lines of a colour on a grid of the given columns, a unit apart.
+std::vector<Entity*> gridLines(int count, int columns, int color) {
+    std::vector<Entity*> out;
+    for (int i = 0; i < count; ++i) {
+        const double x = i % columns, y = i / columns;
+        auto* l = new Line(Point3d(x, y, 0), Point3d(x + 0.5, y + 0.5, 0));
+        l->setColorIndex(color);
+        out.push_back(l);
+    }
+    return out;
+}
+
+// 1,500 lines of model space, then a reference of a title block (a line of colour 3).
+void spaceThenTitleBlock(DrawingMaker& t) {
+    for (Entity* e : gridLines(1500, 50, 1)) t.add(e);
+    auto* frame = new Line(Point3d(0, 0, 0), Point3d(60, 0, 0));
+    frame->setColorIndex(3);
+    t.add(new BlockReference(Point3d(0, -5, 0), t.block(L"TB", {frame})));
+}
+
+int subpathsOf(const std::vector<PdfStroke>& all, int color) {
+    int n = 0;
+    for (const auto& s : strokesOf(all, color)) n += s.subpaths;
+    return n;
+}
+
+// Each case is a drawing plotted to a PDF through a window, under a limit of its own where it
+// shows a bound: what lands on the sheet is drawn whole and only that is generated, and each
+// cut is told in its own words.
+TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::wstring plainHatches = L"; some hatches were drawn as their boundaries.";
+    struct Case {
+        const char* name;
+        std::uint64_t limit; // 0: the drawing's own
+        std::function<void(DrawingMaker&)> make;
+        std::array<double, 4> window;
+        std::function<void(const std::vector<PdfStroke>&)> check;
+        int leftOut, plain; // times each line is said
+    };
+    const Case cases[] = {
+        // Measuring the turned block is apart from drawing it: drawing alone (2,000 lines of 10
+        // units) fits the limit, drawing and measuring together would not.
+        {"turned block", 30000,
+         [](DrawingMaker& t) {
+             ObjectId b = t.block(L"PLAN", gridLines(2000, 50, 1));
+             auto* ref = new BlockReference(Point3d(100, 100, 0), b);
+             ref->setRotation(kPi / 6);
+             t.add(ref);
+         },
+         {0, 0, 300, 300}, [](const auto& all) { EXPECT_EQ(subpathsOf(all, 1), 2000); }, 0, 0},
+        // A window over a corner of a large block: the late circle inside it is drawn, and only
+        // the lines near the window are generated (the whole block would pass the limit).
+        {"window over a large block", 20000,
+         [](DrawingMaker& t) {
+             std::vector<Entity*> plan = gridLines(4000, 100, 1);
+             auto* late = new Circle(Point3d(5, 5, 0), Vector3d::zAxis(), 2);
+             late->setColorIndex(2);
+             plan.push_back(late);
+             t.add(new BlockReference(Point3d(0, 0, 0), t.block(L"BIG", plan)));
+         },
+         {0, 0, 10, 10},
+         [](const auto& all) {
+             EXPECT_EQ(strokesOf(all, 2).size(), 1u);
+             EXPECT_GE(subpathsOf(all, 1), 100); // the 10 x 10 lines in the window
+             EXPECT_LE(subpathsOf(all, 1), 144); // and those of the view's margin
+         },
+         0, 0},
+        // A hatch of 10 km with lines 1 mm apart seen through a window of 100 x 100 at 1:1:
+        // its lines across the window, and no more.
+        {"site hatch through a detail window", 0,
+         [](DrawingMaker& t) {
+             auto* h = new Hatch;
+             h->setPattern(Hatch::PatternType::userDefined, L"_USER");
+             h->setPatternSpace(1.0);
+             h->appendLoop(1, {{-5e6, -5e6}, {5e6, -5e6}, {5e6, 5e6}, {-5e6, 5e6}}, {0, 0, 0, 0});
+             h->setColorIndex(4);
+             t.add(h);
+         },
+         {0, 0, 100, 100},
+         [](const auto& all) {
+             EXPECT_GE(subpathsOf(all, 4), 100);
+             EXPECT_LE(subpathsOf(all, 4), 112);
+         },
+         0, 0},
+        // A block of bulged polylines scaled a millionth in x and y (1 in z) is sampled for the
+        // plane the sheet shows.
+        {"block scaled in x and y", 0,
+         [](DrawingMaker& t) {
+             std::vector<Entity*> arcs;
+             for (int i = 0; i < 50; ++i) {
+                 auto* p = new Polyline;
+                 p->addVertexAt(0, Point2d(0, i * 1e6), 1.0);
+                 p->addVertexAt(1, Point2d(1e6, i * 1e6), 1.0);
+                 p->setClosed(true);
+                 p->setColorIndex(5);
+                 arcs.push_back(p);
+             }
+             auto* ref = new BlockReference(Point3d(10, 10, 0), t.block(L"TINY", arcs));
+             ref->setScaleFactors(Vector3d(1e-6 * 10, 1e-6 * 10, 1));
+             t.add(ref);
+         },
+         {0, 0, 40, 600}, [](const auto& all) { EXPECT_EQ(subpathsOf(all, 5), 50); }, 0, 0},
+        // The space's own lines fill the limit: they are drawn, the title block after them is
+        // left out, and that is said.
+        {"space before a reference, limited", 15000,
+         spaceThenTitleBlock,
+         {-10, -10, 70, 40},
+         [](const auto& all) {
+             EXPECT_EQ(subpathsOf(all, 1), 1500);
+             EXPECT_EQ(strokesOf(all, 3).size(), 0u);
+         },
+         1, 0},
+        // The same drawing under its own limit plots whole.
+        {"space before a reference", 0,
+         spaceThenTitleBlock,
+         {-10, -10, 70, 40},
+         [](const auto& all) {
+             EXPECT_EQ(subpathsOf(all, 1), 1500);
+             EXPECT_EQ(strokesOf(all, 3).size(), 1u);
+         },
+         0, 0},
+        // A pattern past the limit is drawn as its boundary, which is said apart from a cut.
+        {"hatch drawn plainly", 4000,
+         [](DrawingMaker& t) {
+             auto* h = new Hatch;
+             h->setPattern(Hatch::PatternType::userDefined, L"_USER");
+             h->setPatternSpace(0.1);
+             h->appendLoop(1, {{0, 0}, {300, 0}, {300, 300}, {0, 300}}, {0, 0, 0, 0});
+             h->setColorIndex(4);
+             t.add(h);
+         },
+         {0, 0, 300, 300}, [](const auto& all) { EXPECT_EQ(strokesOf(all, 4).size(), 1u); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_ = docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+        pdfDevice();
+        DrawingMaker maker{[&](Entity* e) { add(e); },
+                           [&](const std::wstring& name, const std::vector<Entity*>& entities) {
+                               ObjectId blockId;
+                               runAsCommand([&] {
+                                   ObjectPtr<BlockTable> table(db_->blockTableId(), OpenMode::forWrite);
+                                   auto* rec = new BlockTableRecord;
+                                   rec->setName(name);
+                                   ASSERT_EQ(table->add(blockId, rec), Status::ok);
+                                   for (Entity* e : entities) {
+                                       rec->appendAcDbEntity(e);
+                                       e->close();
+                                   }
+                                   rec->close();
+                               });
+                               return blockId;
+                           }};
+        c.make(maker);
+        prepare(L"K_PDF.pc3", kA1, c.window[0], c.window[1], c.window[2], c.window[3]);
+        clearCommandLineText();
+        {
+            std::optional<ScopedGenerationLimit> limit;
+            if (c.limit) limit.emplace(c.limit);
+            plot(modelToFile(L"C:\\Out\\view.pdf"));
+        }
+        c.check(pdfStrokes(linuxPath(L"C:\\Out\\view.pdf")));
+        EXPECT_EQ(timesSaid(kLeftOutNote), c.leftOut) << os::toUtf8(commandLineText());
+        EXPECT_EQ(timesSaid(plainHatches), c.plain) << os::toUtf8(commandLineText());
+    }
 }
 
 } // namespace

@@ -227,7 +227,7 @@ public:
         DrawContext ctx(db_);
         ctx.plotting = true;
         // The views of a sheet share the plot's budget of generated geometry.
-        geometry_ = NestingBudget::geometry();
+        geometry_ = NestingBudget::geometry(db_);
         ctx.budget = geometry_;
         // No detail finer than a pixel of the device, in the space's units.
         ctx.devicePixel = scale > 0 && std::isfinite(scale) ? pixelOnPaper() / scale : 0.0;
@@ -247,8 +247,32 @@ public:
             seen = Extents3d(Point3d(seen.minPoint().x - margin, seen.minPoint().y - margin, -1e300),
                              Point3d(seen.maxPoint().x + margin, seen.maxPoint().y + margin, 1e300));
         }
-        // Lines without end are drawn as far as the sheet sees.
+        // Lines without end are drawn as far as the sheet sees, and nothing the sheet does not
+        // see is generated.
         ctx.viewArea = seen;
+        // Large block definitions are asked, through their index, for what lies near the view:
+        // the view's box taken into the block's coordinates, where the block is seen in plan.
+        Document* indexed = seen.isEmpty() ? nullptr : docManager().documentOf(db_);
+        if (indexed)
+            ctx.contentsNear = [indexed, seen](ObjectId block, const Matrix3d& toWorld, std::vector<ObjectId>& near) {
+                // World x and y must follow the block's x and y alone.
+                if (toWorld(0, 2) != 0.0 || toWorld(1, 2) != 0.0) return false;
+                double a = toWorld(0, 0), b = toWorld(0, 1), c = toWorld(1, 0), d = toWorld(1, 1);
+                double det = a * d - b * c;
+                if (!std::isfinite(det) || !(std::fabs(det) > 0)) return false;
+                Extents3d box;
+                for (double X : {seen.minPoint().x, seen.maxPoint().x})
+                    for (double Y : {seen.minPoint().y, seen.maxPoint().y}) {
+                        double x = X - toWorld(0, 3), y = Y - toWorld(1, 3);
+                        box.addPoint(Point3d((d * x - b * y) / det, (a * y - c * x) / det, 0));
+                    }
+                if (box.isEmpty() || !std::isfinite(box.minPoint().x) || !std::isfinite(box.maxPoint().x) ||
+                    !std::isfinite(box.minPoint().y) || !std::isfinite(box.maxPoint().y))
+                    return false;
+                near = live::spaceIndex(indexed, block)
+                           .touching({box.minPoint().x, box.minPoint().y}, {box.maxPoint().x, box.maxPoint().y});
+                return true;
+            };
         // A space of an open document has its spatial index: only what it finds near the
         // box is looked at, so a sheet costs the same whatever else the drawing holds.
         std::vector<ObjectId> near;
@@ -330,6 +354,23 @@ private:
         return x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1;
     }
 
+    // The length of the segment from a to b that lies inside the box.
+    static double lengthInside(const Point2d& a, const Point2d& b, const ClipBox& c) {
+        double t0 = 0.0, t1 = 1.0;
+        auto slab = [&](double start, double step, double lo, double hi) {
+            if (step == 0.0) {
+                if (start < lo || start > hi) t1 = -1.0;
+                return;
+            }
+            double p = (lo - start) / step, q = (hi - start) / step;
+            t0 = std::max(t0, std::min(p, q));
+            t1 = std::min(t1, std::max(p, q));
+        };
+        slab(a.x, b.x - a.x, c.x0, c.x1);
+        slab(a.y, b.y - a.y, c.y0, c.y1);
+        return t1 > t0 ? (t1 - t0) * a.distanceTo(b) : 0.0;
+    }
+
     // A curve's linetype on its stroke: the dash array in paper units, the path cut where
     // the pattern starts again, and the texts of a complex linetype.
     void applyLinetype(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item) {
@@ -357,16 +398,18 @@ private:
         pieces.emplace_back(path.begin() + std::ptrdiff_t(from), path.end());
         // A pattern so fine that it would make thousands of dashes of one curve is drawn
         // continuous instead of flooding the file.
+        // Only the dashes that land on the sheet count: what runs outside the clip box shows none.
         double rounds = 0.0;
         for (const auto& piece : pieces) {
             double length = 0.0;
-            for (std::size_t i = 0; i + 1 < piece.size(); ++i) length += piece[i].distanceTo(piece[i + 1]);
+            for (std::size_t i = 0; i + 1 < piece.size(); ++i) length += lengthInside(piece[i], piece[i + 1], item.clip);
             rounds += std::ceil(length / period);
         }
         if (!std::isfinite(rounds) || rounds * double(dashes.size() / 2) > kMaxDashes) return;
         // Within the sheet's budget; past it the curve is drawn continuous.
         if (geometry_ &&
-            !geometry_->takePieces(std::uint64_t(rounds) * std::uint64_t(std::max<std::size_t>(1, dashes.size() / 2))))
+            !geometry_->takePieces(std::uint64_t(rounds) * std::uint64_t(std::max<std::size_t>(1, dashes.size() / 2)),
+                                   false))
             return;
         item.dashes = std::move(dashes);
         item.dashOffset = offset;

@@ -62,7 +62,9 @@ struct KeptBox {
 struct Operation {
     std::wstring name; // empty: an operation of one outermost reference, which says nothing
     bool tooDeep = false;
-    GenerationBudget budget;
+    GenerationBudget budget;  // what drawing generates
+    GenerationBudget measure; // what measuring the boxes of block contents costs
+    const Database* allowed = nullptr; // the drawing whose size the budgets allow for
     std::unordered_map<BoxKey, KeptBox, BoxKeyHash> boxes;
 };
 
@@ -72,12 +74,31 @@ thread_local int depth = 0;
 // The operation of a reference drawn or measured outside any budget.
 thread_local Operation looseOperation;
 
+// What the drawing file itself holds, as units of the budgets: a unit a byte of the file it
+// was read from, and 64 an object (a drawing made here has no file). Drawing each of its
+// entities once costs less than that, so the drawing's own contents never exhaust a budget.
+std::uint64_t allowanceOf(const Database& db) {
+    return db.fileBytes() + 64 * std::uint64_t(db.objectCount());
+}
+
+// The limit a test set (ScopedGenerationLimit); 0: none.
+thread_local std::uint64_t limitForTests = 0;
+
+void allowFor(Operation& op, const Database* db) {
+    if (!db || op.allowed == db || limitForTests) return;
+    op.allowed = db;
+    op.budget.allow(allowanceOf(*db));
+    op.measure.allow(allowanceOf(*db));
+}
+
 // Makes the loose operation the one in force when none is; true when it did.
 bool beginLoose() {
     if (operation) return false;
     looseOperation.boxes.clear();
     looseOperation.tooDeep = false;
     looseOperation.budget = GenerationBudget();
+    looseOperation.measure = GenerationBudget();
+    looseOperation.allowed = nullptr;
     operation = &looseOperation;
     return true;
 }
@@ -131,15 +152,10 @@ std::vector<Matrix3d> boxInstances(const BlockReference& ref) {
 }
 
 // The box of an entity of a block under a turning transform: exact, from a transformed copy.
-// The work it costs (what the entity draws) counts against the operation's budget: turned in
-// ever new ways, the same few entities could otherwise be measured without end.
+// Measuring draws nothing; what it costs (a record an entity, and what measuring a kept
+// entity's graphics adds) counts against the operation's budget of measuring, so that the same
+// few entities turned in ever new ways cannot be measured without end.
 bool turnedBox(const Entity& e, const Matrix3d& linear, Extents3d& x) {
-    DrawContext counter(e.database());
-    counter.measuring = true;
-    counter.honourLayerStates = false;
-    counter.pushModelTransform(linear);
-    counter.draw(e);
-    if (operation->budget.full()) return false;
     Entity* copy = nullptr;
     if (e.getTransformedCopy(linear, copy) == Status::ok) {
         if (copy->getGeomExtents(x) == Status::ok) {
@@ -170,8 +186,9 @@ Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
 
     Measured m;
     auto* block = peekAs<BlockTableRecord>(blockId);
+    if (block) allowFor(*operation, block->database());
     // Measuring a block anew is a level of contents walked: it costs a unit.
-    if (block && !operation->budget.take(1)) m.spent = true;
+    if (block && !operation->measure.take(1)) m.spent = true;
     if (block && !m.spent) {
         const int outer = depth;
         depth = level;
@@ -186,13 +203,18 @@ Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
                     m.add(placedContents(nested->blockTableRecord(), linear * at, level + 1));
                 continue;
             }
+            // Each entity measured costs a record.
+            if (!operation->measure.take(GenerationBudget::kPrimitive)) {
+                m.spent = true;
+                break;
+            }
             Extents3d x;
             if (aligned) {
                 if (e->getGeomExtents(x) == Status::ok) m.box.addExt(x.transformBy(linear));
             } else if (turnedBox(*e, linear, x)) {
                 m.box.addExt(x);
             }
-            if (operation->budget.full()) m.spent = true;
+            if (operation->measure.full()) m.spent = true;
         }
         depth = outer;
     }
@@ -220,13 +242,19 @@ Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level) {
 }
 
 // The box of a reference's instances (without attributes) placed further by a transform, for
-// a reference at this level.
-Extents3d referenceBox(const BlockReference& ref, const Matrix3d& outer = Matrix3d()) {
+// a reference at this level; complete is false when measuring was cut (by the depth or the
+// budget of measuring) and the box may be too small.
+Extents3d referenceBox(const BlockReference& ref, const Matrix3d& outer = Matrix3d(), bool* complete = nullptr) {
     const bool loose = beginLoose();
     Extents3d box;
-    for (const Matrix3d& at : boxInstances(ref))
-        box.addExt(placedContents(ref.blockTableRecord(), outer * at, depth + 1).box);
+    bool whole = true;
+    for (const Matrix3d& at : boxInstances(ref)) {
+        Measured m = placedContents(ref.blockTableRecord(), outer * at, depth + 1);
+        box.addExt(m.box);
+        whole = whole && !m.deep && !m.spent;
+    }
     endLoose(loose);
+    if (complete) *complete = whole;
     return box;
 }
 
@@ -241,27 +269,59 @@ NestingBudget::NestingBudget(std::wstring name) {
     if (depth > 0 || operation) return;
     state_ = std::make_unique<State>();
     state_->operation.name = std::move(name);
+    if (limitForTests) {
+        state_->operation.budget.setLimit(limitForTests);
+        state_->operation.measure.setLimit(limitForTests);
+    }
     operation = &state_->operation;
 }
 
 NestingBudget::~NestingBudget() {
     if (!state_) return;
     const Operation& op = state_->operation;
-    if (op.budget.spent())
-        reportLine(L"The geometry generated for " + op.name + L" passed " + std::to_wstring(GenerationBudget::kLimit) +
-                   L" points; the rest of " + op.name + L" was left out.");
+    const std::wstring limit = std::to_wstring(op.budget.limit());
+    if (op.budget.leftOut())
+        reportLine(L"The geometry generated for " + op.name + L" passed " + limit + L" points; the rest of " +
+                   op.name + L" was left out.");
+    if (op.budget.plainHatches() || op.budget.plainDashes()) {
+        std::wstring what;
+        if (op.budget.plainHatches()) what = L"some hatches were drawn as their boundaries";
+        if (op.budget.plainDashes())
+            what += (what.empty() ? L"" : L" and ") + std::wstring(L"some dashed lines were drawn continuous");
+        reportLine(L"The geometry generated for " + op.name + L" would have passed " + limit + L" points; " + what +
+                   L".");
+    }
+    if (op.measure.leftOut())
+        reportLine(L"Measuring the blocks of " + op.name + L" passed " + std::to_wstring(op.measure.limit()) +
+                   L" units; the boxes of the rest were taken as far as they were measured.");
     if (op.tooDeep)
         reportLine(L"Blocks nested more than " + std::to_wstring(kMaxDepth) + L" levels deep were left out of " +
                    op.name + L".");
     operation = nullptr;
 }
 
-bool NestingBudget::spent() const {
-    if (state_) return state_->operation.budget.spent();
-    return operation && operation->budget.spent();
+ScopedGenerationLimit::ScopedGenerationLimit(std::uint64_t limit) : previous_(limitForTests) {
+    limitForTests = limit;
 }
 
-GenerationBudget* NestingBudget::geometry() { return operation ? &operation->budget : nullptr; }
+ScopedGenerationLimit::~ScopedGenerationLimit() { limitForTests = previous_; }
+
+bool NestingBudget::spent() const {
+    const Operation* op = state_ ? &state_->operation : operation;
+    return op && (op->budget.spent() || op->measure.leftOut());
+}
+
+GenerationBudget* NestingBudget::geometry(const Database* db) {
+    if (!operation) return nullptr;
+    allowFor(*operation, db);
+    return &operation->budget;
+}
+
+GenerationBudget* NestingBudget::measuring(const Database* db) {
+    if (!operation) return nullptr;
+    allowFor(*operation, db);
+    return &operation->measure;
+}
 
 NestingLevel::NestingLevel(Walk walk) {
     own_ = beginLoose();
@@ -271,7 +331,7 @@ NestingLevel::NestingLevel(Walk walk) {
     else
         // Each level of contents walked costs a unit, so that references of blocks that draw
         // nothing cannot multiply without bound either.
-        ok_ = (walk == Walk::measure || !operation->budget.full()) && operation->budget.take(1);
+        ok_ = (walk == Walk::measure ? operation->measure : operation->budget).take(1);
 }
 
 NestingLevel::~NestingLevel() {
@@ -440,14 +500,33 @@ Status BlockReference::subExplode(EntityList& pieces) const { return explodeWith
 void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const {
     auto* block = peekAs<BlockTableRecord>(block_);
     if (!block) return;
+    // Drawn for a view: only the contents that show in it. Contents whose box misses the view
+    // are left out whole; contents wholly inside it are drawn without a test of each entity;
+    // otherwise a large definition is asked for what lies near the view (its index is made once
+    // per definition) and each entity is tested by its box (DrawContext::draw). A box cut short
+    // by measuring hides nothing.
+    const bool wasInside = ctx.contentsInView;
+    if (ctx.cullsToView()) {
+        Measured m = placedContents(block_, ctx.modelTransform() * xform, depth);
+        if (!m.deep && !m.spent && !m.box.isEmpty()) {
+            if (!ctx.seesWorldBox(m.box)) return;
+            ctx.contentsInView = ctx.viewCovers(m.box);
+        }
+    }
     ctx.pushModelTransform(xform);
-    for (ObjectId id : block->allEntityIds()) {
+    const std::vector<ObjectId>* ids = &block->allEntityIds();
+    std::vector<ObjectId> near;
+    if (ctx.cullsToView() && ctx.contentsNear && ids->size() >= DrawContext::kIndexedContents &&
+        ctx.contentsNear(block_, ctx.modelTransform(), near))
+        ids = &near;
+    for (ObjectId id : *ids) {
         auto* e = peekAs<Entity>(id);
         if (!e || e->isErased()) continue;
         if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
         ctx.draw(*e);
     }
     ctx.popModelTransform();
+    ctx.contentsInView = wasInside;
 }
 
 void BlockReference::drawAttributes(DrawContext& ctx) const {
@@ -462,9 +541,10 @@ bool BlockReference::subWorldDraw(DrawContext& ctx) const {
         drawAttributes(ctx);
         return true;
     }
-    NestingLevel level(NestingLevel::Walk::draw);
-    if (!level.ok()) return true;
-    drawContents(ctx, blockTransform());
+    {
+        NestingLevel level(NestingLevel::Walk::draw);
+        if (level.ok()) drawContents(ctx, blockTransform());
+    }
     drawAttributes(ctx);
     return true;
 }

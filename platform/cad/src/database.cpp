@@ -88,6 +88,7 @@ Database::~Database() {
 void Database::swapContents(Database& other) {
     std::swap(serial_, other.serial_);
     std::swap(slots_, other.slots_);
+    std::swap(fileBytes_, other.fileBytes_);
     std::swap(byHandle_, other.byHandle_);
     std::swap(nextHandle_, other.nextHandle_);
     std::swap(blockTable_, other.blockTable_);

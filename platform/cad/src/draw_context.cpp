@@ -57,7 +57,24 @@ void DrawContext::popModelTransform() {
 
 Point3d DrawContext::toWorld(const Point3d& p) const { return p.transformedBy(xforms_.back()); }
 
-GenerationBudget* DrawContext::countedBudget() const { return budget ? budget : NestingBudget::geometry(); }
+GenerationBudget* DrawContext::countedBudget() const {
+    if (measuring) return NestingBudget::measuring(db_);
+    return budget ? budget : NestingBudget::geometry(db_);
+}
+
+bool DrawContext::seesWorldBox(const Extents3d& box) const {
+    if (viewArea.isEmpty() || box.isEmpty()) return true;
+    const Point3d &lo = viewArea.minPoint(), &hi = viewArea.maxPoint();
+    return !(box.minPoint().x > hi.x || box.maxPoint().x < lo.x || box.minPoint().y > hi.y ||
+             box.maxPoint().y < lo.y);
+}
+
+bool DrawContext::viewCovers(const Extents3d& box) const {
+    if (viewArea.isEmpty() || box.isEmpty()) return false;
+    const Point3d &lo = viewArea.minPoint(), &hi = viewArea.maxPoint();
+    return box.minPoint().x >= lo.x && box.maxPoint().x <= hi.x && box.minPoint().y >= lo.y &&
+           box.maxPoint().y <= hi.y;
+}
 
 bool DrawContext::budgetFull() const {
     const GenerationBudget* b = countedBudget();
@@ -286,10 +303,11 @@ bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& 
 
 double DrawContext::chordError() const {
     if (!(devicePixel > 0)) return maxDeviation;
-    // The most the blocks drawing the entity stretch a length (their axes: they scale along
-    // them, turn and mirror).
+    // The most the blocks drawing the entity stretch a length as the sheet sees it (their axes
+    // in x and y: they scale along them, turn and mirror; a scale in z alone does not show).
     const Matrix3d& m = xforms_.back();
-    double stretch = std::max({m.xAxis().length(), m.yAxis().length(), m.zAxis().length()});
+    auto seen = [](const Vector3d& a) { return std::hypot(a.x, a.y); };
+    double stretch = std::max({seen(m.xAxis()), seen(m.yAxis()), seen(m.zAxis())});
     double e = devicePixel / 2 / (stretch > 0 ? stretch : 1.0);
     return std::isfinite(e) && e > 0 ? e : maxDeviation;
 }
@@ -365,10 +383,20 @@ bool DrawContext::lines(const std::vector<Point3d>& pairs) {
     DrawPrimitive p;
     p.kind = DrawPrimitive::Kind::lines;
     p.points.reserve(pairs.size() & ~std::size_t(1));
+    // Drawn for a view, the pieces that miss it are left out.
+    const bool cull = !viewArea.isEmpty() && !measuring;
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        p.points.push_back(toWorld(pairs[i]));
-        p.points.push_back(toWorld(pairs[i + 1]));
+        Point3d a = toWorld(pairs[i]), b = toWorld(pairs[i + 1]);
+        if (cull) {
+            Extents3d box;
+            box.addPoint(a);
+            box.addPoint(b);
+            if (!seesWorldBox(box)) continue;
+        }
+        p.points.push_back(a);
+        p.points.push_back(b);
     }
+    if (p.points.empty()) return true;
     add(std::move(p));
     return true;
 }
@@ -423,7 +451,18 @@ bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
 bool DrawContext::draw(const Entity& ent) {
     if (ent.visibility() == Visibility::invisible) return true;
     // Past the budget, nothing more of the contents of blocks is walked.
-    if (NestingLevel::insideContents() && budgetFull()) return true;
+    if (NestingLevel::insideContents() && budgetFull()) {
+        countedBudget()->refuseContents();
+        return true;
+    }
+    // An entity of block contents whose box misses the view draws nothing that shows. (The
+    // entities of a space are chosen by the sheet.)
+    if (NestingLevel::insideContents() && cullsToView()) {
+        Extents3d box;
+        if (ent.getGeomExtents(box) == Status::ok && !box.isEmpty() &&
+            !seesWorldBox(box.transformBy(xforms_.back())))
+            return true;
+    }
     Level level;
     if (!resolveEntityTraits(ent, level)) return true;
     if (dynamic_cast<const Curve*>(&ent)) {

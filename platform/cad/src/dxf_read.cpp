@@ -18,6 +18,7 @@
 #include "kept_entities.h"
 
 #include "os/file_stream.h"
+#include "os/file_system.h"
 
 #include <cmath>
 #include <functional>
@@ -2255,7 +2256,9 @@ Status readDxfBytes(const std::string& bytes, std::unique_ptr<Database>& db, Dxf
     db.reset();
     dxf::ObjectReader reader(bytes);
     Builder builder(reader, error);
-    return builder.build(db);
+    Status s = builder.build(db);
+    if (s == Status::ok) db->setFileBytes(bytes.size());
+    return s;
 }
 
 Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfError* error) {
@@ -2269,7 +2272,11 @@ Status readDxfFile(const std::wstring& path, std::unique_ptr<Database>& db, DxfE
     dxf::ObjectReader reader(file.stream());
     Builder builder(reader, error);
     Status s = builder.build(db);
-    if (s == Status::ok) db->setFilename(path);
+    if (s == Status::ok) {
+        db->setFilename(path);
+        std::uint64_t size = 0;
+        if (os::fileSize(path, size) == os::Status::ok) db->setFileBytes(size);
+    }
     return s;
 }
 

@@ -227,12 +227,32 @@ std::vector<std::vector<Point3d>> Hatch::loopPolygons(double dev) const {
     return out;
 }
 
+namespace {
+
+// Narrows the range [smin, smax] of a family's lines (their offsets along the normal n) to the
+// lines that cross the window; false when none does.
+bool narrowToWindow(const PlaneBox& window, const Vector2d& n, double& smin, double& smax) {
+    double wmin = HUGE_VAL, wmax = -HUGE_VAL;
+    for (double x : {window.x0, window.x1})
+        for (double y : {window.y0, window.y1}) {
+            double s = Vector2d(x, y).dotProduct(n);
+            wmin = std::min(wmin, s);
+            wmax = std::max(wmax, s);
+        }
+    smin = std::max(smin, wmin);
+    smax = std::min(smax, wmax);
+    return smin <= smax;
+}
+
+} // namespace
+
 Status Hatch::evaluateHatch() {
     segments_.clear();
     return generateSegments(kMaxSegments, segments_);
 }
 
-Status Hatch::generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments) const {
+Status Hatch::generateSegments(std::size_t limit, std::vector<std::pair<Point2d, Point2d>>& segments,
+                               const PlaneBox* window) const {
     auto polys = loopPolygons2d(0.0);
     if (polys.empty()) return Status::degenerateGeometry;
     if (solid_) return Status::ok;
@@ -255,6 +275,8 @@ Status Hatch::generateSegments(std::size_t limit, std::vector<std::pair<Point2d,
                 smin = std::min(smin, s);
                 smax = std::max(smax, s);
             }
+        // With a window, only the lines that cross it, and only as far as they cross it.
+        if (window && !narrowToWindow(*window, n, smin, smax)) continue;
         double b = Vector2d(fam.base.x, fam.base.y).dotProduct(n);
         // Line numbers are checked as reals first: a tiny spacing or huge
         // coordinates give more lines than any plot draws.
@@ -282,8 +304,23 @@ Status Hatch::generateSegments(std::size_t limit, std::vector<std::pair<Point2d,
                     ts.push_back((x - origin).dotProduct(u));
                 }
             std::sort(ts.begin(), ts.end());
+            // Where the line runs inside the window.
+            double w0 = -HUGE_VAL, w1 = HUGE_VAL;
+            if (window) {
+                auto slab = [&](double start, double step, double lo, double hi) {
+                    if (step == 0.0) {
+                        if (start < lo || start > hi) w1 = -HUGE_VAL;
+                        return;
+                    }
+                    double a = (lo - start) / step, c = (hi - start) / step;
+                    w0 = std::max(w0, std::min(a, c));
+                    w1 = std::min(w1, std::max(a, c));
+                };
+                slab(origin.x, u.x, window->x0, window->x1);
+                slab(origin.y, u.y, window->y0, window->y1);
+            }
             for (std::size_t i = 0; i + 1 < ts.size(); i += 2) {
-                double t0 = ts[i], t1 = ts[i + 1];
+                double t0 = std::max(ts[i], w0), t1 = std::min(ts[i + 1], w1);
                 if (t1 - t0 <= 1e-12) continue;
                 if (fam.dashes.empty() || period <= 0) {
                     segments.push_back({origin + u * t0, origin + u * t1});
@@ -427,14 +464,16 @@ double ringArea(const std::vector<Point2d>& ring) {
 // A low estimate of the pieces a pattern makes inside its loops, known before any is made:
 // a continuous family makes at least one piece on each of its lines across each loop (a line
 // that crosses a loop crosses its edges twice), a dashed one its dashes over the area inside.
-double estimatePieces(const std::vector<HatchPatternLine>& lines, const std::vector<std::vector<Point2d>>& polys) {
+double estimatePieces(const std::vector<HatchPatternLine>& lines, const std::vector<std::vector<Point2d>>& polys,
+                      const PlaneBox* window) {
     double largest = 0.0, others = 0.0;
     for (const auto& poly : polys) {
         double a = std::fabs(ringArea(poly));
         others += std::min(a, largest);
         largest = std::max(a, largest);
     }
-    const double inside = std::max(0.0, largest - others);
+    double inside = std::max(0.0, largest - others);
+    if (window) inside = std::min(inside, (window->x1 - window->x0) * (window->y1 - window->y0));
     double pieces = 0.0;
     for (const auto& fam : lines) {
         Vector2d u(std::cos(fam.angle), std::sin(fam.angle)), n(-u.y, u.x);
@@ -453,6 +492,7 @@ double estimatePieces(const std::vector<HatchPatternLine>& lines, const std::vec
                     smin = std::min(smin, s);
                     smax = std::max(smax, s);
                 }
+                if (window && !narrowToWindow(*window, n, smin, smax)) continue;
                 pieces += std::floor((smax - smin) / spacing);
             }
         } else {
@@ -502,12 +542,15 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
     // The operation's budget (a plot's sheet, an extents computation, a selection), if any.
     GenerationBudget* budget = ctx.countedBudget();
     auto drawBoundary = [&] {
-        budget->refuse();
+        budget->plainHatch();
         for (auto ring : loopPolygons(ctx.chordError())) {
             ring.push_back(ring.front());
             ctx.polyline(ring);
         }
     };
+    // Drawn for a view, the pattern is made only over the part of the hatch that the view sees.
+    PlaneBox view;
+    const PlaneBox* window = ctx.cullsToView() && ctx.viewBoxIn(o, elevation_, view) ? &view : nullptr;
     // Without an evaluation of its own, the pattern is made for this drawing (with a budget,
     // only when an estimate of its pieces fits what is left, and only as far as that goes).
     const std::vector<std::pair<Point2d, Point2d>>* segs = &segments_;
@@ -517,12 +560,12 @@ bool Hatch::subWorldDraw(DrawContext& ctx) const {
         std::size_t limit = kMaxSegments;
         if (budget) {
             limit = std::size_t(std::min<std::uint64_t>(limit, budget->piecesLeft()));
-            if (!(estimatePieces(lines_, loopPolygons2d(0.0)) <= double(limit))) {
+            if (!(estimatePieces(lines_, loopPolygons2d(0.0), window) <= double(limit))) {
                 drawBoundary();
                 return true;
             }
         }
-        complete = generateSegments(limit, made) == Status::ok;
+        complete = generateSegments(limit, made, window) == Status::ok;
         segs = &made;
     }
     if (budget) {
