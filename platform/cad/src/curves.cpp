@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cad {
 
@@ -384,8 +385,13 @@ Status Ellipse::set(const Point3d& center, const Vector3d& normal, const Vector3
 Vector3d Ellipse::minorAxis() const { return normal_.crossProduct(major_).normal() * (major_.length() * ratio_); }
 
 bool Ellipse::isClosed() const {
-    double span = endParam_ - startParam_;
-    return std::fabs(std::fabs(span) - 2 * kPi) < 1e-10 || std::fabs(span) < 1e-12;
+    // Judged by the sweep, within the precision the parameters hold: an end one turn after a
+    // start of 3e6 is known to a few units of the start's last place only, far coarser than a
+    // fixed tolerance. No sweep at all is a whole turn too, as drawing files write it.
+    const double span = std::fabs(endParam_ - startParam_);
+    const double precision =
+        8 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(startParam_), std::fabs(endParam_));
+    return std::fabs(span - 2 * kPi) < 1e-10 + precision || span < 1e-12 + precision;
 }
 
 Status Ellipse::getEndParam(double& p) const {
