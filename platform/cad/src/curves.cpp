@@ -209,6 +209,7 @@ Status Circle::getArea(double& area) const {
 }
 
 void Circle::samplePoints(double dev, std::vector<Point3d>& out) const {
+    if (isDegenerate()) return;
     int n = std::max(8, arcSegmentCount(radius_, 2 * kPi, dev));
     for (int i = 0; i <= n; ++i) {
         Point3d p;
@@ -218,8 +219,9 @@ void Circle::samplePoints(double dev, std::vector<Point3d>& out) const {
 }
 
 Status Circle::subGetGeomExtents(Extents3d& ext) const {
-    Matrix3d o = Matrix3d::planeToWorld(normal_);
     ext = Extents3d();
+    if (isDegenerate()) return Status::degenerateGeometry;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
     addArcExtents(ext, center_, o.xAxis(), o.yAxis(), radius_, 0, 2 * kPi);
     return Status::ok;
 }
@@ -235,6 +237,7 @@ Status Circle::subTransformBy(const Matrix3d& m) {
 
 Status Circle::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
     if (keepsPlaneUniform(m, normal_)) return Entity::subGetTransformedCopy(m, copy);
+    if (isDegenerate()) return Status::degenerateGeometry;
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     auto* e = new Ellipse(center_, normal_, o.xAxis() * radius_, 1.0);
     e->copyEntityFrom(*this);
@@ -243,7 +246,9 @@ Status Circle::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
     return Status::ok;
 }
 
-bool Circle::subWorldDraw(DrawContext& ctx) const { return ctx.circle(center_, radius_, normal_); }
+bool Circle::subWorldDraw(DrawContext& ctx) const {
+    return isDegenerate() || ctx.circle(center_, radius_, normal_);
+}
 
 DbObject* Circle::clone() const {
     auto* c = new Circle(center_, normal_, radius_);
