@@ -59,6 +59,10 @@ public:
     double thickness() const { return thickness_; }
     Status setThickness(double t);
 
+    // A radius of 0 or less (as a drawing file may hold it, kept for its save): the circle
+    // draws nothing and has no extents.
+    bool isDegenerate() const { return !(radius_ > 0); }
+
     bool isClosed() const override { return true; }
     bool isPeriodic() const override { return true; }
     Status getStartParam(double& p) const override { p = 0; return Status::ok; }

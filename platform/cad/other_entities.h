@@ -14,8 +14,10 @@
 
 namespace cad {
 
-// A dimension: its picture is an anonymous block ("*D..."); the geometry of
-// its kind is kept as the file gives it.
+// A dimension: its picture is an anonymous block ("*D..."), placed by the block
+// insertion point; the geometry of its kind is kept as the file gives it. A
+// dimension turned, scaled or mirrored (a transformed copy, the contents of a
+// turned block exploded) carries its picture along the same way.
 class Dimension : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -43,9 +45,14 @@ protected:
     bool subWorldDraw(DrawContext& ctx) const override;
 
 private:
+    // Where the picture's contents go: turned, scaled or mirrored by the transforms the
+    // dimension went through, then moved to the block insertion point.
+    Matrix3d pictureTransform() const;
+
     ObjectId block_;
     ObjectId style_;
     std::wstring text_;
+    Matrix3d pictureLinear_; // the linear part of the transforms applied so far (not filed)
 };
 
 // A paper-space viewport: a window on paper onto model space.

@@ -628,3 +628,65 @@ TEST(Entities, KeptKindsDrawingThroughTheirOwnBlockEnd) {
     EXPECT_NEAR(ext.minPoint().y, 5, 1e-9);
     EXPECT_NEAR(ext.maxPoint().x, 10, 1e-9);
 }
+
+// A dimension in a block placed turned, scaled or mirrored: the reference's box, and the
+// dimension exploded out of it (drawn, measured and exploded itself), carry its picture with
+// the same transform as the block's other contents.
+TEST(Entities, DimensionsInTransformedBlocksGoWithTheirBlock) {
+    struct Case {
+        const char* what;
+        double rotation;
+        Vector3d scale;
+    };
+    const Case cases[] = {
+        {"turned 30 degrees", kPi / 6, {1, 1, 1}},
+        {"turned 45 degrees, scaled 2 and mirrored", kPi / 4, {-2, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database db;
+        // The picture's line from (0, 0) to (100, 0), placed 5 to the right of where it is stored.
+        ObjectId picture = addBlock(db, L"*D1", {new Line({0, 0, 0}, {100, 0, 0})});
+        auto* dim = new Dimension;
+        ASSERT_EQ(dim->setDimBlockId(picture), Status::ok);
+        dim->blockInsertion = {5, 0, 0};
+        dim->definitionPoint = {105, 0, 0};
+        ObjectId holder = addBlock(db, L"HOLDER", {dim});
+        auto* ref = new BlockReference({1000, 500, 0}, holder);
+        ref->setRotation(c.rotation);
+        ref->setScaleFactors(c.scale);
+        const Matrix3d at = ref->blockTransform();
+        const Point3d a = Point3d(5, 0, 0).transformedBy(at), b = Point3d(105, 0, 0).transformedBy(at);
+        const Extents3d want(a, b);
+        ObjectPtr<BlockReference> r(append(db, ref), OpenMode::forRead);
+        auto expectBox = [&](const Extents3d& got) {
+            EXPECT_TRUE(got.minPoint().isEqualTo(want.minPoint(), kTol))
+                << got.minPoint().x << "," << got.minPoint().y;
+            EXPECT_TRUE(got.maxPoint().isEqualTo(want.maxPoint(), kTol))
+                << got.maxPoint().x << "," << got.maxPoint().y;
+        };
+        Extents3d ext;
+        ASSERT_EQ(r->getGeomExtents(ext), Status::ok);
+        expectBox(ext);
+        EntityList pieces;
+        ASSERT_EQ(r->explode(pieces), Status::ok);
+        ASSERT_EQ(pieces.size(), 1u);
+        auto* moved = dynamic_cast<Dimension*>(pieces[0].get());
+        ASSERT_NE(moved, nullptr);
+        ASSERT_EQ(moved->getGeomExtents(ext), Status::ok);
+        expectBox(ext);
+        DrawContext ctx(&db);
+        ctx.draw(*moved);
+        ASSERT_EQ(ctx.primitives().size(), 1u);
+        ASSERT_EQ(ctx.primitives()[0].points.size(), 2u);
+        EXPECT_TRUE(ctx.primitives()[0].points[0].isEqualTo(a, kTol));
+        EXPECT_TRUE(ctx.primitives()[0].points[1].isEqualTo(b, kTol));
+        EntityList lines;
+        ASSERT_EQ(moved->explode(lines), Status::ok);
+        ASSERT_EQ(lines.size(), 1u);
+        auto* l = dynamic_cast<Line*>(lines[0].get());
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(l->startPoint().isEqualTo(a, kTol));
+        EXPECT_TRUE(l->endPoint().isEqualTo(b, kTol));
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cad {
 
@@ -208,6 +209,7 @@ Status Circle::getArea(double& area) const {
 }
 
 void Circle::samplePoints(double dev, std::vector<Point3d>& out) const {
+    if (isDegenerate()) return;
     int n = std::max(8, arcSegmentCount(radius_, 2 * kPi, dev));
     for (int i = 0; i <= n; ++i) {
         Point3d p;
@@ -217,8 +219,9 @@ void Circle::samplePoints(double dev, std::vector<Point3d>& out) const {
 }
 
 Status Circle::subGetGeomExtents(Extents3d& ext) const {
-    Matrix3d o = Matrix3d::planeToWorld(normal_);
     ext = Extents3d();
+    if (isDegenerate()) return Status::degenerateGeometry;
+    Matrix3d o = Matrix3d::planeToWorld(normal_);
     addArcExtents(ext, center_, o.xAxis(), o.yAxis(), radius_, 0, 2 * kPi);
     return Status::ok;
 }
@@ -234,6 +237,7 @@ Status Circle::subTransformBy(const Matrix3d& m) {
 
 Status Circle::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
     if (keepsPlaneUniform(m, normal_)) return Entity::subGetTransformedCopy(m, copy);
+    if (isDegenerate()) return Status::degenerateGeometry;
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     auto* e = new Ellipse(center_, normal_, o.xAxis() * radius_, 1.0);
     e->copyEntityFrom(*this);
@@ -242,7 +246,9 @@ Status Circle::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) const {
     return Status::ok;
 }
 
-bool Circle::subWorldDraw(DrawContext& ctx) const { return ctx.circle(center_, radius_, normal_); }
+bool Circle::subWorldDraw(DrawContext& ctx) const {
+    return isDegenerate() || ctx.circle(center_, radius_, normal_);
+}
 
 DbObject* Circle::clone() const {
     auto* c = new Circle(center_, normal_, radius_);
@@ -384,8 +390,13 @@ Status Ellipse::set(const Point3d& center, const Vector3d& normal, const Vector3
 Vector3d Ellipse::minorAxis() const { return normal_.crossProduct(major_).normal() * (major_.length() * ratio_); }
 
 bool Ellipse::isClosed() const {
-    double span = endParam_ - startParam_;
-    return std::fabs(std::fabs(span) - 2 * kPi) < 1e-10 || std::fabs(span) < 1e-12;
+    // Judged by the sweep, within the precision the parameters hold: an end one turn after a
+    // start of 3e6 is known to a few units of the start's last place only, far coarser than a
+    // fixed tolerance. No sweep at all is a whole turn too, as drawing files write it.
+    const double span = std::fabs(endParam_ - startParam_);
+    const double precision =
+        8 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(startParam_), std::fabs(endParam_));
+    return std::fabs(span - 2 * kPi) < 1e-10 + precision || span < 1e-12 + precision;
 }
 
 Status Ellipse::getEndParam(double& p) const {

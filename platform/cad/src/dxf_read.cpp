@@ -6,6 +6,7 @@
 // way leaves nothing dangling. Every count the file announces is bounded by
 // the groups it really holds.
 
+#include "cad/command_line.h"
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
@@ -228,6 +229,7 @@ private:
     Handle lastOwnerHandle_ = ~Handle(0); // the last owner an entity named, and its block
     ObjectId lastOwner_;
     ObjectId namedObjects_; // the first dictionary of the objects section
+    long long degenerateCircles_ = 0; // circles of radius 0 or less
     // Block references, dimensions and the kept entities that draw through a block (tables,
     // multileaders) by the block they are in.
     struct BlockRef {
@@ -914,8 +916,9 @@ Entity* Builder::makeEntity(const FileObject& o) {
         return l;
     }
     if (t == "CIRCLE") {
-        double r = real(o, 40);
-        auto* e = new Circle(worldOfOcs(point(o, 10), n), n, r > 0 ? r : 1e-10);
+        // A radius of 0 or less is kept as read: the circle draws nothing (named once, at the end).
+        auto* e = new Circle(worldOfOcs(point(o, 10), n), n, real(o, 40));
+        if (e->isDegenerate()) ++degenerateCircles_;
         e->setThickness(real(o, 39));
         return e;
     }
@@ -2246,6 +2249,11 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     }
     if (!current.isNull()) db_->setCurrentLayoutId(current);
     db_->setOriginalFileVersion(db_->headerVar(L"$ACADVER") ? db_->headerVar(L"$ACADVER")->str : L"AC1009");
+    if (degenerateCircles_ > 0)
+        reportLine(degenerateCircles_ == 1
+                       ? std::wstring(L"1 circle of radius 0 or less is kept as read and not drawn.")
+                       : std::to_wstring(degenerateCircles_) +
+                             L" circles of radius 0 or less are kept as read and not drawn.");
     out = std::move(db);
     return Status::ok;
 }

@@ -39,21 +39,38 @@ const RxClass* ForeignEntity::isA() const { return cls_ ? cls_ : desc(); }
 
 namespace {
 
+// A transform without its move: its turn, scale and mirror.
+Matrix3d linearPart(Matrix3d m) {
+    m(0, 3) = m(1, 3) = m(2, 3) = 0.0;
+    return m;
+}
+
 Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
     Vector3d r = n.transformedBy(m).normal();
     return r.isZeroLength() ? Vector3d::zAxis() : r;
 }
 
+// The box of a block's contents placed by a transform. A transform that only moves them moves
+// their boxes; one that turns, scales or mirrors them gives each entity's box from its
+// transformed copy, as exact as that entity's own box (a turned box would be too large).
 Status contentsExtents(ObjectId blockId, const Matrix3d& xform, Extents3d& ext) {
     ext = Extents3d();
     // The block is a level of nesting like a reference's (it may hold references and dimensions).
     NestingLevel level(NestingLevel::Walk::measure);
     auto* block = peekAs<BlockTableRecord>(blockId);
     if (!block || !level.ok()) return Status::notApplicable;
+    const bool moves = linearPart(xform).isIdentity();
     for (ObjectId id : block->allEntityIds()) {
         auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased()) continue;
         Extents3d x;
-        if (e && !e->isErased() && e->getGeomExtents(x) == Status::ok) ext.addExt(x.transformBy(xform));
+        Entity* copy = nullptr;
+        if (moves || e->getTransformedCopy(xform, copy) != Status::ok) {
+            if (e->getGeomExtents(x) == Status::ok) ext.addExt(x.transformBy(xform));
+            continue;
+        }
+        std::unique_ptr<Entity> held(copy);
+        if (copy->getGeomExtents(x) == Status::ok) ext.addExt(x);
     }
     return ext.isEmpty() ? Status::notApplicable : Status::ok;
 }
@@ -74,8 +91,12 @@ Status Dimension::setDimensionText(const std::wstring& t) {
     return Status::ok;
 }
 
+Matrix3d Dimension::pictureTransform() const {
+    return Matrix3d::translation(blockInsertion.asVector()) * pictureLinear_;
+}
+
 Status Dimension::subGetGeomExtents(Extents3d& ext) const {
-    Status s = contentsExtents(block_, Matrix3d::translation(blockInsertion.asVector()), ext);
+    Status s = contentsExtents(block_, pictureTransform(), ext);
     if (s != Status::ok) {
         ext = Extents3d(definitionPoint, textPosition);
         return Status::ok;
@@ -88,13 +109,14 @@ Status Dimension::subTransformBy(const Matrix3d& m) {
     textPosition.transformBy(m);
     blockInsertion.transformBy(m);
     normal = transformNormal(m, normal);
+    pictureLinear_ = linearPart(m) * pictureLinear_;
     return Status::ok;
 }
 
 Status Dimension::subExplode(EntityList& pieces) const {
     auto* block = peekAs<BlockTableRecord>(block_);
     if (!block) return Status::notApplicable;
-    Matrix3d xform = Matrix3d::translation(blockInsertion.asVector());
+    const Matrix3d xform = pictureTransform();
     for (ObjectId id : block->allEntityIds()) {
         auto* e = peekAs<Entity>(id);
         if (!e || e->isErased()) continue;
@@ -105,7 +127,13 @@ Status Dimension::subExplode(EntityList& pieces) const {
 }
 
 bool Dimension::subWorldDraw(DrawContext& ctx) const {
-    drawBlockShifted(ctx, block_, blockInsertion.asVector());
+    if (pictureLinear_.isIdentity()) {
+        drawBlockShifted(ctx, block_, blockInsertion.asVector());
+        return true;
+    }
+    ctx.pushModelTransform(pictureTransform());
+    drawBlockShifted(ctx, block_, Vector3d());
+    ctx.popModelTransform();
     return true;
 }
 
@@ -124,6 +152,7 @@ DbObject* Dimension::clone() const {
     d->block_ = block_;
     d->style_ = style_;
     d->text_ = text_;
+    d->pictureLinear_ = pictureLinear_;
     return d;
 }
 
