@@ -188,6 +188,10 @@ struct PlotOutcome {
     std::wstring message;
 };
 void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener);
+// A module's word on an output it was asked for and makes by other means than a plot (a
+// drawing file it saves, a PDF other programs join), or could not make: the listener hears it
+// as it hears what became of a plot.
+void reportOutputOutcome(const PlotOutcome& outcome);
 // Told whenever the plot machinery is put to use: the validator of plot settings (devices,
 // papers, plot-style tables) and the plots themselves. The host program tells by it a command
 // that sets up plots from one that does not.

@@ -41,6 +41,8 @@
 // so that the requests they raise (a message box after OK) take the entries after it.
 // Modeless dialogs take the next entry when it is a block for their id, when they are
 // shown and when the host offers them while it waits for input.
+// An action that cannot be done stops the script (stop(), called by whoever hears of it):
+// the rest of the block is not done and no later entry answers anything.
 
 #include "ui/user.h"
 
@@ -74,6 +76,15 @@ public:
 
     // Entries not consumed yet (read so far).
     std::size_t pendingEntries() const { return entries_.size(); }
+    // Stops the script where it stands: the actions and entries after the one taken last are
+    // dropped, and every later request ends as it does without an answer.
+    void stop();
+    bool stopped() const { return stopped_; }
+    // The template ids of the modeless dialogs shown now, in the order of their windows.
+    std::vector<int> shownModelessDialogs() const;
+    // When the person's input has ended, a modeless dialog still shown is a question left
+    // unanswered: "not told: dialog ID left open at the end of the input".
+    void noteDialogLeftOpen(int templateId);
     // Reads the rest of the script now, so that its errors are known before anything runs.
     void readAll();
     // Errors met while reading the script ("line N: ..."), also written to the transcript.
@@ -119,6 +130,7 @@ private:
     int lineNo_ = 0;
     int lastLine_ = 0;
     bool exhausted_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace ui

@@ -11,6 +11,7 @@
 #include "frames/tk_library.h"
 #include "rodozazad/plot_output.h"
 
+#include "cad/plot_engine.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
@@ -25,6 +26,8 @@ int Plot_MergeWaitPerRowMs = 2000;
 namespace {
 
 const wchar_t* const kMergeFailed = L"调用PDF合并命令出错 !\n\n";
+const wchar_t* const kMergeFailedReason = L"调用PDF合并命令出错 !";
+const wchar_t* const kTargetHeld = L"可能处于打开状态，无法覆盖 ！";
 const wchar_t* const kMergeFailedCaption = L"文件合并报错";
 const wchar_t* const kLineJoiner = L"[++}";
 
@@ -60,9 +63,17 @@ void openWhenAsked(const std::wstring& path) {
 
 // A target that is still there after deleting it (open in a viewer) would count
 // as a result: the user is told and nothing runs.
-bool clearTarget() {
+bool clearTarget(std::wstring& reason) {
     if (File_DeleteFile(Plot_MergeTarget)) return true;
-    App_ShowInfo(L"文件 < " + Plot_MergeTarget + L" >\n\n可能处于打开状态，无法覆盖 ！", L"Korvix打印");
+    App_ShowInfo(L"文件 < " + Plot_MergeTarget + L" >\n\n" + kTargetHeld, L"Korvix打印");
+    reason = kTargetHeld;
+    return false;
+}
+
+// The merge could not be done: the user is told.
+bool mergeFailed(std::wstring& reason) {
+    App_ShowInfo(kMergeFailed, kMergeFailedCaption);
+    reason = kMergeFailedReason;
     return false;
 }
 
@@ -97,8 +108,9 @@ bool writeMarkers(const std::vector<std::wstring>& names) {
     return true;
 }
 
-bool runMergePrograms(const std::vector<std::wstring>& names) {
-    if (!clearTarget()) return false;
+// True when the target was written; otherwise the reason says why not.
+bool runMergePrograms(const std::vector<std::wstring>& names, std::wstring& reason) {
+    if (!clearTarget(reason)) return false;
     const std::wstring plugin = App_PluginFolder;
     const int limit = Plot_MergeWaitLimitMs(names.size());
     bool done = false;
@@ -116,34 +128,30 @@ bool runMergePrograms(const std::vector<std::wstring>& names) {
         // An old result must not count as this run's.
         const bool ready = File_DeleteFile(joined) && writeMarkers(names);
         if (!ready || !Plot_RunAndWait(plugin + L"\\Vrg4.exe", plugin, joined, limit) ||
-            os::copyFile(joined, Plot_MergeTarget, true) != os::Status::ok) {
-            App_ShowInfo(kMergeFailed, kMergeFailedCaption);
-            return false;
-        }
+            os::copyFile(joined, Plot_MergeTarget, true) != os::Status::ok)
+            return mergeFailed(reason);
     }
     openWhenAsked(Plot_MergeTarget);
     return true;
 }
 
-void mergeRows(int kind, const std::wstring& folder) {
-    const std::vector<std::wstring> names = Plot_MergeRowNames(kind);
-    if (names.empty()) return;
+// Joins the rows' numbered files into the target; true when it was written,
+// otherwise the reason says why not.
+bool mergeInto(int kind, const std::wstring& folder, const std::vector<std::wstring>& names,
+               std::wstring& reason) {
     // A numbered file that is missing would be a page missing from the result;
     // an older target must not pass for this one.
     for (std::size_t k = 1; k <= names.size(); ++k)
         if (os::pathKind(numberedFile(folder, k)) != os::PathKind::file) {
             File_DeleteFile(Plot_MergeTarget);
-            App_ShowInfo(kMergeFailed, kMergeFailedCaption);
-            return;
+            return mergeFailed(reason);
         }
     if (names.size() == 1) {
-        if (!clearTarget()) return;
-        if (os::copyFile(numberedFile(folder, 1), Plot_MergeTarget, true) != os::Status::ok) {
-            App_ShowInfo(kMergeFailed, kMergeFailedCaption);
-            return;
-        }
+        if (!clearTarget(reason)) return false;
+        if (os::copyFile(numberedFile(folder, 1), Plot_MergeTarget, true) != os::Status::ok)
+            return mergeFailed(reason);
         openWhenAsked(Plot_MergeTarget);
-        return;
+        return true;
     }
     const std::wstring list = App_DataFolder + L"\\plot2.tm";
     bool written = ansiHolds(list);
@@ -161,11 +169,18 @@ void mergeRows(int kind, const std::wstring& folder) {
             written = out.close() == os::Status::ok;
         }
     }
-    if (!written || os::copyFile(list, App_DataFolder + L"\\plot3.tm", true) != os::Status::ok) {
-        App_ShowInfo(kMergeFailed, kMergeFailedCaption);
-        return;
-    }
-    runMergePrograms(names);
+    if (!written || os::copyFile(list, App_DataFolder + L"\\plot3.tm", true) != os::Status::ok)
+        return mergeFailed(reason);
+    return runMergePrograms(names, reason);
+}
+
+// The merged file is the output the user asked for: the host hears whether it was written.
+void mergeRows(int kind, const std::wstring& folder) {
+    const std::vector<std::wstring> names = Plot_MergeRowNames(kind);
+    if (names.empty()) return;
+    std::wstring reason;
+    const bool merged = mergeInto(kind, folder, names, reason);
+    cad::reportOutputOutcome({merged, Plot_MergeTarget, merged ? std::wstring() : reason});
 }
 
 } // namespace
@@ -205,5 +220,6 @@ void Plot_MergeList2(const std::wstring& folder) {
 }
 
 bool Plot_RunMergePrograms(int kind) {
-    return runMergePrograms(Plot_MergeRowNames(kind));
+    std::wstring reason;
+    return runMergePrograms(Plot_MergeRowNames(kind), reason);
 }

@@ -54,9 +54,10 @@ cad::PromptStatus Plot_ScriptLayoutToFile(const std::wstring& path) {
 bool Plot_PlotFile(bool paperSpace, std::wstring path, int printSignatures, bool portrait) {
     if (path.size() >= 256)
         App_ShowInfo(L"输出文件的文件名长度（路径+文件名）超过了限值，出错 !\n\n" + path, L"Korvix打印");
-    // A file left from an earlier plot would make a failed plot look done;
-    // one that cannot be removed (held open elsewhere) cannot be replaced either.
-    if (os::pathKind(path) == os::PathKind::file && !File_DeleteFile(path)) return false;
+    // A file left from an earlier plot would make a failed plot look done. One
+    // that cannot be removed (held open elsewhere) is still handed to the host,
+    // which says that it cannot write it; what stays there is the old file.
+    const bool cleared = os::pathKind(path) != os::PathKind::file || File_DeleteFile(path);
     {
         Sign_PlotSwitches switches(printSignatures);
         if (paperSpace)
@@ -65,7 +66,7 @@ bool Plot_PlotFile(bool paperSpace, std::wstring path, int printSignatures, bool
             Plot_ScriptModelToFile(path);
     }
     // The host's own status does not tell whether it wrote the file.
-    if (os::pathKind(path) != os::PathKind::file) return false;
+    if (!cleared || os::pathKind(path) != os::PathKind::file) return false;
 
     const int orientation = ZUzuz_Config.PdfOrientation;
     const bool turn = (orientation == 1 && portrait) || (orientation == 2 && !portrait);

@@ -25,6 +25,7 @@
 #include "cad/document.h"
 #include "cad/layout.h"
 #include "cad/other_entities.h"
+#include "cad/plot_engine.h"
 #include "cad/plot_settings.h"
 #include "cad/symbol_tables.h"
 #include "os/file_system.h"
@@ -275,21 +276,25 @@ bool Plot_SplitFrames(const std::vector<Plot_SplitFrame>& frames, Plot_SplitMoni
     const ObjectId startSpace = currentSpaceId();
     if (monitor) monitor->Begin(int(frames.size()));
     bool allWritten = true;
+    // Each file is an output the user asked for: the host hears whether it was written.
+    auto notWritten = [&allWritten](const std::wstring& path, const std::wstring& reason, unsigned icon) {
+        ui::messageBox(ui::mainWindow(), L"文件 < " + path + L" >\n\n" + reason, kRunCaption,
+                       ui::MB_OK | icon);
+        cad::reportOutputOutcome({false, path, reason});
+        allWritten = false;
+    };
     for (const Plot_SplitFrame& frame : frames) {
         Cad_Helper::ActivateLayoutOf(frame.SpaceId);
         File_DeleteFile(frame.Path);
         if (File_GetPathKind(frame.Path) != 0) {
-            ui::messageBox(ui::mainWindow(), L"文件 < " + frame.Path + L" >\n\n可能处于打开状态，无法覆盖 ！",
-                           kRunCaption, ui::MB_OK | ui::MB_ICONQUESTION);
-            allWritten = false;
+            notWritten(frame.Path, L"可能处于打开状态，无法覆盖 ！", ui::MB_ICONQUESTION);
             continue;
         }
         if (monitor) monitor->Step();
-        if (!Plot_SplitWindow(frame.Corner1, frame.Corner2, frame.Path, false, true)) {
-            ui::messageBox(ui::mainWindow(), L"文件 < " + frame.Path + L" >\n\n无法写入 ！", kRunCaption,
-                           ui::MB_OK | ui::MB_ICONEXCLAMATION);
-            allWritten = false;
-        }
+        if (Plot_SplitWindow(frame.Corner1, frame.Corner2, frame.Path, false, true))
+            cad::reportOutputOutcome({true, frame.Path, L""});
+        else
+            notWritten(frame.Path, L"无法写入 ！", ui::MB_ICONEXCLAMATION);
         if (monitor && monitor->TakeAbortRequest() && askAbort()) break;
     }
     Cad_Helper::ActivateLayoutOf(startSpace);

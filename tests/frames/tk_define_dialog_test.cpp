@@ -554,11 +554,17 @@ TEST_F(ManagerTest, SeparatorAndNamingStyleSurviveOpenOkAndImport) {
             };
             run(confirm);
             EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);
-            // ticking the style again changes nothing either
+            // ticking another style and then the stored one again keeps the separator as
+            // stored (only one the user types is cleaned)
             if (style <= 6)
-                run([&](ui::DialogAccess& a, Dlg_TK_Define&) {
+                run([&](ui::DialogAccess& a, Dlg_TK_Define& m) {
                     a.select(Dlg_TK_Define::IDC_TAB, 2);
+                    const Dlg_TK_Define3& page = m.m_Page3;
+                    a.check(928 + (style + 1) % 7, 1);
+                    EXPECT_EQ(page.getCheckedRadioButton(928, 934), 928 + (style + 1) % 7);
                     a.check(928 + style, 1);
+                    EXPECT_EQ(page.getCheckedRadioButton(928, 934), 928 + style);
+                    EXPECT_EQ(page.getDlgItemText(912), separator);
                     a.click(ui::IDOK);
                 });
             EXPECT_EQ(bytesOf(TkLib_LibraryPath()), stored);

@@ -188,6 +188,14 @@ TEST_F(CadHostRun, ExitStatusAndReportOfEachFailure) {
          "# the box asks yes or no\nmsgbox ok\n",
          1,
          {"ui script: line 2: cannot: answer ok to a box without that button"}},
+        {"the UI script stops at its first action that cannot be done: what follows is not used",
+         withScripts,
+         "TESTASK\nTESTASK\n",
+         "msgbox ok\nmsgbox no\n",
+         1,
+         {"ui script: line 1: cannot: answer ok to a box without that button"},
+         false,
+         "never used"},
         {"every UI entry used", withScripts, "TESTASK\n", "msgbox no\n", 0, {}},
     };
     for (const Case& c : cases) {

@@ -86,14 +86,14 @@ TEST_F(Command2Host, MergedPdfGoesWhereTheSaveDialogSaysInRowOrder) {
 }
 
 TEST_F(Command2Host, CancelledSaveDialogKeepsTheDialogAndQueuesNothing) {
-    const std::string log = run("dialog 712\ncheck 903 1\nclick 1\nend\ncancel\n");
+    const std::string log = run("dialog 712\ncheck 903 1\nclick 1\ncancel\nclick 2\nend\n");
     EXPECT_EQ(log.find("Command: Plot_Temp1"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(project() + "/PDF/frames.pdf"));
 }
 
 TEST_F(Command2Host, EqualNamesIgnoringCaseAreRefusedNamingBothRows) {
-    const std::string log = run("dialog 712\ncell 1164 2 2\nclick 1\nend\n"
-                                "dialog 102\ntext 202 \"FRAMES01\"\nclick 1\nend\nmsgbox ok\n");
+    const std::string log = run("dialog 712\ncell 1164 2 2\ndialog 102\ntext 202 \"FRAMES01\"\nclick 1\nend\n"
+                                "click 1\nmsgbox ok\nclick 2\nend\n");
     EXPECT_TRUE(
         inOrder(log, {"msgbox \"Korvix打印\" \"第 1 个文件与第 3 个文件的文件名相同，退出 !\" -> ok"}))
         << log;

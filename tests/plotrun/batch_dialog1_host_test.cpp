@@ -2,7 +2,7 @@
 // module's command runs the batch handler on a drawing of five rectangles
 // (one of them empty) and the dialog's dump shows the four rows it keeps,
 // while the layout gets the generated PDF device whose paper file holds the
-// rows' papers.
+// rows' papers. The dialog is left open: the run ends with status 3.
 
 #include "support/host_run.h"
 
@@ -27,7 +27,7 @@ protected:
 TEST_F(BatchDialog1Host, FramesDrawingFillsFourRowsInPlotOrderWithNamesPapersAndScales) {
     const std::string log =
         runScripts(testsupport::fixtureDrive("batch1") + " --load 'B:\\KX_PlotRunTest.arx'",
-                   "TESTBATCHTOFILE\n\n", "choose 2\ndialog 712\ndump\nend\n", "'F:\\frames.dxf'");
+                   "TESTBATCHTOFILE\n\n", "choose 2\ndialog 712\ndump\nend\n", "'F:\\frames.dxf'", 3);
     EXPECT_TRUE(inOrder(
         log,
         {"Command: TESTBATCHTOFILE", "dialog 712 \"批打印至文件\"", "dump dialog 712 \"批打印至文件\"",
@@ -43,6 +43,11 @@ TEST_F(BatchDialog1Host, FramesDrawingFillsFourRowsInPlotOrderWithNamesPapersAnd
          "  903 check \"合并PDF\" unchecked", "  916 check \"存为图块\" checked hidden", "  399 frame hidden",
          "  862 combo sel=1 \" 源文件路径\\PDF\" items=[\" 源文件路径\"|\" 源文件路径\\PDF\"|\" 其他路径\"]",
          "  877 static \"F:\\PDF\"", "device K_PDF.pc3"}));
+    // The dialog set up its plot and was left open: nothing was plotted.
+    EXPECT_EQ(read("stdout.txt"),
+              "cadhost: not told: dialog 712 left open at the end of the input\n"
+              "cadhost: nothing was plotted by TESTBATCHTOFILE: not told: dialog 712 left open at the end of "
+              "the input\n");
     const std::string pmp = sandboxFile("K_PDF.pmp");
     for (const char* paper : {"KX_A1", "KX_A3", "KX_A4"})
         EXPECT_NE(pmp.find(paper), std::string::npos) << paper << "\n" << pmp;

@@ -104,7 +104,7 @@ TEST_F(Command4Host, MergedPdfHasABookmarkPerRowAndTheMenuWritesTheFileList) {
 // the case of full-width letters would write one file and are refused at OK
 // as "AB" against "ab" is, until one of them is renamed.
 TEST_F(Command4Host, TitlesThatNameDevicesGiveSafeFilesAndTitlesAlikeInAnyCaseAreRefused) {
-    const std::string refused = run("dialog 806\nclick 1\nend\nmsgbox ok\n", true);
+    const std::string refused = run("dialog 806\nclick 1\nmsgbox ok\nclick 2\nend\n", true);
     EXPECT_TRUE(
         inOrder(refused, {"dialog 806 \"批打印至文件\"",
                           "msgbox \"Korvix打印\" \"第 3 个文件与第 4 个文件的文件名相同，退出 !\" -> ok"}))
@@ -136,7 +136,7 @@ TEST_F(Command4Host, TitlesThatNameDevicesGiveSafeFilesAndTitlesAlikeInAnyCaseAr
 // OK refuses them as it refuses names alike but for case.
 TEST_F(Command4Host, TitlesOfLoneSurrogatesThatWouldWriteOneFileAreRefused) {
     const std::string log =
-        run("dialog 806\nclick 1\nend\nmsgbox ok\n", true,
+        run("dialog 806\nclick 1\nmsgbox ok\nclick 2\nend\n", true,
             {{"\xEF\xBC\xA1\xEF\xBC\xA2-plan", "X\\U+D800"}, {"\xEF\xBD\x81\xEF\xBD\x82-PLAN", "X\\U+DC00"}});
     EXPECT_TRUE(
         inOrder(log, {"dialog 806 \"批打印至文件\"",

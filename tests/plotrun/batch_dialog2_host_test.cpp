@@ -19,7 +19,8 @@ class BatchDialog2Host : public testsupport::HostRunTest {};
 TEST_F(BatchDialog2Host, FramesFillTheListAndTheCatalogueIsSavedWithTheDrawing) {
     const std::string log = runScripts(
         testsupport::fixtureDrive("batch2") + " --load 'B:\\KX_PlotRunTest.arx' --save 'C:\\out.dxf'",
-        "TESTBATCHBYFRAME\n\n0,0\n", "choose 2\ndialog 806\ndump\nclick 900\nend\n", "'F:\\catalogue.dxf'");
+        "TESTBATCHBYFRAME\n\n0,0\n", "choose 2\ndialog 806\ndump\nclick 900\nclick 2\nend\n",
+        "'F:\\catalogue.dxf'");
     EXPECT_TRUE(inOrder(
         log,
         {"Command: TESTBATCHBYFRAME", "dialog 806 \"批打印至文件\"", "dump dialog 806 \"批打印至文件\"",

@@ -37,10 +37,12 @@ TEST_F(BatchRunHost, RowThatCannotBeWrittenIsRetriedBeforeTheNumberedCommandAndN
     EXPECT_TRUE(std::regex_search(first, std::regex("Page size:\\s+2383\\.[0-9]+ x 1683\\.[0-9]+ pts")))
         << first;
     EXPECT_TRUE(std::filesystem::is_directory(project + "/PDF/a02.pdf"));
-    // The host ends with status 3 and names the file it could not write.
-    EXPECT_NE(read("stdout.txt").find("cadhost: nothing was plotted to \"D:\\Prj\\PDF\\a02.pdf\""),
-              std::string::npos)
-        << read("stdout.txt");
+    // The host ends with status 3 and names the file it could not write, once though the
+    // retry tried it again.
+    const std::string err = read("stdout.txt");
+    const std::string named = "cadhost: nothing was plotted to \"D:\\Prj\\PDF\\a02.pdf\"";
+    EXPECT_NE(err.find(named), std::string::npos) << err;
+    EXPECT_EQ(err.find(named, err.find(named) + 1), std::string::npos) << err;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "frames/tk_library.h"
 #include "rodozazad/plot_merge.h"
 
+#include "cad/plot_engine.h"
 #include "os/environment.h"
 #include "os/shell.h"
 #include "support/run_command.h"
@@ -200,6 +201,14 @@ TEST_F(Merge, ListFilesMarkersAndTheThirdProgram) {
 }
 
 TEST_F(Merge, OneRowIsCopiedAndOpenedWhenAsked) {
+    // The host hears of every merged file asked for, written or not.
+    std::vector<std::wstring> outcomes;
+    cad::setPlotOutcomeListener([&](const cad::PlotOutcome& o) {
+        outcomes.push_back((o.written ? L"written " : L"not written ") + o.target + L" " + o.message);
+    });
+    struct Unheard {
+        ~Unheard() { cad::setPlotOutcomeListener(nullptr); }
+    } unheard;
     const std::wstring temp = Plot_TempFolder();
     numbered(temp, {{100, 200}});
     rows({L"only"});
@@ -221,6 +230,9 @@ TEST_F(Merge, OneRowIsCopiedAndOpenedWhenAsked) {
     EXPECT_FALSE(os::exists(kTarget));
     EXPECT_FALSE(opened(kTarget));
     EXPECT_EQ(shown(L"文件合并报错"), std::vector<std::wstring>{kFailed});
+    const std::wstring written = L"written " + kTarget + L" ";
+    EXPECT_EQ(outcomes, (std::vector<std::wstring>{written, written,
+                                                   L"not written " + kTarget + L" 调用PDF合并命令出错 !"}));
 }
 
 // No program can run: only the last failure is reported. A target that cannot

@@ -149,9 +149,10 @@ TEST_F(ExampleDrawingTest, UnansweredQuestionsAreOnStandardErrorAndAnUnplottedBa
         int status;
         std::vector<std::string> err;
     } cases[] = {
-        // merge ticked, the merged file's name never given: nothing is plotted
+        // merge ticked, the merged file's name never given: nothing is plotted, and the batch
+        // dialog stays open
         {"KX_RodozAzad_4\n\n", "choose 0\ndialog 806\n  check 903 1\n  click 1\nend\n", 3,
-         {"cadhost: not told: " + mergeName,
+         {"cadhost: not told: " + mergeName, "cadhost: not told: dialog 806 left open at the end of the input",
           "cadhost: nothing was plotted by KX_RodozAzad_4: not told: " + mergeName}},
         // the same batch answered in full plots, and a later command's question left open
         // is only reported

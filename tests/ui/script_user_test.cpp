@@ -154,6 +154,37 @@ TEST_F(ScriptUserTest, ActionsThatCannotBeDoneAreWrittenDownAndToldWithTheirLine
     EXPECT_EQ(told, expected);
 }
 
+// Stopped where an action could not be done (the host stops it on the first), the script
+// does nothing more: not the rest of the block, not the entries after it.
+TEST_F(ScriptUserTest, StoppedScriptDoesNothingMore) {
+    auto script = ScriptUser::fromText(L"dialog 902\n  click 4711\n  click 1\nend\nmsgbox no\n");
+    setUser(script);
+    setCannotListener([&](const std::wstring&) { script->stop(); });
+    Dialog d(902);
+    EXPECT_EQ(d.DoModal(), IDCANCEL); // its OK after the impossible click is not pressed
+    setCannotListener(nullptr);
+    EXPECT_TRUE(script->stopped());
+    EXPECT_EQ(script->lastLine(), 2);
+    EXPECT_EQ(script->pendingEntries(), 0u);
+    EXPECT_EQ(messageBox(nullptr, L"x", L"y", MB_YESNO), IDYES); // its default, not the script's "no"
+}
+
+// The modeless dialogs still shown (the questions left open when the input ends) are those
+// neither hidden nor ended.
+TEST_F(ScriptUserTest, ModelessDialogsStillShownAreTheOnesLeftOpen) {
+    auto script = ScriptUser::fromText(L"dialog 900\n  key enter\nend\n");
+    setUser(script);
+    Numbers answered, open, hidden;
+    ASSERT_TRUE(answered.create(900, nullptr));
+    ASSERT_TRUE(open.create(901, nullptr));
+    ASSERT_TRUE(hidden.create(902, nullptr));
+    answered.showWindow(SW_SHOW); // takes its block and ends
+    open.showWindow(SW_SHOW);
+    EXPECT_EQ(script->shownModelessDialogs(), std::vector<int>{901});
+    script->noteDialogLeftOpen(901);
+    EXPECT_TRUE(said(L"not told: dialog 901 left open at the end of the input"));
+}
+
 TEST_F(ScriptUserTest, ScriptFileIsReadAsUtf8AndInteractiveUseDumpsFirst) {
     std::string path = (sandbox / "ui.txt").string();
     {

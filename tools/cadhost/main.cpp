@@ -6,8 +6,9 @@
 // the usage and status 2; a failure at run time gives its reason and status 1: the drawing
 // or a module cannot be loaded, a script cannot be read or is a folder, the UI script has an
 // error (checked before anything runs) or an entry it never used, the save or the log cannot
-// be written. A run that went well but in which a plot or print the host was asked for
-// wrote nothing ends with one line per such output and status 3.
+// be written. A run that went well but in which an output it was asked for was not written
+// (a plot or print, or a file a module makes otherwise) ends with one line per such output
+// and status 3.
 
 #include "cad/command_line.h"
 #include "cad/commands.h"
@@ -29,8 +30,10 @@
 
 #include "tool_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,10 +123,12 @@ UI script: the person's answers in the window system, used in order
   cancel                cancels the next file, folder or colour dialog or chooser
   Blank lines and lines starting with # are skipped; in quotes \" is a quote, \\ a
   backslash. What the script does not answer ends as Esc would, a message box with its
-  default button ("not told: ..." in the transcript and on standard error). Every entry has to be
-  used: one left over is a failure, and so is an action that cannot be done ("cannot:"
-  in the transcript: a control the dialog lacks or that is disabled, an item a list or
-  menu does not have, a button the message box does not have, a file that is not there).
+  default button ("not told: ..." in the transcript and on standard error); a dialog
+  still open when the input ends is not told either. Every entry has to be used: one
+  left over is a failure, and so is an action that cannot be done ("cannot:" in the
+  transcript: a control the dialog lacks or that is disabled, an item a list or menu
+  does not have, a button the message box does not have, a file that is not there);
+  the run stops at the first such action.
   What an action in a dialog opens (another dialog, a message box, a file dialog, a menu)
   is answered by the entries written right after it inside the block, in the order they
   come up; an inner dialog's block stands there with its own end. Written after the
@@ -152,11 +157,12 @@ Host commands
 Exit status
   0 done; 1 a failure at run time (the reason is printed): the drawing or a module cannot
   be loaded, a script cannot be read, the UI script has an error, an action it asks for
-  cannot be done ("cannot: ..." in the transcript) or an entry it never used, the save or
-  the log cannot be written; 2 wrong arguments; 3 the run went through, but a plot or
-  print the host was asked for wrote nothing (one line per output that was not written),
-  or a command that set up a plot was ended by a question the scripts left unanswered
-  before it plotted anything ("nothing was plotted by COMMAND: not told: ...").
+  cannot be done ("cannot: ..." in the transcript; both scripts stop there) or an entry it
+  never used, the save or the log cannot be written; 2 wrong arguments; 3 the run went
+  through, but an output it was asked for was not written (a sheet, a drawing file of the
+  split, the merged PDF: one line per output), or a command that set up a plot was ended
+  by a question the scripts left unanswered before it plotted anything, its dialog left
+  open at the end among them ("nothing was plotted by COMMAND: not told: ...").
 )";
 
 int usage(const std::string& problem) {
@@ -229,9 +235,21 @@ private:
     int count_ = 0;
 };
 
+// The scripted user, when one answers (a UI script or the person at the terminal).
+ui::ScriptUser* scriptUser() {
+    return dynamic_cast<ui::ScriptUser*>(&ui::currentUser());
+}
+
+std::vector<int> shownModelessDialogs() {
+    const ui::ScriptUser* user = scriptUser();
+    return user ? user->shownModelessDialogs() : std::vector<int>();
+}
+
 // The commands typed at "Command:" that set up a plot (the plot machinery was put to use
 // while they or the commands they queued ran) and were ended by a question nobody answered
-// before anything was plotted: the run did not give the output it was asked for.
+// before anything was plotted: the run did not give the output it was asked for. A command
+// that set up a plot, plotted nothing and left a dialog open for the person (a batch dialog)
+// is judged again when the input ends: its dialog still open then was never answered.
 class UnansweredPlots {
 public:
     // A command typed at "Command:" (or the end of the input): what the one before did is judged.
@@ -247,21 +265,64 @@ public:
     void unanswered(const std::wstring& line) {
         if (!question_) question_ = line;
     }
+    // A modeless dialog still open when the input ended, charged to the command that left it
+    // open: the one typed last, or an earlier one that had left it open when it was judged.
+    void leftOpen(int templateId, const std::wstring& line) {
+        if (!command_.empty() && used_ && !plotted_) {
+            unanswered(line);
+            return;
+        }
+        for (auto w = waiting_.rbegin(); w != waiting_.rend(); ++w)
+            if (std::find(w->dialogs.begin(), w->dialogs.end(), templateId) != w->dialogs.end()) {
+                failures_.push_back(L"nothing was plotted by " + w->command + L": not told: " + line);
+                waiting_.erase(std::next(w).base());
+                return;
+            }
+    }
     void judge() {
-        if (!command_.empty() && used_ && !plotted_ && question_)
-            failures_.push_back(L"nothing was plotted by " + command_ + L": not told: " + *question_);
+        if (!command_.empty() && used_ && !plotted_) {
+            if (question_)
+                failures_.push_back(L"nothing was plotted by " + command_ + L": not told: " + *question_);
+            else if (std::vector<int> open = shownModelessDialogs(); !open.empty())
+                waiting_.push_back({command_, std::move(open)});
+        }
         command_.clear();
     }
     const std::vector<std::wstring>& failures() const { return failures_; }
 
 private:
+    // A command that set up a plot, plotted nothing, asked nothing, and left dialogs open.
+    struct Waiting {
+        std::wstring command;
+        std::vector<int> dialogs;
+    };
     std::wstring command_;
     bool used_ = false, plotted_ = false;
     std::optional<std::wstring> question_;
+    std::vector<Waiting> waiting_;
     std::vector<std::wstring> failures_;
 };
 
 UnansweredPlots unansweredPlots;
+
+bool inputEnded = false;
+int leftOpenDialog = 0; // while a dialog left open is noted: its template id
+
+// The end of the person's input, met between commands: the dialogs left open are noted and
+// the command typed last is judged.
+void endInput() {
+    if (inputEnded) return;
+    inputEnded = true;
+    // A script stopped at an action it could not do left its dialogs open for that reason,
+    // which it reports already.
+    if (ui::ScriptUser* user = scriptUser(); user && !user->stopped())
+        for (int id : user->shownModelessDialogs()) {
+            leftOpenDialog = id;
+            user->noteDialogLeftOpen(id);
+            leftOpenDialog = 0;
+        }
+    unansweredPlots.judge();
+}
 
 // Another program on the machine, as the person's lines drive it: "@openfile PATH" opens a
 // file and holds it open the way a viewer holds the document it shows (others may read it
@@ -273,12 +334,15 @@ public:
     bool readLine(const std::wstring& prompt, std::wstring& line) override {
         // Between commands, what the person types next starts a command of their own.
         const bool between = cad::commandDepth() == 0;
-        while (person_->readLine(prompt, line))
+        // A UI script stopped at an action that could not be done ends the input as well:
+        // the lines after it were written for a run that went otherwise.
+        const ui::ScriptUser* user = scriptUser();
+        while (!(user && user->stopped()) && person_->readLine(prompt, line))
             if (!otherProgram(line)) {
                 if (between) unansweredPlots.typed(trimmed(line));
                 return true;
             }
-        if (between) unansweredPlots.judge();
+        if (between) endInput();
         return false;
     }
     std::wstring lastLineLabel() const override { return person_->lastLineLabel(); }
@@ -382,7 +446,10 @@ int main(int argc, char** argv) {
     auto unanswered = [](const std::wstring& line) {
         cad::flushCommandLine();
         std::fprintf(stderr, "cadhost: not told: %s\n", os::toUtf8(line).c_str());
-        unansweredPlots.unanswered(line);
+        if (leftOpenDialog != 0)
+            unansweredPlots.leftOpen(leftOpenDialog, line);
+        else
+            unansweredPlots.unanswered(line);
     };
     ui::setUnansweredListener(unanswered);
     cad::setUnansweredPromptListener(unanswered);
@@ -403,11 +470,23 @@ int main(int argc, char** argv) {
     } else {
         cad::setUserInput(std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>()));
     }
-    // Every output the host was asked for and did not write.
-    std::vector<cad::PlotOutcome> notPlotted;
-    cad::setPlotOutcomeListener([&notPlotted](const cad::PlotOutcome& o) {
-        if (!o.written) notPlotted.push_back(o);
-        else unansweredPlots.plotted();
+    // Every output the host was asked for, in the order first met, with the last word on it:
+    // a plot tried again that wrote its file after all is no failure, and one that failed
+    // twice is one output not written.
+    std::vector<cad::PlotOutcome> outputs;
+    cad::setPlotOutcomeListener([&outputs](const cad::PlotOutcome& o) {
+        if (o.written) unansweredPlots.plotted();
+        auto folded = [](std::wstring t) {
+            for (auto& c : t) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+            return t;
+        };
+        const std::wstring key = folded(o.target);
+        for (cad::PlotOutcome& known : outputs)
+            if (folded(known.target) == key) {
+                known = o;
+                return;
+            }
+        outputs.push_back(o);
     });
     cad::setKeyHook([](int vk, bool down) { ui::setKeyDown(vk, down); });
     cad::setIdleHook([] {
@@ -498,11 +577,15 @@ int main(int argc, char** argv) {
     status = finish(status);
     cad::setPlotOutcomeListener(nullptr);
     if (!session::reportUiScriptFailures()) status = 1;
-    for (const cad::PlotOutcome& p : notPlotted)
-        fail(L"nothing was plotted to " + ui::quoteText(p.target) + L": " + p.message);
-    unansweredPlots.judge();
+    bool notWritten = false;
+    for (const cad::PlotOutcome& p : outputs)
+        if (!p.written) {
+            fail(L"nothing was plotted to " + ui::quoteText(p.target) + L": " + p.message);
+            notWritten = true;
+        }
+    endInput();
     for (const std::wstring& f : unansweredPlots.failures()) fail(f);
-    if (status == 0 && (!notPlotted.empty() || !unansweredPlots.failures().empty())) status = 3;
+    if (status == 0 && (notWritten || !unansweredPlots.failures().empty())) status = 3;
     if (transcript.failed()) {
         std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.shared.log.c_str());
         status = 1;

@@ -195,8 +195,12 @@ bool installUser(const Options& o, bool interactive) {
             return false;
         }
         ui::setUser(scriptUser);
+        // The script stops at its first action that cannot be done: what follows it was
+        // written for a state the run is not in.
         ui::setCannotListener([](const std::wstring& what) {
+            if (scriptUser->stopped()) return;
             cannotDo.push_back(L"line " + std::to_wstring(scriptUser->lastLine()) + L": cannot: " + what);
+            scriptUser->stop();
         });
     } else if (interactive) {
         ui::setUser(std::make_shared<ui::ScriptUser>(readTerminalLine, true));

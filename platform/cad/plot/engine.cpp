@@ -165,6 +165,10 @@ void setPlotOutcomeListener(std::function<void(const PlotOutcome&)> listener) {
     outcomeListener() = std::move(listener);
 }
 
+void reportOutputOutcome(const PlotOutcome& outcome) {
+    if (outcomeListener()) outcomeListener()(outcome);
+}
+
 namespace {
 std::function<void()>& useListener() {
     static std::function<void()> l;

@@ -230,8 +230,29 @@ const ScriptUser::Entry* ScriptUser::peek() {
     return entries_.empty() ? nullptr : &entries_.front();
 }
 
+void ScriptUser::stop() {
+    stopped_ = true;
+    exhausted_ = true;
+    entries_.clear();
+}
+
+std::vector<int> ScriptUser::shownModelessDialogs() const {
+    std::vector<int> ids;
+    for (Hwnd h : topLevelWindows()) {
+        if (!alive(h) || h->kind != WindowKind::dialog || !h->visibleFlag()) continue;
+        auto* dlg = dynamic_cast<Dialog*>(h->attached);
+        if (dlg && !dlg->isModal() && !dlg->hasEnded()) ids.push_back(dlg->templateId());
+    }
+    return ids;
+}
+
+void ScriptUser::noteDialogLeftOpen(int templateId) {
+    noteNotTold(L"dialog " + std::to_wstring(templateId) + L" left open at the end of the input");
+}
+
 void ScriptUser::perform(DialogAccess& dlg, const Entry& entry) {
     for (const Action& a : entry.actions) {
+        if (stopped_) return;
         const std::wstring& v = a.verb;
         lastLine_ = a.line;
         // The entries written inside the block after this action answer what it raises.
