@@ -6,6 +6,7 @@
 #include "support/large_picture.h"
 
 #include "cad/draw_context.h"
+#include "cad/dxf.h"
 #include "cad/other_entities.h"
 #include "cad/plot/render.h"
 #include "os/picture.h"
@@ -275,6 +276,17 @@ TEST_F(PlotPictures, ClipBoundariesShowTheirPartOfThePicture) {
     // The rectangle's frame runs across the picture's middle; the unclipped one's does not.
     EXPECT_FALSE(isPaper(at(*pic, 20 + 25, 150))) << "rectangle frame";
     EXPECT_TRUE(plottest::isRed(at(*pic, 20 + 4 * 150 + 25, 150))) << "no frame inside";
+    // A drawing saved and opened again keeps which clips are inverted.
+    std::string dxf;
+    ASSERT_EQ(writeDxfBytes(*db_, dxf), Status::ok);
+    std::unique_ptr<Database> reopened;
+    ASSERT_EQ(readDxfBytes(dxf, reopened), Status::ok);
+    std::vector<bool> inverted;
+    ObjectPtr<BlockTableRecord> space(reopened->modelSpaceId(), OpenMode::forRead);
+    ASSERT_TRUE(space);
+    for (ObjectId id : space->allEntityIds())
+        if (ObjectPtr<RasterImage> img(id, OpenMode::forRead); img) inverted.push_back(img->clipInverted);
+    EXPECT_EQ(inverted, (std::vector<bool>{false, false, true, true, false}));
 }
 
 // Brightness, contrast and fade (0 to 100, 50 / 50 / 0 by default) change the colours the

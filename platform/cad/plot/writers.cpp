@@ -322,10 +322,11 @@ LoadedPicture readPicture(const std::wstring& path, int maxWidth, int maxHeight,
     return {s, cutShort};
 }
 
-// Brightness, contrast and fade (0 to 100) as the host applies them to a picture's colours, each
+// An image's brightness, contrast and fade (0 to 100) applied to its picture's colours, each
 // channel v from 0 to 255: contrast scales it about the middle by contrast / 50 (0 flat grey,
 // 50 unchanged, 100 doubled), brightness then adds (brightness - 50) / 50 of the whole range
-// (0 black, 100 white), and fade blends the result towards the paper by fade / 100.
+// (0 black, 100 white), and fade blends the result towards the paper by fade / 100 (100: the
+// picture vanishes into the paper).
 struct Adjustment {
     int brightness = 50, contrast = 50, fade = 0;
     bool plain() const { return brightness == 50 && contrast == 50 && fade == 0; }
