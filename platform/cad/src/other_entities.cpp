@@ -390,7 +390,7 @@ bool RasterImage::subWorldDraw(DrawContext& ctx) const {
     look.brightness = adjustment(brightness);
     look.contrast = adjustment(contrast);
     look.fade = adjustment(fade);
-    // A boundary of fewer than three corners (a rectangle is two) clips nothing.
+    // A boundary clips with two corners (a rectangle) or three or more (a polygon).
     if (clipping && clipBoundary.size() >= 2) {
         std::vector<Point3d> ring = clipRing(origin_, u_, v_, pixels_, clipBoundary);
         bool finite = std::all_of(ring.begin(), ring.end(), [](const Point3d& p) {
