@@ -62,10 +62,6 @@ struct FileIdentity {
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The identity of a regular file; accessDenied for anything else (a folder, a pipe, a device,
-// a socket), notFound when nothing is there.
-Status fileIdentity(const std::wstring& path, FileIdentity& identity);
-
 // Reads a regular file whole when it holds at most maxBytes bytes, with its identity. Anything
 // but a regular file is refused without being read (accessDenied: a pipe would wait for a
 // writer, a device may never end), and so is a larger file (moreData), also one that grows

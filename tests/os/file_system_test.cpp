@@ -268,18 +268,15 @@ TEST_F(FileSystemTest, RegularFilesAreReadWithinABoundAndKnownByTheirIdentity) {
         os::FileIdentity id;
         EXPECT_EQ(os::readRegularFile(c.path, c.bound, bytes, &id), c.status) << os::toUtf8(c.path);
         EXPECT_EQ(bytes, c.status == Status::ok ? "0123456789" : "kept") << os::toUtf8(c.path);
-        if (c.status != Status::moreData) {
-            EXPECT_EQ(os::fileIdentity(c.path, id), c.status) << os::toUtf8(c.path);
-        }
     }
     os::FileIdentity first, other;
-    ASSERT_EQ(os::fileIdentity(L"C:\\w\\pic.bin", first), Status::ok);
-    ASSERT_EQ(os::fileIdentity(L"C:\\w\\other.bin", other), Status::ok);
+    std::string bytes;
+    ASSERT_EQ(os::readRegularFile(L"C:\\w\\pic.bin", 100, bytes, &first), Status::ok);
+    ASSERT_EQ(os::readRegularFile(L"C:\\w\\other.bin", 100, bytes, &other), Status::ok);
     EXPECT_NE(first, other);
     for (const wchar_t* spelling : {L"c:\\W\\PIC.BIN", L"C:\\w\\.\\pic.bin", L"C:/w/pic.bin", L"C:\\w\\x\\..\\pic.bin",
                                     L"C:\\w\\link.bin"}) {
         os::FileIdentity id;
-        std::string bytes;
         ASSERT_EQ(os::readRegularFile(spelling, 100, bytes, &id), Status::ok) << os::toUtf8(spelling);
         EXPECT_EQ(id, first) << os::toUtf8(spelling);
     }

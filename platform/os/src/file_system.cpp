@@ -406,16 +406,6 @@ Status fileSize(const std::wstring& path, std::uint64_t& size) {
     return Status::ok;
 }
 
-Status fileIdentity(const std::wstring& path, FileIdentity& identity) {
-    Resolved r;
-    if (Status s = resolve(path, r); s != Status::ok) return s;
-    struct stat st;
-    if (::stat(r.linux.c_str(), &st) != 0) return fromErrno(errno);
-    if (!S_ISREG(st.st_mode)) return Status::accessDenied;
-    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    return Status::ok;
-}
-
 Status readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes,
                        FileIdentity* identity) {
     Resolved r;
