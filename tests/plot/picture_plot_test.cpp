@@ -368,6 +368,10 @@ TEST_F(PlotPictures, JpegPicturesGoIntoAPdfAsJpegData) {
     // 200 mm shows 2,362 pixels at 300 dpi: the whole picture; 10 mm shows 118: reduced.
     image(L"C:\\Pictures\\photo.jpg", Point3d(100, 100, 0), 200);
     image(L"C:\\Pictures\\thumb.jpg", Point3d(500, 100, 0), 10);
+    // A CMYK JPEG with Adobe's inverted ink goes in as its colours decoded and encoded again.
+    const std::string cmyk = testsupport::solidJpeg(400, 300, {255, 0, 0, 255}, true);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\cmyk.jpg", cmyk), os::Status::ok);
+    image(L"C:\\Pictures\\cmyk.jpg", Point3d(650, 100, 0), 100);
     clearCommandLineText();
     const std::string pdf = plotPdf(L"photo.pdf");
     std::ifstream in(pdf, std::ios::binary);
@@ -380,9 +384,10 @@ TEST_F(PlotPictures, JpegPicturesGoIntoAPdfAsJpegData) {
         for (std::size_t at = 0; (at = bytes.find(text, at)) != std::string::npos; at += text.size()) ++n;
         return n;
     };
-    EXPECT_EQ(count("/DCTDecode"), 2);
+    EXPECT_EQ(count("/DCTDecode"), 3);
+    EXPECT_EQ(bytes.find(cmyk), std::string::npos);
     // At most 1.2 times the JPEG files it shows.
-    EXPECT_LE(double(bytes.size()), 1.2 * 2 * double(photo.size())) << bytes.size() << " " << photo.size();
+    EXPECT_LE(double(bytes.size()), 1.2 * double(2 * photo.size() + cmyk.size())) << bytes.size();
     EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
     // Rendered at a pixel a millimetre: red above, blue below, in both.
     run("pdftoppm -r 25.4 -png -singlefile '" + pdf + "' '" + pdf + "' 2>&1");
@@ -395,6 +400,7 @@ TEST_F(PlotPictures, JpegPicturesGoIntoAPdfAsJpegData) {
     EXPECT_TRUE(bluish(page(200, 150))) << std::hex << page(200, 150);
     EXPECT_TRUE(reddish(page(505, 108))) << std::hex << page(505, 108);
     EXPECT_TRUE(bluish(page(505, 102))) << std::hex << page(505, 102);
+    EXPECT_TRUE(plottest::isRed(page(700, 150))) << std::hex << page(700, 150);
 }
 
 } // namespace
