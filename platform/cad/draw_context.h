@@ -100,7 +100,8 @@ std::wstring findImageFile(const Database* db, const std::wstring& stored);
 // inverted the part outside it, at the brightness, contrast and fade set on it (each 0 to 100;
 // 50, 50 and 0 leave the picture as it is).
 struct ImageLook {
-    std::vector<Point3d> clip; // a ring (model coordinates of the entity; world in a primitive); empty: no clip
+    // A ring, in the entity's model coordinates (world coordinates in a primitive); empty: no clip.
+    std::vector<Point3d> clip;
     bool clipInverted = false;
     int brightness = 50, contrast = 50, fade = 0;
 };

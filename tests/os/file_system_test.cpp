@@ -274,8 +274,8 @@ TEST_F(FileSystemTest, RegularFilesAreReadWithinABoundAndKnownByTheirIdentity) {
     ASSERT_EQ(os::readRegularFile(L"C:\\w\\pic.bin", 100, bytes, &first), Status::ok);
     ASSERT_EQ(os::readRegularFile(L"C:\\w\\other.bin", 100, bytes, &other), Status::ok);
     EXPECT_NE(first, other);
-    for (const wchar_t* spelling : {L"c:\\W\\PIC.BIN", L"C:\\w\\.\\pic.bin", L"C:/w/pic.bin", L"C:\\w\\x\\..\\pic.bin",
-                                    L"C:\\w\\link.bin"}) {
+    for (const wchar_t* spelling : {L"c:\\W\\PIC.BIN", L"C:\\w\\.\\pic.bin", L"C:/w/pic.bin",
+                                    L"C:\\w\\x\\..\\pic.bin", L"C:\\w\\link.bin"}) {
         os::FileIdentity id;
         ASSERT_EQ(os::readRegularFile(spelling, 100, bytes, &id), Status::ok) << os::toUtf8(spelling);
         EXPECT_EQ(id, first) << os::toUtf8(spelling);

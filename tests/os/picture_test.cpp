@@ -212,13 +212,17 @@ TEST(Picture, BaselineJpegsCutShortGiveTheRowsTheyHold) {
         os::PictureData p;
         ASSERT_EQ(os::decodePicture(*c.bytes, c.max, c.max, p), os::PictureResult::ok) << c.max;
         EXPECT_EQ(p.cutShort, c.cutShort) << c.max;
-        auto at = [&](int y) { return p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(p.width / 2)]; };
+        auto at = [&](int y) {
+            return p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(p.width / 2)];
+        };
         EXPECT_TRUE(near(at(0) | 0xFFu, 0xFFC000FFu, 40)) << std::hex << at(0);
-        EXPECT_TRUE(near(at(p.height * 5 / 8) | 0xFF00FF00u, 0xFF00FFC0u, 40)) << std::hex << at(p.height * 5 / 8);
+        EXPECT_TRUE(near(at(p.height * 5 / 8) | 0xFF00FF00u, 0xFF00FFC0u, 40))
+            << std::hex << at(p.height * 5 / 8);
         EXPECT_EQ(at(p.height - 1) >> 24, c.cutShort ? 0u : 255u) << c.max;
     }
     os::PictureData p;
-    ASSERT_EQ(os::decodePicture(testsupport::jpegStating(30000, 30000), 1000, 1000, p), os::PictureResult::ok);
+    ASSERT_EQ(os::decodePicture(testsupport::jpegStating(30000, 30000), 1000, 1000, p),
+              os::PictureResult::ok);
     EXPECT_TRUE(p.cutShort);
     EXPECT_EQ(p.pixels.front() >> 24, 255u);
     EXPECT_EQ(p.pixels.back() >> 24, 0u);

@@ -31,7 +31,9 @@ int timesSaid(const std::wstring& text) {
 }
 
 // A picture of one colour (0xRRGGBB), w x h pixels.
-std::string solidPng(int w, int h, std::uint32_t rgb) { return testsupport::stripedPng(w, h, w, rgb, rgb); }
+std::string solidPng(int w, int h, std::uint32_t rgb) {
+    return testsupport::stripedPng(w, h, w, rgb, rgb);
+}
 
 class PlotPictures : public plottest::PlotTest {
 protected:
@@ -49,8 +51,9 @@ protected:
             ASSERT_EQ(v.setPlotRotation(layout, PlotRotation::deg0), Status::ok);
         });
         ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-        plot({L"-plot", L"y", L"",  L"",  L"",  L"M", L"", L"N", L"W", L"", L"", L"F", L"C", L"Y", L"", L"", L"A",
-              L"C:\\Out\\" + name, L"N", L"Y"});
+        plot({L"-plot", L"y", L"",  L"",  L"",  L"M", L"", L"N", L"W",
+              L"",      L"",  L"F", L"C", L"Y", L"",  L"", L"A", L"C:\\Out\\" + name,
+              L"N",     L"Y"});
     }
     // The A1 window as a PNG of 1 pixel a unit (3 pixels of margin), read back.
     std::unique_ptr<plottest::Picture> plotPng(const std::wstring& name) {
@@ -87,7 +90,8 @@ TEST_F(PlotPictures, PicturesAreReadOnlyFromRegularFiles) {
     ASSERT_EQ(::mkfifo(linuxPath(L"C:\\Pictures\\pipe.png").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", linuxPath(L"C:\\Pictures\\zero.png"));
     ASSERT_EQ(os::writeFile(L"C:\\Pictures\\red.png", solidPng(20, 20, 0xFF0000)), os::Status::ok);
-    const wchar_t* refused[] = {L"C:\\Pictures\\pipe.png", L"C:\\Pictures\\zero.png", L"C:\\Pictures\\folder.png"};
+    const wchar_t* refused[] = {L"C:\\Pictures\\pipe.png", L"C:\\Pictures\\zero.png",
+                                L"C:\\Pictures\\folder.png"};
     double x = 50;
     for (const wchar_t* file : refused) {
         image(file, Point3d(x, 100, 0), 50);
@@ -118,13 +122,20 @@ TEST_F(PlotPictures, OneFileUnderEverySpellingIsDecodedOnce) {
     db_->setFilename(L"C:\\Drawings\\sheet.dwg");
     ASSERT_EQ(os::createFolders(L"C:\\Drawings\\Pictures"), os::Status::ok);
     ASSERT_EQ(os::createFolders(L"C:\\Drawings\\Other"), os::Status::ok);
-    ASSERT_EQ(os::writeFile(L"C:\\Drawings\\Pictures\\p.png", testsupport::stripedPng(200, 200, 100, 0xFF0000, 0x0000FF)),
+    ASSERT_EQ(os::writeFile(L"C:\\Drawings\\Pictures\\p.png",
+                            testsupport::stripedPng(200, 200, 100, 0xFF0000, 0x0000FF)),
               os::Status::ok);
-    std::filesystem::create_symlink(linuxPath(L"C:\\Drawings\\Pictures\\p.png"), linuxPath(L"C:\\Drawings") + "/p.png");
+    std::filesystem::create_symlink(linuxPath(L"C:\\Drawings\\Pictures\\p.png"),
+                                    linuxPath(L"C:\\Drawings") + "/p.png");
     const wchar_t* spellings[] = {
-        L"C:\\Drawings\\Pictures\\p.png", L"c:\\DRAWINGS\\pictures\\P.PNG", L"C:\\Drawings\\.\\Pictures\\p.png",
-        L"C:/Drawings/Pictures/p.png",    L"Pictures\\p.png",               L".\\Pictures\\p.png",
-        L"C:\\Drawings\\Other\\..\\Pictures\\p.png", L"Q:\\Elsewhere\\p.png",
+        L"C:\\Drawings\\Pictures\\p.png",
+        L"c:\\DRAWINGS\\pictures\\P.PNG",
+        L"C:\\Drawings\\.\\Pictures\\p.png",
+        L"C:/Drawings/Pictures/p.png",
+        L"Pictures\\p.png",
+        L".\\Pictures\\p.png",
+        L"C:\\Drawings\\Other\\..\\Pictures\\p.png",
+        L"Q:\\Elsewhere\\p.png",
     };
     double x = 20;
     for (const wchar_t* spelling : spellings) {
@@ -199,9 +210,12 @@ TEST_F(PlotPictures, ManyCopiesOfAPictureAreChargedOnce) {
 // place too, which must not win.
 TEST_F(PlotPictures, PicturesAreLookedForInTheHostsOrder) {
     db_->setFilename(L"C:\\Drawings\\Moved\\sheet.dwg");
-    const wchar_t* files[] = {L"C:\\Pictures\\abs.png",   L"C:\\Drawings\\Moved\\abs.png",
-                              L"C:\\Drawings\\img\\up.png", L"C:\\Drawings\\Moved\\up.png",
-                              L"C:\\Drawings\\Moved\\sub\\rel.png", L"C:\\Drawings\\Moved\\rel.png"};
+    const wchar_t* files[] = {L"C:\\Pictures\\abs.png",
+                              L"C:\\Drawings\\Moved\\abs.png",
+                              L"C:\\Drawings\\img\\up.png",
+                              L"C:\\Drawings\\Moved\\up.png",
+                              L"C:\\Drawings\\Moved\\sub\\rel.png",
+                              L"C:\\Drawings\\Moved\\rel.png"};
     for (const wchar_t* file : files) {
         std::wstring folder(file);
         folder.resize(folder.rfind(L'\\'));
@@ -225,7 +239,8 @@ TEST_F(PlotPictures, PicturesAreLookedForInTheHostsOrder) {
             continue;
         }
         std::string bytes;
-        ASSERT_EQ(os::readFile(found, bytes), os::Status::ok) << os::toUtf8(c.stored) << " -> " << os::toUtf8(found);
+        ASSERT_EQ(os::readFile(found, bytes), os::Status::ok)
+            << os::toUtf8(c.stored) << " -> " << os::toUtf8(found);
         EXPECT_EQ(bytes, os::toUtf8(c.found)) << os::toUtf8(c.stored);
     }
 }
@@ -299,8 +314,8 @@ TEST_F(PlotPictures, BrightnessContrastAndFadeAreApplied) {
         int brightness, contrast, fade;
         int grey; // the grey plotted (100 in the file)
     } cases[] = {
-        {50, 50, 0, 100},  {50, 50, 100, 255}, {50, 50, 50, 178}, {0, 50, 0, 0},
-        {75, 50, 0, 228},  {50, 0, 0, 128},    {50, 100, 0, 73},
+        {50, 50, 0, 100}, {50, 50, 100, 255}, {50, 50, 50, 178}, {0, 50, 0, 0},
+        {75, 50, 0, 228}, {50, 0, 0, 128},    {50, 100, 0, 73},
     };
     double x = 20;
     for (const Case& c : cases) {
@@ -319,8 +334,8 @@ TEST_F(PlotPictures, BrightnessContrastAndFadeAreApplied) {
     for (const Case& c : cases) {
         unsigned px = at(*pic, x + 30, 130);
         for (int channel : {plottest::red(px), plottest::green(px), plottest::blue(px)})
-            EXPECT_NEAR(channel, c.grey, 3) << c.brightness << "/" << c.contrast << "/" << c.fade << " "
-                                            << std::hex << px;
+            EXPECT_NEAR(channel, c.grey, 3)
+                << c.brightness << "/" << c.contrast << "/" << c.fade << " " << std::hex << px;
         x += 100;
     }
 }
@@ -343,9 +358,10 @@ TEST_F(PlotPictures, AJpegCutShortPlotsTheRowsItHolds) {
     clearCommandLineText();
     auto pic = plotPng(L"cut.png");
     ASSERT_TRUE(pic->ok());
-    EXPECT_EQ(timesSaid(L"The picture \"C:\\Pictures\\cut.jpg\" ends before its last rows; the rows it holds are "
-                        L"plotted."),
-              1)
+    EXPECT_EQ(
+        timesSaid(L"The picture \"C:\\Pictures\\cut.jpg\" ends before its last rows; the rows it holds are "
+                  L"plotted."),
+        1)
         << os::toUtf8(commandLineText());
     EXPECT_EQ(timesSaid(L"The picture"), 1);
     EXPECT_TRUE(plottest::isRed(at(*pic, 200, 290)));
@@ -388,12 +404,15 @@ TEST_F(PlotPictures, JpegPicturesGoIntoAPdfAsJpegData) {
     EXPECT_EQ(bytes.find(cmyk), std::string::npos);
     // At most 1.2 times the JPEG files it shows.
     EXPECT_LE(double(bytes.size()), 1.2 * double(2 * photo.size() + cmyk.size())) << bytes.size();
-    EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+    EXPECT_NE(run("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos);
     // Rendered at a pixel a millimetre: red above, blue below, in both.
     run("pdftoppm -r 25.4 -png -singlefile '" + pdf + "' '" + pdf + "' 2>&1");
     plottest::Picture rendered(pdf + ".png");
     ASSERT_TRUE(rendered.ok());
-    auto page = [&](double x, double y) { return rendered.pixel(int(std::lround(x)), int(std::lround(594 - y))); };
+    auto page = [&](double x, double y) {
+        return rendered.pixel(int(std::lround(x)), int(std::lround(594 - y)));
+    };
     auto reddish = [](unsigned p) { return plottest::red(p) > 150 && plottest::blue(p) < 100; };
     auto bluish = [](unsigned p) { return plottest::blue(p) > 150 && plottest::red(p) < 100; };
     EXPECT_TRUE(reddish(page(200, 250))) << std::hex << page(200, 250);

@@ -114,8 +114,8 @@ protected:
     }
     // A square raster image of a picture file, its definition under a key of the image
     // dictionary, set further by a body when given.
-    cad::ObjectId image(const std::wstring& key, const std::wstring& file, const cad::Point3d& origin, double side,
-                        const std::function<void(cad::RasterImage&)>& set = {}) {
+    cad::ObjectId image(const std::wstring& key, const std::wstring& file, const cad::Point3d& origin,
+                        double side, const std::function<void(cad::RasterImage&)>& set = {}) {
         cad::ObjectId defId;
         runAsCommand([&] {
             cad::ObjectId dict;

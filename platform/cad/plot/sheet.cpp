@@ -458,8 +458,9 @@ private:
         std::string bytes;
         os::FileIdentity identity;
         // Only a regular file is read: a pipe would wait for a writer, a device may never end.
-        const os::Status read = file.empty() ? os::Status::notFound
-                                             : os::readRegularFile(file, os::kMaxPictureFileBytes, bytes, &identity);
+        const os::Status read = file.empty()
+                                    ? os::Status::notFound
+                                    : os::readRegularFile(file, os::kMaxPictureFileBytes, bytes, &identity);
         if (read != os::Status::ok) {
             PictureFile& f = unreadablePictures_[file];
             pictureSpellings_[file] = &f;
@@ -467,8 +468,8 @@ private:
             if (read == os::Status::accessDenied)
                 reportLine(quoted + L" is not a regular file" + framed);
             else if (read == os::Status::moreData)
-                reportLine(quoted + L" holds more than " + std::to_wstring(os::kMaxPictureFileBytes) + L" bytes" +
-                           framed);
+                reportLine(quoted + L" holds more than " + std::to_wstring(os::kMaxPictureFileBytes) +
+                           L" bytes" + framed);
             else
                 reportLine(quoted + L" was not found" + framed);
             return f;
@@ -712,9 +713,9 @@ private:
     std::size_t joined_ = 0;
     GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
     PictureBudget pixels_;          // the pixels its pictures are decoded with
-    std::map<os::FileIdentity, PictureFile> pictureFiles_;        // the files read, by identity
-    std::map<std::wstring, PictureFile> unreadablePictures_;      // spellings that could not be read
-    std::map<std::wstring, PictureFile*> pictureSpellings_;       // each spelling met, to its file
+    std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
+    std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read
+    std::map<std::wstring, PictureFile*> pictureSpellings_;  // each spelling met, to its file
 };
 
 } // namespace

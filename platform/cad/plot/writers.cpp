@@ -126,9 +126,12 @@ bool encodeJpeg(int width, int height, double dpi, int quality,
 }
 
 bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, double dpi, std::string& out) {
-    return encodeJpeg(width, height, dpi, 90, [&](int y, unsigned char* row) {
-        std::memcpy(row, rgb.data() + std::size_t(y) * std::size_t(width) * 3, std::size_t(width) * 3);
-    }, out);
+    return encodeJpeg(
+        width, height, dpi, 90,
+        [&](int y, unsigned char* row) {
+            std::memcpy(row, rgb.data() + std::size_t(y) * std::size_t(width) * 3, std::size_t(width) * 3);
+        },
+        out);
 }
 
 // ---- PNG density ----
@@ -234,14 +237,16 @@ struct ToDevice {
 // picture is held once. Null when cairo cannot take it.
 cairo_surface_t* surfaceOf(os::PictureData&& picture) {
     if (picture.width <= 0 || picture.height <= 0) return nullptr;
-    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width) != picture.width * 4) return nullptr;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width) != picture.width * 4)
+        return nullptr;
     auto* pixels = new std::vector<std::uint32_t>(std::move(picture.pixels));
     bool opaque = true;
     for (std::uint32_t& v : *pixels) {
         std::uint32_t a = v >> 24;
         if (a == 255) continue;
         opaque = false;
-        v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 | ((v & 255) * a / 255);
+        v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
+            ((v & 255) * a / 255);
     }
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels->data()), opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
@@ -261,9 +266,9 @@ cairo_surface_t* surfaceOf(os::PictureData&& picture) {
 // then serve only outputs that need pixels).
 void attachJpeg(cairo_surface_t* s, std::string&& jpeg) {
     auto* kept = new std::string(std::move(jpeg));
-    if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(kept->data()),
-                                    kept->size(), [](void* p) { delete static_cast<std::string*>(p); },
-                                    kept) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_set_mime_data(
+            s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(kept->data()), kept->size(),
+            [](void* p) { delete static_cast<std::string*>(p); }, kept) != CAIRO_STATUS_SUCCESS)
         delete kept;
 }
 
@@ -275,13 +280,16 @@ void attachEncoded(cairo_surface_t* s) {
     const unsigned char* data = cairo_image_surface_get_data(s);
     const int w = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
     std::string jpeg;
-    bool encoded = encodeJpeg(w, cairo_image_surface_get_height(s), -1, 92, [&](int y, unsigned char* row) {
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t px;
-            std::memcpy(&px, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
-            row[3 * x] = (px >> 16) & 255, row[3 * x + 1] = (px >> 8) & 255, row[3 * x + 2] = px & 255;
-        }
-    }, jpeg);
+    bool encoded = encodeJpeg(
+        w, cairo_image_surface_get_height(s), -1, 92,
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t px;
+                std::memcpy(&px, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
+                row[3 * x] = (px >> 16) & 255, row[3 * x + 1] = (px >> 8) & 255, row[3 * x + 2] = px & 255;
+            }
+        },
+        jpeg);
     if (encoded) attachJpeg(s, std::move(jpeg));
 }
 
@@ -297,7 +305,8 @@ struct LoadedPicture {
 // again.
 LoadedPicture readPicture(const std::wstring& path, int maxWidth, int maxHeight, bool keepJpeg) {
     std::string bytes;
-    if (path.empty() || os::readRegularFile(path, os::kMaxPictureFileBytes, bytes) != os::Status::ok) return {};
+    if (path.empty() || os::readRegularFile(path, os::kMaxPictureFileBytes, bytes) != os::Status::ok)
+        return {};
     os::PictureHeader header;
     if (os::readPictureHeader(bytes, header) != os::PictureResult::ok) return {};
     os::PictureData picture;
@@ -305,7 +314,8 @@ LoadedPicture readPicture(const std::wstring& path, int maxWidth, int maxHeight,
         int w = 0, h = 0;
         os::reducedSize(header.width, header.height, maxWidth, maxHeight, w, h);
         if (w == header.width && h == header.height) {
-            if (os::decodePicture(bytes, std::max(1, w / 8), std::max(1, h / 8), picture) != os::PictureResult::ok)
+            if (os::decodePicture(bytes, std::max(1, w / 8), std::max(1, h / 8), picture) !=
+                os::PictureResult::ok)
                 return {};
             if (!picture.cutShort) {
                 cairo_surface_t* s = surfaceOf(std::move(picture));
@@ -349,7 +359,8 @@ cairo_surface_t* adjustedCopy(cairo_surface_t* base, const Adjustment& a, const 
     const unsigned char* data = cairo_image_surface_get_data(base);
     unsigned char table[3][256];
     for (int v = 0; v < 256; ++v)
-        table[0][v] = a.apply(v, paper.r), table[1][v] = a.apply(v, paper.g), table[2][v] = a.apply(v, paper.b);
+        table[0][v] = a.apply(v, paper.r), table[1][v] = a.apply(v, paper.g),
+        table[2][v] = a.apply(v, paper.b);
     os::PictureData copy;
     copy.width = w, copy.height = h;
     copy.pixels.resize(std::size_t(w) * std::size_t(h));
@@ -426,7 +437,8 @@ public:
 
 private:
     static Adjustment adjustmentOf(const SheetItem& item) {
-        return {std::clamp(item.brightness, 0, 100), std::clamp(item.contrast, 0, 100), std::clamp(item.fade, 0, 100)};
+        return {std::clamp(item.brightness, 0, 100), std::clamp(item.contrast, 0, 100),
+                std::clamp(item.fade, 0, 100)};
     }
     // The pixels a side is shown with on this drawing, within what the sheet granted.
     static int shown(double length, int granted, const ToDevice& d) {
@@ -534,11 +546,13 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
                 cairo_new_path(cr);
                 auto ring = [&](const std::vector<Point2d>& points) {
                     cairo_move_to(cr, d.x(points[0].x), d.y(points[0].y));
-                    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, d.x(points[i].x), d.y(points[i].y));
+                    for (std::size_t i = 1; i < points.size(); ++i)
+                        cairo_line_to(cr, d.x(points[i].x), d.y(points[i].y));
                     cairo_close_path(cr);
                 };
                 if (item.imageClipInverted)
-                    ring({item.origin, item.origin + item.u, item.origin + item.u + item.v, item.origin + item.v});
+                    ring({item.origin, item.origin + item.u, item.origin + item.u + item.v,
+                          item.origin + item.v});
                 ring(item.imageClip);
                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_clip(cr);

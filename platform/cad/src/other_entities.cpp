@@ -283,7 +283,8 @@ Status RasterImageDef::load() {
     std::string bytes;
     // Only a regular file is read (a pipe would wait, a device may never end), within the
     // bound of a picture file.
-    if (os::readRegularFile(source_, os::kMaxPictureFileBytes, bytes) != os::Status::ok) return Status::fileError;
+    if (os::readRegularFile(source_, os::kMaxPictureFileBytes, bytes) != os::Status::ok)
+        return Status::fileError;
     double w = 0, h = 0;
     if (!pictureSize(bytes, w, h) || w <= 0 || h <= 0) return Status::invalidInput;
     size_ = {w, h};
@@ -380,7 +381,9 @@ std::vector<Point3d> clipRing(const Point3d& o, const Vector3d& u, const Vector3
 }
 
 // The host's picture adjustments take whole values from 0 to 100.
-int adjustment(int value) { return std::clamp(value, 0, 100); }
+int adjustment(int value) {
+    return std::clamp(value, 0, 100);
+}
 
 } // namespace
 
