@@ -140,6 +140,16 @@ class Entity;
 // none of these is a file.
 std::wstring findImageFile(const Database* db, const std::wstring& stored);
 
+// How a raster image shows its picture: the part within its clip boundary, or with the clip
+// inverted the part outside it, at the brightness, contrast and fade set on it (each 0 to 100;
+// 50, 50 and 0 leave the picture as it is).
+struct ImageLook {
+    // A ring, in the entity's model coordinates (world coordinates in a primitive); empty: no clip.
+    std::vector<Point3d> clip;
+    bool clipInverted = false;
+    int brightness = 50, contrast = 50, fade = 0;
+};
+
 struct DrawTraits {
     Color color = Color::fromIndex(7);
     ObjectId layer;
@@ -192,6 +202,7 @@ struct DrawPrimitive {
     ObjectId imageDef;
     std::wstring imageFile;
     bool transparent = false;
+    ImageLook imageLook;
 };
 
 class DrawContext {
@@ -232,7 +243,8 @@ public:
     // baseline to the top with length height (both in model coordinates).
     bool text(const Point3d& position, const Vector3d& direction, const Vector3d& up, double oblique,
               const std::wstring& s, ObjectId style);
-    bool image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent);
+    bool image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent,
+               const ImageLook& look = {});
     // Separate straight pieces, given as consecutive pairs of points: one primitive for all.
     bool lines(const std::vector<Point3d>& pairs);
 

@@ -164,10 +164,12 @@ public:
     // Size in pixels (from the definition when it was set).
     Vector2d imageSize() const { return pixels_; }
     void setImageSize(const Vector2d& s) { pixels_ = s; }
-    // Clip boundary in pixel coordinates (type 1 rectangle, 2 polygon).
+    // Clip boundary in pixel coordinates (type 1 rectangle, 2 polygon); with clipping on, the
+    // picture shows what lies within it, or with clipInverted what lies outside it.
     int clipBoundaryType = 1;
     std::vector<Point2d> clipBoundary;
     bool clipping = false;
+    bool clipInverted = false;
     int brightness = 50, contrast = 50, fade = 0;
     ObjectId reactorId;
     // The four corners in world coordinates.

@@ -54,6 +54,21 @@ Status setModificationTime(const std::wstring& path, std::int64_t seconds);
 // Size of a file in bytes.
 Status fileSize(const std::wstring& path, std::uint64_t& size);
 
+// What makes a file itself, whatever path reaches it (another spelling of the path, "." and
+// ".." in it, a link): the same for every path to one file, different for different files.
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Reads a regular file whole when it holds at most maxBytes bytes, with its identity. Anything
+// but a regular file is refused without being read (accessDenied: a pipe would wait for a
+// writer, a device may never end), and so is a larger file (moreData), also one that grows
+// past maxBytes while it is read. bytes and identity are left as they were on failure.
+Status readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes,
+                       FileIdentity* identity = nullptr);
+
 enum class ListFilter { files = 1, folders = 2, both = 3 };
 
 struct FolderEntry {

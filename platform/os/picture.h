@@ -12,7 +12,8 @@
 // A picture is refused from its header, before any pixel is read, when it states more than
 // kMaxPicturePixels pixels or more than kMaxPictureBytes bytes of pixel data (what the
 // decoder would inflate or decode), and taken as damaged when its file is too short to hold
-// the pixel data it states. A JPEG's decoding stops where its data ends.
+// the pixel data it states. A JPEG's decoding stops where its data ends: a baseline one cut
+// short gives the rows its data holds (the rest transparent), a progressive one is refused.
 
 #include <cstdint>
 #include <string>
@@ -31,11 +32,17 @@ constexpr std::uint64_t kMaxPictureBytes = std::uint64_t(4) << 30;
 // scanned at 300 dpi in colour with room to spare.
 constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t(1) << 30;
 
+// The most bytes a picture file may hold to be read at all.
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(1) << 30;
+
 // Pixels row by row, each 0xAARRGGBB with straight (not premultiplied) alpha.
 struct PictureData {
     int width = 0, height = 0;             // the decoded size
     int fileWidth = 0, fileHeight = 0;     // the size the file states
     std::vector<std::uint32_t> pixels;
+    // The file's data ended before its last rows: the rows it holds are given, those below
+    // them are transparent.
+    bool cutShort = false;
 };
 
 enum class PictureResult {
@@ -51,6 +58,10 @@ struct PictureHeader {
     // The most it may state: kMaxPictureBytes, or for a progressive JPEG, which holds all its
     // coefficients in memory while it decodes, kMaxJpegCoefficientBytes.
     std::uint64_t mostBytes = kMaxPictureBytes;
+    bool jpeg = false;
+    // A JPEG that page descriptions (PDF, PostScript) carry as it is: samples of 8 bits,
+    // Huffman-coded (baseline or progressive), grey or YCbCr colour.
+    bool plainJpeg = false;
 };
 
 // The header of a PNG or JPEG with the limits applied: tooLarge (with the header filled in)

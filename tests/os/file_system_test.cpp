@@ -1,4 +1,5 @@
 #include "os/clock.h"
+#include "os/codepage.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
 #include "sandbox.h"
@@ -239,4 +240,44 @@ TEST_F(FileSystemTest, TheChangeCountGrowsWithEveryChangeAndOnlyThen) {
     counted("attribute", [] { os::setReadOnly(L"C:\\w\\c.txt", false); }, true);
     counted("delete", [] { os::deleteFile(L"C:\\w\\c.txt"); }, true);
     counted("reset", [] { os::reset(); }, true);
+}
+
+// Only regular files are read, within their bound: a pipe with no writer, an endless device
+// reached through a link and a folder are refused at once; every spelling of one file and a
+// link to it share its identity, another file's differs.
+TEST_F(FileSystemTest, RegularFilesAreReadWithinABoundAndKnownByTheirIdentity) {
+    put("C/w/pic.bin", "0123456789");
+    put("C/w/other.bin", "0123456789");
+    ASSERT_EQ(::mkfifo(onDisk("C/w/pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", onDisk("C/w/zero"));
+    std::filesystem::create_symlink(onDisk("C/w/pic.bin"), onDisk("C/w/link.bin"));
+    struct Case {
+        const wchar_t* path;
+        std::uint64_t bound;
+        Status status;
+    } cases[] = {
+        {L"C:\\w\\pic.bin", 10, Status::ok},
+        {L"C:\\w\\pic.bin", 9, Status::moreData},
+        {L"C:\\w\\pipe", 1 << 20, Status::accessDenied},
+        {L"C:\\w\\zero", 1 << 20, Status::accessDenied},
+        {L"C:\\w", 1 << 20, Status::accessDenied},
+        {L"C:\\w\\none.bin", 1 << 20, Status::notFound},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "kept";
+        os::FileIdentity id;
+        EXPECT_EQ(os::readRegularFile(c.path, c.bound, bytes, &id), c.status) << os::toUtf8(c.path);
+        EXPECT_EQ(bytes, c.status == Status::ok ? "0123456789" : "kept") << os::toUtf8(c.path);
+    }
+    os::FileIdentity first, other;
+    std::string bytes;
+    ASSERT_EQ(os::readRegularFile(L"C:\\w\\pic.bin", 100, bytes, &first), Status::ok);
+    ASSERT_EQ(os::readRegularFile(L"C:\\w\\other.bin", 100, bytes, &other), Status::ok);
+    EXPECT_NE(first, other);
+    for (const wchar_t* spelling : {L"c:\\W\\PIC.BIN", L"C:\\w\\.\\pic.bin", L"C:/w/pic.bin",
+                                    L"C:\\w\\x\\..\\pic.bin", L"C:\\w\\link.bin"}) {
+        os::FileIdentity id;
+        ASSERT_EQ(os::readRegularFile(spelling, 100, bytes, &id), Status::ok) << os::toUtf8(spelling);
+        EXPECT_EQ(id, first) << os::toUtf8(spelling);
+    }
 }

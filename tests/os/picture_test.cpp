@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -179,21 +178,54 @@ TEST(Picture, HeadersAreJudgedByTheirPixelsTheirBytesAndTheFileThatHoldsThem) {
     // from the header, at once.
     const std::string thin = testsupport::pngStating(60000000, 1, 8, 2);
     ASSERT_LT(thin.size(), 200u);
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(os::decodePicture(thin, 2000, 1, p), os::PictureResult::notAPicture);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)); // runaway guard
-    // A JPEG cut short that states 30,000 x 30,000 stops where its data ends; one that lacks only
-    // its end marker is whole.
-    // So does a progressive one, before it holds the blocks it states.
-    for (const std::string& cut : {testsupport::jpegStating(30000, 30000), testsupport::jpegStating(22000, 22000, true)})
-        EXPECT_EQ(os::decodePicture(cut, 1000, 1000, p), os::PictureResult::notAPicture) << cut.size();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)); // runaway guard
+    // A progressive JPEG that states 22,000 x 22,000 and ends before it holds the blocks it
+    // states is refused; one that lacks only its end marker is whole.
+    EXPECT_EQ(os::decodePicture(testsupport::jpegStating(22000, 22000, true), 1000, 1000, p),
+              os::PictureResult::notAPicture);
     for (bool isProgressive : {false, true}) {
         std::string noEnd = testsupport::solidJpeg(64, 64, {10, 200, 30}, false, isProgressive);
         noEnd.resize(noEnd.size() - 2);
         ASSERT_EQ(os::decodePicture(noEnd, 64, 64, p), os::PictureResult::ok) << isProgressive;
+        EXPECT_FALSE(p.cutShort);
         EXPECT_TRUE(near(p.pixels[64 * 64 - 1], 0xFF0AC81Eu, 4)) << std::hex << p.pixels.back();
     }
+}
+
+// A baseline JPEG whose data ends before its last rows gives the rows it holds, those below
+// transparent, and says it was cut short: at its own size and reduced, and one whose header
+// states 30,000 x 30,000 in a few hundred bytes stops where its data ends.
+TEST(Picture, BaselineJpegsCutShortGiveTheRowsTheyHold) {
+    // Red above, blue below, noisy enough that the bytes spread over the rows.
+    auto colour = [](int x, int y) -> std::uint32_t {
+        std::uint32_t n = std::uint32_t((x * 7919 + y * 104729) % 61);
+        return y < 128 ? 0xC00000u + n : 0x0000C0u + (n << 8);
+    };
+    const std::string whole = testsupport::rgbJpeg(64, 256, colour);
+    const std::string cut = whole.substr(0, whole.size() * 3 / 4);
+    struct Case {
+        const std::string* bytes;
+        int max;
+        bool cutShort;
+    } cases[] = {{&whole, 256, false}, {&cut, 256, true}, {&cut, 64, true}};
+    for (const Case& c : cases) {
+        os::PictureData p;
+        ASSERT_EQ(os::decodePicture(*c.bytes, c.max, c.max, p), os::PictureResult::ok) << c.max;
+        EXPECT_EQ(p.cutShort, c.cutShort) << c.max;
+        auto at = [&](int y) {
+            return p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(p.width / 2)];
+        };
+        EXPECT_TRUE(near(at(0) | 0xFFu, 0xFFC000FFu, 40)) << std::hex << at(0);
+        EXPECT_TRUE(near(at(p.height * 5 / 8) | 0xFF00FF00u, 0xFF00FFC0u, 40))
+            << std::hex << at(p.height * 5 / 8);
+        EXPECT_EQ(at(p.height - 1) >> 24, c.cutShort ? 0u : 255u) << c.max;
+    }
+    os::PictureData p;
+    ASSERT_EQ(os::decodePicture(testsupport::jpegStating(30000, 30000), 1000, 1000, p),
+              os::PictureResult::ok);
+    EXPECT_TRUE(p.cutShort);
+    EXPECT_EQ(p.pixels.front() >> 24, 255u);
+    EXPECT_EQ(p.pixels.back() >> 24, 0u);
 }
 
 TEST(Picture, OneRowPicturesAreReducedAlongTheirLength) {

@@ -169,24 +169,6 @@ protected:
             },
             layoutId);
     }
-    // A square raster image of a picture file, its definition under a key of the image dictionary.
-    void image(const std::wstring& key, const std::wstring& file, const Point3d& origin, double side) {
-        ObjectId defId;
-        runAsCommand([&] {
-            ObjectId dict;
-            ASSERT_EQ(RasterImageDef::createImageDictionary(db_, dict), Status::ok);
-            ObjectPtr<Dictionary> images(dict, OpenMode::forWrite);
-            auto* def = new RasterImageDef;
-            def->setSourceFileName(file);
-            def->load();
-            ASSERT_EQ(images->setAt(key, def, defId), Status::ok);
-            def->close();
-        });
-        auto* img = new RasterImage;
-        img->setImageDefId(defId);
-        img->setOrientation(origin, Vector3d(side, 0, 0), Vector3d(0, side, 0));
-        add(img);
-    }
     // A block of one entity.
     ObjectId block(const std::wstring& name, Entity* e) {
         ObjectId blockId;

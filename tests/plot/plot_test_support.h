@@ -15,6 +15,7 @@
 #include "cad/editor.h"
 #include "cad/host.h"
 #include "cad/layout.h"
+#include "cad/other_entities.h"
 #include "cad/plot_devices.h"
 #include "cad/plot_engine.h"
 #include "cad/plot_settings.h"
@@ -110,6 +111,27 @@ protected:
         l->setColorIndex(color);
         l->setLayer(layer);
         return add(l);
+    }
+    // A square raster image of a picture file, its definition under a key of the image
+    // dictionary, set further by a body when given.
+    cad::ObjectId image(const std::wstring& key, const std::wstring& file, const cad::Point3d& origin,
+                        double side, const std::function<void(cad::RasterImage&)>& set = {}) {
+        cad::ObjectId defId;
+        runAsCommand([&] {
+            cad::ObjectId dict;
+            ASSERT_EQ(cad::RasterImageDef::createImageDictionary(db_, dict), cad::Status::ok);
+            cad::ObjectPtr<cad::Dictionary> images(dict, cad::OpenMode::forWrite);
+            auto* def = new cad::RasterImageDef;
+            def->setSourceFileName(file);
+            def->load();
+            ASSERT_EQ(images->setAt(key, def, defId), cad::Status::ok);
+            def->close();
+        });
+        auto* img = new cad::RasterImage;
+        img->setImageDefId(defId);
+        img->setOrientation(origin, cad::Vector3d(side, 0, 0), cad::Vector3d(0, side, 0));
+        if (set) set(*img);
+        return add(img);
     }
     // A layer with its states.
     void layer(const std::wstring& name, bool off, bool frozen, bool plottable) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,43 @@ inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& col
     std::vector<unsigned char> row;
     for (int x = 0; x < w; ++x) row.insert(row.end(), colour.begin(), colour.end());
     while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return jpeg;
+}
+
+// An RGB JPEG of w x h pixels whose pixel (x, y) (y from the top) is rgb(x, y) as 0xRRGGBB.
+inline std::string rgbJpeg(int w, int h, const std::function<std::uint32_t(int, int)>& rgb, int quality = 95,
+                           bool progressive = false) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(std::size_t(w) * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t c = rgb(x, y);
+            row[std::size_t(x) * 3] = static_cast<unsigned char>(c >> 16);
+            row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(c >> 8);
+            row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(c);
+        }
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }

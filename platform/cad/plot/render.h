@@ -58,6 +58,12 @@ struct SheetItem {
     Point2d origin;
     Vector2d u, v;
     int pixelWidth = 0, pixelHeight = 0;
+    // image: the ring of its clip boundary (empty: the whole picture is shown), showing what lies
+    // outside it when inverted; the brightness, contrast and fade it is shown with (0 to 100;
+    // 50, 50, 0 show the picture as it is)
+    std::vector<Point2d> imageClip;
+    bool imageClipInverted = false;
+    int brightness = 50, contrast = 50, fade = 0;
     ClipBox clip;
 };
 

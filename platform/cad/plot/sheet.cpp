@@ -17,6 +17,7 @@
 #include "cad/sysvars.h"
 #include "cad/text.h"
 #include "os/file_stream.h"
+#include "os/file_system.h"
 #include "os/picture.h"
 
 #include <algorithm>
@@ -481,25 +482,46 @@ private:
     }
 
     // What the sheet knows of a picture file: read once, judged by its header once, and said
-    // once on the command line when it is plotted as its frame alone.
+    // once on the command line when it is plotted as its frame alone. One file is one entry
+    // however its images spell its path (case, "." and "..", slashes, relative to the drawing,
+    // a link): its images are drawn by the first spelling met, so that it is decoded once.
     struct PictureFile {
         bool usable = false;
+        std::wstring path;               // the spelling its images are drawn by
         int width = 0, height = 0;       // what the file states
         int askWidth = 0, askHeight = 0; // the largest size any of its images is shown at
         std::uint64_t charged = 0;       // the pixels it is decoded with at that size
     };
 
     PictureFile& pictureFile(const std::wstring& file) {
-        auto known = pictureFiles_.find(file);
-        if (known != pictureFiles_.end()) return known->second;
-        PictureFile& f = pictureFiles_[file];
+        auto known = pictureSpellings_.find(file);
+        if (known != pictureSpellings_.end()) return *known->second;
         const std::wstring quoted = L"The picture \"" + file + L"\"";
         const std::wstring framed = L"; its frame is plotted in its place.";
         std::string bytes;
-        if (file.empty() || os::readFile(file, bytes) != os::Status::ok) {
-            reportLine(quoted + L" was not found" + framed);
+        os::FileIdentity identity;
+        // Only a regular file is read: a pipe would wait for a writer, a device may never end.
+        const os::Status read = file.empty()
+                                    ? os::Status::notFound
+                                    : os::readRegularFile(file, os::kMaxPictureFileBytes, bytes, &identity);
+        if (read != os::Status::ok) {
+            PictureFile& f = unreadablePictures_[file];
+            pictureSpellings_[file] = &f;
+            f.path = file;
+            if (read == os::Status::accessDenied)
+                reportLine(quoted + L" is not a regular file" + framed);
+            else if (read == os::Status::moreData)
+                reportLine(quoted + L" holds more than " + std::to_wstring(os::kMaxPictureFileBytes) +
+                           L" bytes" + framed);
+            else
+                reportLine(quoted + L" was not found" + framed);
             return f;
         }
+        auto [entry, fresh] = pictureFiles_.try_emplace(identity);
+        PictureFile& f = entry->second;
+        pictureSpellings_[file] = &f;
+        if (!fresh) return f;
+        f.path = file;
         os::PictureHeader header;
         switch (os::readPictureHeader(bytes, header)) {
         case os::PictureResult::ok:
@@ -546,6 +568,7 @@ private:
                 if (halving > 0) pixels_.refuse();
                 f.askWidth = askW, f.askHeight = askH;
                 f.charged = std::max(f.charged, area);
+                item.file = f.path;
                 item.pixelWidth = w;
                 item.pixelHeight = h;
                 return true;
@@ -646,6 +669,17 @@ private:
             std::vector<Point2d> frame;
             for (const auto& q : p.points) frame.push_back(map(m, q));
             item.paths.push_back(frame);
+            const ImageLook& look = p.imageLook;
+            item.brightness = look.brightness;
+            item.contrast = look.contrast;
+            item.fade = look.fade;
+            if (!look.clip.empty()) {
+                for (const auto& q : look.clip) item.imageClip.push_back(map(m, q));
+                item.imageClipInverted = look.clipInverted;
+                // A clipped image's frame is its clip boundary.
+                frame = item.imageClip;
+                if (frame.size() > 1 && frame.front().isEqualTo(frame.back())) frame.pop_back();
+            }
             bool drawn = outside(item.paths, clip) || grantPixels(item);
             if (imageFrames_ || !drawn) {
                 SheetItem border;
@@ -722,7 +756,9 @@ private:
     std::size_t joined_ = 0;
     GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
     PictureBudget pixels_;          // the pixels its pictures are decoded with
-    std::map<std::wstring, PictureFile> pictureFiles_;
+    std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
+    std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read
+    std::map<std::wstring, PictureFile*> pictureSpellings_;  // each spelling met, to its file
 };
 
 } // namespace

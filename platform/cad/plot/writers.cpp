@@ -6,6 +6,7 @@
 #include "cad/text.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
+#include "os/file_system.h"
 #include "os/picture.h"
 
 #include <cairo-pdf.h>
@@ -22,6 +23,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,11 +82,15 @@ void jpegFail(j_common_ptr info) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
-bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, double dpi, std::string& out) {
+// A JPEG of width x height pixels whose rows row(y, rgb) fills (3 bytes a pixel); a negative dpi
+// states no density.
+bool encodeJpeg(int width, int height, double dpi, int quality,
+                const std::function<void(int, unsigned char*)>& row, std::string& out) {
     jpeg_compress_struct info;
     JpegError err;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
+    std::vector<unsigned char> samples(std::size_t(std::max(width, 0)) * 3);
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegQuiet;
@@ -100,21 +106,32 @@ bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, do
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.density_unit = 1; // dots per inch
-    info.X_density = UINT16(std::lround(std::clamp(dpi, 1.0, 65535.0)));
-    info.Y_density = info.X_density;
+    jpeg_set_quality(&info, quality, TRUE);
+    if (dpi >= 0) {
+        info.density_unit = 1; // dots per inch
+        info.X_density = UINT16(std::lround(std::clamp(dpi, 1.0, 65535.0)));
+        info.Y_density = info.X_density;
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            const_cast<unsigned char*>(rgb.data()) + std::size_t(info.next_scanline) * std::size_t(width) * 3;
-        jpeg_write_scanlines(&info, &row, 1);
+        row(int(info.next_scanline), samples.data());
+        JSAMPROW r = samples.data();
+        jpeg_write_scanlines(&info, &r, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     out.assign(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return true;
+}
+
+bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, double dpi, std::string& out) {
+    return encodeJpeg(
+        width, height, dpi, 90,
+        [&](int y, unsigned char* row) {
+            std::memcpy(row, rgb.data() + std::size_t(y) * std::size_t(width) * 3, std::size_t(width) * 3);
+        },
+        out);
 }
 
 // ---- PNG density ----
@@ -200,50 +217,229 @@ PlacedText placeGlyphs(const std::wstring& text) {
 }
 
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
-// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit.
+// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit, and
+// with keepsJpeg a JPEG picture goes into the output as JPEG data (a PDF carries it as it is).
 struct ToDevice {
     double s;
     double height;
     double minWidth = 0.0;
     double pixelsPerUnit = 0.0;
+    bool keepsJpeg = false;
+    Rgb paper{255, 255, 255};
     double x(double px) const { return px * s; }
     double y(double py) const { return (height - py) * s; }
 };
 
+// ---- pictures of raster images ----
+
+// A decoded picture as a cairo surface that owns its pixels: the 0xAARRGGBB words are cairo's
+// ARGB32 once multiplied by their alpha, or RGB24 when every pixel is opaque, so that a large
+// picture is held once. Null when cairo cannot take it.
+cairo_surface_t* surfaceOf(os::PictureData&& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return nullptr;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width) != picture.width * 4)
+        return nullptr;
+    auto* pixels = new std::vector<std::uint32_t>(std::move(picture.pixels));
+    bool opaque = true;
+    for (std::uint32_t& v : *pixels) {
+        std::uint32_t a = v >> 24;
+        if (a == 255) continue;
+        opaque = false;
+        v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
+            ((v & 255) * a / 255);
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels->data()), opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+        picture.width, picture.height, picture.width * 4);
+    static cairo_user_data_key_t owner;
+    auto release = [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); };
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &owner, pixels, release) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        delete pixels;
+        return nullptr;
+    }
+    return s;
+}
+
+// Gives a surface a JPEG as the data the PDF carries for it (in place of its pixels, which
+// then serve only outputs that need pixels).
+void attachJpeg(cairo_surface_t* s, std::string&& jpeg) {
+    auto* kept = new std::string(std::move(jpeg));
+    if (cairo_surface_set_mime_data(
+            s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(kept->data()), kept->size(),
+            [](void* p) { delete static_cast<std::string*>(p); }, kept) != CAIRO_STATUS_SUCCESS)
+        delete kept;
+}
+
+// Gives an opaque surface its own pixels as JPEG data (a picture that came as a JPEG and was
+// reduced or adjusted goes into the PDF as a JPEG again, not as its pixels inflated).
+void attachEncoded(cairo_surface_t* s) {
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_RGB24) return;
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int w = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
+    std::string jpeg;
+    bool encoded = encodeJpeg(
+        w, cairo_image_surface_get_height(s), -1, 92,
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t px;
+                std::memcpy(&px, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
+                row[3 * x] = (px >> 16) & 255, row[3 * x + 1] = (px >> 8) & 255, row[3 * x + 2] = px & 255;
+            }
+        },
+        jpeg);
+    if (encoded) attachJpeg(s, std::move(jpeg));
+}
+
+struct LoadedPicture {
+    cairo_surface_t* surface = nullptr;
+    bool cutShort = false;
+};
+
+// A picture file read (a regular file within the bound of a picture file) and decoded reduced
+// to cover maxWidth x maxHeight. With keepJpeg a JPEG carries JPEG data for the PDF: a plain
+// JPEG that is not reduced its own bytes, checked whole by a decode at an eighth of its size,
+// whose pixels stand for it where pixels are needed; any other JPEG its decoded pixels encoded
+// again.
+LoadedPicture readPicture(const std::wstring& path, int maxWidth, int maxHeight, bool keepJpeg) {
+    std::string bytes;
+    if (path.empty() || os::readRegularFile(path, os::kMaxPictureFileBytes, bytes) != os::Status::ok)
+        return {};
+    os::PictureHeader header;
+    if (os::readPictureHeader(bytes, header) != os::PictureResult::ok) return {};
+    os::PictureData picture;
+    if (keepJpeg && header.plainJpeg) {
+        int w = 0, h = 0;
+        os::reducedSize(header.width, header.height, maxWidth, maxHeight, w, h);
+        if (w == header.width && h == header.height) {
+            if (os::decodePicture(bytes, std::max(1, w / 8), std::max(1, h / 8), picture) !=
+                os::PictureResult::ok)
+                return {};
+            if (!picture.cutShort) {
+                cairo_surface_t* s = surfaceOf(std::move(picture));
+                if (s) attachJpeg(s, std::move(bytes));
+                return {s, false};
+            }
+        }
+    }
+    if (os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok) return {};
+    bytes = {};
+    const bool cutShort = picture.cutShort;
+    cairo_surface_t* s = surfaceOf(std::move(picture));
+    if (s && keepJpeg && header.jpeg) attachEncoded(s);
+    return {s, cutShort};
+}
+
+// An image's brightness, contrast and fade (0 to 100) applied to its picture's colours, each
+// channel v from 0 to 255: contrast scales it about the middle by contrast / 50 (0 flat grey,
+// 50 unchanged, 100 doubled), brightness then adds (brightness - 50) / 50 of the whole range
+// (0 black, 100 white), and fade blends the result towards the paper by fade / 100 (100: the
+// picture vanishes into the paper).
+struct Adjustment {
+    int brightness = 50, contrast = 50, fade = 0;
+    bool plain() const { return brightness == 50 && contrast == 50 && fade == 0; }
+    auto key() const { return std::tuple(brightness, contrast, fade); }
+    unsigned char apply(int v, int paper) const {
+        double x = (v - 127.5) * (contrast / 50.0) + 127.5 + (brightness - 50) / 50.0 * 255.0;
+        x = std::clamp(x, 0.0, 255.0);
+        x += (paper - x) * (fade / 100.0);
+        return static_cast<unsigned char>(std::lround(std::clamp(x, 0.0, 255.0)));
+    }
+};
+
+// A copy of a picture's surface with its colours adjusted (straight colours adjusted, alpha
+// kept), or null.
+cairo_surface_t* adjustedCopy(cairo_surface_t* base, const Adjustment& a, const Rgb& paper) {
+    cairo_surface_flush(base);
+    const int w = cairo_image_surface_get_width(base), h = cairo_image_surface_get_height(base);
+    const int stride = cairo_image_surface_get_stride(base);
+    const bool opaque = cairo_image_surface_get_format(base) == CAIRO_FORMAT_RGB24;
+    const unsigned char* data = cairo_image_surface_get_data(base);
+    unsigned char table[3][256];
+    for (int v = 0; v < 256; ++v)
+        table[0][v] = a.apply(v, paper.r), table[1][v] = a.apply(v, paper.g),
+        table[2][v] = a.apply(v, paper.b);
+    os::PictureData copy;
+    copy.width = w, copy.height = h;
+    copy.pixels.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t px;
+            std::memcpy(&px, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
+            unsigned alpha = opaque ? 255 : px >> 24;
+            auto straight = [&](int shift) {
+                unsigned c = (px >> shift) & 255;
+                return int(alpha == 0 ? 0 : alpha == 255 ? c : std::min(255u, (c * 255 + alpha / 2) / alpha));
+            };
+            copy.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                (alpha << 24) | std::uint32_t(table[0][straight(16)]) << 16 |
+                std::uint32_t(table[1][straight(8)]) << 8 | table[2][straight(0)];
+        }
+    return surfaceOf(std::move(copy));
+}
+
 // The pictures of one drawing of a sheet, each file decoded once: at the largest size any of
 // its images is shown at (within what the sheet granted each), and scaled by cairo for the
-// others. A file that cannot be decoded is said once on the command line and draws nothing.
+// others; each brightness, contrast and fade an image of it asks for is a copy made once. A
+// file that cannot be decoded is said once on the command line and draws nothing; so is one
+// cut short, which draws the rows it holds.
 class Pictures {
 public:
-    Pictures(const Sheet& sheet, const ToDevice& d) {
+    Pictures(const Sheet& sheet, const ToDevice& d) : keepsJpeg_(d.keepsJpeg), paper_(d.paper) {
         for (const SheetItem& item : sheet.items) {
             if (item.kind != SheetItem::Kind::image) continue;
             File& f = files_[item.file];
             f.width = std::max(f.width, shown(item.u.length(), item.pixelWidth, d));
             f.height = std::max(f.height, shown(item.v.length(), item.pixelHeight, d));
+            // Adjusted copies are made from the pixels of the whole picture.
+            if (!adjustmentOf(item).plain()) f.adjusted = true;
         }
     }
     ~Pictures() {
-        for (auto& [path, f] : files_)
+        for (auto& [path, f] : files_) {
             if (f.surface) cairo_surface_destroy(f.surface);
+            for (auto& [key, s] : f.looks)
+                if (s) cairo_surface_destroy(s);
+        }
     }
     Pictures(const Pictures&) = delete;
     Pictures& operator=(const Pictures&) = delete;
 
-    cairo_surface_t* get(const std::wstring& path) {
-        auto it = files_.find(path);
+    cairo_surface_t* get(const SheetItem& item) {
+        auto it = files_.find(item.file);
         if (it == files_.end()) return nullptr;
         File& f = it->second;
         if (!f.tried) {
             f.tried = true;
-            f.surface = static_cast<cairo_surface_t*>(loadPicture(path, f.width, f.height));
+            // A picture that is adjusted anywhere keeps the JPEG data of its own file nowhere: its
+            // pixels are decoded whole once, and serve every image.
+            LoadedPicture loaded = readPicture(item.file, f.width, f.height, keepsJpeg_ && !f.adjusted);
+            f.surface = loaded.surface;
+            if (f.surface && keepsJpeg_ && f.adjusted) attachEncoded(f.surface);
+            const std::wstring quoted = L"The picture \"" + item.file + L"\"";
             if (!f.surface)
-                reportLine(L"The picture \"" + path + L"\" cannot be decoded; its frame is plotted in its place.");
+                reportLine(quoted + L" cannot be decoded; its frame is plotted in its place.");
+            else if (loaded.cutShort)
+                reportLine(quoted + L" ends before its last rows; the rows it holds are plotted.");
         }
-        return f.surface;
+        const Adjustment a = adjustmentOf(item);
+        if (!f.surface || a.plain()) return f.surface;
+        auto look = f.looks.find(a.key());
+        if (look == f.looks.end()) {
+            cairo_surface_t* s = adjustedCopy(f.surface, a, paper_);
+            if (s && keepsJpeg_) attachEncoded(s);
+            look = f.looks.emplace(a.key(), s).first;
+        }
+        return look->second;
     }
 
 private:
+    static Adjustment adjustmentOf(const SheetItem& item) {
+        return {std::clamp(item.brightness, 0, 100), std::clamp(item.contrast, 0, 100),
+                std::clamp(item.fade, 0, 100)};
+    }
     // The pixels a side is shown with on this drawing, within what the sheet granted.
     static int shown(double length, int granted, const ToDevice& d) {
         int want = int(std::ceil(std::min(length * d.pixelsPerUnit, 1e9)));
@@ -252,8 +448,12 @@ private:
     struct File {
         int width = 1, height = 1;
         bool tried = false;
+        bool adjusted = false;
         cairo_surface_t* surface = nullptr;
+        std::map<std::tuple<int, int, int>, cairo_surface_t*> looks;
     };
+    bool keepsJpeg_;
+    Rgb paper_;
     std::map<std::wstring, File> files_;
 };
 
@@ -336,10 +536,27 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             break;
         }
         case SheetItem::Kind::image: {
-            cairo_surface_t* pic = pictures.get(item.file);
+            cairo_surface_t* pic = pictures.get(item);
             if (!pic) break;
             int pw = cairo_image_surface_get_width(pic), ph = cairo_image_surface_get_height(pic);
             if (pw <= 0 || ph <= 0) break;
+            // The clip boundary: what lies within the ring, or (inverted) what lies within the
+            // picture's outline and outside the ring.
+            if (item.imageClip.size() >= 3) {
+                cairo_new_path(cr);
+                auto ring = [&](const std::vector<Point2d>& points) {
+                    cairo_move_to(cr, d.x(points[0].x), d.y(points[0].y));
+                    for (std::size_t i = 1; i < points.size(); ++i)
+                        cairo_line_to(cr, d.x(points[i].x), d.y(points[i].y));
+                    cairo_close_path(cr);
+                };
+                if (item.imageClipInverted)
+                    ring({item.origin, item.origin + item.u, item.origin + item.u + item.v,
+                          item.origin + item.v});
+                ring(item.imageClip);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_clip(cr);
+            }
             cairo_matrix_t m;
             cairo_matrix_init(&m, d.s * item.u.x / pw, -d.s * item.u.y / pw, -d.s * item.v.x / ph,
                               d.s * item.v.y / ph, d.x(item.origin.x + item.v.x),
@@ -373,7 +590,7 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
                                    : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
-    drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet)});
+    drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background});
     cairo_show_page(cr);
     return finish(surface, cr);
 }
@@ -395,7 +612,7 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    drawItems(cr, sheet, {s, sheet.height, 1.0, s});
+    drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background});
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     return surface;
@@ -813,34 +1030,8 @@ double picturePixelsPerUnit(const Sheet& sheet) {
 }
 
 void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight) {
-    std::string bytes;
-    if (path.empty() || os::readFile(path, bytes) != os::Status::ok) return nullptr;
     releaseAtExit();
-    os::PictureData picture;
-    if (os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok) return nullptr;
-    bytes = {};
-    // The decoded pixels become the surface's own (0xAARRGGBB words are cairo's ARGB32), so that
-    // a large picture is held once; cairo keeps colours multiplied by their alpha.
-    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width) != picture.width * 4) return nullptr;
-    auto* pixels = new std::vector<std::uint32_t>(std::move(picture.pixels));
-    for (std::uint32_t& v : *pixels) {
-        std::uint32_t a = v >> 24;
-        if (a != 255)
-            v = (a << 24) | (((v >> 16) & 255) * a / 255) << 16 | (((v >> 8) & 255) * a / 255) << 8 |
-                ((v & 255) * a / 255);
-    }
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels->data()),
-                                                            CAIRO_FORMAT_ARGB32, picture.width, picture.height,
-                                                            picture.width * 4);
-    static cairo_user_data_key_t owner;
-    auto release = [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); };
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(s, &owner, pixels, release) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        delete pixels;
-        return nullptr;
-    }
-    return s;
+    return readPicture(path, maxWidth, maxHeight, false).surface;
 }
 
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {

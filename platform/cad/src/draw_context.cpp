@@ -364,10 +364,13 @@ bool DrawContext::text(const Point3d& position, const Vector3d& direction, const
     return true;
 }
 
-bool DrawContext::image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent) {
+bool DrawContext::image(const std::array<Point3d, 4>& corners, ObjectId imageDef, bool transparent,
+                        const ImageLook& look) {
     DrawPrimitive p;
     p.kind = DrawPrimitive::Kind::image;
     for (const auto& c : corners) p.points.push_back(toWorld(c));
+    p.imageLook = look;
+    for (Point3d& c : p.imageLook.clip) c = toWorld(c);
     p.imageDef = imageDef;
     if (auto* def = peekAs<RasterImageDef>(imageDef)) {
         p.imageFile = findImageFile(db_, def->sourceFileName());

@@ -1463,6 +1463,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         int opts = int(integer(o, 70, 7));
         for (int bit : {1, 2, 4, 8}) e->setDisplayOpt(RasterImage::DisplayOption(bit), (opts & bit) != 0);
         e->clipping = integer(o, 280) != 0;
+        e->clipInverted = integer(o, 290) != 0;
         e->brightness = int(integer(o, 281, 50));
         e->contrast = int(integer(o, 282, 50));
         e->fade = int(integer(o, 283));

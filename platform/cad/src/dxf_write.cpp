@@ -797,6 +797,7 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         if (clip.empty()) clip = {{-0.5, -0.5}, {px.x - 0.5, px.y - 0.5}};
         g.i(71, clip.size() == 2 ? 1 : 2).i(91, long(clip.size()));
         for (const auto& c2 : clip) g.p2(14, c2);
+        if (img->clipInverted) g.i(290, 1);
     } else if (auto* rg = dynamic_cast<const Region*>(e)) {
         g.a(100, "AcDbModelerGeometry").i(70, 1);
         for (const auto& x : rg->modelData)

@@ -10,6 +10,8 @@
 #include "kept_entities.h"
 
 #include "os/file_stream.h"
+#include "os/file_system.h"
+#include "os/picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,7 +310,10 @@ bool pictureSize(const std::string& b, double& w, double& h) {
 Status RasterImageDef::load() {
     if (source_.empty()) return Status::invalidInput;
     std::string bytes;
-    if (os::readFile(source_, bytes) != os::Status::ok) return Status::fileError;
+    // Only a regular file is read (a pipe would wait, a device may never end), within the
+    // bound of a picture file.
+    if (os::readRegularFile(source_, os::kMaxPictureFileBytes, bytes) != os::Status::ok)
+        return Status::fileError;
     double w = 0, h = 0;
     if (!pictureSize(bytes, w, h) || w <= 0 || h <= 0) return Status::invalidInput;
     size_ = {w, h};
@@ -386,9 +391,49 @@ Status RasterImage::subTransformBy(const Matrix3d& m) {
     return Status::ok;
 }
 
+namespace {
+
+// The ring of an image's clip boundary in the image's own coordinates. The boundary is kept in
+// pixel coordinates: the centre of the top-left pixel is the origin, y points down, so the
+// picture's corners are at -0.5 and size - 0.5; a rectangle is kept as two corners. Without a
+// boundary, the picture's outline.
+std::vector<Point3d> clipRing(const Point3d& o, const Vector3d& u, const Vector3d& v, const Vector2d& px,
+                              std::vector<Point2d> pts) {
+    if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}, pts[0]};
+    if (pts.empty()) pts = {{-0.5, -0.5}, {px.x - 0.5, -0.5}, {px.x - 0.5, px.y - 0.5}, {-0.5, px.y - 0.5}};
+    std::vector<Point3d> out;
+    for (const auto& p : pts) {
+        double fx = (p.x + 0.5) / (px.x > 0 ? px.x : 1), fy = 1.0 - (p.y + 0.5) / (px.y > 0 ? px.y : 1);
+        out.push_back(o + u * fx + v * fy);
+    }
+    return out;
+}
+
+// The host's picture adjustments take whole values from 0 to 100.
+int adjustment(int value) {
+    return std::clamp(value, 0, 100);
+}
+
+} // namespace
+
 bool RasterImage::subWorldDraw(DrawContext& ctx) const {
     if (!(displayOptions_ & kShow)) return true;
-    return ctx.image(corners(), def_, (displayOptions_ & kTransparent) != 0);
+    ImageLook look;
+    look.brightness = adjustment(brightness);
+    look.contrast = adjustment(contrast);
+    look.fade = adjustment(fade);
+    // A boundary clips with two corners (a rectangle) or three or more (a polygon).
+    if (clipping && clipBoundary.size() >= 2) {
+        std::vector<Point3d> ring = clipRing(origin_, u_, v_, pixels_, clipBoundary);
+        bool finite = std::all_of(ring.begin(), ring.end(), [](const Point3d& p) {
+            return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+        });
+        if (finite && ring.size() >= 3) {
+            look.clip = std::move(ring);
+            look.clipInverted = clipInverted;
+        }
+    }
+    return ctx.image(corners(), def_, (displayOptions_ & kTransparent) != 0, look);
 }
 
 void RasterImage::copyImageFrom(const RasterImage& o) {
@@ -402,6 +447,7 @@ void RasterImage::copyImageFrom(const RasterImage& o) {
     clipBoundaryType = o.clipBoundaryType;
     clipBoundary = o.clipBoundary;
     clipping = o.clipping;
+    clipInverted = o.clipInverted;
     brightness = o.brightness;
     contrast = o.contrast;
     fade = o.fade;
@@ -439,16 +485,7 @@ std::vector<Point3d> Wipeout::boundaryPolygon() const {
     Point3d o;
     Vector3d u, v;
     getOrientation(o, u, v);
-    Vector2d px = imageSize();
-    std::vector<Point3d> out;
-    std::vector<Point2d> pts = clipBoundary;
-    if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}, pts[0]};
-    if (pts.empty()) pts = {{-0.5, -0.5}, {px.x - 0.5, -0.5}, {px.x - 0.5, px.y - 0.5}, {-0.5, px.y - 0.5}};
-    for (const auto& p : pts) {
-        double fx = (p.x + 0.5) / (px.x > 0 ? px.x : 1), fy = 1.0 - (p.y + 0.5) / (px.y > 0 ? px.y : 1);
-        out.push_back(o + u * fx + v * fy);
-    }
-    return out;
+    return clipRing(o, u, v, imageSize(), clipBoundary);
 }
 
 Status Wipeout::subGetGeomExtents(Extents3d& ext) const {

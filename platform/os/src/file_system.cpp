@@ -406,6 +406,43 @@ Status fileSize(const std::wstring& path, std::uint64_t& size) {
     return Status::ok;
 }
 
+Status readRegularFile(const std::wstring& path, std::uint64_t maxBytes, std::string& bytes,
+                       FileIdentity* identity) {
+    Resolved r;
+    if (Status s = resolve(path, r); s != Status::ok) return s;
+    struct stat st;
+    if (::stat(r.linux.c_str(), &st) != 0) return fromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return Status::accessDenied;
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Status::moreData;
+    // Not blocking, so that what replaced the file since (a pipe) cannot make the open wait;
+    // the open file is judged again.
+    int fd = ::open(r.linux.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) return fromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return Status::accessDenied;
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Status::moreData;
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Status::ioError;
+        }
+        if (data.size() + static_cast<std::uint64_t>(n) > maxBytes) return Status::moreData;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    bytes = std::move(data);
+    if (identity) *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return Status::ok;
+}
+
 Status listFolder(const std::wstring& folder, std::vector<FolderEntry>& entries, ListFilter filter,
                   bool recursive, const std::wstring& pattern) {
     Resolved r;

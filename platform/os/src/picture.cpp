@@ -118,10 +118,12 @@ public:
         }
     }
 
-    // Writes the last band; bands that received no row repeat the one above.
-    void finish() {
+    // Writes the last band; bands that received no row repeat the one above. With rows, the
+    // picture holds only its first rows rows: the bands below them stay transparent.
+    void finish(int rows = -1) {
         flush();
-        for (int oy = 1; oy < out_.height; ++oy)
+        const int bands = rows < 0 ? out_.height : std::min(out_.height, (rows + f_ - 1) / f_);
+        for (int oy = 1; oy < bands; ++oy)
             if (!filled_[std::size_t(oy)])
                 std::copy_n(out_.pixels.begin() + std::ptrdiff_t(oy - 1) * out_.width, out_.width,
                             out_.pixels.begin() + std::ptrdiff_t(oy) * out_.width);
@@ -422,15 +424,18 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
     int w = int(j.info.output_width), h = int(j.info.output_height);
     const int channels = cmyk ? 4 : 3;
     if (w <= 0 || h <= 0 || j.info.output_components != channels) return false;
-    // A picture whose data ends within its last rows of blocks is shown (a file cut just short
-    // of its end); one that ends before them is refused.
-    const int lastRows = 2 * j.info.max_v_samp_factor * DCTSIZE;
-    bool stopsAtEnd = !progressive;
+    // A baseline picture whose data ends before its last rows shows the rows it holds: decoding
+    // stops at the end of the row of blocks after the one where the data ended (libjpeg reads
+    // a few bytes ahead, so the end may be noticed a row of blocks early), and the rows below
+    // stay transparent.
+    const int blockRows = std::max(1, j.info.max_v_samp_factor * DCTSIZE / scaled);
+    int stopAt = h;
     j.reducer.emplace(w, h, factor / scaled, out);
     j.samples.resize(std::size_t(w) * std::size_t(channels));
     const unsigned char* samples = j.samples.data();
-    while (j.info.output_scanline < j.info.output_height) {
-        if (stopsAtEnd && j.err.ended && int(j.info.output_scanline) + lastRows < h) return false;
+    while (int(j.info.output_scanline) < std::min(h, stopAt)) {
+        if (!progressive && j.err.ended && stopAt == h)
+            stopAt = (int(j.info.output_scanline) / blockRows + 2) * blockRows;
         int y = int(j.info.output_scanline);
         JSAMPROW row = j.samples.data();
         if (jpeg_read_scanlines(&j.info, &row, 1) != 1) return false;
@@ -449,6 +454,12 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
             // What is left of white under the ink and the black.
             return pack((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255, 255);
         });
+    }
+    if (stopAt < h) {
+        j.reducer->finish(stopAt);
+        out.cutShort = true;
+        jpeg_abort_decompress(&j.info);
+        return true;
     }
     j.reducer->finish();
     if (progressive) jpeg_finish_output(&j.info);
@@ -474,6 +485,10 @@ public:
         return true;
     }
     bool progressive() const { return j_.info.progressive_mode != 0; }
+    bool plain() const {
+        return j_.info.data_precision == 8 && !j_.info.arith_code &&
+               (j_.info.jpeg_color_space == JCS_GRAYSCALE || j_.info.jpeg_color_space == JCS_YCbCr);
+    }
     bool pixels(int maxW, int maxH, PictureData& out) { return jpegPixels(j_, maxW, maxH, out); }
 
 private:
@@ -513,6 +528,8 @@ PictureResult readPictureHeader(const std::string& bytes, PictureHeader& header)
     if (isJpeg(bytes)) {
         JpegReader jpeg;
         if (!jpeg.header(bytes, header.width, header.height, header.statedBytes)) return PictureResult::notAPicture;
+        header.jpeg = true;
+        header.plainJpeg = jpeg.plain();
         if (jpeg.progressive()) header.mostBytes = kMaxJpegCoefficientBytes;
         return judgeHeader(header);
     }
