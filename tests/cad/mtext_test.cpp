@@ -606,6 +606,54 @@ TEST(MTextFile, OlderFormColumnsFillTheirColumns) {
     EXPECT_EQ(scaled->extendedDataHeight, 40);
 }
 
+// Damaged older-form data: heights promised and missing, settings without values, links to
+// the text itself, to a line, to a missing handle, and two texts that list each other. Each
+// text opens and is drawn once, finite and within bounds, and two saves give the same bytes.
+TEST(MTextFile, DamagedOlderFormColumnsOpenAndDrawOnce) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto text = [&](const std::string& handle, const std::string& xdata) {
+        return g(0, "MTEXT") + g(5, handle) + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMText") + g(10, "0") +
+               g(20, "0") + g(40, "2.5") + g(41, "10") + g(1, "w" + handle + " x y z") + g(1001, "ACAD") + xdata;
+    };
+    auto links = [&](std::vector<std::string> handles) {
+        std::string s = g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, "47") + g(1070, "9");
+        for (const auto& h : handles) s += g(1005, h);
+        return s + g(1000, "ACAD_MTEXT_COLUMNS_END");
+    };
+    const std::string info = g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") + g(1070, "2") + g(1070, "48") +
+                             g(1040, "1e308") + g(1070, "50") + g(1070, "30000") + g(1040, "5") + g(1070, "76") +
+                             g(1000, "ACAD_MTEXT_COLUMN_INFO_END");
+    std::string entities = text("A0", info + links({"A0", "B0", "C0", "FFFF"})) + g(0, "LINE") + g(5, "B0") +
+                           g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbLine") + g(10, "0") + g(20, "0") +
+                           g(11, "1") + g(21, "1") + text("C0", info + links({"D0"})) +
+                           text("D0", info + links({"C0"}));
+    std::string bytes = g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF");
+    std::unique_ptr<Database> db = readOpening(bytes);
+    ASSERT_TRUE(db);
+    auto texts = entitiesOf<MText>(*db, db->modelSpaceId());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->columns.heights, (std::vector<double>{5}));
+    // The first text takes the third as its column; the fourth, listed by a column, stays a text.
+    EXPECT_TRUE(texts[1]->isDrawnByMainText());
+    EXPECT_FALSE(texts[0]->isDrawnByMainText() || texts[2]->isDrawnByMainText());
+    std::map<std::wstring, int> drawn;
+    for (const MText* t : texts) {
+        DrawContext ctx;
+        t->worldDraw(ctx);
+        EXPECT_LE(ctx.primitives().size(), 20u);
+        for (const auto& p : ctx.primitives()) {
+            ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
+            if (p.kind == DrawPrimitive::Kind::text) ++drawn[p.text.substr(0, 3)];
+        }
+        Extents3d e;
+        ASSERT_EQ(t->getGeomExtents(e), Status::ok);
+        EXPECT_TRUE(std::isfinite(e.maxPoint().x) && std::isfinite(e.minPoint().y));
+    }
+    EXPECT_EQ(drawn, (std::map<std::wstring, int>{{L"wA0", 1}, {L"wC0", 1}, {L"wD0", 1}})); // each text once
+    std::string first;
+    EXPECT_TRUE(saveReopenSave(*db, first));
+}
+
 // A framed text with a fill: the frame and the fill, with their margin, are part of its
 // extents; where the file also keeps the frame as a polyline of its own (listed under
 // "ACAD_MTEXT_TEXT_BORDERS"), the text draws no second frame; without it, it draws its own.
