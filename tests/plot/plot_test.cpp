@@ -1140,6 +1140,44 @@ TEST_F(PlotLook, MultilineTextsOfHugeSizesPlotByExtents) {
     EXPECT_EQ(commandLineText().find(L"The plot scale is not valid."), std::wstring::npos);
 }
 
+// A framed text with a fill plotted by its extents: its frame stands whole on the sheet, its
+// four sides drawn.
+TEST_F(PlotLook, FramedMultilineTextPlotsItsWholeFrameByExtents) {
+    pngDevice();
+    auto* m = new MText;
+    m->setLocation(Point3d(0, 0, 0));
+    m->setTextHeight(10);
+    m->setContents(L"FRAMED");
+    m->backgroundFlags = 1 | 16;
+    m->backgroundColorIndex = 3;
+    m->backgroundScale = 2;
+    add(m);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plotExtents(L"K_PNG.pc3", kA1Png, L"C:\\Out\\framed.png");
+    plottest::Picture pic(linuxPath(L"C:\\Out\\framed.png"));
+    ASSERT_TRUE(pic.ok());
+    // The frame's sides: the outermost columns and rows with ink are lines along the frame.
+    int left = pic.width(), right = -1, top = pic.height(), bottom = -1;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            if (plottest::isBlack(pic.pixel(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom);
+    auto inkedAlong = [&](int x0, int y0, int dx, int dy, int n) {
+        int inked = 0;
+        for (int i = 0; i < n; ++i) inked += plottest::isBlack(pic.pixel(x0 + dx * i, y0 + dy * i));
+        return inked;
+    };
+    const int across = right - left + 1, down = bottom - top + 1;
+    EXPECT_GT(inkedAlong(left, top, 0, 1, down), down * 9 / 10);
+    EXPECT_GT(inkedAlong(right, top, 0, 1, down), down * 9 / 10);
+    EXPECT_GT(inkedAlong(left, top, 1, 0, across), across * 9 / 10);
+    EXPECT_GT(inkedAlong(left, bottom, 1, 0, across), across * 9 / 10);
+}
+
 TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
     pngDevice();
     const double q = 100 / std::sqrt(2.0); // 45 degrees on a radius of 100
