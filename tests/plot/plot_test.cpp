@@ -1178,6 +1178,65 @@ TEST_F(PlotLook, FramedMultilineTextPlotsItsWholeFrameByExtents) {
     EXPECT_GT(inkedAlong(left, bottom, 1, 0, across), across * 9 / 10);
 }
 
+// Columns in the form older writers keep, opened from a drawing: static columns each with its
+// own linked text, dynamic columns with the whole text in the first. An outside reader finds
+// every column's words in that column's frame, in order, no two words overlapping.
+TEST_F(PlotLook, OlderFormColumnsFillTheirColumns) {
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\In\\columns.dxf", fixture("cad/mtext_older_form.dxf")), os::Status::ok);
+    std::wstring message;
+    ASSERT_EQ(docManager().openDocument(L"C:\\In\\columns.dxf", doc_, &message), Status::ok) << os::toUtf8(message);
+    ASSERT_EQ(docManager().setCurDocument(doc_, true), Status::ok);
+    db_ = doc_->database();
+    // The window 130 x 130 around the texts, centred on the A1 sheet: 594 / 130 paper units a unit.
+    prepare(L"K_PDF.pc3", kA1, -10, -20, 120, 110);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\columns.pdf"));
+    const std::string pdf = linuxPath(L"C:\\Out\\columns.pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
+    const double pt = 72 / 25.4, k = 594 / 130.0;
+    std::vector<PdfWord> words = pdfWords(pdf);
+    // Drawing coordinates of a word's box.
+    auto drawingX = [&](double x) { return (x / pt - 420.5) / k + 55; };
+    auto drawingY = [&](double y) { return (297 - y / pt) / k + 45; };
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            const PdfWord &a = words[i], &b = words[j];
+            bool overlap = a.x0 < b.x1 - 0.1 && b.x0 < a.x1 - 0.1 && a.y0 < b.y1 - 0.1 && b.y0 < a.y1 - 0.1;
+            EXPECT_FALSE(overlap) << a.text << " and " << b.text;
+        }
+    struct Column {
+        double left, right, top, bottom;
+        std::string words;
+    };
+    const Column columns[] = {
+        {0, 30, 100, 80, "alpha beta gamma delta epsilon zeta eta theta"},
+        {35, 65, 100, 80, "iota kappa lambda mu nu xi omicron pi"},
+        {70, 100, 100, 80, "rho sigma tau upsilon phi chi psi omega"},
+        {0, 20, 50, 40, "one two three four"},
+        {24, 44, 50, 40, "five six seven eight"},
+        {48, 68, 50, 20, "nine ten eleven twelve thirteen fourteen"},
+    };
+    std::size_t placed = 0;
+    for (const Column& c : columns) {
+        std::vector<PdfWord> in;
+        for (const PdfWord& w : words)
+            if (drawingX(w.x0) > c.left - 0.5 && drawingX(w.x1) < c.right + 0.5 && drawingY(w.y0) < c.top + 1 &&
+                drawingY(w.y1) > c.bottom - 1)
+                in.push_back(w);
+        std::sort(in.begin(), in.end(), [](const PdfWord& a, const PdfWord& b) {
+            return std::fabs(a.y0 - b.y0) > 1 ? a.y0 < b.y0 : a.x0 < b.x0;
+        });
+        std::string read;
+        for (const PdfWord& w : in) read += (read.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(read, c.words);
+        placed += in.size();
+    }
+    // Every word is in one of the columns, but the framed text's.
+    EXPECT_EQ(placed + 1, words.size());
+}
+
 TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
     pngDevice();
     const double q = 100 / std::sqrt(2.0); // 45 degrees on a radius of 100
