@@ -64,6 +64,13 @@ FallbackFaces& fallbackFaces() {
     return faces;
 }
 
+// The installed outline fonts in fontconfig's order of preference for sans-serif text, read
+// once (null when fontconfig has none). Used under the lock of faceGlyph.
+FcFontSet*& preferredFontsSlot() {
+    static FcFontSet* fonts = nullptr;
+    return fonts;
+}
+
 // The font caches of cairo and fontconfig are emptied when the process ends, so that leak
 // checkers see nothing left behind.
 void releaseAtExit() {
@@ -78,6 +85,8 @@ void releaseAtExit() {
             fallback.slots[i] = FallbackFace();
         }
         fallback.used = 0;
+        if (preferredFontsSlot()) FcFontSetDestroy(preferredFontsSlot());
+        preferredFontsSlot() = nullptr;
         if (measureSlot()) cairo_scaled_font_destroy(measureSlot());
         measureSlot() = nullptr;
         if (faceSlot()) cairo_font_face_destroy(faceSlot());
@@ -813,34 +822,34 @@ bool hasGlyph(const FaceGlyph& g) {
     return g.measured && g.index != 0;
 }
 
-// The family of an installed outline font that has the character, as fontconfig finds it
-// ("" when none has it).
-std::string familyWith(wchar_t ch) {
-    std::string family;
-    FcPattern* pattern = FcPatternCreate();
-    FcCharSet* wanted = FcCharSetCreate();
-    if (!pattern || !wanted || !FcCharSetAddChar(wanted, FcChar32(ch)) ||
-        !FcPatternAddCharSet(pattern, FC_CHARSET, wanted) ||
-        !FcPatternAddBool(pattern, FC_SCALABLE, FcTrue) ||
-        !FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
-        if (wanted) FcCharSetDestroy(wanted);
-        if (pattern) FcPatternDestroy(pattern);
-        return family;
-    }
-    FcDefaultSubstitute(pattern);
+// The preferred fonts (see preferredFontsSlot), read on first use.
+FcFontSet* preferredFonts() {
+    static bool tried = false;
+    if (tried) return preferredFontsSlot();
+    tried = true;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:scalable=true"));
+    if (!pattern) return nullptr;
     FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    if (FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+        FcDefaultSubstitute(pattern);
+        preferredFontsSlot() = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    }
+    FcPatternDestroy(pattern);
+    return preferredFontsSlot();
+}
+
+// The family of the first preferred font that has the character ("" when none has it).
+std::string familyWith(wchar_t ch) {
+    FcFontSet* fonts = preferredFonts();
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcCharSet* has = nullptr;
         FcChar8* name = nullptr;
-        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
             FcCharSetHasChar(has, FcChar32(ch)) &&
-            FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
-            family = reinterpret_cast<const char*>(name);
-        FcPatternDestroy(match);
+            FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch && name)
+            return reinterpret_cast<const char*>(name);
     }
-    FcCharSetDestroy(wanted);
-    FcPatternDestroy(pattern);
-    return family;
+    return "";
 }
 
 // A character's glyph in a fallback face (its number in the glyph), made for the family that
