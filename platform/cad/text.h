@@ -4,8 +4,9 @@
 // definitions and attributes.
 //
 // Text metrics: every text is drawn in the plot's one face, scaled so that
-// its capitals are one height tall. A character advances by its height times
-// the width factor times the face's own advance for it (characterAdvance);
+// its capitals are one height tall (a character the face lacks in a face
+// that has it, at the same scale). A character advances by its height times
+// the width factor times its face's own advance for it (characterAdvance);
 // a line of text stands from its baseline to one height above it. Extents,
 // alignment, the runs of multiline text and its explosion, and the plot's
 // placing of glyphs all use this one measure. Underlines run 0.2 heights
@@ -24,7 +25,7 @@ enum class TextHorzMode { left = 0, center = 1, right = 2, aligned = 3, middle =
 enum class TextVertMode { base = 0, bottom = 1, middle = 2, top = 3 };
 
 // Advance of one character in units of the text height (width factor 1), by
-// the plot face (an estimate by the character's kind, 1.0 for wide characters
+// the face that draws it (an estimate by the character's kind, 1.0 for wide characters
 // and 2/3 for others, only where the face cannot be loaded).
 double characterAdvance(wchar_t ch);
 // Width of a string at a height and width factor by the metric rule.
