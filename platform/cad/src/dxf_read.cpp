@@ -1197,7 +1197,10 @@ Entity* Builder::makeEntity(const FileObject& o) {
         }
         // The older form: the columns in the extended data, the further columns as texts
         // of their own that it lists (each taken by one main text, itself no column).
-        if (e->columns.type == 0)
+        bool olderColumns = false;
+        for (std::size_t k = dataEnd; k < o.pairs.size() && !olderColumns; ++k)
+            olderColumns = o.pairs[k].code == 1000 && o.pairs[k].value == "ACAD_MTEXT_COLUMN_INFO_BEGIN";
+        if (e->columns.type == 0 && olderColumns)
             later([this](ObjectId self) {
                 auto* m = peekAs<MText>(self);
                 std::vector<Handle> linked;
