@@ -4,12 +4,14 @@
 // definitions and attributes.
 //
 // Text metrics: every text is drawn in the plot's one face, scaled so that
-// its capitals are one height tall. A character advances by its height times
-// the width factor times the face's own advance for it (characterAdvance);
+// its capitals are one height tall (a character the face lacks in a face
+// that has it, at the same scale). A character advances by its height times
+// the width factor times its face's own advance for it (characterAdvance);
 // a line of text stands from its baseline to one height above it. Extents,
 // alignment, the runs of multiline text and its explosion, and the plot's
 // placing of glyphs all use this one measure. Underlines run 0.2 heights
-// below the baseline, overlines 1.2 heights above it.
+// below the baseline, overlines 1.2 heights above it, strike-through lines
+// half a height above it.
 
 #include "cad/entity.h"
 #include "cad/raw_group.h"
@@ -23,7 +25,7 @@ enum class TextHorzMode { left = 0, center = 1, right = 2, aligned = 3, middle =
 enum class TextVertMode { base = 0, bottom = 1, middle = 2, top = 3 };
 
 // Advance of one character in units of the text height (width factor 1), by
-// the plot face (an estimate by the character's kind, 1.0 for wide characters
+// the face that draws it (an estimate by the character's kind, 1.0 for wide characters
 // and 2/3 for others, only where the face cannot be loaded).
 double characterAdvance(wchar_t ch);
 // Width of a string at a height and width factor by the metric rule.
@@ -111,6 +113,16 @@ private:
 // column break ("\N") or when its height is full, the last one holding
 // what is left; dynamic columns are as many as the text needs, each as high
 // as the defined height (auto height) or as its own height says.
+//
+// Lines: each line is spaced from the one above by its tallest character
+// (line spacing style 1, "at least"; style 2 spaces every line by the text
+// height), times the line spacing factor. Stacked text ("\S1/2;", "\S1#2;",
+// "\S1^2;") stands as two pieces of 0.7 text heights, one above the other
+// with a bar between them ("/"), side by side across a diagonal ("#"), or
+// left-aligned without a bar ("^").
+//
+// Sizes are taken up to 1e30 drawing units (heights, widths, factors), so
+// that no layout of a finite text overflows.
 class MText : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -181,6 +193,24 @@ public:
     // Where the file gave the columns: in the text's own groups (written
     // back there) or only in the embedded object data.
     bool columnsInOwnGroups = false;
+    // The form older writers keep: the columns in the extended data of
+    // "ACAD" (kept there and written back with it, with the columns'
+    // defined height), the text's further columns as texts of their own
+    // that the file links to it. A linked text that its main text lists
+    // (columnOf names it, and the main text's linkedColumns holds it) is
+    // laid out and drawn by the main text as its next column: the main
+    // text's contents and then each linked text's, a column break between.
+    bool columnsInExtendedData = false;
+    double extendedDataHeight = 0.0;
+    std::vector<ObjectId> linkedColumns;
+    ObjectId columnOf;
+    // True for a linked column that its main text draws.
+    bool isDrawnByMainText() const;
+    // Takes the columns of the older form from the extended data of "ACAD":
+    // the settings ("ACAD_MTEXT_COLUMN_INFO") and the columns' defined height
+    // ("ACAD_MTEXT_DEFINED_HEIGHT"); gives the handles of the linked column
+    // texts ("ACAD_MTEXT_COLUMNS"). False when the data holds no settings.
+    bool takeColumnsFromExtendedData(std::vector<Handle>& linked);
 
     // Width and height of the written text.
     double actualWidth() const;
@@ -198,6 +228,7 @@ public:
         std::wstring font;
         bool underline = false;
         bool overline = false;
+        bool strikeThrough = false;
         Point2d offset; // start of the baseline relative to the location, in the text's own axes
         int column = 0; // the column it stands in
     };
@@ -206,6 +237,9 @@ public:
     // reference width (or the written width when there is none, or the
     // columns' width) by the written height, placed by the attachment.
     void frame(double& left, double& bottom, double& right, double& top) const;
+    // The margin the background fill and the text frame reach beyond the
+    // frame on every side ((scale - 1) text heights; 0 without either).
+    double backgroundMargin() const;
 
 protected:
     Status subGetGeomExtents(Extents3d& ext) const override;
@@ -217,6 +251,8 @@ protected:
 private:
     // After a transform: the embedded object data's sizes and places follow the text.
     void updateEmbeddedObject(double scaleAlong, double scaleUp);
+    // After a transform: the sizes of the columns in the extended data follow the text.
+    void updateExtendedColumns();
     Point3d location_;
     Vector3d direction_{1, 0, 0};
     Vector3d normal_{0, 0, 1};

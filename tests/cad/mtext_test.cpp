@@ -31,6 +31,34 @@ std::wstring joined(const std::vector<MText::LineRun>& runs) {
     return r;
 }
 
+// The drawing saved, reopened and saved again: the two saves give the same bytes. The first
+// save's bytes in first; the reopened drawing (null when it did not reopen).
+std::unique_ptr<Database> saveReopenSave(const Database& db, std::string& first) {
+    std::string second;
+    EXPECT_EQ(writeDxfBytes(db, first), Status::ok);
+    std::unique_ptr<Database> again = readOpening(first);
+    if (!again) return again;
+    EXPECT_EQ(writeDxfBytes(*again, second), Status::ok);
+    EXPECT_EQ(first, second);
+    return again;
+}
+
+// What an outside reader says of a saved drawing: the errors its audit finds, then for each
+// multiline text m (its columns c) what the statement given prints.
+std::string outsideReaderSays(const std::string& saved, const std::string& eachText) {
+    std::string root = makeSandbox("mtext");
+    std::ofstream(root + "/saved.dxf", std::ios::binary) << saved;
+    std::string said = ezdxfSays(root, R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print("errors", len(doc.audit().errors))
+for m in doc.modelspace().query("MTEXT"):
+    c = m.columns
+    )" + eachText + "\n",
+                                 root + "/saved.dxf");
+    os::reset();
+    return said;
+}
+
 } // namespace
 
 // A code's number ends where the number ends; its ";" is taken only when it
@@ -72,11 +100,10 @@ TEST(MTextCodes, ArgumentsEndWhereTheHostEndsThem) {
         {L"{\\FTXT.shx}AB", L"AB"},
         {L"\\pxqc;AB", L"AB"},
         {L"{\\pi-3,l3,t4}AB", L"AB"},
-        {L"\\S1^2;AB", L"1/2AB"},
-        {L"{\\S1#2}AB", L"1/2AB"},
         {L"\\LAB\\l", L"AB"},
         {L"\\OAB\\o", L"AB"},
         {L"\\KAB\\k", L"AB"},
+        {L"\\S12;AB", L"12AB"},
         {L"X\\PAB", L"X\nAB"},
         {L"X\\XAB", L"X\nAB"},
         {L"X\\~AB", L"X AB"},
@@ -275,34 +302,23 @@ TEST(MTextFile, NewerFormReadsItsOwnGroupsAndSavesWhole) {
         EXPECT_NEAR(runs[1].offset.x, 55, 1e-9);
     }
 
-    std::string first, second;
-    ASSERT_EQ(writeDxfBytes(*db, first), Status::ok);
+    std::string first;
+    std::unique_ptr<Database> again = saveReopenSave(*db, first);
+    ASSERT_TRUE(again);
     for (const char* kept : {"101\r\nEmbedded Object\r\n 70\r\n1\r\n", " 11\r\n10.0\r\n 21\r\n100.0\r\n",
                              " 74\r\n0\r\n", " 90\r\n1\r\n 63\r\n3\r\n", "441\r\n0\r\n", " 75\r\n1\r\n 76\r\n2\r\n",
                              " 50\r\n20.0\r\n 50\r\n20.0\r\n"})
         EXPECT_NE(first.find(kept), std::string::npos) << kept;
-    std::unique_ptr<Database> again = readOpening(first);
-    ASSERT_TRUE(again);
-    ASSERT_EQ(writeDxfBytes(*again, second), Status::ok);
-    EXPECT_EQ(first, second);
     // An outside reader sees the same texts, columns and fill.
     if (std::filesystem::exists("/usr/bin/python3")) {
-        std::string root = makeSandbox("mtext");
-        std::ofstream(root + "/saved.dxf", std::ios::binary) << first;
-        EXPECT_EQ(ezdxfSays(root, R"(import sys, ezdxf
-doc = ezdxf.readfile(sys.argv[1])
-print("errors", len(doc.audit().errors))
-for m in doc.modelspace().query("MTEXT"):
-    c = m.columns
-    print(tuple(m.dxf.text_direction), c and (int(c.column_type), c.count, c.width, c.gutter_width), m.dxf.get("bg_fill"))
-)",
-                            root + "/saved.dxf"),
+        EXPECT_EQ(outsideReaderSays(
+                      first, R"(print(tuple(m.dxf.text_direction), c and (int(c.column_type), c.count, )"
+                             R"(c.width, c.gutter_width), m.dxf.get("bg_fill")))"),
                   "errors 0\n"
                   "(1.0, 0.0, 0.0) (1, 2, 50.0, 5.0) None\n"
                   "(1.0, 0.0, 0.0) (2, 3, 50.0, 5.0) None\n"
                   "(1.0, 0.0, 0.0) None 1\n"
                   "(1.0, 0.0, 0.0) None None\n");
-        os::reset();
     }
     auto reread = entitiesOf<MText>(*again, again->modelSpaceId());
     ASSERT_EQ(reread.size(), 4u);
@@ -372,10 +388,352 @@ TEST(MTextFile, DamagedColumnsAndFillStayFinite) {
         ASSERT_EQ(t->getGeomExtents(e), Status::ok);
         EXPECT_TRUE(std::isfinite(e.maxPoint().x) && std::isfinite(e.minPoint().y));
     }
-    std::string first, second;
-    ASSERT_EQ(writeDxfBytes(*db, first), Status::ok);
-    std::unique_ptr<Database> again = readOpening(first);
+    std::string first;
+    EXPECT_TRUE(saveReopenSave(*db, first));
+}
+
+namespace {
+
+// The boxes of a layout's runs (from the baseline to one height above it) overlap nowhere.
+void expectNoTwoRunsOverlap(const std::vector<MText::LineRun>& runs) {
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (std::size_t k = i + 1; k < runs.size(); ++k) {
+            const MText::LineRun& a = runs[i];
+            const MText::LineRun& b = runs[k];
+            double ax = a.offset.x + textWidth(a.text, a.height, a.widthFactor);
+            double bx = b.offset.x + textWidth(b.text, b.height, b.widthFactor);
+            bool across = a.offset.x < bx - 1e-9 && b.offset.x < ax - 1e-9;
+            bool up = a.offset.y < b.offset.y + b.height - 1e-9 && b.offset.y < a.offset.y + a.height - 1e-9;
+            EXPECT_FALSE(across && up) << std::string(a.text.begin(), a.text.end()) << " and "
+                                       << std::string(b.text.begin(), b.text.end());
+        }
+}
+
+// The straight lines a text draws (bars, diagonals, strike-through lines), as pairs of points.
+std::vector<std::pair<Point3d, Point3d>> strokesOf(const MText& m) {
+    DrawContext ctx;
+    m.worldDraw(ctx);
+    std::vector<std::pair<Point3d, Point3d>> r;
+    for (const auto& p : ctx.primitives())
+        if (p.kind == DrawPrimitive::Kind::polyline && p.points.size() == 2)
+            r.emplace_back(p.points[0], p.points[1]);
+    return r;
+}
+
+} // namespace
+
+// Stacked text stands stacked at 0.7 of the text's height: over a horizontal bar ("/"),
+// beside a diagonal ("#"), or above without a bar ("^"); the text after it starts past it.
+TEST(MTextCodes, StackedTextStandsStacked) {
+    struct Case {
+        const wchar_t* contents;
+        bool bar, diagonal, sideBySide;
+        double ascent; // in text heights
+    };
+    const Case cases[] = {
+        {L"\\S1/2;AB", true, false, false, 1.3},
+        {L"{\\S1#2}AB", false, true, true, 1.15},
+        {L"\\S1^2;AB", false, false, false, 1.3},
+        {L"\\S1\\/2^3;AB", false, false, false, 1.3}, // an escaped "/" is a character of the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contents, c.contents + std::wcslen(c.contents)));
+        auto m = layoutOf(c.contents, 2.0);
+        auto runs = m->layoutLines();
+        ASSERT_EQ(runs.size(), 3u);
+        const MText::LineRun &top = runs[0], &bottom = runs[1], &after = runs[2];
+        EXPECT_EQ(after.text, L"AB");
+        EXPECT_EQ(bottom.text, std::wstring(c.contents).find(L"\\/") != std::wstring::npos ? L"3" : L"2");
+        EXPECT_NEAR(top.height, 1.4, 1e-12);
+        EXPECT_NEAR(bottom.height, 1.4, 1e-12);
+        EXPECT_GT(top.offset.y, bottom.offset.y + bottom.height - 1e-9); // one above the other
+        EXPECT_EQ(top.offset.x < bottom.offset.x - 1e-9, c.sideBySide);
+        EXPECT_NEAR(after.offset.y, -2.0 * c.ascent, 1e-9); // the first line stands below the stack's top
+        expectNoTwoRunsOverlap(runs);
+        auto strokes = strokesOf(*m);
+        ASSERT_EQ(strokes.size(), c.bar || c.diagonal ? 1u : 0u);
+        if (c.bar || c.diagonal) {
+            auto [from, to] = strokes[0];
+            EXPECT_EQ(std::fabs(from.y - to.y) < 1e-9, c.bar);
+            EXPECT_LE(to.x, after.offset.x + 1e-9);
+            if (c.bar) {
+                EXPECT_LT(from.y, top.offset.y);
+                EXPECT_GT(from.y, bottom.offset.y + bottom.height);
+            }
+        }
+    }
+    EXPECT_EQ(stripMTextCodes(L"\\S1#2;"), L"1/2");
+}
+
+// Strike-through runs half a height above the baseline, over its characters only.
+TEST(MTextCodes, StrikeThroughIsDrawn) {
+    auto m = layoutOf(L"ab\\Kcut\\kcd", 2.0);
+    auto runs = m->layoutLines();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(runs[1].strikeThrough);
+    EXPECT_FALSE(runs[0].strikeThrough || runs[2].strikeThrough);
+    auto strokes = strokesOf(*m);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_NEAR(strokes[0].first.y, runs[1].offset.y + 1.0, 1e-9);
+    EXPECT_NEAR(strokes[0].first.x, runs[1].offset.x, 1e-9);
+    EXPECT_NEAR(strokes[0].second.x, runs[2].offset.x, 1e-9);
+}
+
+// Each line is spaced from the one above by its tallest character ("at least"): a taller
+// line stands clear of the line above, and a line after it clear of it; even lines keep the
+// pitch of 5/3 heights times the factor; "exactly" keeps that pitch for every line.
+TEST(MTextLines, EachLineIsSpacedByItsTallestCharacter) {
+    struct Case {
+        const wchar_t* contents;
+        int style;
+        double factor;
+        std::vector<double> baselines;
+    };
+    const double p = 5.0 / 3.0;
+    const Case cases[] = {
+        {L"a\\Pb\\Pc", 1, 1.0, {-1, -1 - p, -1 - 2 * p}},
+        {L"a\\Pb", 1, 2.0, {-1, -1 - 2 * p}},
+        // big: 2 high, 2/3 below; the gap above it 1/3 + 2 + 1/3, below it 2/3 + 1 + 1/3
+        {L"small\\P{\\H2x;big}\\Pafter", 1, 1.0, {-1, -1 - 8.0 / 3, -1 - 8.0 / 3 - 2}},
+        {L"small\\P{\\H2x;big}", 2, 1.0, {-1, -1 - p}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contents, c.contents + std::wcslen(c.contents)));
+        auto m = layoutOf(c.contents, 1.0);
+        m->lineSpacingStyle = c.style;
+        ASSERT_EQ(m->setLineSpacingFactor(c.factor), Status::ok);
+        auto runs = m->layoutLines();
+        ASSERT_EQ(runs.size(), c.baselines.size());
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_NEAR(runs[i].offset.y, c.baselines[i], 1e-9) << i;
+        if (c.style == 1) expectNoTwoRunsOverlap(runs);
+    }
+}
+
+// The older form: column settings in the extended data, a static text's further columns
+// as linked texts, dynamic columns with the whole text in the first. The main texts lay all
+// of it out in their columns, no two words overlapping; the linked texts draw nothing of
+// their own; the extended data saves as read, and follows a transform.
+TEST(MTextFile, OlderFormColumnsFillTheirColumns) {
+    std::unique_ptr<Database> db = readOpening(fixtureBytes("mtext_older_form.dxf"));
+    ASSERT_TRUE(db);
+    auto texts = entitiesOf<MText>(*db, db->modelSpaceId());
+    ASSERT_EQ(texts.size(), 7u);
+    const MText* fixed = texts[0];
+    const MText* dynamic = texts[3];
+    EXPECT_EQ(fixed->columns, (MText::Columns{1, 3, false, false, 30, 5, {}}));
+    EXPECT_EQ(fixed->extendedDataHeight, 20);
+    EXPECT_TRUE(fixed->columnsInExtendedData);
+    EXPECT_EQ(fixed->linkedColumns, (std::vector<ObjectId>{texts[1]->objectId(), texts[2]->objectId()}));
+    EXPECT_EQ(dynamic->columns, (MText::Columns{2, 3, false, false, 20, 4, {10, 10, 0}}));
+    for (const MText* linked : {texts[1], texts[2], texts[4], texts[5]}) {
+        EXPECT_TRUE(linked->isDrawnByMainText());
+        DrawContext ctx;
+        linked->worldDraw(ctx);
+        EXPECT_TRUE(ctx.primitives().empty());
+    }
+
+    struct Case {
+        const MText* text;
+        std::vector<std::wstring> firstWords; // of each column, in order
+        double columnWidth, gutter, height;
+    };
+    const Case cases[] = {
+        {fixed, {L"alpha", L"iota", L"rho"}, 30, 5, 20},
+        {dynamic, {L"one", L"", L""}, 20, 4, 10},
+    };
+    for (const Case& c : cases) {
+        auto runs = c.text->layoutLines();
+        ASSERT_FALSE(runs.empty());
+        expectNoTwoRunsOverlap(runs);
+        std::vector<std::vector<const MText::LineRun*>> byColumn(3);
+        for (const auto& r : runs) {
+            ASSERT_LT(r.column, 3);
+            byColumn[std::size_t(r.column)].push_back(&r);
+            // Within its column's frame.
+            double left = r.column * (c.columnWidth + c.gutter);
+            EXPECT_GE(r.offset.x, left - 1e-9);
+            EXPECT_LE(r.offset.x + textWidth(r.text, r.height, r.widthFactor), left + c.columnWidth + 1e-9)
+                << std::string(r.text.begin(), r.text.end());
+            // The last of dynamic columns of their own heights takes the rest (its height 0).
+            if (c.text == fixed || r.column < 2) {
+                EXPECT_GE(r.offset.y, -c.height - 1e-9);
+            }
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            ASSERT_FALSE(byColumn[k].empty()) << k;
+            if (!c.firstWords[k].empty()) {
+                EXPECT_EQ(byColumn[k][0]->text.rfind(c.firstWords[k], 0), 0u);
+            }
+        }
+        Extents3d e;
+        ASSERT_EQ(c.text->getGeomExtents(e), Status::ok);
+        EXPECT_NEAR(e.maxPoint().x - e.minPoint().x, 3 * c.columnWidth + 2 * c.gutter, 1e-9);
+    }
+    std::wstring all;
+    for (const auto& r : dynamic->layoutLines()) all += r.text;
+    EXPECT_NE(all.find(L"fourteen"), std::wstring::npos);
+
+    std::string first;
+    std::unique_ptr<Database> again = saveReopenSave(*db, first);
     ASSERT_TRUE(again);
-    ASSERT_EQ(writeDxfBytes(*again, second), Status::ok);
-    EXPECT_EQ(first, second);
+    for (const char* kept : {"1000\r\nACAD_MTEXT_COLUMN_INFO_BEGIN\r\n", "1005\r\n31\r\n1005\r\n32\r\n",
+                             "1070\r\n50\r\n1070\r\n3\r\n1040\r\n10.0\r\n1040\r\n10.0\r\n1040\r\n0.0\r\n"})
+        EXPECT_NE(first.find(kept), std::string::npos) << kept;
+    auto reread = entitiesOf<MText>(*again, again->modelSpaceId());
+    ASSERT_EQ(reread.size(), 7u);
+    EXPECT_EQ(reread[0]->columns, fixed->columns);
+    EXPECT_FALSE(reread[0]->columnsInOwnGroups); // written back in the extended data only
+    EXPECT_EQ(reread[0]->layoutLines().size(), fixed->layoutLines().size());
+    if (std::filesystem::exists("/usr/bin/python3")) {
+        EXPECT_EQ(
+            outsideReaderSays(
+                first,
+                "if c: print(int(c.column_type), c.count, c.width, c.gutter_width, len(c.linked_columns))"),
+            "errors 0\n1 3 30.0 5.0 2\n2 3 20.0 4.0 2\n");
+    }
+
+    // Scaled twice: the extended data's sizes follow over a save and a reopen.
+    {
+        ObjectPtr<MText> w(texts[0]->objectId(), OpenMode::forWrite);
+        ASSERT_EQ(w->transformBy(Matrix3d::scaling(2, Point3d(0, 0, 0))), Status::ok);
+    }
+    ASSERT_EQ(writeDxfBytes(*db, first), Status::ok);
+    again = readOpening(first);
+    ASSERT_TRUE(again);
+    const MText* scaled = entitiesOf<MText>(*again, again->modelSpaceId())[0];
+    EXPECT_EQ(scaled->columns, (MText::Columns{1, 3, false, false, 60, 10, {}}));
+    EXPECT_EQ(scaled->extendedDataHeight, 40);
+}
+
+// Damaged older-form data: heights promised and missing, settings without values, links to
+// the text itself, to a line, to a missing handle, and two texts that list each other. Each
+// text opens and is drawn once, finite and within bounds, and two saves give the same bytes.
+TEST(MTextFile, DamagedOlderFormColumnsOpenAndDrawOnce) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto text = [&](const std::string& handle, const std::string& xdata) {
+        return g(0, "MTEXT") + g(5, handle) + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMText") + g(10, "0") +
+               g(20, "0") + g(40, "2.5") + g(41, "10") + g(1, "w" + handle + " x y z") + g(1001, "ACAD") + xdata;
+    };
+    auto links = [&](std::vector<std::string> handles) {
+        std::string s = g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, "47") + g(1070, "9");
+        for (const auto& h : handles) s += g(1005, h);
+        return s + g(1000, "ACAD_MTEXT_COLUMNS_END");
+    };
+    const std::string info = g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") + g(1070, "2") + g(1070, "48") +
+                             g(1040, "1e308") + g(1070, "50") + g(1070, "30000") + g(1040, "5") + g(1070, "76") +
+                             g(1000, "ACAD_MTEXT_COLUMN_INFO_END");
+    std::string entities = text("A0", info + links({"A0", "B0", "C0", "FFFF"})) + g(0, "LINE") + g(5, "B0") +
+                           g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbLine") + g(10, "0") + g(20, "0") +
+                           g(11, "1") + g(21, "1") + text("C0", info + links({"D0"})) +
+                           text("D0", info + links({"C0"}));
+    std::string bytes = g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF");
+    std::unique_ptr<Database> db = readOpening(bytes);
+    ASSERT_TRUE(db);
+    auto texts = entitiesOf<MText>(*db, db->modelSpaceId());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->columns.heights, (std::vector<double>{5}));
+    // The first text takes the third as its column; the fourth, listed by a column, stays a text.
+    EXPECT_TRUE(texts[1]->isDrawnByMainText());
+    EXPECT_FALSE(texts[0]->isDrawnByMainText() || texts[2]->isDrawnByMainText());
+    std::map<std::wstring, int> drawn;
+    for (const MText* t : texts) {
+        DrawContext ctx;
+        t->worldDraw(ctx);
+        EXPECT_LE(ctx.primitives().size(), 20u);
+        for (const auto& p : ctx.primitives()) {
+            ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
+            if (p.kind == DrawPrimitive::Kind::text) ++drawn[p.text.substr(0, 3)];
+        }
+        Extents3d e;
+        ASSERT_EQ(t->getGeomExtents(e), Status::ok);
+        EXPECT_TRUE(std::isfinite(e.maxPoint().x) && std::isfinite(e.minPoint().y));
+    }
+    EXPECT_EQ(drawn, (std::map<std::wstring, int>{{L"wA0", 1}, {L"wC0", 1}, {L"wD0", 1}})); // each text once
+    std::string first;
+    EXPECT_TRUE(saveReopenSave(*db, first));
+}
+
+// A framed text with a fill: the frame and the fill, with their margin, are part of its
+// extents; where the file also keeps the frame as a polyline of its own (listed under
+// "ACAD_MTEXT_TEXT_BORDERS"), the text draws no second frame; without it, it draws its own.
+TEST(MTextBackground, FrameAndFillArePartOfTheExtentsAndOneFrameIsDrawn) {
+    std::unique_ptr<Database> db = readOpening(fixtureBytes("mtext_older_form.dxf"));
+    ASSERT_TRUE(db);
+    const MText* framed = entitiesOf<MText>(*db, db->modelSpaceId())[6];
+    EXPECT_EQ(framed->backgroundFlags, 17);
+    double x0, y0, x1, y1;
+    framed->frame(x0, y0, x1, y1);
+    Extents3d e;
+    ASSERT_EQ(framed->getGeomExtents(e), Status::ok);
+    EXPECT_NEAR(e.minPoint().x, x0 - 1.25, 1e-9);
+    EXPECT_NEAR(e.minPoint().y, y0 - 1.25, 1e-9);
+    EXPECT_NEAR(e.maxPoint().x, x1 + 1.25, 1e-9);
+    EXPECT_NEAR(e.maxPoint().y, y1 + 1.25, 1e-9);
+    auto frames = [](const MText& m) {
+        DrawContext ctx;
+        m.worldDraw(ctx);
+        int n = 0;
+        for (const auto& p : ctx.primitives())
+            n += p.kind == DrawPrimitive::Kind::polyline && p.points.size() == 5;
+        return n;
+    };
+    EXPECT_EQ(frames(*framed), 0);
+    // The border polyline erased: the text draws its frame.
+    for (ObjectId id : static_cast<BlockTableRecord*>(db->peek(db->modelSpaceId()))->entityIds())
+        if (db->peek(id)->isA() != MText::desc()) {
+            ObjectPtr<Entity> border(id, OpenMode::forWrite);
+            ASSERT_EQ(border->erase(), Status::ok);
+        }
+    EXPECT_EQ(frames(*framed), 1);
+    // A frame alone (no fill) reaches as far.
+    auto plain = layoutOf(L"FRAME", 2.0);
+    plain->backgroundFlags = 16;
+    ASSERT_EQ(plain->getGeomExtents(e), Status::ok);
+    plain->frame(x0, y0, x1, y1);
+    EXPECT_NEAR(e.minPoint().x, x0 - 1.0, 1e-9);
+    EXPECT_NEAR(e.maxPoint().y, y1 + 1.0, 1e-9);
+    EXPECT_EQ(frames(*plain), 1);
+}
+
+// Sizes of finite numbers too large to add up (a height of 1.7e308, a "\H" of 300 digits, a
+// column width of 1e308) are taken at the largest size a layout takes: every place stays finite.
+TEST(MTextFile, HugeFiniteSizesLayOutFinite) {
+    struct Case {
+        const char* what;
+        double height;
+        std::wstring contents;
+        double columnWidth;
+    };
+    const Case cases[] = {
+        {"height", 1.7e308, L"big text\\Pnext line", 0},
+        {"\\H", 2.5, L"a \\H" + std::wstring(300, L'9') + L";huge\\Pb", 0},
+        {"\\H relative", 1e300, L"a \\H1e8x;\\W1e300x;huge\\Pb", 0},
+        {"column width", 2.5, L"w w w\\Nw w", 1e308},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = layoutOf(c.contents, c.height);
+        if (c.columnWidth > 0) {
+            m->columns = {1, 2, false, false, c.columnWidth, 1e308, {}};
+            m->definedHeight = 1e308;
+            m->backgroundFlags = 1;
+            m->backgroundScale = 5;
+        }
+        for (const auto& r : m->layoutLines()) {
+            EXPECT_TRUE(std::isfinite(r.offset.x) && std::isfinite(r.offset.y) && std::isfinite(r.height) &&
+                        std::isfinite(textWidth(r.text, r.height, r.widthFactor)));
+        }
+        Extents3d e;
+        ASSERT_EQ(m->getGeomExtents(e), Status::ok);
+        EXPECT_TRUE(std::isfinite(e.minPoint().x) && std::isfinite(e.minPoint().y) &&
+                    std::isfinite(e.maxPoint().x) && std::isfinite(e.maxPoint().y));
+        EXPECT_TRUE(std::isfinite(m->actualWidth()) && std::isfinite(m->actualHeight()));
+        DrawContext ctx;
+        m->worldDraw(ctx);
+        for (const auto& p : ctx.primitives()) {
+            EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
+            for (const auto& q : p.points) EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+        }
+    }
 }

@@ -211,6 +211,22 @@ protected:
         plot(modelToFile(L"C:\\Out\\" + name));
         return linuxPath(L"C:\\Out\\" + name);
     }
+    // Model space plotted by its extents, scaled to fit and centred, into a file.
+    void plotExtents(const std::wstring& device, const std::wstring& media, const std::wstring& file) {
+        withLayout([&](Layout* layout) {
+            ASSERT_EQ(v.setPlotCfgName(layout, device), Status::ok);
+            ASSERT_EQ(v.setCanonicalMediaName(layout, media), Status::ok);
+            ASSERT_EQ(v.setPlotType(layout, PlotType::extents), Status::ok);
+            ASSERT_EQ(v.setPlotCentered(layout, true), Status::ok);
+            ASSERT_EQ(v.setUseStandardScale(layout, true), Status::ok);
+            ASSERT_EQ(v.setStdScaleType(layout, StdScaleType::scaleToFit), Status::ok);
+        });
+        // The plot area answered "E", which asks for no window.
+        std::vector<std::wstring> answers = modelToFile(file);
+        answers[8] = L"E";
+        answers.erase(answers.begin() + 9, answers.begin() + 11);
+        plot(answers);
+    }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
     // Model space's A1 window plotted with a device of the golden set: the file's bytes.
     std::string plotWithDevice(const char* pc3, const wchar_t* device, const char* pmp,
@@ -1028,6 +1044,178 @@ TEST_F(PlotLook, MultilineTextsPlotWholeInTheirColumnsAndColours) {
     EXPECT_EQ(text(wordsIn(0, 290, 60, 301)), "FILLED");
 }
 
+// Symbols and format codes of multiline text as the host draws them: the diameter sign of
+// "%%c" from a face that has it (the plot face lacks it), a strike-through line, fractions
+// stacked over a bar, across a diagonal and in the tolerance form, and a taller line clear of
+// the line above.
+TEST_F(PlotLook, MultilineSymbolsStacksAndTallLinesLookAsTheHostDrawsThem) {
+    // The plot face lacks the diameter sign: a face that has it draws it, not the box of a
+    // missing character (what a character no face has gets).
+    EXPECT_EQ(plot::faceGlyph(wchar_t(0x10FFFD)).index, 0u);
+    plot::FaceGlyph diameter = plot::faceGlyph(L'\u2300');
+    EXPECT_TRUE(diameter.measured);
+    EXPECT_NE(diameter.index, 0u);
+    EXPECT_GT(diameter.advance, 0.3);
+
+    pngDevice();
+    auto* m = new MText;
+    m->setLocation(Point3d(10, 130, 0));
+    m->setTextHeight(10);
+    m->setContents(L"%%c20 \\KCUT\\k \\S1/2; \\S3^4; \\S5#6;\\P{\\H2x;Big}");
+    add(m);
+    // 200 x 141.6 drawing units on 847 x 600 pixels.
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 200, 141.6);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\symbols.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\symbols.png"));
+    ASSERT_TRUE(pic.ok());
+    // The rows with ink make two bands with white between them: the first line and "Big".
+    std::vector<int> rows;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            if (plottest::isBlack(pic.pixel(x, y))) {
+                rows.push_back(y);
+                break;
+            }
+    ASSERT_FALSE(rows.empty());
+    int bands = 1, widestGap = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i] > rows[i - 1] + 1) {
+            ++bands;
+            widestGap = std::max(widestGap, rows[i] - rows[i - 1] - 1);
+        }
+    EXPECT_EQ(bands, 2);
+    EXPECT_GE(widestGap, 8); // about 3.3 drawing units
+    // The diameter sign is inked where it stands: the first 0.8 heights of the line.
+    const double px = 847 / 200.0;
+    int inked = 0;
+    for (int y = int((141.6 - 127) * px); y < int((141.6 - 117) * px); ++y)
+        for (int x = int(10 * px); x < int(18 * px); ++x) inked += plottest::isBlack(pic.pixel(x, y));
+    EXPECT_GT(inked, 50);
+}
+
+// Multiline texts of huge finite sizes beside a line plot by extents: no size overflows into
+// the plot's scale.
+TEST_F(PlotLook, MultilineTextsOfHugeSizesPlotByExtents) {
+    pngDevice();
+    line(0, 0, 100, 100, 1);
+    auto* tall = new MText;
+    tall->setLocation(Point3d(200, 0, 0));
+    tall->setTextHeight(1.7e308);
+    tall->setContents(L"tall\\Pline");
+    add(tall);
+    auto* coded = new MText;
+    coded->setLocation(Point3d(-200, 0, 0));
+    coded->setContents(L"a \\H" + std::wstring(300, L'9') + L";b");
+    add(coded);
+    auto* wide = new MText;
+    wide->setLocation(Point3d(0, -200, 0));
+    wide->setContents(L"w\\Nw");
+    wide->columns = {1, 2, false, false, 1e308, 1e308, {}};
+    add(wide);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plotExtents(L"K_PNG.pc3", kA1Png, L"C:\\Out\\huge.png");
+    EXPECT_TRUE(os::exists(L"C:\\Out\\huge.png")) << os::toUtf8(commandLineText());
+    EXPECT_EQ(commandLineText().find(L"The plot scale is not valid."), std::wstring::npos);
+}
+
+// A framed text with a fill plotted by its extents: its frame stands whole on the sheet, its
+// four sides drawn.
+TEST_F(PlotLook, FramedMultilineTextPlotsItsWholeFrameByExtents) {
+    pngDevice();
+    auto* m = new MText;
+    m->setLocation(Point3d(0, 0, 0));
+    m->setTextHeight(10);
+    m->setContents(L"FRAMED");
+    m->backgroundFlags = 1 | 16;
+    m->backgroundColorIndex = 3;
+    m->backgroundScale = 2;
+    add(m);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plotExtents(L"K_PNG.pc3", kA1Png, L"C:\\Out\\framed.png");
+    plottest::Picture pic(linuxPath(L"C:\\Out\\framed.png"));
+    ASSERT_TRUE(pic.ok());
+    // The frame's sides: the outermost columns and rows with ink are lines along the frame.
+    int left = pic.width(), right = -1, top = pic.height(), bottom = -1;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            if (plottest::isBlack(pic.pixel(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom);
+    auto inkedAlong = [&](int x0, int y0, int dx, int dy, int n) {
+        int inked = 0;
+        for (int i = 0; i < n; ++i) inked += plottest::isBlack(pic.pixel(x0 + dx * i, y0 + dy * i));
+        return inked;
+    };
+    const int across = right - left + 1, down = bottom - top + 1;
+    EXPECT_GT(inkedAlong(left, top, 0, 1, down), down * 9 / 10);
+    EXPECT_GT(inkedAlong(right, top, 0, 1, down), down * 9 / 10);
+    EXPECT_GT(inkedAlong(left, top, 1, 0, across), across * 9 / 10);
+    EXPECT_GT(inkedAlong(left, bottom, 1, 0, across), across * 9 / 10);
+}
+
+// Columns in the form older writers keep, opened from a drawing: static columns each with its
+// own linked text, dynamic columns with the whole text in the first. An outside reader finds
+// every column's words in that column's frame, in order, no two words overlapping.
+TEST_F(PlotLook, OlderFormColumnsFillTheirColumns) {
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\In\\columns.dxf", fixture("cad/mtext_older_form.dxf")), os::Status::ok);
+    std::wstring message;
+    ASSERT_EQ(docManager().openDocument(L"C:\\In\\columns.dxf", doc_, &message), Status::ok) << os::toUtf8(message);
+    ASSERT_EQ(docManager().setCurDocument(doc_, true), Status::ok);
+    db_ = doc_->database();
+    // The window 130 x 130 around the texts, centred on the A1 sheet: 594 / 130 paper units a unit.
+    prepare(L"K_PDF.pc3", kA1, -10, -20, 120, 110);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\columns.pdf"));
+    const std::string pdf = linuxPath(L"C:\\Out\\columns.pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << os::toUtf8(commandLineText());
+    const double pt = 72 / 25.4, k = 594 / 130.0;
+    std::vector<PdfWord> words = pdfWords(pdf);
+    // Drawing coordinates of a word's box.
+    auto drawingX = [&](double x) { return (x / pt - 420.5) / k + 55; };
+    auto drawingY = [&](double y) { return (297 - y / pt) / k + 45; };
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            const PdfWord &a = words[i], &b = words[j];
+            bool overlap = a.x0 < b.x1 - 0.1 && b.x0 < a.x1 - 0.1 && a.y0 < b.y1 - 0.1 && b.y0 < a.y1 - 0.1;
+            EXPECT_FALSE(overlap) << a.text << " and " << b.text;
+        }
+    struct Column {
+        double left, right, top, bottom;
+        std::string words;
+    };
+    const Column columns[] = {
+        {0, 30, 100, 80, "alpha beta gamma delta epsilon zeta eta theta"},
+        {35, 65, 100, 80, "iota kappa lambda mu nu xi omicron pi"},
+        {70, 100, 100, 80, "rho sigma tau upsilon phi chi psi omega"},
+        {0, 20, 50, 40, "one two three four"},
+        {24, 44, 50, 40, "five six seven eight"},
+        {48, 68, 50, 20, "nine ten eleven twelve thirteen fourteen"},
+    };
+    std::size_t placed = 0;
+    for (const Column& c : columns) {
+        std::vector<PdfWord> in;
+        for (const PdfWord& w : words)
+            if (drawingX(w.x0) > c.left - 0.5 && drawingX(w.x1) < c.right + 0.5 && drawingY(w.y0) < c.top + 1 &&
+                drawingY(w.y1) > c.bottom - 1)
+                in.push_back(w);
+        std::sort(in.begin(), in.end(), [](const PdfWord& a, const PdfWord& b) {
+            return std::fabs(a.y0 - b.y0) > 1 ? a.y0 < b.y0 : a.x0 < b.x0;
+        });
+        std::string read;
+        for (const PdfWord& w : in) read += (read.empty() ? "" : " ") + w.text;
+        EXPECT_EQ(read, c.words);
+        placed += in.size();
+    }
+    // Every word is in one of the columns, but the framed text's.
+    EXPECT_EQ(placed + 1, words.size());
+}
+
 TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {
     pngDevice();
     const double q = 100 / std::sqrt(2.0); // 45 degrees on a radius of 100
@@ -1643,20 +1831,8 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
         ASSERT_EQ(docManager().openDocument(L"C:\\In\\" + c.name + L".dxf", doc_, &message), Status::ok)
             << os::toUtf8(message);
         db_ = doc_->database();
-        withLayout([&](Layout* layout) {
-            ASSERT_EQ(v.setPlotCfgName(layout, L"K_PDF.pc3"), Status::ok);
-            ASSERT_EQ(v.setCanonicalMediaName(layout, kA1), Status::ok);
-            ASSERT_EQ(v.setPlotType(layout, PlotType::extents), Status::ok);
-            ASSERT_EQ(v.setPlotCentered(layout, true), Status::ok);
-            ASSERT_EQ(v.setUseStandardScale(layout, true), Status::ok);
-            ASSERT_EQ(v.setStdScaleType(layout, StdScaleType::scaleToFit), Status::ok);
-        });
-        // Plotted as "Extents": the plot area answered "E", which asks for no window.
         const std::wstring pdf = L"C:\\Out\\" + c.name + L".pdf";
-        std::vector<std::wstring> answers = modelToFile(pdf);
-        answers[8] = L"E";
-        answers.erase(answers.begin() + 9, answers.begin() + 11);
-        plot(answers);
+        plotExtents(L"K_PDF.pc3", kA1, pdf);
         ASSERT_TRUE(os::exists(pdf)) << os::toUtf8(commandLineText());
         std::vector<Rgb> fills;
         auto all = pdfStrokes(linuxPath(pdf), &fills);

@@ -106,14 +106,18 @@ double picturePixelsPerUnit(const Sheet& sheet);
 // decoded. The caller destroys the surface.
 void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight);
 
-// A character's glyph in the plot face and its advance in text heights at width factor 1
-// (the face drawn at capitalScale()). Not measured when the face cannot be loaded or has no
-// single glyph for the character. Texts are laid out by this measure (characterAdvance) and
-// drawn with their glyphs placed by it.
+// A character's glyph and its advance in text heights at width factor 1 (the face drawn at
+// capitalScale()): in the plot face, or where the plot face lacks the character, in a
+// fallback face that fontconfig finds for it (face > 0), or as an equivalent character one of
+// them has (the diameter sign as the empty-set sign); else the plot face's box of a missing
+// character. Not measured when the face cannot be loaded or has no single glyph for the
+// character. Texts are laid out by this measure (characterAdvance) and drawn with their glyphs
+// placed by it.
 struct FaceGlyph {
     unsigned long index = 0;
     double advance = 0.0;
     bool measured = false;
+    int face = 0; // 0: the plot face; k: the k-th fallback face
 };
 FaceGlyph faceGlyph(wchar_t ch);
 

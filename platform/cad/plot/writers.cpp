@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -47,6 +48,31 @@ cairo_scaled_font_t*& measureSlot() {
     return font;
 }
 
+// Faces that have the characters the plot face lacks, found by fontconfig, each with its
+// scaled font that measures advances. Filled under the lock of faceGlyph; a slot once
+// filled stays as it is, so that a face a glyph names is read without the lock.
+struct FallbackFace {
+    cairo_font_face_t* face = nullptr;
+    cairo_scaled_font_t* measure = nullptr;
+    std::string family;
+};
+constexpr std::size_t kFallbackFaces = 16;
+struct FallbackFaces {
+    std::array<FallbackFace, kFallbackFaces> slots;
+    std::size_t used = 0;
+};
+FallbackFaces& fallbackFaces() {
+    static FallbackFaces faces;
+    return faces;
+}
+
+// The installed outline fonts in fontconfig's order of preference for sans-serif text, read
+// once (null when fontconfig has none). Used under the lock of faceGlyph.
+FcFontSet*& preferredFontsSlot() {
+    static FcFontSet* fonts = nullptr;
+    return fonts;
+}
+
 // The font caches of cairo and fontconfig are emptied when the process ends, so that leak
 // checkers see nothing left behind.
 void releaseAtExit() {
@@ -54,6 +80,15 @@ void releaseAtExit() {
     if (registered) return;
     registered = true;
     std::atexit([] {
+        FallbackFaces& fallback = fallbackFaces();
+        for (std::size_t i = 0; i < fallback.used; ++i) {
+            if (fallback.slots[i].measure) cairo_scaled_font_destroy(fallback.slots[i].measure);
+            if (fallback.slots[i].face) cairo_font_face_destroy(fallback.slots[i].face);
+            fallback.slots[i] = FallbackFace();
+        }
+        fallback.used = 0;
+        if (preferredFontsSlot()) FcFontSetDestroy(preferredFontsSlot());
+        preferredFontsSlot() = nullptr;
         if (measureSlot()) cairo_scaled_font_destroy(measureSlot());
         measureSlot() = nullptr;
         if (faceSlot()) cairo_font_face_destroy(faceSlot());
@@ -183,10 +218,12 @@ void setTextFont(cairo_t* cr) {
     cairo_font_options_destroy(o);
 }
 
-// The plot face at the size that makes its capitals one unit tall: a text's height is the
-// height of its capitals. Measured once on the "H" (flat top, on the baseline).
-void setTextFontAtCapitalHeight(cairo_t* cr) {
+// The face of a glyph (0: the plot face, k: the k-th fallback face) at the size that makes
+// the plot face's capitals one unit tall: a text's height is the height of its capitals.
+// Measured once on the "H" (flat top, on the baseline).
+void setTextFontAtCapitalHeight(cairo_t* cr, int face = 0) {
     setTextFont(cr);
+    if (face > 0) cairo_set_font_face(cr, fallbackFaces().slots[std::size_t(face - 1)].face);
     cairo_set_font_size(cr, capitalScale());
 }
 
@@ -194,18 +231,23 @@ void setTextFontAtCapitalHeight(cairo_t* cr) {
 // along the baseline by characterAdvance, the measure by which texts are laid out (in text
 // heights, the unit of the text's own axes), with the characters and their clusters so that
 // readers of a PDF get the text back. Control characters advance but draw nothing.
+// A text's glyphs come in runs of one face each: the plot face, or a fallback face for the
+// characters it lacks.
 struct PlacedText {
+    int face = 0;
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string utf8;
 };
 
-PlacedText placeGlyphs(const std::wstring& text) {
-    PlacedText placed;
+std::vector<PlacedText> placeGlyphs(const std::wstring& text) {
+    std::vector<PlacedText> runs;
     double x = 0.0;
     for (wchar_t ch : text) {
         FaceGlyph g = faceGlyph(ch);
         if (g.measured && unsigned(ch) >= 0x20) {
+            if (runs.empty() || runs.back().face != g.face) runs.push_back(PlacedText{g.face, {}, {}, {}});
+            PlacedText& placed = runs.back();
             std::string bytes = os::toUtf8(std::wstring(1, ch));
             placed.glyphs.push_back(cairo_glyph_t{g.index, x, 0.0});
             placed.clusters.push_back(cairo_text_cluster_t{int(bytes.size()), 1});
@@ -213,7 +255,7 @@ PlacedText placeGlyphs(const std::wstring& text) {
         }
         x += characterAdvance(ch);
     }
-    return placed;
+    return runs;
 }
 
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
@@ -527,12 +569,12 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
                               d.x(item.pos.x), d.y(item.pos.y));
             cairo_set_matrix(cr, &m);
-            setTextFontAtCapitalHeight(cr);
-            PlacedText placed = placeGlyphs(item.text);
-            if (!placed.glyphs.empty())
+            for (const PlacedText& placed : placeGlyphs(item.text)) {
+                setTextFontAtCapitalHeight(cr, placed.face);
                 cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
                                        int(placed.glyphs.size()), placed.clusters.data(),
                                        int(placed.clusters.size()), cairo_text_cluster_flags_t(0));
+            }
             break;
         }
         case SheetItem::Kind::image: {
@@ -746,9 +788,10 @@ std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
     cairo_set_matrix(cr, &m);
-    setTextFontAtCapitalHeight(cr);
-    PlacedText placed = placeGlyphs(item.text);
-    cairo_glyph_path(cr, placed.glyphs.data(), int(placed.glyphs.size()));
+    for (const PlacedText& placed : placeGlyphs(item.text)) {
+        setTextFontAtCapitalHeight(cr, placed.face);
+        cairo_glyph_path(cr, placed.glyphs.data(), int(placed.glyphs.size()));
+    }
     cairo_identity_matrix(cr);
     cairo_path_t* path = cairo_copy_path_flat(cr);
     Path cur;
@@ -951,25 +994,28 @@ double capitalScale() {
 
 namespace {
 
-// The plot face's glyph of a character, measured at a large size, where the outline's advances
-// are exact: one em of the face is kMeasureEm units, and the face is drawn at capitalScale()
-// text heights. Called under the lock of faceGlyph.
-FaceGlyph measureGlyph(wchar_t ch) {
-    constexpr double kMeasureEm = 1000.0;
+// One em of a face is kMeasureEm units where glyphs are measured.
+constexpr double kMeasureEm = 1000.0;
+
+// A face at the size that measures advances, without hinting: the outline's advances are exact.
+cairo_scaled_font_t* measuringFont(cairo_font_face_t* face) {
+    const double scale = capitalScale();
+    cairo_matrix_t size, ctm;
+    cairo_matrix_init_scale(&size, kMeasureEm * scale, kMeasureEm * scale);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &ctm, o);
+    cairo_font_options_destroy(o);
+    return font;
+}
+
+// A character's glyph in one measuring font: glyph 0 where the font lacks it (the box of a
+// missing character).
+FaceGlyph glyphIn(cairo_scaled_font_t* font, wchar_t ch) {
     FaceGlyph g;
-    if (!measureSlot()) {
-        const double scale = capitalScale();
-        cairo_matrix_t size, ctm;
-        cairo_matrix_init_scale(&size, kMeasureEm * scale, kMeasureEm * scale);
-        cairo_matrix_init_identity(&ctm);
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-        measureSlot() = cairo_scaled_font_create(static_cast<cairo_font_face_t*>(plotFontFace()), &size, &ctm, o);
-        cairo_font_options_destroy(o);
-    }
-    cairo_scaled_font_t* font = measureSlot();
-    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return g;
+    if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return g;
     std::string utf8 = os::toUtf8(std::wstring(1, ch));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
@@ -986,6 +1032,100 @@ FaceGlyph measureGlyph(wchar_t ch) {
         }
     }
     cairo_glyph_free(glyphs);
+    return g;
+}
+
+bool hasGlyph(const FaceGlyph& g) {
+    return g.measured && g.index != 0;
+}
+
+// The preferred fonts (see preferredFontsSlot), read on first use.
+FcFontSet* preferredFonts() {
+    static bool tried = false;
+    if (tried) return preferredFontsSlot();
+    tried = true;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:scalable=true"));
+    if (!pattern) return nullptr;
+    FcResult result = FcResultNoMatch;
+    if (FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+        FcDefaultSubstitute(pattern);
+        preferredFontsSlot() = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    }
+    FcPatternDestroy(pattern);
+    return preferredFontsSlot();
+}
+
+// The family of the first preferred font that has the character ("" when none has it).
+std::string familyWith(wchar_t ch) {
+    FcFontSet* fonts = preferredFonts();
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        FcChar8* name = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, FcChar32(ch)) &&
+            FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch && name)
+            return reinterpret_cast<const char*>(name);
+    }
+    return "";
+}
+
+// A character's glyph in a fallback face (its number in the glyph), made for the family that
+// fontconfig finds for it when no face made so far has it.
+FaceGlyph fallbackGlyph(wchar_t ch) {
+    FallbackFaces& fallback = fallbackFaces();
+    for (std::size_t i = 0; i < fallback.used; ++i) {
+        FaceGlyph g = glyphIn(fallback.slots[i].measure, ch);
+        if (hasGlyph(g)) {
+            g.face = int(i + 1);
+            return g;
+        }
+    }
+    std::string family = familyWith(ch);
+    if (family.empty() || fallback.used == kFallbackFaces) return {};
+    for (std::size_t i = 0; i < fallback.used; ++i)
+        if (fallback.slots[i].family == family) return {}; // that face was tried above
+    FallbackFace made;
+    made.family = family;
+    made.face = cairo_toy_font_face_create(family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    made.measure = measuringFont(made.face);
+    FaceGlyph g = glyphIn(made.measure, ch);
+    if (!hasGlyph(g)) {
+        cairo_scaled_font_destroy(made.measure);
+        cairo_font_face_destroy(made.face);
+        return {};
+    }
+    fallback.slots[fallback.used++] = made;
+    g.face = int(fallback.used);
+    return g;
+}
+
+// Characters drawn as another where no face has them: the diameter sign as the empty-set
+// sign or the slashed O.
+const std::vector<wchar_t>& equivalentsOf(wchar_t ch) {
+    static const std::map<wchar_t, std::vector<wchar_t>> table = {{L'\u2300', {L'\u2205', L'\u00D8'}}};
+    static const std::vector<wchar_t> none;
+    auto it = table.find(ch);
+    return it == table.end() ? none : it->second;
+}
+
+// A character's glyph, measured at a large size where the outline's advances are exact (one
+// em is kMeasureEm units, the face drawn at capitalScale() text heights): in the plot face;
+// where it lacks the character, in a fallback face that has it; then as an equivalent
+// character; else the plot face's box of a missing character. Called under the lock of
+// faceGlyph.
+FaceGlyph measureGlyph(wchar_t ch) {
+    releaseAtExit();
+    if (!measureSlot()) measureSlot() = measuringFont(static_cast<cairo_font_face_t*>(plotFontFace()));
+    FaceGlyph g = glyphIn(measureSlot(), ch);
+    if (hasGlyph(g) || unsigned(ch) < 0x20) return g;
+    FaceGlyph other = fallbackGlyph(ch);
+    if (hasGlyph(other)) return other;
+    for (wchar_t eq : equivalentsOf(ch)) {
+        FaceGlyph e = glyphIn(measureSlot(), eq);
+        if (hasGlyph(e)) return e;
+        e = fallbackGlyph(eq);
+        if (hasGlyph(e)) return e;
+    }
     return g;
 }
 

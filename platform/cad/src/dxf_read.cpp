@@ -1199,6 +1199,24 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 if (p.code == 41 && !find(own, 46)) size(p, e->definedHeight);
             }
         }
+        // The older form: the columns in the extended data, the further columns as texts
+        // of their own that it lists (each taken by one main text, itself no column).
+        bool olderColumns = false;
+        for (std::size_t k = dataEnd; k < o.pairs.size() && !olderColumns; ++k)
+            olderColumns = o.pairs[k].code == 1000 && o.pairs[k].value == "ACAD_MTEXT_COLUMN_INFO_BEGIN";
+        if (e->columns.type == 0 && olderColumns)
+            later([this](ObjectId self) {
+                auto* m = peekAs<MText>(self);
+                std::vector<Handle> linked;
+                if (!m || m->columns.type != 0 || !m->takeColumnsFromExtendedData(linked)) return;
+                for (Handle h : linked) {
+                    ObjectId id = db_->idFromHandle(h);
+                    auto* t = id == self ? nullptr : peekAs<MText>(id);
+                    if (!t || !t->columnOf.isNull()) continue;
+                    t->columnOf = self;
+                    m->linkedColumns.push_back(id);
+                }
+            });
         return e;
     }
     if (t == "INSERT") {

@@ -32,16 +32,18 @@ bool isWide(wchar_t c) {
            (u >= 0xFFE0 && u <= 0xFFE6);
 }
 
-// A line drawn along part of a text, between two character positions: under the
-// characters, or over them.
-struct TextLine {
-    std::size_t from = 0, to = 0;
-    bool over = false;
-};
-
-// Where underlines and overlines run, in text heights above the baseline.
+// Where underlines, overlines and strike-through lines run, in text heights above the
+// baseline.
 constexpr double kUnderlineAt = -0.2;
 constexpr double kOverlineAt = 1.2;
+constexpr double kStrikeAt = 0.5;
+
+// A line drawn along part of a text, between two character positions, at a height above
+// the baseline (in text heights).
+struct TextLine {
+    std::size_t from = 0, to = 0;
+    double at = kUnderlineAt;
+};
 
 // The special characters of single-line text: %%d degree, %%c diameter,
 // %%p plus-minus, %%% percent; %%u and %%o switch underline and overline on
@@ -51,7 +53,8 @@ std::wstring expandSpecials(const std::wstring& s, std::vector<TextLine>* lines 
     bool on[2] = {false, false}; // underline, overline
     std::size_t from[2] = {0, 0};
     auto toggle = [&](int k) {
-        if (on[k] && lines && r.size() > from[k]) lines->push_back({from[k], r.size(), k == 1});
+        if (on[k] && lines && r.size() > from[k])
+            lines->push_back({from[k], r.size(), k == 1 ? kOverlineAt : kUnderlineAt});
         on[k] = !on[k];
         from[k] = r.size();
     };
@@ -82,7 +85,7 @@ void drawTextLine(DrawContext& ctx, const Point3d& position, const Vector3d& alo
     for (std::size_t i = 0; i < text.size(); ++i) x[i + 1] = x[i] + characterAdvance(text[i]);
     Vector3d slant = along.isZeroLength() ? Vector3d() : along.normal() * (up.length() * std::tan(oblique));
     for (const TextLine& l : lines) {
-        double y = l.over ? kOverlineAt : kUnderlineAt;
+        double y = l.at;
         Point3d base = position + up * y + slant * y;
         ctx.polyline(std::vector<Point3d>{base + along * x[std::min(l.from, text.size())],
                                           base + along * x[std::min(l.to, text.size())]});
@@ -302,12 +305,23 @@ struct RunFormat {
     std::wstring font;
     bool underline = false;
     bool overline = false;
+    bool strike = false;
     bool operator==(const RunFormat&) const = default;
 };
 
+// Stacked text: two pieces, one above the other across a bar ('/'), side by side across a
+// diagonal ('#'), or above each other without a bar ('^').
+struct Stack {
+    std::wstring top, bottom;
+    wchar_t kind = 0; // 0: no stack
+};
+
+// A run of text in one format, or a stack (its text empty).
 struct Run {
     std::wstring text;
     RunFormat fmt;
+    Stack stack;
+    bool isStack() const { return stack.kind != 0; }
 };
 
 // Horizontal alignment of a paragraph's lines in the text's frame.
@@ -378,6 +392,15 @@ std::optional<ParaAlign> paragraphAlignment(const std::wstring& arg) {
     return r;
 }
 
+// The largest size (height, width, factor) a layout takes: sums and products of a few of
+// them stay finite.
+constexpr double kMaxSize = 1e30;
+
+// A size as the layout takes it: finite, positive and at most kMaxSize; 0 for any other.
+double clampSize(double v) {
+    return std::isfinite(v) && v > 0 ? std::min(v, kMaxSize) : 0.0;
+}
+
 // Paragraphs of runs.
 std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
     std::vector<Paragraph> paras(1);
@@ -387,10 +410,11 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
     std::vector<RunFormat> stack;
     std::size_t unsaved = 0;
     RunFormat cur;
-    cur.height = baseHeight;
+    cur.height = clampSize(baseHeight);
     auto emit = [&](const std::wstring& t) {
         auto& para = paras.back().runs;
-        if (para.empty() || !(para.back().fmt == cur)) para.push_back({L"", cur});
+        if (para.empty() || para.back().isStack() || !(para.back().fmt == cur))
+            para.push_back({L"", cur, {}});
         para.back().text += t;
     };
     // A new paragraph keeps the alignment of the one before.
@@ -448,7 +472,12 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
         case L'l': cur.underline = false; break;
         case L'O': cur.overline = true; break;
         case L'o': cur.overline = false; break;
-        case L'K': case L'k': break;
+        case L'K':
+            cur.strike = true;
+            break;
+        case L'k':
+            cur.strike = false;
+            break;
         case L'f': case L'F': {
             std::wstring arg = readTextArg(s, i);
             cur.font = arg.substr(0, arg.find(L'|'));
@@ -463,7 +492,7 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
             if (!v) break;
             double& target = code == L'H' ? cur.height : cur.widthFactor;
             double r = relative ? target * *v : *v;
-            if (r > 0 && std::isfinite(r)) target = r;
+            if (r > 0 && std::isfinite(r)) target = std::min(r, kMaxSize);
             break;
         }
         case L'Q': {
@@ -510,11 +539,29 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
             break;
         }
         case L'S': {
-            // Stacked text "a^b", "a/b", "a#b": written as a/b.
+            // Stacked text "a/b", "a#b", "a^b": split at the first of those not escaped by
+            // "\\"; without one, the text as it stands.
             std::wstring arg = readTextArg(s, i);
-            for (auto& ch : arg)
-                if (ch == L'^' || ch == L'#') ch = L'/';
-            emit(arg);
+            Stack stack;
+            std::wstring piece;
+            for (std::size_t k = 0; k < arg.size(); ++k) {
+                wchar_t ch = arg[k];
+                if (ch == L'\\' && k + 1 < arg.size()) {
+                    piece += arg[++k];
+                } else if (!stack.kind && (ch == L'/' || ch == L'#' || ch == L'^')) {
+                    stack.kind = ch;
+                    stack.top = piece;
+                    piece.clear();
+                } else {
+                    piece += ch;
+                }
+            }
+            if (!stack.kind) {
+                emit(piece);
+                break;
+            }
+            stack.bottom = piece;
+            paras.back().runs.push_back({L"", cur, stack});
             break;
         }
         case L'U':
@@ -532,8 +579,6 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
     return paras;
 }
 
-double runWidth(const Run& r) { return textWidth(r.text, r.fmt.height, r.fmt.widthFactor); }
-
 } // namespace
 
 std::wstring stripMTextCodes(const std::wstring& contents) {
@@ -541,7 +586,7 @@ std::wstring stripMTextCodes(const std::wstring& contents) {
     auto paras = parseMText(contents, 1.0);
     for (std::size_t p = 0; p < paras.size(); ++p) {
         if (p) out += L'\n';
-        for (const auto& r : paras[p].runs) out += r.text;
+        for (const auto& r : paras[p].runs) out += r.isStack() ? r.stack.top + L"/" + r.stack.bottom : r.text;
     }
     return out;
 }
@@ -604,31 +649,91 @@ std::wstring MText::text() const { return stripMTextCodes(contents_); }
 
 namespace {
 
-// The layout of a multiline text: its runs and its frame.
+// A straight line a layout draws (the bar or diagonal of a stack), in the text's own axes
+// relative to its location.
+struct Stroke {
+    Point2d from, to;
+    Color color;
+    bool hasColor = false;
+};
+
+// The layout of a multiline text: its runs, its strokes and its frame.
 struct MTextLayout {
     std::vector<MText::LineRun> runs;
+    std::vector<Stroke> strokes;
     double left = 0, bottom = 0, right = 0, top = 0;
 };
 
-// A finite value of at least zero, or zero.
-double sizeOrZero(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
+// The pieces of a stack are this part of the text's height; their places, in text heights
+// above the baseline: the pieces over and under a bar (and of the tolerance form), the bar,
+// and the pieces beside a diagonal, which runs kDiagonalWidth text heights across.
+constexpr double kStackScale = 0.7;
+constexpr double kStackTopAt = 0.6, kStackBottomAt = -0.4, kStackBarAt = 0.45;
+constexpr double kDiagonalTopAt = 0.45, kDiagonalBottomAt = -0.25, kDiagonalWidth = 0.4;
+// Room left on either side of a stack over a bar, in text heights.
+constexpr double kStackPad = 0.1;
+
+double pieceWidth(const std::wstring& s, const RunFormat& f) {
+    return textWidth(s, f.height * kStackScale, f.widthFactor);
+}
+
+double runWidth(const Run& r) {
+    if (!r.isStack()) return textWidth(r.text, r.fmt.height, r.fmt.widthFactor);
+    double h = r.fmt.height, top = pieceWidth(r.stack.top, r.fmt), bottom = pieceWidth(r.stack.bottom, r.fmt);
+    if (r.stack.kind == L'#') return top + kDiagonalWidth * h + bottom;
+    return std::max(top, bottom) + 2 * kStackPad * h;
+}
+
+// How far a run reaches above and below its baseline.
+double runAscent(const Run& r) {
+    if (!r.isStack()) return r.fmt.height;
+    return r.fmt.height * ((r.stack.kind == L'#' ? kDiagonalTopAt : kStackTopAt) + kStackScale);
+}
+double runDescent(const Run& r) {
+    if (!r.isStack()) return r.fmt.height / 3;
+    return r.fmt.height * -(r.stack.kind == L'#' ? kDiagonalBottomAt : kStackBottomAt);
+}
+
+// True when contents end with a column break ("\\N", not an escaped backslash and "N").
+bool endsWithColumnBreak(const std::wstring& s) {
+    if (s.size() < 2 || s.back() != L'N') return false;
+    std::size_t slashes = 0;
+    for (std::size_t i = s.size() - 1; i > 0 && s[i - 1] == L'\\'; --i) ++slashes;
+    return slashes % 2 == 1;
+}
+
+// The contents a text lays out: its own, then those of the linked columns it draws, each
+// beginning a new column (a column's text may end with its column break itself; an empty one
+// adds nothing).
+std::wstring contentsWithColumns(const MText& m) {
+    std::wstring all = m.contents();
+    for (ObjectId id : m.linkedColumns) {
+        const auto* t = id == m.objectId() ? nullptr : peekAs<MText>(id);
+        if (!t || t->isErased() || t->columnOf != m.objectId() || t->contents().empty()) continue;
+        if (!endsWithColumnBreak(all)) all += L"\\N";
+        all += t->contents();
+    }
+    return all;
+}
 
 } // namespace
 
 // Lines wrap at the reference width (at a column's width in columns): lines
-// break at blanks, or between two wide characters. Lines then go into the
-// columns; each line stands in its column by its paragraph's alignment, or
-// by the attachment.
-static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
+// break at blanks, or between two wide characters; a stack is not broken.
+// Lines then go into the columns; each line stands in its column by its
+// paragraph's alignment, or by the attachment.
+static MTextLayout layOut(const MText& m) {
+    const std::vector<Paragraph> paras = parseMText(contentsWithColumns(m), m.textHeight());
     const MText::Columns& cols = m.columns;
-    double columnWidth = sizeOrZero(cols.width) > 0 ? cols.width : sizeOrZero(m.width());
+    const double baseHeight = clampSize(m.textHeight());
+    double columnWidth = clampSize(cols.width) > 0 ? clampSize(cols.width) : clampSize(m.width());
     bool inColumns = (cols.type == 1 || cols.type == 2) && columnWidth > 0;
-    double gutter = inColumns ? sizeOrZero(cols.gutter) : 0.0;
-    double wrap = inColumns ? columnWidth : m.width();
+    double gutter = inColumns ? clampSize(cols.gutter) : 0.0;
+    double wrap = inColumns ? columnWidth : clampSize(m.width());
     struct Line {
         std::vector<Run> runs;
         double width = 0;
-        double height = 0;
+        double ascent = 0, descent = 0;
         ParaAlign align = ParaAlign::byAttachment;
         bool columnBreak = false;
     };
@@ -637,29 +742,37 @@ static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
         lines.emplace_back();
         lines.back().align = para.align;
         lines.back().columnBreak = para.columnBreak;
+        // Puts a piece on the line, or on a new one when the line is full.
+        auto place = [&](Run r) {
+            double w = runWidth(r);
+            Line& ln = lines.back();
+            if (wrap > 0 && ln.width > 0 && ln.width + w > wrap + 1e-9) {
+                lines.emplace_back();
+                lines.back().align = para.align;
+                // A line does not begin with the blank that broke it.
+                if (!r.isStack() && !r.text.empty() && r.text[0] == L' ') {
+                    r.text.erase(0, 1);
+                    w = runWidth(r);
+                }
+            }
+            Line& target = lines.back();
+            if (!r.isStack() && !target.runs.empty() && !target.runs.back().isStack() &&
+                target.runs.back().fmt == r.fmt)
+                target.runs.back().text += r.text;
+            else
+                target.runs.push_back(r);
+            target.width += w;
+            target.ascent = std::max(target.ascent, runAscent(r));
+            target.descent = std::max(target.descent, runDescent(r));
+        };
         for (const auto& run : para.runs) {
+            if (run.isStack()) {
+                place(run);
+                continue;
+            }
             std::wstring piece;
             auto flush = [&] {
-                if (piece.empty()) return;
-                Run r{piece, run.fmt};
-                double w = runWidth(r);
-                Line& ln = lines.back();
-                if (wrap > 0 && ln.width > 0 && ln.width + w > wrap + 1e-9) {
-                    lines.emplace_back();
-                    lines.back().align = para.align;
-                    // A line does not begin with the blank that broke it.
-                    if (!r.text.empty() && r.text[0] == L' ') {
-                        r.text.erase(0, 1);
-                        w = runWidth(r);
-                    }
-                }
-                Line& target = lines.back();
-                if (!target.runs.empty() && target.runs.back().fmt == r.fmt)
-                    target.runs.back().text += r.text;
-                else
-                    target.runs.push_back(r);
-                target.width += w;
-                target.height = std::max(target.height, r.fmt.height);
+                if (!piece.empty()) place(Run{piece, run.fmt, {}});
                 piece.clear();
             };
             for (wchar_t ch : run.text) {
@@ -673,42 +786,58 @@ static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
             }
             flush();
         }
-        if (lines.back().height == 0) lines.back().height = m.textHeight();
+        if (lines.back().ascent == 0) {
+            lines.back().ascent = baseHeight;
+            lines.back().descent = baseHeight / 3;
+        }
     }
+
+    // Line spacing: "at least" spaces a line from the one above by what the two reach
+    // below and above their baselines and a third of the text height between them, never
+    // less than the text height's pitch (5/3 of it); "exactly" (style 2) by that pitch.
+    const double factor = m.lineSpacingFactor();
+    const double pitch = baseHeight * 5.0 / 3.0;
+    auto gap = [&](const Line& above, const Line& below) {
+        if (m.lineSpacingStyle == 2) return factor * pitch;
+        return factor * std::max(pitch, above.descent + below.ascent + baseHeight / 3);
+    };
 
     // Columns: a line goes on in the next column after a column break, or
     // when it would end below the column's height; static columns stop at
     // their count (the last holds the rest), dynamic ones at none.
-    double pitch = m.textHeight() * 5.0 / 3.0 * m.lineSpacingFactor();
     std::size_t maxColumns = !inColumns ? 1 : cols.type == 1 ? std::size_t(std::max(cols.count, 1)) : lines.size();
+    const double definedHeight = clampSize(m.definedHeight) > 0        ? clampSize(m.definedHeight)
+                                 : clampSize(m.extendedDataHeight) > 0 ? clampSize(m.extendedDataHeight)
+                                                                       : clampSize(m.height());
     auto heightOf = [&](std::size_t c) {
         if (!inColumns) return 0.0;
-        if (cols.type == 2 && !cols.autoHeight && c < cols.heights.size() && sizeOrZero(cols.heights[c]) > 0)
-            return cols.heights[c];
-        return sizeOrZero(m.definedHeight) > 0 ? m.definedHeight : sizeOrZero(m.height());
+        if (cols.type == 2 && !cols.autoHeight && c < cols.heights.size() && clampSize(cols.heights[c]) > 0)
+            return clampSize(cols.heights[c]);
+        return definedHeight;
     };
-    std::vector<std::size_t> columnOf(lines.size()), rowOf(lines.size());
-    std::vector<double> firstHeight(1, lines.empty() ? 0.0 : lines.front().height);
-    std::size_t column = 0, row = 0;
+    // Each line's column and the depth of its baseline below the column's top.
+    std::vector<std::size_t> columnOf(lines.size());
+    std::vector<double> depth(lines.size());
+    std::size_t column = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
+        if (i == 0) {
+            depth[i] = lines[i].ascent;
+        } else {
+            double next = depth[i - 1] + gap(lines[i - 1], lines[i]);
             double limit = heightOf(column);
-            bool full = limit > 0 && firstHeight[column] + pitch * double(row + 1) > limit + 1e-9;
+            bool full = limit > 0 && next > limit + 1e-9;
             if ((lines[i].columnBreak || full) && column + 1 < maxColumns) {
                 ++column;
-                row = 0;
-                firstHeight.push_back(lines[i].height);
+                depth[i] = lines[i].ascent;
             } else {
-                ++row;
+                depth[i] = next;
             }
         }
         columnOf[i] = column;
-        rowOf[i] = row;
     }
-    std::size_t used = firstHeight.size();
+    std::size_t used = column + 1;
     std::vector<double> columnHeight(used, 0.0);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        columnHeight[columnOf[i]] = firstHeight[columnOf[i]] + pitch * double(rowOf[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i) columnHeight[columnOf[i]] = depth[i];
     double total = *std::max_element(columnHeight.begin(), columnHeight.end());
     double frameHeight = total;
     if (inColumns)
@@ -716,8 +845,8 @@ static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
 
     double widest = 0;
     for (const Line& ln : lines) widest = std::max(widest, ln.width);
-    double boxWidth = inColumns ? double(used) * columnWidth + double(used - 1) * gutter
-                                : (m.width() > 0 ? m.width() : widest);
+    double boxWidth =
+        inColumns ? double(used) * columnWidth + double(used - 1) * gutter : (wrap > 0 ? wrap : widest);
     double cellWidth = inColumns ? columnWidth : boxWidth;
     int attachColumn = (int(m.attachment()) - 1) % 3; // 0 left, 1 centre, 2 right
     int attachRow = (int(m.attachment()) - 1) / 3;    // 0 top, 1 middle, 2 bottom
@@ -728,7 +857,7 @@ static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
     out.left = boxLeft;
     out.right = boxLeft + boxWidth;
     out.top = top;
-    out.bottom = top - (frameHeight > 0 ? frameHeight : m.textHeight());
+    out.bottom = top - (frameHeight > 0 ? frameHeight : baseHeight);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& ln = lines[i];
         std::size_t shown = cols.flowReversed && inColumns ? used - 1 - columnOf[i] : columnOf[i];
@@ -738,10 +867,9 @@ static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
                     : ln.align == ParaAlign::center      ? 1
                                                          : 2;
         double x = cellLeft + (align == 0 ? 0.0 : align == 1 ? (cellWidth - ln.width) / 2 : cellWidth - ln.width);
-        double baseline = top - firstHeight[columnOf[i]] - pitch * double(rowOf[i]);
+        double baseline = top - depth[i];
         for (const auto& r : ln.runs) {
             MText::LineRun lr;
-            lr.text = r.text;
             lr.height = r.fmt.height;
             lr.widthFactor = r.fmt.widthFactor;
             lr.oblique = r.fmt.oblique;
@@ -750,21 +878,57 @@ static MTextLayout layOut(const MText& m, const std::vector<Paragraph>& paras) {
             lr.font = r.fmt.font;
             lr.underline = r.fmt.underline;
             lr.overline = r.fmt.overline;
-            lr.offset = {x, baseline};
+            lr.strikeThrough = r.fmt.strike;
             lr.column = int(columnOf[i]);
-            x += runWidth(r);
-            if (!lr.text.empty()) out.runs.push_back(lr);
+            double w = runWidth(r);
+            if (!r.isStack()) {
+                lr.text = r.text;
+                lr.offset = {x, baseline};
+                if (!lr.text.empty()) out.runs.push_back(lr);
+                x += w;
+                continue;
+            }
+            // A stack: its two pieces, and its bar or diagonal.
+            const double h = r.fmt.height;
+            const double topWidth = pieceWidth(r.stack.top, r.fmt),
+                         bottomWidth = pieceWidth(r.stack.bottom, r.fmt);
+            lr.height = h * kStackScale;
+            MText::LineRun upper = lr, lower = lr;
+            upper.text = r.stack.top;
+            lower.text = r.stack.bottom;
+            Stroke bar{{}, {}, r.fmt.color, r.fmt.hasColor};
+            bool drawBar = true;
+            if (r.stack.kind == L'#') {
+                upper.offset = {x, baseline + kDiagonalTopAt * h};
+                lower.offset = {x + topWidth + kDiagonalWidth * h, baseline + kDiagonalBottomAt * h};
+                bar.from = {x + topWidth, baseline + kDiagonalBottomAt * h};
+                bar.to = {x + topWidth + kDiagonalWidth * h, baseline + (kDiagonalTopAt + kStackScale) * h};
+            } else {
+                bool centred = r.stack.kind == L'/';
+                double inner = w - 2 * kStackPad * h;
+                upper.offset = {x + kStackPad * h + (centred ? (inner - topWidth) / 2 : 0.0),
+                                baseline + kStackTopAt * h};
+                lower.offset = {x + kStackPad * h + (centred ? (inner - bottomWidth) / 2 : 0.0),
+                                baseline + kStackBottomAt * h};
+                bar.from = {x + kStackPad * h / 2, baseline + kStackBarAt * h};
+                bar.to = {x + w - kStackPad * h / 2, baseline + kStackBarAt * h};
+                drawBar = centred;
+            }
+            if (!upper.text.empty()) out.runs.push_back(upper);
+            if (!lower.text.empty()) out.runs.push_back(lower);
+            if (drawBar) out.strokes.push_back(bar);
+            x += w;
         }
     }
     return out;
 }
 
 std::vector<MText::LineRun> MText::layoutLines() const {
-    return layOut(*this, parseMText(contents_, textHeight_)).runs;
+    return layOut(*this).runs;
 }
 
 void MText::frame(double& left, double& bottom, double& right, double& top) const {
-    MTextLayout l = layOut(*this, parseMText(contents_, textHeight_));
+    MTextLayout l = layOut(*this);
     left = l.left;
     bottom = l.bottom;
     right = l.right;
@@ -795,13 +959,53 @@ double MText::actualHeight() const {
     return top - bottom;
 }
 
+double MText::backgroundMargin() const {
+    if (!(backgroundFlags & (1 | 2 | 16))) return 0.0;
+    // Scales outside the host's range of 1 to 5 are taken as its nearest end.
+    double scale = std::isfinite(backgroundScale) ? std::clamp(backgroundScale, 1.0, 5.0) : 1.5;
+    return (scale - 1.0) * clampSize(textHeight_);
+}
+
+// The border polyline older writers add for a text's frame (listed in the extended data of
+// "ACAD" under "ACAD_MTEXT_TEXT_BORDERS"), when it is still in the drawing.
+static bool hasBorderEntity(const MText& m) {
+    Database* db = m.database();
+    if (!db) return false;
+    ResBufChain x(m.xData(L"ACAD"));
+    bool inBorders = false;
+    for (const ResBuf* rb = x.get(); rb; rb = rb->next) {
+        if (rb->restype == 1000) {
+            if (rb->str == L"ACAD_MTEXT_TEXT_BORDERS_BEGIN") inBorders = true;
+            if (rb->str == L"ACAD_MTEXT_TEXT_BORDERS_END") inBorders = false;
+        } else if (inBorders && rb->restype == 1005) {
+            ObjectId id = db->idFromHandle(Handle(rb->integer));
+            const auto* e = id == m.objectId() ? nullptr : peekAs<Entity>(id);
+            if (e && !e->isErased() && !dynamic_cast<const MText*>(e)) return true;
+        }
+    }
+    return false;
+}
+
+bool MText::isDrawnByMainText() const {
+    if (columnOf.isNull() || columnOf == objectId()) return false;
+    const auto* main = peekAs<MText>(columnOf);
+    // A main text is no linked column itself: links never run in a circle.
+    return main && !main->isErased() && main->columnOf.isNull() &&
+           std::find(main->linkedColumns.begin(), main->linkedColumns.end(), objectId()) !=
+               main->linkedColumns.end();
+}
+
 Status MText::subGetGeomExtents(Extents3d& ext) const {
+    // A linked column stands within its main text.
+    if (isDrawnByMainText()) return peekAs<MText>(columnOf)->getGeomExtents(ext);
     double x0, y0, x1, y1;
     frame(x0, y0, x1, y1);
+    // The fill and the frame reach their margin beyond the text's frame.
+    double margin = backgroundMargin();
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
     ext = Extents3d();
-    for (double x : {x0, x1})
-        for (double y : {y0, y1}) ext.addPoint(location_ + u * x + v * y);
+    for (double x : {x0 - margin, x1 + margin})
+        for (double y : {y0 - margin, y1 + margin}) ext.addPoint(location_ + u * x + v * y);
     return Status::ok;
 }
 
@@ -824,7 +1028,9 @@ Status MText::subTransformBy(const Matrix3d& m) {
     columns.width *= lu;
     columns.gutter *= lu;
     for (double& h : columns.heights) h *= lv;
+    extendedDataHeight *= lv;
     updateEmbeddedObject(lu, lv);
+    if (columnsInExtendedData) updateExtendedColumns();
     return Status::ok;
 }
 
@@ -862,6 +1068,113 @@ void MText::updateEmbeddedObject(double scaleAlong, double scaleUp) {
     }
 }
 
+// The older form's column settings: pairs of a group code (1070) and its value (1070 or
+// 1040); the heights (50) are a count and as many values.
+bool MText::takeColumnsFromExtendedData(std::vector<Handle>& linked) {
+    ResBufChain x(xData(L"ACAD"));
+    enum class Part { none, info, height, columns } part = Part::none;
+    bool found = false;
+    Columns cols;
+    double height = 0.0;
+    int code = -1;           // the setting whose value comes next
+    std::size_t heights = 0; // column heights still to come
+    auto size = [](const ResBuf* rb) {
+        return rb->restype == 1040 && std::isfinite(rb->real) ? rb->real : 0.0;
+    };
+    for (const ResBuf* rb = x.get(); rb; rb = rb->next) {
+        if (rb->restype == 1000) {
+            const std::wstring& s = rb->str;
+            part = s == L"ACAD_MTEXT_COLUMN_INFO_BEGIN"      ? Part::info
+                   : s == L"ACAD_MTEXT_DEFINED_HEIGHT_BEGIN" ? Part::height
+                   : s == L"ACAD_MTEXT_COLUMNS_BEGIN"        ? Part::columns
+                                                             : Part::none;
+            found = found || part == Part::info;
+            code = -1;
+            heights = 0;
+            continue;
+        }
+        if (part == Part::height && rb->restype == 1040) height = size(rb);
+        if (part == Part::columns && rb->restype == 1005) linked.push_back(Handle(rb->integer));
+        if (part != Part::info) continue;
+        if (heights > 0 && rb->restype == 1040) {
+            cols.heights.push_back(size(rb));
+            --heights;
+            continue;
+        }
+        heights = 0;
+        long long value = rb->restype == 1070 || rb->restype == 1071 ? rb->integer : 0;
+        if (code < 0) {
+            code = int(value);
+            continue;
+        }
+        switch (code) {
+        case 75:
+            cols.type = int(std::clamp<long long>(value, 0, 2));
+            break;
+        case 76:
+            cols.count = int(std::clamp<long long>(value, 0, 32767));
+            break;
+        case 78:
+            cols.flowReversed = value != 0;
+            break;
+        case 79:
+            cols.autoHeight = value != 0;
+            break;
+        case 48:
+            cols.width = size(rb);
+            break;
+        case 49:
+            cols.gutter = size(rb);
+            break;
+        case 50:
+            heights = std::size_t(std::clamp<long long>(value, 0, 32767));
+            break;
+        default:
+            break;
+        }
+        code = -1;
+    }
+    if (!found) return false;
+    columns = cols;
+    extendedDataHeight = height;
+    columnsInExtendedData = true;
+    return true;
+}
+
+void MText::updateExtendedColumns() {
+    ResBuf* x = xData(L"ACAD");
+    ResBufChain hold(x);
+    bool info = false, height = false;
+    int code = -1;
+    std::size_t heightIndex = 0, heights = 0;
+    for (ResBuf* rb = x; rb; rb = rb->next) {
+        if (rb->restype == 1000) {
+            info = rb->str == L"ACAD_MTEXT_COLUMN_INFO_BEGIN";
+            height = rb->str == L"ACAD_MTEXT_DEFINED_HEIGHT_BEGIN";
+            code = -1;
+            heights = 0;
+            continue;
+        }
+        if (height && rb->restype == 1040) rb->real = extendedDataHeight;
+        if (!info) continue;
+        if (heights > 0 && rb->restype == 1040) {
+            if (heightIndex < columns.heights.size()) rb->real = columns.heights[heightIndex++];
+            --heights;
+            continue;
+        }
+        heights = 0;
+        if (code < 0) {
+            code = rb->restype == 1070 ? int(rb->integer) : 0;
+            continue;
+        }
+        if (code == 48 && rb->restype == 1040) rb->real = columns.width;
+        if (code == 49 && rb->restype == 1040) rb->real = columns.gutter;
+        if (code == 50) heights = std::size_t(std::clamp<long long>(rb->integer, 0, 32767));
+        code = -1;
+    }
+    if (x) setXData(x);
+}
+
 Status MText::subExplode(EntityList& pieces) const {
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
     double rot = rotation();
@@ -887,13 +1200,13 @@ Status MText::subExplode(EntityList& pieces) const {
 
 bool MText::subWorldDraw(DrawContext& ctx) const {
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
+    // A linked column is drawn by its main text.
+    if (isDrawnByMainText()) return true;
     DrawTraits saved = ctx.traits();
-    MTextLayout layout = layOut(*this, parseMText(contents_, textHeight_));
+    MTextLayout layout = layOut(*this);
     if (backgroundFlags & (1 | 2 | 16)) {
-        // The fill stands behind the text: it is drawn first. Scales outside
-        // the host's range of 1 to 5 are taken as its nearest end.
-        double scale = std::isfinite(backgroundScale) ? std::clamp(backgroundScale, 1.0, 5.0) : 1.5;
-        double margin = (scale - 1.0) * textHeight_;
+        // The fill stands behind the text: it is drawn first.
+        double margin = backgroundMargin();
         std::vector<Point3d> box;
         for (auto [x, y] : {std::pair{layout.left - margin, layout.bottom - margin},
                             std::pair{layout.right + margin, layout.bottom - margin},
@@ -915,7 +1228,8 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
             ctx.setFillType(saved.filled);
             ctx.setTrueColor(saved.color);
         }
-        if (backgroundFlags & 16) {
+        // One frame: where the file keeps the frame as a polyline of its own, that one.
+        if ((backgroundFlags & 16) && !hasBorderEntity(*this)) {
             box.push_back(box.front());
             ctx.polyline(box);
         }
@@ -923,11 +1237,18 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
     for (const auto& r : layout.runs) {
         if (r.hasColor) ctx.setTrueColor(r.color);
         std::vector<TextLine> lines;
-        if (r.underline) lines.push_back({0, r.text.size(), false});
-        if (r.overline) lines.push_back({0, r.text.size(), true});
+        if (r.underline) lines.push_back({0, r.text.size(), kUnderlineAt});
+        if (r.overline) lines.push_back({0, r.text.size(), kOverlineAt});
+        if (r.strikeThrough) lines.push_back({0, r.text.size(), kStrikeAt});
         drawTextLine(ctx, location_ + u * r.offset.x + v * r.offset.y, u * (r.height * r.widthFactor), v * r.height,
                      r.oblique, r.text, style_, lines);
         if (r.hasColor) ctx.setTrueColor(saved.color);
+    }
+    for (const Stroke& st : layout.strokes) {
+        if (st.hasColor) ctx.setTrueColor(st.color);
+        ctx.polyline(std::vector<Point3d>{location_ + u * st.from.x + v * st.from.y,
+                                          location_ + u * st.to.x + v * st.to.y});
+        if (st.hasColor) ctx.setTrueColor(saved.color);
     }
     return true;
 }
@@ -956,6 +1277,10 @@ void MText::copyMTextFrom(const MText& o) {
     backgroundTransparency = o.backgroundTransparency;
     embeddedObject = o.embeddedObject;
     columnsInOwnGroups = o.columnsInOwnGroups;
+    columnsInExtendedData = o.columnsInExtendedData;
+    extendedDataHeight = o.extendedDataHeight;
+    linkedColumns = o.linkedColumns;
+    columnOf = o.columnOf;
 }
 
 DbObject* MText::clone() const {
