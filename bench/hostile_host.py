@@ -208,6 +208,9 @@ RUNS = {
     "zoom_e": ("ZOOM\nE\n", ""),
     "command_2": ("ZOOM\nE\nKX_RodozAzad_2\n\n", "choose 0\ndialog 712\nclick 1\nend\n"),
     "command_17": ("KX_RodozAzad_17\nALL\n\n\n", ""),
+}
+# How the real drawings are plotted (besides command 2).
+REAL_RUNS = {
     "plot_a0": (PLOT.replace("A3_(420.00_x_297.00_MM)", "A0_(1189.00_x_841.00_MM)"), ""),
     "window_a3": (PLOT.replace("Extents\nFit", "Window\n0,0\n420,297\n1=1"), ""),
     "window_12": (PLOT.replace("Extents\nFit", "Window\n0,0\n4250,4250\nFit"), ""),
@@ -216,7 +219,7 @@ SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|not
 
 
 def run(build, work, name, how, limit):
-    script, ui = RUNS[how]
+    script, ui = RUNS.get(how) or REAL_RUNS[how]
     root = os.path.join(work, "sandbox")
     shutil.rmtree(root, ignore_errors=True)
     if os.path.exists(os.path.join(work, "log.txt")):
