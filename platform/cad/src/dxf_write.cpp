@@ -36,6 +36,12 @@ public:
         char buf[16];
         std::snprintf(buf, sizeof buf, "%3d\r\n", code);
         text_ += buf;
+        // A number kept as read (by an object of a class not modelled, say)
+        // may stand between blanks, which reading leaves out: it is written
+        // without them, as a tab would otherwise go in caret form and be no number.
+        if (!value.empty() && (isBlank(value.front()) || isBlank(value.back())) &&
+            dxf::isNumberKind(kindOfGroupCode(code)))
+            value = dxf::trimBlanks(value);
         // A line break inside a value would end the value early: control
         // characters go in the file's caret form (^J for a line feed).
         for (char c : value) {
@@ -56,6 +62,7 @@ public:
     std::string& text() { return text_; }
 
 private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
     std::string text_;
 };
 
