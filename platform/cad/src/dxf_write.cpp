@@ -630,7 +630,9 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         g.s(7, styleNameOf(m->textStyle(), e, db_->textStyleTableId()));
         if (!(m->normal() == Vector3d::zAxis())) g.v(210, m->normal());
         g.v(11, m->direction()).i(73, m->lineSpacingStyle).r(44, m->lineSpacingFactor());
-        if (m->definedHeight != 0) g.r(46, m->definedHeight);
+        // Embedded object data gives a defined height where the text gives
+        // none: a text's own, 0 too, goes along with such data.
+        if (m->definedHeight != 0 || !m->embeddedObject.empty()) g.r(46, m->definedHeight);
         if (m->backgroundFlags != 0) g.i(90, m->backgroundFlags);
         if (m->backgroundColorIndex >= 0) g.i(63, m->backgroundColorIndex);
         if (m->backgroundTrueColor >= 0) g.i(421, m->backgroundTrueColor);
