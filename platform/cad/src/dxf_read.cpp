@@ -1596,6 +1596,11 @@ ObjectId Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
 
 Status Builder::readEntity(const FileObject& o) {
     std::string_view t = o.type;
+    // The begin and end of a block are no entities: kept as one, a save
+    // would write them among a block's entities, where they end it or begin
+    // another.
+    if (t == "BLOCK" || t == "ENDBLK")
+        return fail(o.line, L"\"" + codec_.decode(t) + L"\" marks a block, outside the blocks section");
     if (t == "SEQEND") {
         Handle h = handle(o, 5);
         if (auto* ref = peekAs<BlockReference>(lastInsert_)) ref->seqendHandle = h;
