@@ -204,6 +204,7 @@ private:
     void keepPending(ObjectId id);
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
     void linkLayoutsToTheirRecords();
+    ObjectId currentLayout() const;
     void settleOwners();
     const RxClass* declaredEntityClass(const std::wstring& type);
     void classifyEarlyProxies();
@@ -2171,6 +2172,46 @@ void Builder::settleOwners() {
     }
 }
 
+// The current layout: of the layouts (those the paper space's and the model
+// space's records name, those the other block records name in the table's
+// order, then those the layout dictionary lists), the first that CTAB names
+// and whose kind (model or paper) TILEMODE names; else the first CTAB names;
+// else the first of the kind TILEMODE names; else the first. A save writes
+// the name and the kind of the current layout, so that its file gives the
+// same layout again, also where a file names two layouts alike or a space's
+// record names a layout of another space.
+ObjectId Builder::currentLayout() const {
+    std::vector<ObjectId> layouts;
+    std::unordered_set<ObjectId> seen;
+    auto consider = [&](ObjectId id) {
+        if (peekAs<Layout>(id) && seen.insert(id).second) layouts.push_back(id);
+    };
+    for (ObjectId space : {paperSpace_, modelSpace_})
+        if (auto* b = peekAs<BlockTableRecord>(space)) consider(b->getLayoutId());
+    if (auto* blocks = peekAs<BlockTable>(db_->blockTableId()))
+        for (ObjectId id : blocks->recordIds())
+            if (auto* b = peekAs<BlockTableRecord>(id)) consider(b->getLayoutId());
+    if (auto* d = peekAs<Dictionary>(db_->layoutDictionaryId()))
+        for (const auto& [key, id] : d->entries()) consider(id);
+    const HeaderValue* ctab = db_->headerVar(L"$CTAB");
+    bool model = db_->tilemode() != 0;
+    ObjectId named, namedOfKind, ofKind;
+    for (ObjectId id : layouts) {
+        auto* l = peekAs<Layout>(id);
+        bool kind = l->isModelLayout() == model;
+        if (ctab && equalNoCase(l->getLayoutName(), ctab->str)) {
+            if (named.isNull()) named = id;
+            if (kind && namedOfKind.isNull()) namedOfKind = id;
+        }
+        if (kind && ofKind.isNull()) ofKind = id;
+    }
+    return !namedOfKind.isNull() ? namedOfKind
+           : !named.isNull()     ? named
+           : !ofKind.isNull()    ? ofKind
+           : layouts.empty()     ? ObjectId()
+                                 : layouts.front();
+}
+
 Status Builder::build(std::unique_ptr<Database>& out) {
     auto db = std::make_unique<Database>(false);
     db_ = db.get();
@@ -2211,14 +2252,13 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     // Layouts: every layout's block knows its layout and the other way round;
     // drawings without layouts get the two standard ones.
     {
-        ObjectPtr<Dictionary> root(nod, OpenMode::forWrite);
-        ObjectId layoutsId;
-        // An entry of that name that is no dictionary is taken as damage and replaced.
-        if (getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId) == Status::wrongObjectType) {
-            root->remove(L"ACAD_LAYOUT");
-            getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId);
+        ObjectId layoutsId = db_->layoutDictionaryId();
+        if (!peekAs<Dictionary>(layoutsId)) {
+            // Entries of that name that are no dictionary are taken as damage and replaced.
+            ObjectPtr<Dictionary> root(nod, OpenMode::forWrite);
+            while (getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId) == Status::wrongObjectType)
+                root->remove(L"ACAD_LAYOUT");
         }
-        root.close();
         ObjectPtr<Dictionary> layouts(layoutsId, OpenMode::forWrite);
         auto ensureLayout = [&](const std::wstring& name, ObjectId block, int tab) {
             auto* b = peekAs<BlockTableRecord>(block);
@@ -2256,13 +2296,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
         ensureLayout(L"Model", modelSpace_, 0);
         ensureLayout(L"Layout1", paperSpace_, 1);
     }
-    // The current layout: CTAB when it names one, else by TILEMODE.
-    ObjectId current;
-    if (auto* v = db_->headerVar(L"$CTAB")) current = db_->findLayoutNamed(v->str);
-    if (current.isNull()) {
-        auto* b = peekAs<BlockTableRecord>(db_->tilemode() ? modelSpace_ : paperSpace_);
-        current = b ? b->getLayoutId() : ObjectId();
-    }
+    ObjectId current = currentLayout();
     if (!current.isNull()) db_->setCurrentLayoutId(current);
     db_->setOriginalFileVersion(db_->headerVar(L"$ACADVER") ? db_->headerVar(L"$ACADVER")->str : L"AC1009");
     out = std::move(db);
