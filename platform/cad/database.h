@@ -158,8 +158,9 @@ public:
     ObjectId continuousLinetype() const { return linetypeId(L"Continuous"); }
     ObjectId layerZero() const { return layerId(L"0"); }
 
-    // The layout dictionary ("ACAD_LAYOUT") and the image dictionary
-    // ("ACAD_IMAGE_DICT"; null when the drawing has none).
+    // The layout dictionary ("ACAD_LAYOUT"; of entries that repeat the key,
+    // the first dictionary that holds a layout, else the first dictionary)
+    // and the image dictionary ("ACAD_IMAGE_DICT"; null when the drawing has none).
     ObjectId layoutDictionaryId() const;
     ObjectId imageDictionaryId() const;
     // Creates the image dictionary when missing.

@@ -155,6 +155,12 @@ TEST(DxfDamaged, OpensOrIsRefusedWithOneLine) {
              ASSERT_EQ(db.updateExt(), Status::ok);
              EXPECT_EQ(db.extmax(), Point3d(2, 2, 0));
          }},
+        {"a block's end among the entities, owned by a block",
+         file(blockRecords(), block("A", line()),
+              line() + g(0, "ENDBLK") + g(5, "40") + g(330, "20") + g(100, "AcDbEntity") + g(8, "0")),
+         L"\"ENDBLK\" marks a block", nullptr},
+        {"a block's begin among the entities", file("", "", line() + g(0, "BLOCK") + g(8, "0") + g(2, "X") + line()),
+         L"\"BLOCK\" marks a block", nullptr},
         {"not a number in an arc", file("", "", g(0, "ARC") + g(10, "0") + g(20, "0") + g(40, "nan")), L"line ",
          nullptr},
         {"infinity in an ellipse", file("", "", g(0, "ELLIPSE") + g(11, "1") + g(41, "inf")), L"needs a number",

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace cad;
 using namespace cadtest;
@@ -49,11 +50,12 @@ std::string dxfFrom(const std::string& lines) {
 // A layout's plot settings and layout groups as a common writer gives them:
 // no owner before the first subclass marker, and a block-record pointer
 // (330 after "AcDbLayout") that names no object of the file.
-std::string layoutObject(const std::string& handle, const std::string& name, int tab) {
+std::string layoutObject(const std::string& handle, const std::string& name, int tab,
+                         const std::string& block = "1B") {
     return "0 LAYOUT\n5 " + handle + "\n100 AcDbPlotSettings\n1 \n4 A4\n6 \n40 0.0\n41 0.0\n42 0.0\n" +
            "43 0.0\n44 210.0\n45 297.0\n70 688\n72 1\n73 0\n74 5\n7 \n75 16\n147 1.0\n" +
            "100 AcDbLayout\n1 " + name + "\n70 1\n71 " + std::to_string(tab) +
-           "\n10 0.0\n20 0.0\n11 420.0\n21 297.0\n330 1B\n";
+           "\n10 0.0\n20 0.0\n11 420.0\n21 297.0\n330 " + block + "\n";
 }
 
 } // namespace
@@ -743,17 +745,72 @@ const char* kUnreachedObjects = R"(0 XRECORD
 5 45
 )";
 
+// Block records of the two spaces, model space 1F naming its layout 22,
+// paper space 1B naming 1E.
+const char* kSpaceRecords = R"(0 TABLE
+2 BLOCK_RECORD
+5 1
+330 0
+100 AcDbSymbolTable
+70 2
+0 BLOCK_RECORD
+5 1F
+330 1
+100 AcDbSymbolTableRecord
+100 AcDbBlockTableRecord
+2 *Model_Space
+340 22
+0 BLOCK_RECORD
+5 1B
+330 1
+100 AcDbSymbolTableRecord
+100 AcDbBlockTableRecord
+2 *Paper_Space
+340 1E
+0 ENDTAB
+)";
+
+// The named-objects dictionary with the entries given ("3 KEY\n350 HANDLE\n" lines).
+std::string namedObjects(const std::string& entries) {
+    return "0 DICTIONARY\n5 C\n330 0\n100 AcDbDictionary\n281 1\n" + entries;
+}
+
+// A dictionary owned by the named-objects dictionary.
+std::string dictionaryOf(const std::string& handle, const std::string& entries) {
+    return "0 DICTIONARY\n5 " + handle + "\n330 C\n100 AcDbDictionary\n281 1\n" + entries;
+}
+
+// A hatch of the loops given (their groups from 92 on).
+std::string hatchOfLoops(const std::string& handle, int loops, const std::string& groups) {
+    return "0 HATCH\n5 " + handle + "\n100 AcDbEntity\n8 0\n100 AcDbHatch\n10 0.0\n20 0.0\n30 0.0\n" +
+           "210 0.0\n220 0.0\n230 1.0\n2 SOLID\n70 1\n71 0\n91 " + std::to_string(loops) + "\n" + groups +
+           "75 0\n76 1\n98 0\n";
+}
+
+// The vertex count of each polyline loop and the edge count of each edge loop of a hatch.
+std::vector<std::size_t> loopSizes(Database& db, Handle h) {
+    std::vector<std::size_t> sizes;
+    if (auto* hatch = dynamic_cast<Hatch*>(db.peek(db.idFromHandle(h))))
+        for (const HatchLoop& l : hatch->loops()) sizes.push_back(l.isPolyline ? l.vertices.size() : l.edges.size());
+    return sizes;
+}
+
 struct SavedDrawing {
     const char* name;
     std::string bytes;
     std::vector<std::string> saved; // groups the save must hold (CR LF lines, codes as written)
+    // What the drawing must hold as read and as reopened from its save.
+    std::function<void(Database&)> check = nullptr;
+    // A change made by a program before the saves.
+    std::function<void(Database&)> edit = nullptr;
 };
 
 } // namespace
 
 // Drawings of other writers whose saves once changed on a second save or
-// left out an object: each keeps its objects and gives the same bytes when
-// saved, opened and saved again, and its save holds what it read.
+// left out an object (some with a change a program makes): each keeps its
+// objects and gives the same bytes when saved, opened and saved again, its
+// save holds what it read, and ezdxf reads the saves.
 TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
     const std::vector<SavedDrawing> cases = {
         {"styles the drawing lacks, beside records spelled in capitals",
@@ -843,7 +900,15 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
 41 1e17
 42 6.283185307179586
 )")),
-         {"\r\n 70\r\n1\r\n", "\r\n 76\r\n1\r\n"}},
+         {"\r\n 70\r\n1\r\n", "\r\n 76\r\n1\r\n"},
+         // The hatches of pattern "SOLID" without their flag are solid fills.
+         [](Database& db) {
+             for (Handle h : {0x30, 0x31}) {
+                 auto* hatch = dynamic_cast<Hatch*>(db.peek(db.idFromHandle(h)));
+                 ASSERT_NE(hatch, nullptr) << h;
+                 EXPECT_TRUE(hatch->isSolidFill()) << h;
+             }
+         }},
         {"a viewport's sun and other pointers",
          drawingOf(section("ENTITIES", R"(0 VIEWPORT
 5 30
@@ -900,27 +965,116 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
 280 1
 )")),
          {"\r\n332\r\n61\r\n333\r\n62\r\n334\r\n63\r\n361\r\n60\r\n", "\r\n  0\r\nSUN\r\n  5\r\n60\r\n"}},
+        {"numbers beside tabs in an entity and an object kept as groups",
+         drawingOf(section("ENTITIES", "0 ZZ_MARK\n5 30\n100 AcDbEntity\n8 0\n100 ZzMark\n70 \t5\n40 2.5\t\n") +
+                   section("OBJECTS", namedObjects("3 ZZ\n350 50\n") +
+                                          "0 ZZ_THING\n5 50\n330 C\n100 ZzThing\n90 \t7 \n")),
+         {"\r\n 70\r\n5\r\n 40\r\n2.5\r\n", "\r\n 90\r\n7\r\n"}},
+        {"hatch loops without their vertex count, and an empty one before an edge loop",
+         drawingOf(section("ENTITIES",
+                           hatchOfLoops("30", 2,
+                                        "92 2\n72 0\n73 1\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n10 0.0\n20 1.0\n97 0\n"
+                                        "92 2\n72 0\n73 1\n93 4\n10 5.0\n20 5.0\n10 6.0\n20 5.0\n10 6.0\n20 6.0\n"
+                                        "10 5.0\n20 6.0\n97 0\n") +
+                               hatchOfLoops("31", 2,
+                                            "92 2\n72 0\n73 1\n93 0\n97 0\n"
+                                            "92 1\n93 1\n72 1\n10 0.0\n20 0.0\n11 1.0\n21 1.0\n97 0\n") +
+                               hatchOfLoops("32", 2,
+                                            "92 2\n72 0\n73 1\n93 5\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n97 0\n"
+                                            "92 2\n72 0\n73 1\n93 3\n10 5.0\n20 5.0\n10 6.0\n20 5.0\n10 6.0\n"
+                                            "20 6.0\n97 0\n"))),
+         {},
+         [](Database& db) {
+             EXPECT_EQ(loopSizes(db, 0x30), (std::vector<std::size_t>{3, 4}));
+             EXPECT_EQ(loopSizes(db, 0x31), (std::vector<std::size_t>{0, 1}));
+             EXPECT_EQ(loopSizes(db, 0x32), (std::vector<std::size_t>{2, 3}));
+         }},
+        {"the layout dictionary listed twice, the first empty",
+         drawingOf(section("TABLES", kSpaceRecords) +
+                   section("OBJECTS", namedObjects("3 ACAD_LAYOUT\n350 1D\n3 ACAD_LAYOUT\n350 1A\n") +
+                                          dictionaryOf("1D", "") +
+                                          dictionaryOf("1A", "3 Layout1\n350 1E\n3 Model\n350 22\n") +
+                                          layoutObject("22", "Model", 0, "1F") + layoutObject("1E", "Layout1", 1))),
+         {"\r\n  3\r\nACAD_LAYOUT\r\n350\r\n1D\r\n  3\r\nACAD_LAYOUT\r\n350\r\n1A\r\n"},
+         [](Database& db) {
+             EXPECT_TRUE(db.findLayoutNamed(L"Model").isValid());
+             EXPECT_TRUE(db.findLayoutNamed(L"Layout1").isValid());
+             EXPECT_EQ(db.layoutIds().size(), 2u);
+         }},
+        {"a multiline text's defined height 0 before an embedded one",
+         drawingOf(section("ENTITIES", "0 MTEXT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbMText\n10 0.0\n20 0.0\n30 0.0\n"
+                                       "40 2.5\n41 10.0\n71 1\n1 A\n46 0.0\n101 Embedded Object\n70 1\n10 1.0\n"
+                                       "20 0.0\n30 0.0\n11 0.0\n21 0.0\n31 0.0\n40 10.0\n41 5.0\n71 0\n")),
+         {"\r\n 46\r\n0.0\r\n101\r\nEmbedded Object\r\n"},
+         [](Database& db) {
+             auto texts = entitiesOf<MText>(db, db.modelSpaceId());
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_EQ(texts[0]->definedHeight, 0.0);
+         }},
+        {"model space naming a layout of the paper space, both layouts named Model",
+         drawingOf(section("TABLES", kSpaceRecords) +
+                   section("OBJECTS", namedObjects("3 ACAD_LAYOUT\n350 1A\n") +
+                                          dictionaryOf("1A", "3 Layout1\n350 22\n3 Model\n350 1E\n") +
+                                          layoutObject("22", "Model", 1, "1B") + layoutObject("1E", "Model", 0, "1F"))),
+         {"\r\n  9\r\n$TILEMODE\r\n 70\r\n1\r\n"},
+         [](Database& db) {
+             EXPECT_EQ(db.tilemode(), 1);
+             EXPECT_EQ(db.currentLayoutId(), db.idFromHandle(0x1E));
+         }},
+        {"a program's text in a drawing that spells its standard style in capitals",
+         drawingOf(section("TABLES", kUpperStyles)),
+         {"\r\n  7\r\nSTANDARD\r\n"},
+         nullptr,
+         [](Database& db) { append(db, new Text({1, 2, 0}, L"new", {}, 2.5, 0)); }},
+        {"classes of objects (281 0) and of entities (281 1) that entities of the file name",
+         drawingOf(section("CLASSES", "0 CLASS\n1 ZZ_OBJ\n2 ZzObj\n3 ZzApp\n90 0\n280 0\n281 0\n"
+                                      "0 CLASS\n1 ZZ_ENT\n2 ZzEnt\n3 ZzApp\n90 0\n280 0\n281 1\n") +
+                   section("ENTITIES", "0 ZZ_OBJ\n5 30\n100 AcDbEntity\n8 0\n100 ZzObj\n10 1.0\n20 2.0\n30 0.0\n"
+                                       "0 ZZ_ENT\n5 31\n100 AcDbEntity\n8 0\n100 ZzEnt\n10 1.0\n20 2.0\n30 0.0\n")),
+         {"\r\n  1\r\nZZ_OBJ\r\n  2\r\nZzObj\r\n  3\r\nZzApp\r\n 90\r\n0\r\n280\r\n0\r\n281\r\n0\r\n",
+          "\r\n  1\r\nZZ_ENT\r\n  2\r\nZzEnt\r\n  3\r\nZzApp\r\n 90\r\n0\r\n280\r\n0\r\n281\r\n1\r\n"},
+         [](Database& db) {
+             EXPECT_NE(dynamic_cast<ProxyEntity*>(db.peek(db.idFromHandle(0x30))), nullptr);
+             EXPECT_NE(dynamic_cast<ForeignEntity*>(db.peek(db.idFromHandle(0x31))), nullptr);
+         }},
     };
+    std::vector<std::string> saves;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Database> db = read(c.bytes);
         ASSERT_TRUE(db);
+        if (c.edit) c.edit(*db);
         EXPECT_EQ(saveReopenFault(*db), "");
         std::string saved;
         ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
         for (const std::string& s : c.saved) EXPECT_NE(saved.find(s), std::string::npos) << s;
-        // The hatches of pattern "SOLID" without their flag are solid fills, read and reread.
-        if (std::string(c.name).rfind("hatches", 0) == 0) {
+        if (c.check) {
+            c.check(*db);
             std::unique_ptr<Database> back = read(saved);
             ASSERT_TRUE(back);
-            for (Database* d : {db.get(), back.get()})
-                for (Handle h : {0x30, 0x31}) {
-                    auto* hatch = dynamic_cast<Hatch*>(d->peek(d->idFromHandle(h)));
-                    ASSERT_NE(hatch, nullptr) << h;
-                    EXPECT_TRUE(hatch->isSolidFill()) << h;
-                }
+            c.check(*back);
         }
+        saves.push_back(saved);
     }
+
+    // The saves open in ezdxf, which audits them clean and reads the hatch loops as they were read here.
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string root = makeSandbox("changed");
+    for (std::size_t k = 0; k < saves.size(); ++k)
+        std::ofstream(root + "/s" + std::to_string(k) + ".dxf", std::ios::binary) << saves[k];
+    std::string out = ezdxfSays(root, R"(import sys, ezdxf
+for k in range(int(sys.argv[2])):
+    doc = ezdxf.readfile(sys.argv[1] + "/s%d.dxf" % k)
+    errors = len(doc.audit().errors)
+    if errors:
+        print(k, "errors", errors)
+    for e in doc.modelspace().query("HATCH"):
+        if e.dxf.handle in ("30", "31", "32") and len(e.paths) == 2:
+            print(e.dxf.handle, [len(p.vertices) if hasattr(p, "vertices") else len(p.edges) for p in e.paths])
+)",
+                                  root + " " + std::to_string(saves.size()));
+    EXPECT_EQ(out, "30 [3, 4]\n31 [0, 1]\n32 [2, 3]\n");
+    os::reset();
 }
 
 // Objects nothing written reaches are saved by the last pass over the

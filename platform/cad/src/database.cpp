@@ -296,9 +296,19 @@ ObjectId Database::blockId(const std::wstring& n) const { return recordIn(blockT
 
 ObjectId Database::layoutDictionaryId() const {
     auto* nod = peekAs<Dictionary>(nod_);
-    ObjectId id;
-    if (nod) nod->getAt(L"ACAD_LAYOUT", id);
-    return id;
+    if (!nod) return {};
+    // A drawing may list the key more than once: the layouts are where they are.
+    ObjectId first, firstDictionary;
+    for (const auto& [key, id] : nod->entries()) {
+        if (!equalNoCase(key, L"ACAD_LAYOUT")) continue;
+        if (first.isNull()) first = id;
+        auto* d = peekAs<Dictionary>(id);
+        if (!d) continue;
+        if (firstDictionary.isNull()) firstDictionary = id;
+        for (const auto& [name, entry] : d->entries())
+            if (peekAs<Layout>(entry)) return id;
+    }
+    return firstDictionary.isNull() ? first : firstDictionary;
 }
 
 ObjectId Database::imageDictionaryId() const {

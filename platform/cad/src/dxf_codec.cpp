@@ -12,16 +12,17 @@
 
 namespace cad::dxf {
 
-namespace {
+bool isNumberKind(RbKind k) {
+    return k == RbKind::real || k == RbKind::point || k == RbKind::int16 || k == RbKind::int32 ||
+           k == RbKind::int64 || k == RbKind::boolean;
+}
 
-std::string_view trimView(std::string_view s) {
+std::string_view trimBlanks(std::string_view s) {
     std::size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
     return s.substr(a, b - a);
 }
-
-} // namespace
 
 unsigned codePageOfName(const std::string& nameIn) {
     std::string name;
@@ -151,7 +152,7 @@ std::string formatReal(double v) {
 }
 
 double parseReal(std::string_view s) {
-    std::string_view t = trimView(s);
+    std::string_view t = trimBlanks(s);
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
     double v = 0.0;
     std::from_chars(t.data(), t.data() + t.size(), v);
@@ -159,7 +160,7 @@ double parseReal(std::string_view s) {
 }
 
 long long parseInt(std::string_view s) {
-    std::string_view t = trimView(s);
+    std::string_view t = trimBlanks(s);
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
     long long v = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -171,7 +172,7 @@ long long parseInt(std::string_view s) {
 }
 
 unsigned long long parseHex(std::string_view s) {
-    std::string_view t = trimView(s);
+    std::string_view t = trimBlanks(s);
     unsigned long long v = 0;
     std::from_chars(t.data(), t.data() + t.size(), v, 16);
     return v;

@@ -3,6 +3,7 @@
 // text encodings and number formats.
 
 #include "cad/dxf.h"
+#include "cad/resbuf.h"
 
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ private:
 
 // The Windows code page of a $DWGCODEPAGE name ("ANSI_936" -> 936); 0 when unknown.
 unsigned codePageOfName(const std::string& name);
+
+// True for the kinds of groups whose value is a number: reals, points,
+// integers and flags.
+bool isNumberKind(RbKind k);
+
+// A value without the blanks (spaces and tabs) around it, as numbers are read.
+std::string_view trimBlanks(std::string_view s);
 
 // Numbers as the file writes them: reals round-trip exactly, integers plainly.
 std::string formatReal(double v);

@@ -1,5 +1,7 @@
 #include "dxf_groups.h"
 
+#include "dxf_codec.h"
+
 #include "cad/resbuf.h"
 
 #include <algorithm>
@@ -15,13 +17,6 @@ namespace {
 constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
 constexpr std::size_t kFirstPiece = std::size_t(1) << 20;
 constexpr std::size_t kTextBlock = 4096;
-
-std::string_view trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
 
 bool parseWholeInt(std::string_view t, long long& v) {
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
@@ -59,11 +54,6 @@ BinKind binaryKind(int c) {
         return BinKind::real;
     if ((c >= 310 && c <= 319) || c == 1004) return BinKind::bytes;
     return BinKind::string;
-}
-
-bool isNumberKind(RbKind k) {
-    return k == RbKind::real || k == RbKind::point || k == RbKind::int16 || k == RbKind::int32 ||
-           k == RbKind::int64 || k == RbKind::boolean;
 }
 
 } // namespace
@@ -220,7 +210,7 @@ bool parseNumber(Pair& p) {
     RbKind k =
         p.code >= 0 && p.code < int(kinds.size()) ? kinds[std::size_t(p.code)] : kindOfGroupCode(p.code);
     if (!isNumberKind(k)) return true;
-    std::string_view t = trim(p.value);
+    std::string_view t = trimBlanks(p.value);
     if (k == RbKind::real || k == RbKind::point) {
         if (!parseWholeReal(t, p.real)) return false;
         p.integer = integerOfReal(p.real);
@@ -245,7 +235,7 @@ bool isDwgVersion(std::string_view head) {
 }
 
 std::wstring numberProblem(const Pair& p) {
-    return L"group " + std::to_wstring(p.code) + L" needs a number, found " + quoteForMessage(trim(p.value));
+    return L"group " + std::to_wstring(p.code) + L" needs a number, found " + quoteForMessage(trimBlanks(p.value));
 }
 
 } // namespace
@@ -254,7 +244,7 @@ bool ObjectReader::readAsciiPair(Pair& p, DxfError* err) {
     std::string_view codeLine, value;
     if (!nextLine(codeLine)) return false;
     long long place = line_;
-    std::string_view codeText = trim(codeLine);
+    std::string_view codeText = trimBlanks(codeLine);
     if (codeText.empty() && pos_ >= size_ && !ensure(1)) return false; // a final empty line
     long long code = 0;
     if (!parseWholeInt(codeText, code) || code < -32768 || code > 32767)
@@ -262,7 +252,7 @@ bool ObjectReader::readAsciiPair(Pair& p, DxfError* err) {
     if (!nextLine(value))
         return fail(err, place, L"the file is truncated: it ends after a group code without its value");
     p.code = int(code);
-    p.value = (code == 0 || code == 2 || code == 9) ? trim(value) : value;
+    p.value = (code == 0 || code == 2 || code == 9) ? trimBlanks(value) : value;
     p.real = 0;
     p.integer = 0;
     if (!parseNumber(p)) return fail(err, place + 1, numberProblem(p));
@@ -312,7 +302,7 @@ bool ObjectReader::readBinaryPair(Pair& p, DxfError* err) {
             if (!refill()) return truncated();
             from = pos_ + scanned;
         }
-        if (code == 0 || code == 2 || code == 9) p.value = trim(p.value);
+        if (code == 0 || code == 2 || code == 9) p.value = trimBlanks(p.value);
         if (!parseNumber(p)) return fail(err, place, numberProblem(p));
         return true;
     }

@@ -206,6 +206,7 @@ private:
     void keepPending(ObjectId id);
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
     void linkLayoutsToTheirRecords();
+    ObjectId currentLayout() const;
     void settleOwners();
     const RxClass* declaredEntityClass(const std::wstring& type);
     void classifyEarlyProxies();
@@ -1266,34 +1267,49 @@ Entity* Builder::makeEntity(const FileObject& o) {
         while (i < o.pairs.size() && o.pairs[i].code != 91) ++i;
         ++i;
         auto num = [&](std::size_t k) { return o.pairs[k].real; };
+        // Values are looked for up to `limit`: within a loop, its end.
+        std::size_t limit = o.pairs.size();
         auto at = [&](std::size_t& k, int code) -> double {
-            while (k < o.pairs.size() && o.pairs[k].code != code) ++k;
-            return k < o.pairs.size() ? num(k++) : 0.0;
+            while (k < limit && o.pairs[k].code != code) ++k;
+            return k < limit ? num(k++) : 0.0;
         };
         while (i < o.pairs.size() && o.pairs[i].code == 92) {
             HatchLoop loop;
             loop.type = int(o.pairs[i].integer);
             ++i;
+            // A loop's groups end where the next loop or what follows the
+            // loops begins: each loop is read by its own counts and points.
+            std::size_t end = i;
+            while (end < o.pairs.size() && o.pairs[end].code != 92 && o.pairs[end].code != 75 &&
+                   o.pairs[end].code != 76 && o.pairs[end].code != 98)
+                ++end;
+            limit = end;
             if (loop.type & 2) {
                 loop.isPolyline = true;
                 bool hasBulge = false;
-                int count = 0;
-                for (; i < o.pairs.size() && o.pairs[i].code != 10; ++i) {
+                // Without its count (93) a loop has the points it gives.
+                long long count = -1;
+                for (; i < end && o.pairs[i].code != 10 && o.pairs[i].code != 97; ++i) {
                     if (o.pairs[i].code == 72) hasBulge = o.pairs[i].integer != 0;
                     if (o.pairs[i].code == 73) loop.closed = o.pairs[i].integer != 0;
-                    if (o.pairs[i].code == 93) count = int(o.pairs[i].integer);
+                    if (o.pairs[i].code == 93) count = o.pairs[i].integer;
                 }
-                for (int v = 0; v < count && i < o.pairs.size(); ++v) {
-                    double x = at(i, 10), y = at(i, 20), b = 0;
-                    if (hasBulge && i < o.pairs.size() && o.pairs[i].code == 42) b = num(i++);
-                    loop.vertices.push_back({x, y});
+                while (i < end && o.pairs[i].code == 10 &&
+                       (count < 0 || (long long)loop.vertices.size() < count)) {
+                    Point2d p{num(i++), 0};
+                    double b = 0;
+                    for (; i < end && o.pairs[i].code != 10 && o.pairs[i].code != 97; ++i) {
+                        if (o.pairs[i].code == 20) p.y = num(i);
+                        if (o.pairs[i].code == 42 && hasBulge) b = num(i);
+                    }
+                    loop.vertices.push_back(p);
                     loop.bulges.push_back(b);
                 }
             } else {
                 loop.isPolyline = false;
                 int count = 0;
-                if (i < o.pairs.size() && o.pairs[i].code == 93) count = int(o.pairs[i++].integer);
-                for (int k = 0; k < count && i < o.pairs.size(); ++k) {
+                if (i < end && o.pairs[i].code == 93) count = int(o.pairs[i++].integer);
+                for (int k = 0; k < count && i < end; ++k) {
                     HatchEdge ed;
                     int kind = o.pairs[i].code == 72 ? int(o.pairs[i++].integer) : 1;
                     ed.kind = HatchEdge::Kind(std::clamp(kind, 1, 4));
@@ -1310,28 +1326,28 @@ Entity* Builder::makeEntity(const FileObject& o) {
                         }
                         double a0 = at(i, 50), a1 = at(i, 51);
                         ed.ccw =
-                            i < o.pairs.size() && o.pairs[i].code == 73 ? o.pairs[i++].integer != 0 : true;
+                            i < end && o.pairs[i].code == 73 ? o.pairs[i++].integer != 0 : true;
                         // Clockwise arcs are stored mirrored: their angles run the other way.
                         double s = ed.ccw ? 1.0 : -1.0;
                         ed.startAngle = s * a0 * kPi / 180;
                         ed.endAngle = s * a1 * kPi / 180;
                     } else {
-                        ed.degree = i < o.pairs.size() && o.pairs[i].code == 94
+                        ed.degree = i < end && o.pairs[i].code == 94
                                         ? int(std::clamp<long long>(o.pairs[i++].integer, 1, 25))
                                         : 3;
-                        ed.rational = i < o.pairs.size() && o.pairs[i].code == 73 && o.pairs[i++].integer;
-                        ed.periodic = i < o.pairs.size() && o.pairs[i].code == 74 && o.pairs[i++].integer;
-                        int nk = i < o.pairs.size() && o.pairs[i].code == 95 ? int(o.pairs[i++].integer) : 0;
-                        int nc = i < o.pairs.size() && o.pairs[i].code == 96 ? int(o.pairs[i++].integer) : 0;
-                        for (int q = 0; q < nk && i < o.pairs.size(); ++q) ed.knots.push_back(at(i, 40));
-                        for (int q = 0; q < nc && i < o.pairs.size(); ++q) {
+                        ed.rational = i < end && o.pairs[i].code == 73 && o.pairs[i++].integer;
+                        ed.periodic = i < end && o.pairs[i].code == 74 && o.pairs[i++].integer;
+                        int nk = i < end && o.pairs[i].code == 95 ? int(o.pairs[i++].integer) : 0;
+                        int nc = i < end && o.pairs[i].code == 96 ? int(o.pairs[i++].integer) : 0;
+                        for (int q = 0; q < nk && i < end; ++q) ed.knots.push_back(at(i, 40));
+                        for (int q = 0; q < nc && i < end; ++q) {
                             ed.controlPoints.push_back({at(i, 10), at(i, 20)});
-                            if (ed.rational && i < o.pairs.size() && o.pairs[i].code == 42)
+                            if (ed.rational && i < end && o.pairs[i].code == 42)
                                 ed.weights.push_back(num(i++));
                         }
-                        if (i < o.pairs.size() && o.pairs[i].code == 97) {
+                        if (i < end && o.pairs[i].code == 97) {
                             int nf = int(o.pairs[i++].integer);
-                            for (int q = 0; q < nf && i < o.pairs.size(); ++q) {
+                            for (int q = 0; q < nf && i < end; ++q) {
                                 at(i, 11);
                                 at(i, 21);
                             }
@@ -1341,14 +1357,14 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 }
             }
             int nsrc = 0;
-            while (i < o.pairs.size() && o.pairs[i].code != 97 && o.pairs[i].code != 92 &&
-                   o.pairs[i].code != 75)
-                ++i;
-            if (i < o.pairs.size() && o.pairs[i].code == 97) nsrc = int(o.pairs[i++].integer);
-            for (int q = 0; q < nsrc && i < o.pairs.size() && o.pairs[i].code == 330; ++q)
+            while (i < end && o.pairs[i].code != 97) ++i;
+            if (i < end) nsrc = int(o.pairs[i++].integer);
+            for (int q = 0; q < nsrc && i < end && o.pairs[i].code == 330; ++q)
                 loop.boundaryHandles.push_back(Handle(hexOf(o.pairs[i++])));
+            i = end;
             loops.push_back(std::move(loop));
         }
+        limit = o.pairs.size();
         e->setLoops(std::move(loops));
         if (solid) {
             e->setPattern(Hatch::PatternType::predefined, L"SOLID");
@@ -1604,6 +1620,11 @@ ObjectId Builder::appendEntity(Entity* e, const FileObject& o, ObjectId owner) {
 
 Status Builder::readEntity(const FileObject& o) {
     std::string_view t = o.type;
+    // The begin and end of a block are no entities: kept as one, a save
+    // would write them among a block's entities, where they end it or begin
+    // another.
+    if (t == "BLOCK" || t == "ENDBLK")
+        return fail(o.line, L"\"" + codec_.decode(t) + L"\" marks a block, outside the blocks section");
     if (t == "SEQEND") {
         Handle h = handle(o, 5);
         if (auto* ref = peekAs<BlockReference>(lastInsert_)) ref->seqendHandle = h;
@@ -2174,6 +2195,46 @@ void Builder::settleOwners() {
     }
 }
 
+// The current layout: of the layouts (those the paper space's and the model
+// space's records name, those the other block records name in the table's
+// order, then those the layout dictionary lists), the first that CTAB names
+// and whose kind (model or paper) TILEMODE names; else the first CTAB names;
+// else the first of the kind TILEMODE names; else the first. A save writes
+// the name and the kind of the current layout, so that its file gives the
+// same layout again, also where a file names two layouts alike or a space's
+// record names a layout of another space.
+ObjectId Builder::currentLayout() const {
+    std::vector<ObjectId> layouts;
+    std::unordered_set<ObjectId> seen;
+    auto consider = [&](ObjectId id) {
+        if (peekAs<Layout>(id) && seen.insert(id).second) layouts.push_back(id);
+    };
+    for (ObjectId space : {paperSpace_, modelSpace_})
+        if (auto* b = peekAs<BlockTableRecord>(space)) consider(b->getLayoutId());
+    if (auto* blocks = peekAs<BlockTable>(db_->blockTableId()))
+        for (ObjectId id : blocks->recordIds())
+            if (auto* b = peekAs<BlockTableRecord>(id)) consider(b->getLayoutId());
+    if (auto* d = peekAs<Dictionary>(db_->layoutDictionaryId()))
+        for (const auto& [key, id] : d->entries()) consider(id);
+    const HeaderValue* ctab = db_->headerVar(L"$CTAB");
+    bool model = db_->tilemode() != 0;
+    ObjectId named, namedOfKind, ofKind;
+    for (ObjectId id : layouts) {
+        auto* l = peekAs<Layout>(id);
+        bool kind = l->isModelLayout() == model;
+        if (ctab && equalNoCase(l->getLayoutName(), ctab->str)) {
+            if (named.isNull()) named = id;
+            if (kind && namedOfKind.isNull()) namedOfKind = id;
+        }
+        if (kind && ofKind.isNull()) ofKind = id;
+    }
+    return !namedOfKind.isNull() ? namedOfKind
+           : !named.isNull()     ? named
+           : !ofKind.isNull()    ? ofKind
+           : layouts.empty()     ? ObjectId()
+                                 : layouts.front();
+}
+
 Status Builder::build(std::unique_ptr<Database>& out) {
     auto db = std::make_unique<Database>(false);
     db_ = db.get();
@@ -2214,14 +2275,13 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     // Layouts: every layout's block knows its layout and the other way round;
     // drawings without layouts get the two standard ones.
     {
-        ObjectPtr<Dictionary> root(nod, OpenMode::forWrite);
-        ObjectId layoutsId;
-        // An entry of that name that is no dictionary is taken as damage and replaced.
-        if (getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId) == Status::wrongObjectType) {
-            root->remove(L"ACAD_LAYOUT");
-            getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId);
+        ObjectId layoutsId = db_->layoutDictionaryId();
+        if (!peekAs<Dictionary>(layoutsId)) {
+            // Entries of that name that are no dictionary are taken as damage and replaced.
+            ObjectPtr<Dictionary> root(nod, OpenMode::forWrite);
+            while (getOrCreateDictionary(root.get(), L"ACAD_LAYOUT", layoutsId) == Status::wrongObjectType)
+                root->remove(L"ACAD_LAYOUT");
         }
-        root.close();
         ObjectPtr<Dictionary> layouts(layoutsId, OpenMode::forWrite);
         auto ensureLayout = [&](const std::wstring& name, ObjectId block, int tab) {
             auto* b = peekAs<BlockTableRecord>(block);
@@ -2259,13 +2319,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
         ensureLayout(L"Model", modelSpace_, 0);
         ensureLayout(L"Layout1", paperSpace_, 1);
     }
-    // The current layout: CTAB when it names one, else by TILEMODE.
-    ObjectId current;
-    if (auto* v = db_->headerVar(L"$CTAB")) current = db_->findLayoutNamed(v->str);
-    if (current.isNull()) {
-        auto* b = peekAs<BlockTableRecord>(db_->tilemode() ? modelSpace_ : paperSpace_);
-        current = b ? b->getLayoutId() : ObjectId();
-    }
+    ObjectId current = currentLayout();
     if (!current.isNull()) db_->setCurrentLayoutId(current);
     db_->setOriginalFileVersion(db_->headerVar(L"$ACADVER") ? db_->headerVar(L"$ACADVER")->str : L"AC1009");
     if (degenerateCircles_ > 0)

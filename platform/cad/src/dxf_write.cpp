@@ -36,6 +36,12 @@ public:
         char buf[16];
         std::snprintf(buf, sizeof buf, "%3d\r\n", code);
         text_ += buf;
+        // A number kept as read (by an object of a class not modelled, say)
+        // may stand between blanks, which reading leaves out: it is written
+        // without them, as a tab would otherwise go in caret form and be no number.
+        if (!value.empty() && (isBlank(value.front()) || isBlank(value.back())) &&
+            dxf::isNumberKind(kindOfGroupCode(code)))
+            value = dxf::trimBlanks(value);
         // A line break inside a value would end the value early: control
         // characters go in the file's caret form (^J for a line feed).
         for (char c : value) {
@@ -56,6 +62,7 @@ public:
     std::string& text() { return text_; }
 
 private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
     std::string text_;
 };
 
@@ -623,7 +630,9 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         g.s(7, styleNameOf(m->textStyle(), e, db_->textStyleTableId()));
         if (!(m->normal() == Vector3d::zAxis())) g.v(210, m->normal());
         g.v(11, m->direction()).i(73, m->lineSpacingStyle).r(44, m->lineSpacingFactor());
-        if (m->definedHeight != 0) g.r(46, m->definedHeight);
+        // Embedded object data gives a defined height where the text gives
+        // none: a text's own, 0 too, goes along with such data.
+        if (m->definedHeight != 0 || !m->embeddedObject.empty()) g.r(46, m->definedHeight);
         if (m->backgroundFlags != 0) g.i(90, m->backgroundFlags);
         if (m->backgroundColorIndex >= 0) g.i(63, m->backgroundColorIndex);
         if (m->backgroundTrueColor >= 0) g.i(421, m->backgroundTrueColor);
