@@ -200,15 +200,26 @@ PlacedText placeGlyphs(const std::wstring& text) {
 }
 
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
-// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit.
+// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit. With a
+// grid, the points of lines fall on it (device units): a file then writes no more digits than
+// the device shows.
 struct ToDevice {
     double s;
     double height;
     double minWidth = 0.0;
     double pixelsPerUnit = 0.0;
+    double grid = 0.0;
+    bool joinStrokes = false; // strokes drawn alike are joined (see StrokeJoiner)
     double x(double px) const { return px * s; }
     double y(double py) const { return (height - py) * s; }
+    double onGrid(double v) const { return grid > 0 ? std::nearbyint(v / grid) * grid : v; }
+    double gx(double px) const { return onGrid(x(px)); }
+    double gy(double py) const { return onGrid(y(py)); }
 };
+
+// The grid of the vector files, in points: an eighth of a point (576 dpi), as fine as the
+// devices' 600 dpi, and a binary fraction that the library keeps exactly.
+constexpr double kVectorGrid = 0.125;
 
 // The pictures of one drawing of a sheet, each file decoded once: at the largest size any of
 // its images is shown at (within what the sheet granted each), and scaled by cairo for the
@@ -278,63 +289,191 @@ bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
     return true;
 }
 
-void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
+using Path = std::vector<Point2d>;
+std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box);
+
+bool sameClip(const ClipBox& a, const ClipBox& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// Continuous strokes that are drawn alike: colour and width.
+bool strokedAlike(const SheetItem& a, const SheetItem& b) {
+    return a.color == b.color && a.width == b.width && a.dashes.empty() && b.dashes.empty();
+}
+
+void setColor(cairo_t* cr, const Rgb& c) {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
+
+void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& d) {
+    if (path.empty()) return;
+    cairo_move_to(cr, d.gx(path[0].x), d.gy(path[0].y));
+    for (std::size_t i = 1; i < path.size(); ++i) cairo_line_to(cr, d.gx(path[i].x), d.gy(path[i].y));
+    if (path.size() == 1) cairo_line_to(cr, d.gx(path[0].x), d.gy(path[0].y));
+}
+
+// True when the points that sample an arc (within half a device pixel of it) are fewer numbers
+// to write than the arc as the library's curves (a start and a curve of three points for each
+// quarter turn at most): small circles go as a few lines.
+bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths) {
+    if (paths.size() != 1 || paths.front().empty()) return false;
+    double quarters = std::ceil(std::fabs(arc.sweep) / (kPi / 2));
+    return double(paths.front().size()) < 1.0 + 3.0 * std::max(quarters, 1.0);
+}
+
+// The strokes of a sheet and the clips of its items. In a file of vectors, consecutive
+// continuous strokes drawn alike under one clip go to cairo as one path and one stroke, and a
+// clip stays in force while the items keep it: the file then holds a path of many pieces in
+// place of a state change and a stroke for each, and the library keeps one operation for them.
+// What is drawn stays the same: an opaque colour painted twice over a place paints it once. A
+// dashed stroke stays by itself: the library works out the dashes of a stroke at once, as many
+// as its pieces hold. A picture strokes each item by itself: its rasteriser spends more than in
+// proportion on one path of many pieces that cross each other.
+class StrokeJoiner {
+public:
+    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join) {}
+    ~StrokeJoiner() { end(); }
+    StrokeJoiner(const StrokeJoiner&) = delete;
+    StrokeJoiner& operator=(const StrokeJoiner&) = delete;
+
+    // Puts the clip of the next item in force (one save level of its own).
+    void clipTo(const ClipBox& c) {
+        if (clip_ && sameClip(*clip_, c)) return;
+        flush();
+        if (clip_) cairo_restore(cr_);
+        cairo_save(cr_);
+        cairo_rectangle(cr_, d_.x(c.x0), d_.y(c.y1), (c.x1 - c.x0) * d_.s, (c.y1 - c.y0) * d_.s);
+        cairo_clip(cr_);
+        clip_ = &c;
+    }
+
+    void add(const SheetItem& item) {
+        const std::size_t points = pointsOf(item);
+        if (stroke_ && (!join_ || !strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
+        if (!stroke_) stroke_ = &item;
+        points_ += points;
+        if (!item.arc || samplesAreShorter(*item.arc, item.paths) || !addArc(cr_, *item.arc, d_))
+            for (const auto& path : item.paths) addPolyline(cr_, path, d_);
+        for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
+            cairo_move_to(cr_, d_.gx(item.pairs[i].x), d_.gy(item.pairs[i].y));
+            cairo_line_to(cr_, d_.gx(item.pairs[i + 1].x), d_.gy(item.pairs[i + 1].y));
+        }
+    }
+
+    // Strokes what is joined so far.
+    void flush() {
+        if (!stroke_) return;
+        const SheetItem& item = *stroke_;
+        setColor(cr_, item.color);
+        cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
+        if (!item.dashes.empty()) {
+            // The format's own dash array; each path begins the pattern anew.
+            std::vector<double> dashes;
+            for (double v : item.dashes) dashes.push_back(v * d_.s);
+            cairo_set_dash(cr_, dashes.data(), int(dashes.size()), item.dashOffset * d_.s);
+        }
+        cairo_stroke(cr_);
+        if (!item.dashes.empty()) cairo_set_dash(cr_, nullptr, 0, 0.0);
+        stroke_ = nullptr;
+        points_ = 0;
+    }
+
+    // Strokes what is joined and leaves the last clip.
+    void end() {
+        flush();
+        if (clip_) cairo_restore(cr_);
+        clip_ = nullptr;
+    }
+
+private:
+    // Points of one joined stroke at most (as many as the sheet joins into one item), so that a
+    // reader of the file never meets one path of a whole sheet.
+    static constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
+
+    static std::size_t pointsOf(const SheetItem& item) {
+        std::size_t n = item.pairs.size();
+        for (const auto& path : item.paths) n += path.size();
+        return n;
+    }
+
+    cairo_t* cr_;
+    const ToDevice& d_;
+    bool join_;
+    const ClipBox* clip_ = nullptr;     // the clip in force, if any
+    const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far
+    std::size_t points_ = 0;            // their points
+};
+
+// The largest em, in device units, at which texts are drawn in their face: font engines refuse
+// sizes from 65,536 pixels to the em, and a refusal would end the drawing of the sheet; 8,192
+// device units are more than a text shown whole on any paper needs.
+constexpr double kMaxGlyphEm = 8192.0;
+
+// Draws a text. One within what the font engine takes is drawn as text, in its face; a larger
+// one (a text far larger than the paper, shown through a small window) as the outlines of its
+// glyphs cut to its clip; a text of no extent or of numbers that are not finite draws nothing.
+// False when its glyphs could not be had.
+bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
+                      d.x(item.pos.x), d.y(item.pos.y));
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return true;
+    const double em = capitalScale() * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    if (!(em <= kMaxGlyphEm)) {
+        // Flattened within a quarter of a device unit.
+        std::optional<std::vector<Path>> rings = textOutline(item, 0.25 / d.s, item.clip);
+        if (!rings) return false;
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        for (const Path& ring : *rings) {
+            addPolyline(cr, ring, d);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+        return true;
+    }
+    cairo_set_matrix(cr, &m);
+    setTextFontAtCapitalHeight(cr);
+    PlacedText placed = placeGlyphs(item.text);
+    if (!placed.glyphs.empty())
+        cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
+                               int(placed.glyphs.size()), placed.clusters.data(), int(placed.clusters.size()),
+                               cairo_text_cluster_flags_t(0));
+    return true;
+}
+
+// Draws the items of a sheet in their order; false when a text could not be drawn (cairo's own
+// errors are in its status).
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    StrokeJoiner strokes(cr, d, d.joinStrokes);
+    bool whole = true;
     for (const SheetItem& item : sheet.items) {
+        strokes.clipTo(item.clip);
+        if (item.kind == SheetItem::Kind::stroke) {
+            strokes.add(item);
+            continue;
+        }
+        strokes.flush();
         cairo_save(cr);
-        const ClipBox& c = item.clip;
-        cairo_rectangle(cr, d.x(c.x0), d.y(c.y1), (c.x1 - c.x0) * d.s, (c.y1 - c.y0) * d.s);
-        cairo_clip(cr);
-        cairo_set_source_rgb(cr, item.color.r / 255.0, item.color.g / 255.0, item.color.b / 255.0);
+        setColor(cr, item.color);
         switch (item.kind) {
         case SheetItem::Kind::stroke:
-            if (!item.arc || !addArc(cr, *item.arc, d))
-                for (const auto& path : item.paths) {
-                    if (path.empty()) continue;
-                    cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
-                    for (std::size_t i = 1; i < path.size(); ++i)
-                        cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
-                    if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
-                }
-            for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
-                cairo_move_to(cr, d.x(item.pairs[i].x), d.y(item.pairs[i].y));
-                cairo_line_to(cr, d.x(item.pairs[i + 1].x), d.y(item.pairs[i + 1].y));
-            }
-            cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
-            if (!item.dashes.empty()) {
-                // The format's own dash array; each path begins the pattern anew.
-                std::vector<double> dashes;
-                for (double v : item.dashes) dashes.push_back(v * d.s);
-                cairo_set_dash(cr, dashes.data(), int(dashes.size()), item.dashOffset * d.s);
-            }
-            cairo_stroke(cr);
             break;
         case SheetItem::Kind::fill:
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
             for (const auto& ring : item.paths) {
                 if (ring.size() < 2) continue;
-                cairo_move_to(cr, d.x(ring[0].x), d.y(ring[0].y));
-                for (std::size_t i = 1; i < ring.size(); ++i)
-                    cairo_line_to(cr, d.x(ring[i].x), d.y(ring[i].y));
+                addPolyline(cr, ring, d);
                 cairo_close_path(cr);
             }
             cairo_fill(cr);
             break;
-        case SheetItem::Kind::text: {
-            cairo_matrix_t m;
-            cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
-                              d.x(item.pos.x), d.y(item.pos.y));
-            cairo_set_matrix(cr, &m);
-            setTextFontAtCapitalHeight(cr);
-            PlacedText placed = placeGlyphs(item.text);
-            if (!placed.glyphs.empty())
-                cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
-                                       int(placed.glyphs.size()), placed.clusters.data(),
-                                       int(placed.clusters.size()), cairo_text_cluster_flags_t(0));
+        case SheetItem::Kind::text:
+            whole = drawText(cr, item, d) && whole;
             break;
-        }
         case SheetItem::Kind::image: {
             cairo_surface_t* pic = pictures.get(item.file);
             if (!pic) break;
@@ -355,6 +494,8 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
         }
         cairo_restore(cr);
     }
+    strokes.end();
+    return whole;
 }
 
 Status finish(cairo_surface_t* surface, cairo_t* cr) {
@@ -373,12 +514,13 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
                                    : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
-    drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet)});
+    bool whole = drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), kVectorGrid, true});
     cairo_show_page(cr);
-    return finish(surface, cr);
+    Status result = finish(surface, cr);
+    return whole ? result : Status::fileError;
 }
 
-// A picture of the sheet; s scales paper units to pixels.
+// A picture of the sheet; s scales paper units to pixels. Null when it could not be drawn whole.
 cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool transparent, int& width,
                        int& height) {
     width = std::max(1, int(std::lround(sheet.width * s)));
@@ -395,9 +537,15 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    drawItems(cr, sheet, {s, sheet.height, 1.0, s});
+    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s});
+    // A context in an error state drew nothing from there on: the picture is not the sheet.
+    whole = whole && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    if (!whole || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
     return surface;
 }
 
@@ -439,8 +587,6 @@ Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
 }
 
 // ---- flattened geometry for the text formats ----
-
-using Path = std::vector<Point2d>;
 
 // Pieces of a polyline inside the box.
 std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
@@ -520,43 +666,94 @@ Path clipRing(const Path& ring, const ClipBox& b) {
     return cur;
 }
 
-// The outlines of a text's glyphs as rings (paper coordinates).
-std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
+// Appends a cubic curve from p0 to the ring, flattened to the tolerance where it may meet the
+// box; a piece whose control points all lie beyond the box is its chord, which leaves what the
+// ring covers inside the box as it is.
+void flattenCurve(Path& ring, Point2d p0, Point2d p1, Point2d p2, Point2d p3, double tolerance,
+                  const ClipBox& box, int depth) {
+    const double x0 = std::min({p0.x, p1.x, p2.x, p3.x}), x1 = std::max({p0.x, p1.x, p2.x, p3.x});
+    const double y0 = std::min({p0.y, p1.y, p2.y, p3.y}), y1 = std::max({p0.y, p1.y, p2.y, p3.y});
+    const bool misses = x1 < box.x0 || x0 > box.x1 || y1 < box.y0 || y0 > box.y1;
+    auto off = [&](Point2d q) {
+        // Distance of q from the chord p0-p3 (or from p0 when the chord is a point).
+        double cx = p3.x - p0.x, cy = p3.y - p0.y, len = std::hypot(cx, cy);
+        return len > 0 ? std::fabs(cx * (q.y - p0.y) - cy * (q.x - p0.x)) / len
+                       : std::hypot(q.x - p0.x, q.y - p0.y);
+    };
+    if (misses || depth >= 24 || std::max(off(p1), off(p2)) <= tolerance) {
+        ring.push_back(p3);
+        return;
+    }
+    auto mid = [](Point2d a, Point2d b) { return Point2d((a.x + b.x) / 2, (a.y + b.y) / 2); };
+    Point2d a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3), ab = mid(a, b), bc = mid(b, c),
+            m = mid(ab, bc);
+    flattenCurve(ring, p0, a, ab, m, tolerance, box, depth + 1);
+    flattenCurve(ring, m, bc, c, p3, tolerance, box, depth + 1);
+}
+
+// The outlines of a text's glyphs as rings in paper coordinates (filled by the non-zero rule),
+// flattened to the tolerance (paper units) and cut to the box. The glyphs' paths are taken from
+// the face at a size every font engine takes (an em of kOutlineEm units) and scaled to the
+// text's own, so that a text of any size has its outline; only what may meet the box is
+// flattened finely. None when the face gives no outlines.
+std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box) {
+    constexpr double kOutlineEm = 1000.0;
     std::vector<Path> rings;
+    for (double v : {item.pos.x, item.pos.y, item.dir.x, item.dir.y, item.up.x, item.up.y})
+        if (!std::isfinite(v)) return rings;
+    PlacedText placed = placeGlyphs(item.text);
+    if (placed.glyphs.empty()) return rings;
+    for (cairo_glyph_t& g : placed.glyphs) g.x *= kOutlineEm;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_tolerance(cr, tolerance);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
-    cairo_set_matrix(cr, &m);
-    setTextFontAtCapitalHeight(cr);
-    PlacedText placed = placeGlyphs(item.text);
+    setTextFont(cr);
+    cairo_set_font_size(cr, capitalScale() * kOutlineEm);
     cairo_glyph_path(cr, placed.glyphs.data(), int(placed.glyphs.size()));
-    cairo_identity_matrix(cr);
-    cairo_path_t* path = cairo_copy_path_flat(cr);
+    cairo_path_t* path = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? cairo_copy_path(cr) : nullptr;
+    const bool outlined = path && path->status == CAIRO_STATUS_SUCCESS;
+    // Glyph space (y down, kOutlineEm units a text height) to paper.
+    auto paper = [&](const cairo_path_data_t& q) {
+        double u = q.point.x / kOutlineEm, v = -q.point.y / kOutlineEm;
+        return Point2d(item.pos.x + item.dir.x * u + item.up.x * v,
+                       item.pos.y + item.dir.y * u + item.up.y * v);
+    };
+    const ClipBox near{box.x0 - tolerance, box.y0 - tolerance, box.x1 + tolerance, box.y1 + tolerance};
     Path cur;
-    for (int i = 0; path && i < path->num_data; i += path->data[i].header.length) {
-        const cairo_path_data_t& h = path->data[i];
-        switch (h.header.type) {
+    auto close = [&] {
+        if (cur.size() > 2) {
+            Path cut = clipRing(cur, box);
+            if (cut.size() > 2) rings.push_back(std::move(cut));
+        }
+        cur.clear();
+    };
+    for (int i = 0; outlined && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
         case CAIRO_PATH_MOVE_TO:
-            if (cur.size() > 2) rings.push_back(cur);
-            cur.assign(1, Point2d(path->data[i + 1].point.x, path->data[i + 1].point.y));
+            close();
+            cur.push_back(paper(d[1]));
             break;
         case CAIRO_PATH_LINE_TO:
-            cur.emplace_back(path->data[i + 1].point.x, path->data[i + 1].point.y);
+            cur.push_back(paper(d[1]));
+            break;
+        case CAIRO_PATH_CURVE_TO:
+            if (!cur.empty())
+                flattenCurve(cur, cur.back(), paper(d[1]), paper(d[2]), paper(d[3]), tolerance, near, 0);
             break;
         case CAIRO_PATH_CLOSE_PATH:
-            if (cur.size() > 2) rings.push_back(cur);
-            if (!cur.empty()) cur.assign(1, cur.front());
-            break;
-        default:
+            if (!cur.empty()) {
+                Point2d start = cur.front();
+                close();
+                cur.push_back(start);
+            }
             break;
         }
     }
-    if (cur.size() > 2) rings.push_back(cur);
+    close();
     if (path) cairo_path_destroy(path);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    if (!outlined) return std::nullopt;
     return rings;
 }
 
@@ -569,8 +766,8 @@ struct FlatItem {
     std::vector<Path> paths;
 };
 
-std::vector<FlatItem> flatten(const Sheet& sheet) {
-    std::vector<FlatItem> out;
+// False when a text's outlines could not be had.
+bool flatten(const Sheet& sheet, std::vector<FlatItem>& out) {
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;
@@ -595,10 +792,10 @@ std::vector<FlatItem> flatten(const Sheet& sheet) {
         case SheetItem::Kind::text:
             f.fill = true;
             f.nonZero = true;
-            for (const auto& r : textOutline(item, 0.02)) {
-                Path c = clipRing(r, item.clip);
-                if (c.size() > 2) f.paths.push_back(std::move(c));
-            }
+            if (auto rings = textOutline(item, 0.02, item.clip))
+                f.paths = std::move(*rings);
+            else
+                return false;
             break;
         case SheetItem::Kind::image:
             // Pictures are not carried by the text formats.
@@ -606,7 +803,7 @@ std::vector<FlatItem> flatten(const Sheet& sheet) {
         }
         if (!f.paths.empty()) out.push_back(std::move(f));
     }
-    return out;
+    return true;
 }
 
 std::string intText(double v) {
@@ -624,7 +821,9 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
     double width = -1;
     bool first = true;
     char buf[96];
-    for (const FlatItem& f : flatten(sheet)) {
+    std::vector<FlatItem> flat;
+    if (!flatten(sheet, flat)) return Status::fileError;
+    for (const FlatItem& f : flat) {
         if (first || !(f.color == color)) {
             std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
             out += buf;
@@ -685,7 +884,9 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
         for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
         return s;
     };
-    for (const FlatItem& f : flatten(sheet)) {
+    std::vector<FlatItem> flat;
+    if (!flatten(sheet, flat)) return Status::fileError;
+    for (const FlatItem& f : flat) {
         std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
         out += buf;
         if (f.fill) {
