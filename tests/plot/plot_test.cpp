@@ -2197,4 +2197,57 @@ TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
     }
 }
 
+// A PDF of many points is compressed fast, its streams rewritten after cairo left them plain:
+// the file checks clean, every stream is compressed, and its lines and text read back whole.
+TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
+    plot::Sheet sheet;
+    sheet.width = 841;
+    sheet.height = 594;
+    const plot::ClipBox page{0, 0, 841, 594};
+    plot::SheetItem lines;
+    lines.kind = plot::SheetItem::Kind::stroke;
+    lines.width = 0.25;
+    lines.clip = page;
+    const int count = 140000;
+    for (int i = 0; i < count; ++i) {
+        double x = 10 + (i % 400) * 2.0, y = 10 + (i / 400) * 1.5;
+        lines.pairs.push_back(Point2d(x, y));
+        lines.pairs.push_back(Point2d(x + 1.2, y + 0.7));
+    }
+    sheet.items.push_back(lines);
+    plot::SheetItem text;
+    text.kind = plot::SheetItem::Kind::text;
+    text.text = L"图纸 Sheet";
+    text.pos = Point2d(100, 560);
+    text.dir = Vector2d(10, 0);
+    text.up = Vector2d(0, 10);
+    text.clip = page;
+    sheet.items.push_back(text);
+    std::string pdf;
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
+    EXPECT_EQ(std::getenv("CAIRO_DEBUG_PDF"), nullptr);
+    std::size_t streams = 0, compressed = 0;
+    for (std::size_t at = 0; (at = pdf.find(">>\nstream\n", at)) != std::string::npos; ++at, ++streams) {
+    }
+    for (std::size_t at = 0; (at = pdf.find("/FlateDecode", at)) != std::string::npos; ++at, ++compressed) {
+    }
+    EXPECT_GT(streams, 0u);
+    EXPECT_EQ(compressed, streams);
+    const std::string path = (std::filesystem::temp_directory_path() / "lumeta_many_points.pdf").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << pdf;
+    }
+    int status = -1;
+    std::string check = runCommand("qpdf --check '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_NE(runCommand("pdftotext '" + path + "' - 2>&1").find("图纸 Sheet"), std::string::npos);
+    std::size_t subpaths = 0;
+    for (const PdfStroke& stroke : pdfStrokes(path)) subpaths += std::size_t(stroke.subpaths);
+    EXPECT_EQ(subpaths, std::size_t(count));
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".qdf");
+}
+
 } // namespace

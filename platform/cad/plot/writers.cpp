@@ -12,12 +12,14 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -507,17 +509,190 @@ Status finish(cairo_surface_t* surface, cairo_t* cr) {
     return s == CAIRO_STATUS_SUCCESS ? Status::ok : Status::fileError;
 }
 
-Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
+// ---- PDF content compressed fast ----
+//
+// cairo compresses the streams of a PDF at zlib's default level, which takes most of the time
+// of a large sheet. A surface made while CAIRO_DEBUG_PDF is set writes its page content, its
+// character maps and the like uncompressed; restreamPdf then compresses each such stream at
+// zlib's fastest level and writes the lengths and the cross-reference table anew. A file the
+// pass does not find laid out as cairo writes it fails the pass, and the sheet is then written
+// the usual way.
+
+// The decimal number at s[at..], skipping blanks first; false when there is none.
+bool readNumber(const std::string& s, std::size_t& at, std::size_t& value) {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r')) ++at;
+    auto [end, ec] = std::from_chars(s.data() + at, s.data() + s.size(), value);
+    if (ec != std::errc() || end == s.data() + at) return false;
+    at = std::size_t(end - s.data());
+    return true;
+}
+
+bool deflateFast(const char* data, std::size_t size, std::string& out) {
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&z, uLong(size)));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    z.avail_out = uInt(out.size() - start);
+    const bool done = size <= std::size_t(UINT32_MAX) && deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(start + z.total_out);
+    deflateEnd(&z);
+    return done;
+}
+
+// Rewrites a PDF of cairo's: its streams without a filter compressed. False when the file is not
+// laid out as expected (objects "N 0 obj" one after the other, a stream's length in an object of
+// its own that follows it or in its dictionary, one cross-reference section).
+bool restreamPdf(const std::string& in, std::string& out) {
+    out.clear();
+    out.reserve(in.size() / 3);
+    std::map<std::size_t, std::size_t> offsets; // object number: where it starts in out
+    std::map<std::size_t, std::size_t> lengths; // length object number: the new length
+    // The header up to the first object.
+    std::size_t first = in.find(" 0 obj\n");
+    if (first == std::string::npos) return false;
+    first = in.rfind('\n', first);
+    if (first == std::string::npos) return false;
+    out.append(in, 0, first + 1);
+    std::size_t at = first + 1;
+    while (at < in.size() && in.compare(at, 5, "xref\n") != 0) {
+        std::size_t number = 0, pos = at;
+        if (!readNumber(in, pos, number) || in.compare(pos, 7, " 0 obj\n") != 0) return false;
+        const std::size_t body = pos + 7;
+        const std::size_t endobj = in.find("endobj\n", body);
+        const std::size_t stream = in.find(">>\nstream\n", body);
+        offsets[number] = out.size();
+        if (endobj == std::string::npos) return false;
+        if (stream == std::string::npos || stream > endobj) {
+            // A plain object; a stream's length is written anew.
+            auto it = lengths.find(number);
+            if (it == lengths.end())
+                out.append(in, at, endobj + 7 - at);
+            else
+                out += std::to_string(number) + " 0 obj\n   " + std::to_string(it->second) + "\nendobj\n";
+            at = endobj + 7;
+            continue;
+        }
+        // A stream: its length, in its dictionary or as an object that follows.
+        const std::string dict = in.substr(body, stream + 3 - body);
+        const std::size_t key = dict.find("/Length ");
+        if (key == std::string::npos) return false;
+        std::size_t kpos = key + 8, value = 0;
+        if (!readNumber(dict, kpos, value)) return false;
+        const bool indirect = dict.compare(kpos, 4, " 0 R") == 0;
+        const std::size_t data = stream + 10;
+        std::size_t size = value;
+        if (indirect) {
+            // "\nendstream\nendobj\nM 0 obj\n   SIZE\nendobj\n", M the length's object.
+            const std::string tail = "\nendstream\nendobj\n" + std::to_string(value) + " 0 obj\n";
+            const std::size_t end = in.find(tail, data);
+            if (end == std::string::npos) return false;
+            std::size_t lpos = end + tail.size();
+            if (!readNumber(in, lpos, size) || size != end - data) return false;
+        }
+        if (data + size > in.size() || in.compare(data + size, 18, "\nendstream\nendobj\n") != 0)
+            return false;
+        if (dict.find("/Filter") != std::string::npos) {
+            out.append(in, at, data + size + 18 - at);
+            at = data + size + 18;
+            if (indirect) lengths[value] = size;
+            continue;
+        }
+        std::string packed;
+        if (!deflateFast(in.data() + data, size, packed)) return false;
+        std::string newDict = dict;
+        if (indirect)
+            lengths[value] = packed.size();
+        else
+            newDict.replace(key + 8, kpos - key - 8, std::to_string(packed.size()));
+        const std::size_t open = newDict.find("<<");
+        if (open == std::string::npos) return false;
+        newDict.insert(open + 2, " /Filter /FlateDecode");
+        out.append(in, at, body - at);
+        out += newDict;
+        out += "stream\n";
+        out += packed;
+        out += "\nendstream\nendobj\n";
+        at = data + size + 18;
+    }
+    // The cross-reference table of the objects as they now lie, and the trailer as it was.
+    std::size_t pos = at + 5, zero = 1, count = 0;
+    if (at >= in.size() || !readNumber(in, pos, zero) || zero != 0 || !readNumber(in, pos, count))
+        return false;
+    const std::size_t trailer = in.find("trailer\n", pos), startxref = in.find("startxref\n", pos);
+    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer) return false;
+    if (offsets.size() + 1 != count || offsets.rbegin()->first + 1 != count) return false;
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (const auto& [number, offset] : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out.append(in, trailer, startxref - trailer);
+    out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return true;
+}
+
+// A PDF surface whose streams cairo leaves uncompressed (see restreamPdf).
+cairo_surface_t* uncompressedPdfSurface(std::string& bytes, double width, double height) {
+    static const char* const kSwitch = "CAIRO_DEBUG_PDF";
+    const char* before = std::getenv(kSwitch);
+    const std::string saved = before ? before : "";
+    setenv(kSwitch, "1", 1);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
+    if (before)
+        setenv(kSwitch, saved.c_str(), 1);
+    else
+        unsetenv(kSwitch);
+    return surface;
+}
+
+Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool uncompressed, std::string& bytes) {
     const double s = 72.0 / 25.4; // points per millimetre
     double w = sheet.width * s, h = sheet.height * s;
-    cairo_surface_t* surface = pdf ? cairo_pdf_surface_create_for_stream(appendToString, &bytes, w, h)
-                                   : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
+    cairo_surface_t* surface = !pdf ? cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h)
+                               : uncompressed
+                                   ? uncompressedPdfSurface(bytes, w, h)
+                                   : cairo_pdf_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), kVectorGrid, true});
     cairo_show_page(cr);
     Status result = finish(surface, cr);
     return whole ? result : Status::fileError;
+}
+
+// True when a PDF of the sheet is to be compressed fast (see restreamPdf): a sheet of many points,
+// whose compression at the default level would take seconds, and without pictures, which keep
+// cairo's own encoding. A smaller sheet is written as cairo writes it, the smaller file.
+bool compressFast(const Sheet& sheet) {
+    constexpr std::size_t kManyPoints = std::size_t(1) << 18;
+    std::size_t points = 0;
+    for (const SheetItem& item : sheet.items) {
+        if (item.kind == SheetItem::Kind::image) return false;
+        points += item.pairs.size() + item.text.size();
+        if (item.arc && !samplesAreShorter(*item.arc, item.paths))
+            points += 16; // as curves
+        else
+            for (const auto& path : item.paths) points += path.size();
+    }
+    return points >= kManyPoints;
+}
+
+Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
+    const bool fast = pdf && compressFast(sheet);
+    Status result = drawVector(sheet, pdf, eps, fast, bytes);
+    if (result != Status::ok || !fast) return result;
+    std::string packed;
+    if (restreamPdf(bytes, packed)) {
+        bytes.swap(packed);
+        return Status::ok;
+    }
+    bytes.clear();
+    return drawVector(sheet, pdf, eps, false, bytes);
 }
 
 // A picture of the sheet; s scales paper units to pixels. Null when it could not be drawn whole.
