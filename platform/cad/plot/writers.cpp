@@ -665,10 +665,11 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool uncompressed, std
     return whole ? result : Status::fileError;
 }
 
-// True when a PDF of the sheet is to be compressed fast (see restreamPdf): a sheet of many points,
-// whose compression at the default level would take seconds, and without pictures, which keep
-// cairo's own encoding. A smaller sheet is written as cairo writes it, the smaller file.
-bool compressFast(const Sheet& sheet) {
+// The points a PDF of the sheet writes when it is to be compressed fast (see restreamPdf): a
+// sheet of many points, whose compression at the default level would take seconds, and without
+// pictures, which keep cairo's own encoding. 0 for a smaller sheet, which is written as cairo
+// writes it, the smaller file.
+std::size_t pointsToCompressFast(const Sheet& sheet) {
     constexpr std::size_t kManyPoints = std::size_t(1) << 18;
     std::size_t points = 0;
     for (const SheetItem& item : sheet.items) {
@@ -679,11 +680,15 @@ bool compressFast(const Sheet& sheet) {
         else
             for (const auto& path : item.paths) points += path.size();
     }
-    return points >= kManyPoints;
+    return points >= kManyPoints ? points : 0;
 }
 
 Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
-    const bool fast = pdf && compressFast(sheet);
+    const std::size_t points = pdf ? pointsToCompressFast(sheet) : 0;
+    const bool fast = points > 0;
+    // Room for the plain file at once (a point takes some 16 bytes), up to 512 MiB: pages it does
+    // not fill are never touched, and the string is not copied as it grows.
+    if (fast) bytes.reserve(std::min(points * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
     Status result = drawVector(sheet, pdf, eps, fast, bytes);
     if (result != Status::ok || !fast) return result;
     std::string packed;
