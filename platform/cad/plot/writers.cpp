@@ -636,7 +636,8 @@ bool restreamPdf(const std::string& in, std::string& out) {
     return true;
 }
 
-// A PDF surface whose streams cairo leaves uncompressed (see restreamPdf).
+// A PDF surface whose streams cairo leaves uncompressed (see restreamPdf). cairo reads the switch
+// when it makes the surface; plots run on one thread, and the environment is as it was after.
 cairo_surface_t* uncompressedPdfSurface(std::string& bytes, double width, double height) {
     static const char* const kSwitch = "CAIRO_DEBUG_PDF";
     const char* before = std::getenv(kSwitch);
