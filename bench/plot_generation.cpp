@@ -19,10 +19,13 @@
 //   hatch_frames_5   five A3 frames, each holding one hatch of 1,000,000 lines, each frame
 //                    plotted by its window
 //   circles_20000    20,000 circles of radius 100,000 around an A3 window, plotted by the window
+//   plot_beside_opening  a synthetic drawing of 10^6 entities opened from its file, and plotted
+//                    by Extents on A0: the plot's time and peak beside the opening's, and the ratios
 // Targets: 10 s and 1 GB for the hatch and the dashes, 5 s and 500 MB for the pictures, 2 s and
 // 300 MB for each of the last three.
 
 #include "support/large_picture.h"
+#include "synthetic_drawing.h"
 
 #include "cad/command_line.h"
 #include "cad/draw_context.h"
@@ -30,11 +33,13 @@
 #include "cad/curves.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
+#include "cad/dxf.h"
 #include "cad/document.h"
 #include "cad/hatch.h"
 #include "cad/host.h"
 #include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
+#include "os/codepage.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
 #include "os/path.h"
@@ -48,6 +53,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -156,25 +162,17 @@ struct Outcome {
     bool ok = false;
 };
 
-// The case in a child: it makes its drawing (not timed), then times the work; the parent reads
-// the child's peak resident memory when it ends.
-Outcome inChild(const std::function<void(cad::Database*)>& make, const std::function<bool()>& work) {
+// A body run in a child process: it sets the seconds it measured and says whether it succeeded;
+// the parent reads the child's peak resident memory when it ends.
+Outcome inChild(const std::function<bool(double&)>& body) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        char tmpl[] = "/tmp/lumeta_bench_XXXXXX";
-        if (!mkdtemp(tmpl)) _exit(3);
-        cad::Database* db = freshHost(std::string(tmpl) + "/root");
-        if (!db) _exit(3);
-        asCommand([&] { make(db); });
-        auto start = Clock::now();
-        bool ok = work();
-        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        double s = 0.0;
+        bool ok = body(s);
         if (write(fds[1], &s, sizeof s) != sizeof s) ok = false;
-        std::error_code ec;
-        std::filesystem::remove_all(tmpl, ec);
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
@@ -189,6 +187,28 @@ Outcome inChild(const std::function<void(cad::Database*)>& make, const std::func
     o.peakMb = double(usage.ru_maxrss) / 1024.0;
     o.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return o;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The case in a child, in a sandbox of its own: it makes its drawing (not timed), then times
+// the work.
+Outcome inChild(const std::function<void(cad::Database*)>& make, const std::function<bool()>& work) {
+    return inChild([&](double& seconds) {
+        char tmpl[] = "/tmp/lumeta_bench_XXXXXX";
+        if (!mkdtemp(tmpl)) return false;
+        cad::Database* db = freshHost(std::string(tmpl) + "/root");
+        if (!db) return false;
+        asCommand([&] { make(db); });
+        auto start = Clock::now();
+        bool ok = work();
+        seconds = secondsSince(start);
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+        return ok;
+    });
 }
 
 void run(benchmark::State& state, const std::function<void(cad::Database*)>& make,
@@ -371,8 +391,75 @@ void BM_Circles20000(benchmark::State& state) {
         [] { return plotWindow(L"C:\\Out\\circles.pdf", 0, 0, 420, 297); });
 }
 
+// A synthetic drawing of a million entities written as a drawing file, then, each in a child of
+// its own, opened (timed) and opened then plotted by Extents on an A0 PDF (the plot timed). The
+// counters set the plot beside the opening: its seconds and peak memory and their ratios (the
+// plot's peak being the whole process's, the drawing opened included). Targets: the plot at
+// most 4 times the opening's time and at most twice its peak.
+void BM_PlotBesideOpening(benchmark::State& state) {
+    const auto entities = std::size_t(state.range(0));
+    char tmpl[] = "/tmp/lumeta_bench_XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string root = std::string(tmpl) + "/root";
+    const std::wstring drawing = L"C:\\synthetic.dxf";
+    Outcome made = inChild([&](double&) {
+        cad::Database* db = freshHost(root);
+        if (!db) return false;
+        asCommand([&] { bench::makeSyntheticDrawing(*db, entities); });
+        return cad::writeDxfFile(*db, drawing) == cad::Status::ok;
+    });
+    auto open = [&](double& seconds) {
+        os::setRoot(root);
+        cad::resetHost();
+        if (cad::setUpHostSandbox() != cad::Status::ok) return false;
+        cad::Document* doc = nullptr;
+        auto start = Clock::now();
+        bool ok = cad::docManager().openDocument(drawing, doc) == cad::Status::ok;
+        seconds = secondsSince(start);
+        return ok;
+    };
+    for (auto _ : state) {
+        if (!made.ok) {
+            state.SkipWithError("the drawing could not be made");
+            break;
+        }
+        Outcome opened = inChild(open);
+        Outcome plotted = inChild([&](double& seconds) {
+            double openSeconds = 0.0;
+            if (!open(openSeconds)) return false;
+            auto start = Clock::now();
+            bool ok =
+                plotExtents(L"C:\\Out\\a0.pdf", L"ISO_full_bleed_A0_(1189.00_x_841.00_MM)") && nothingSaid();
+            seconds = secondsSince(start);
+            // A plot the geometry budget cut did less than the whole drawing: said beside the figures.
+            const std::wstring said = cad::commandLineText();
+            if (std::size_t at = said.find(L"left out"); at != std::wstring::npos) {
+                std::size_t from = said.rfind(L'\n', at);
+                from = from == std::wstring::npos ? 0 : from + 1;
+                std::fprintf(stderr, "plot_beside_opening: the plot was cut: %s\n",
+                             os::toUtf8(said.substr(from, said.find(L'\n', at) - from)).c_str());
+            }
+            return ok;
+        });
+        if (!opened.ok || !plotted.ok) state.SkipWithError("the drawing did not open or plot whole");
+        state.SetIterationTime(plotted.seconds);
+        state.counters["open_s"] = opened.seconds;
+        state.counters["plot_s"] = plotted.seconds;
+        state.counters["time_ratio"] = opened.seconds > 0 ? plotted.seconds / opened.seconds : 0.0;
+        state.counters["open_peak_MB"] = opened.peakMb;
+        state.counters["plot_peak_MB"] = plotted.peakMb;
+        state.counters["peak_ratio"] = opened.peakMb > 0 ? plotted.peakMb / opened.peakMb : 0.0;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
+}
+
 } // namespace
 
+BENCHMARK(BM_PlotBesideOpening)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseHatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashedLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2410,4 +2410,183 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
     }
 }
 
+
+// A point inside the left stem of the plot face's "H", in text heights from the text's start:
+// a fiftieth of the glyph's width inside its left edge.
+double insideTheStemOfH() {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(plot::plotFontFace()));
+    // Measured large, where the outline's extents are exact.
+    cairo_set_font_size(cr, plot::capitalScale() * 1000);
+    cairo_text_extents_t h;
+    cairo_text_extents(cr, "H", &h);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return (h.x_bearing + 0.02 * h.width) / 1000;
+}
+
+// A text far larger than the window that shows it (10,000 units high through a 100-unit window)
+// is drawn as its glyphs' outlines cut to the window: the line and the circle beside it plot,
+// in a PDF and a PNG, and the text covers the window where its glyph's stem lies.
+TEST_F(Plot, AHugeTextPlotsAsOutlinesBesideTheLineAndCircle) {
+    pdfDevice();
+    pngDevice();
+    const double height = 10000.0;
+    const double w = 100.0, wh = 100.0 * 594 / 841;
+    // The window's middle inside the stem of the "H", half way up its capitals.
+    auto* text = new Text(Point3d(w / 2 - height * insideTheStemOfH(), wh / 2 - height / 2, 0), L"H",
+                          ObjectId(), height);
+    text->setColorIndex(5);
+    add(text);
+    line(10, 10, 90, 10, 1);
+    auto* circle = new Circle(Point3d(50, 35, 0), Vector3d::zAxis(), 20);
+    circle->setColorIndex(3);
+    add(circle);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+
+    prepare(L"K_PDF.pc3", kA1, 0, 0, w, wh);
+    clearCommandLineText();
+    plot(modelToFile(L"C:\\Out\\huge.pdf"));
+    ASSERT_TRUE(saw(L"plotted \"C:\\Out\\huge.pdf\"")) << os::toUtf8(commandLineText());
+    std::vector<Rgb> fills;
+    auto strokes = pdfStrokes(linuxPath(L"C:\\Out\\huge.pdf"), &fills);
+    auto stroked = [&](Rgb c) {
+        return std::any_of(strokes.begin(), strokes.end(), [&](const PdfStroke& s) { return s.color == c; });
+    };
+    EXPECT_TRUE(stroked(Rgb{255, 0, 0}));
+    EXPECT_TRUE(stroked(Rgb{0, 255, 0}));
+    EXPECT_NE(std::find(fills.begin(), fills.end(), Rgb{0, 0, 255}), fills.end());
+
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, w, wh);
+    clearCommandLineText();
+    plot(modelToFile(L"C:\\Out\\huge.png"));
+    ASSERT_TRUE(saw(L"plotted \"C:\\Out\\huge.png\"")) << os::toUtf8(commandLineText());
+    plottest::Picture pic(linuxPath(L"C:\\Out\\huge.png"));
+    ASSERT_TRUE(pic.ok());
+    EXPECT_GT(pic.count(plottest::isBlue), pic.width() * pic.height() / 2);
+    EXPECT_GT(pic.count(plottest::reddish), 100);
+    EXPECT_GT(pic.count(plottest::greenish), 100);
+}
+
+// The writers and what they do with a sheet: a text of any size is drawn without the drawing
+// library failing (the text formats get its outline cut to the clip), and a sheet the library
+// could not draw whole (a stroke whose dash array it refuses) is refused by every writer that
+// draws with it, never written white or in part.
+TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
+    plot::Sheet sheet;
+    sheet.width = 420;
+    sheet.height = 297;
+    sheet.dpi = 50;
+    const plot::ClipBox page{0, 0, 420, 297};
+    plot::SheetItem text;
+    text.kind = plot::SheetItem::Kind::text;
+    text.text = L"HH";
+    text.pos = Point2d(-100000 * insideTheStemOfH(), -40000);
+    text.dir = Vector2d(100000, 0);
+    text.up = Vector2d(0, 100000);
+    text.clip = page;
+    sheet.items.push_back(text);
+    plot::SheetItem stroke;
+    stroke.kind = plot::SheetItem::Kind::stroke;
+    stroke.paths = {{Point2d(10, 10), Point2d(400, 280)}};
+    stroke.color = Rgb{255, 0, 0};
+    stroke.clip = page;
+    sheet.items.push_back(stroke);
+    sheet.pixels = false;
+    for (DeviceKind kind : {DeviceKind::pdf, DeviceKind::postscript, DeviceKind::hpgl, DeviceKind::dwf}) {
+        std::string bytes;
+        EXPECT_EQ(plot::writeSheet(sheet, kind, bytes), Status::ok) << int(kind);
+    }
+    // The outline in a text format: rings within the page, in logical units of 0.01 mm.
+    std::string dwf;
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
+    std::istringstream lines(dwf);
+    int rings = 0;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("P ", 0) != 0) continue;
+        ++rings;
+        std::istringstream points(l.substr(2));
+        std::size_t n = 0;
+        points >> n;
+        for (std::string xy; points >> xy;) {
+            long x = std::stol(xy.substr(0, xy.find(','))), y = std::stol(xy.substr(xy.find(',') + 1));
+            EXPECT_TRUE(x >= 0 && x <= 42000 && y >= 0 && y <= 29700) << l.substr(0, 80);
+        }
+    }
+    EXPECT_GT(rings, 0);
+
+    plot::Sheet pixels = sheet;
+    pixels.pixels = true;
+    for (auto& item : pixels.items) item.clip = page;
+    for (DeviceKind kind : {DeviceKind::png, DeviceKind::jpeg}) {
+        std::string bytes;
+        EXPECT_EQ(plot::writeSheet(pixels, kind, bytes), Status::ok) << int(kind);
+    }
+
+    // A dash array the library refuses puts it in an error state.
+    sheet.items.back().dashes = {-1.0, 2.0};
+    pixels.items.back().dashes = {-1.0, 2.0};
+    for (DeviceKind kind : {DeviceKind::pdf, DeviceKind::postscript, DeviceKind::png, DeviceKind::jpeg}) {
+        std::string bytes;
+        EXPECT_EQ(plot::writeSheet(kind == DeviceKind::png || kind == DeviceKind::jpeg ? pixels : sheet, kind,
+                                   bytes),
+                  Status::fileError)
+            << int(kind);
+    }
+}
+
+// A PDF of many points is compressed fast, its streams rewritten after cairo left them plain:
+// the file checks clean, every stream is compressed, and its lines and text read back whole.
+TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
+    plot::Sheet sheet;
+    sheet.width = 841;
+    sheet.height = 594;
+    const plot::ClipBox page{0, 0, 841, 594};
+    plot::SheetItem lines;
+    lines.kind = plot::SheetItem::Kind::stroke;
+    lines.width = 0.25;
+    lines.clip = page;
+    const int count = 140000;
+    for (int i = 0; i < count; ++i) {
+        double x = 10 + (i % 400) * 2.0, y = 10 + (i / 400) * 1.5;
+        lines.pairs.push_back(Point2d(x, y));
+        lines.pairs.push_back(Point2d(x + 1.2, y + 0.7));
+    }
+    sheet.items.push_back(lines);
+    plot::SheetItem text;
+    text.kind = plot::SheetItem::Kind::text;
+    text.text = L"图纸 Sheet";
+    text.pos = Point2d(100, 560);
+    text.dir = Vector2d(10, 0);
+    text.up = Vector2d(0, 10);
+    text.clip = page;
+    sheet.items.push_back(text);
+    std::string pdf;
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
+    EXPECT_EQ(std::getenv("CAIRO_DEBUG_PDF"), nullptr);
+    std::size_t streams = 0, compressed = 0;
+    for (std::size_t at = 0; (at = pdf.find(">>\nstream\n", at)) != std::string::npos; ++at, ++streams) {
+    }
+    for (std::size_t at = 0; (at = pdf.find("/FlateDecode", at)) != std::string::npos; ++at, ++compressed) {
+    }
+    EXPECT_GT(streams, 0u);
+    EXPECT_EQ(compressed, streams);
+    const std::string path = (std::filesystem::temp_directory_path() / "lumeta_many_points.pdf").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << pdf;
+    }
+    int status = -1;
+    std::string check = runCommand("qpdf --check '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_NE(runCommand("pdftotext '" + path + "' - 2>&1").find("图纸 Sheet"), std::string::npos);
+    std::size_t subpaths = 0;
+    for (const PdfStroke& stroke : pdfStrokes(path)) subpaths += std::size_t(stroke.subpaths);
+    EXPECT_EQ(subpaths, std::size_t(count));
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".qdf");
+}
+
 } // namespace

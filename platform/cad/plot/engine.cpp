@@ -108,8 +108,13 @@ Status plotPrepared(ObjectId layoutId, const Prepared& p, const std::wstring& fi
         return Status::invalidInput;
     }
     std::string bytes;
-    if (plot::writeSheet(p.sheet, p.device.kind, bytes) != Status::ok ||
-        os::writeFile(fileName, bytes) != os::Status::ok) {
+    // A sheet the writer could not draw whole is not written: a file that lacks part of the
+    // sheet would pass for the plot.
+    if (plot::writeSheet(p.sheet, p.device.kind, bytes) != Status::ok) {
+        hostMessage(L"The sheet for \"" + fileName + L"\" could not be drawn whole; nothing was plotted.");
+        return Status::fileError;
+    }
+    if (os::writeFile(fileName, bytes) != os::Status::ok) {
         hostMessage(L"Cannot write the plot file \"" + fileName + L"\"; nothing was plotted.");
         return Status::fileError;
     }

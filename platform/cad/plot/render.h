@@ -91,7 +91,8 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
                   Sheet& sheet, std::wstring& message);
 
 // The file of a device kind (pdf, png, jpeg, postscript, hpgl, dwf; printer: PostScript
-// pages). fileError when the writer fails.
+// pages). fileError when the writer fails: the sheet could not be drawn whole (the drawing library
+// ended in an error state) or its file could not be made; bytes are then not the sheet.
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 
 // The sheet as a PNG whose longer side has maxSide pixels, on a background colour.

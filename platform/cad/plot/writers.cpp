@@ -13,6 +13,7 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -261,6 +263,8 @@ std::vector<PlacedText> placeGlyphs(const std::wstring& text) {
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
 // minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit, and
 // with keepsJpeg a JPEG picture goes into the output as JPEG data (a PDF carries it as it is).
+// With a grid, the points of lines fall on it (device units): a file then writes no more digits
+// than the device shows.
 struct ToDevice {
     double s;
     double height;
@@ -268,8 +272,13 @@ struct ToDevice {
     double pixelsPerUnit = 0.0;
     bool keepsJpeg = false;
     Rgb paper{255, 255, 255};
+    double grid = 0.0;
+    bool joinStrokes = false; // strokes drawn alike are joined (see StrokeJoiner)
     double x(double px) const { return px * s; }
     double y(double py) const { return (height - py) * s; }
+    double onGrid(double v) const { return grid > 0 ? std::nearbyint(v / grid) * grid : v; }
+    double gx(double px) const { return onGrid(x(px)); }
+    double gy(double py) const { return onGrid(y(py)); }
 };
 
 // ---- pictures of raster images ----
@@ -421,6 +430,9 @@ cairo_surface_t* adjustedCopy(cairo_surface_t* base, const Adjustment& a, const 
         }
     return surfaceOf(std::move(copy));
 }
+// The grid of the vector files, in points: an eighth of a point (576 dpi), as fine as the
+// devices' 600 dpi, and a binary fraction that the library keeps exactly.
+constexpr double kVectorGrid = 0.125;
 
 // The pictures of one drawing of a sheet, each file decoded once: at the largest size any of
 // its images is shown at (within what the sheet granted each), and scaled by cairo for the
@@ -520,63 +532,191 @@ bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
     return true;
 }
 
-void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
+using Path = std::vector<Point2d>;
+std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box);
+
+bool sameClip(const ClipBox& a, const ClipBox& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// Continuous strokes that are drawn alike: colour and width.
+bool strokedAlike(const SheetItem& a, const SheetItem& b) {
+    return a.color == b.color && a.width == b.width && a.dashes.empty() && b.dashes.empty();
+}
+
+void setColor(cairo_t* cr, const Rgb& c) {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
+
+void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& d) {
+    if (path.empty()) return;
+    cairo_move_to(cr, d.gx(path[0].x), d.gy(path[0].y));
+    for (std::size_t i = 1; i < path.size(); ++i) cairo_line_to(cr, d.gx(path[i].x), d.gy(path[i].y));
+    if (path.size() == 1) cairo_line_to(cr, d.gx(path[0].x), d.gy(path[0].y));
+}
+
+// True when the points that sample an arc (within half a device pixel of it) are fewer numbers
+// to write than the arc as the library's curves (a start and a curve of three points for each
+// quarter turn at most): small circles go as a few lines.
+bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths) {
+    if (paths.size() != 1 || paths.front().empty()) return false;
+    double quarters = std::ceil(std::fabs(arc.sweep) / (kPi / 2));
+    return double(paths.front().size()) < 1.0 + 3.0 * std::max(quarters, 1.0);
+}
+
+// The strokes of a sheet and the clips of its items. In a file of vectors, consecutive
+// continuous strokes drawn alike under one clip go to cairo as one path and one stroke, and a
+// clip stays in force while the items keep it: the file then holds a path of many pieces in
+// place of a state change and a stroke for each, and the library keeps one operation for them.
+// What is drawn stays the same: an opaque colour painted twice over a place paints it once. A
+// dashed stroke stays by itself: the library works out the dashes of a stroke at once, as many
+// as its pieces hold. A picture strokes each item by itself: its rasteriser spends more than in
+// proportion on one path of many pieces that cross each other.
+class StrokeJoiner {
+public:
+    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join) {}
+    ~StrokeJoiner() { end(); }
+    StrokeJoiner(const StrokeJoiner&) = delete;
+    StrokeJoiner& operator=(const StrokeJoiner&) = delete;
+
+    // Puts the clip of the next item in force (one save level of its own).
+    void clipTo(const ClipBox& c) {
+        if (clip_ && sameClip(*clip_, c)) return;
+        flush();
+        if (clip_) cairo_restore(cr_);
+        cairo_save(cr_);
+        cairo_rectangle(cr_, d_.x(c.x0), d_.y(c.y1), (c.x1 - c.x0) * d_.s, (c.y1 - c.y0) * d_.s);
+        cairo_clip(cr_);
+        clip_ = &c;
+    }
+
+    void add(const SheetItem& item) {
+        const std::size_t points = pointsOf(item);
+        if (stroke_ && (!join_ || !strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
+        if (!stroke_) stroke_ = &item;
+        points_ += points;
+        if (!item.arc || samplesAreShorter(*item.arc, item.paths) || !addArc(cr_, *item.arc, d_))
+            for (const auto& path : item.paths) addPolyline(cr_, path, d_);
+        for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
+            cairo_move_to(cr_, d_.gx(item.pairs[i].x), d_.gy(item.pairs[i].y));
+            cairo_line_to(cr_, d_.gx(item.pairs[i + 1].x), d_.gy(item.pairs[i + 1].y));
+        }
+    }
+
+    // Strokes what is joined so far.
+    void flush() {
+        if (!stroke_) return;
+        const SheetItem& item = *stroke_;
+        setColor(cr_, item.color);
+        cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
+        if (!item.dashes.empty()) {
+            // The format's own dash array; each path begins the pattern anew.
+            std::vector<double> dashes;
+            for (double v : item.dashes) dashes.push_back(v * d_.s);
+            cairo_set_dash(cr_, dashes.data(), int(dashes.size()), item.dashOffset * d_.s);
+        }
+        cairo_stroke(cr_);
+        if (!item.dashes.empty()) cairo_set_dash(cr_, nullptr, 0, 0.0);
+        stroke_ = nullptr;
+        points_ = 0;
+    }
+
+    // Strokes what is joined and leaves the last clip.
+    void end() {
+        flush();
+        if (clip_) cairo_restore(cr_);
+        clip_ = nullptr;
+    }
+
+private:
+    // Points of one joined stroke at most (as many as the sheet joins into one item), so that a
+    // reader of the file never meets one path of a whole sheet.
+    static constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
+
+    static std::size_t pointsOf(const SheetItem& item) {
+        std::size_t n = item.pairs.size();
+        for (const auto& path : item.paths) n += path.size();
+        return n;
+    }
+
+    cairo_t* cr_;
+    const ToDevice& d_;
+    bool join_;
+    const ClipBox* clip_ = nullptr;     // the clip in force, if any
+    const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far
+    std::size_t points_ = 0;            // their points
+};
+
+// The largest em, in device units, at which texts are drawn in their face: font engines refuse
+// sizes from 65,536 pixels to the em, and a refusal would end the drawing of the sheet; 8,192
+// device units are more than a text shown whole on any paper needs.
+constexpr double kMaxGlyphEm = 8192.0;
+
+// Draws a text. One within what the font engine takes is drawn as text, in its face; a larger
+// one (a text far larger than the paper, shown through a small window) as the outlines of its
+// glyphs cut to its clip; a text of no extent or of numbers that are not finite draws nothing.
+// False when its glyphs could not be had.
+bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
+                      d.x(item.pos.x), d.y(item.pos.y));
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return true;
+    const double em = capitalScale() * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+    if (!(em <= kMaxGlyphEm)) {
+        // Flattened within a quarter of a device unit.
+        std::optional<std::vector<Path>> rings = textOutline(item, 0.25 / d.s, item.clip);
+        if (!rings) return false;
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        for (const Path& ring : *rings) {
+            addPolyline(cr, ring, d);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+        return true;
+    }
+    cairo_set_matrix(cr, &m);
+    for (const PlacedText& placed : placeGlyphs(item.text)) {
+        setTextFontAtCapitalHeight(cr, placed.face);
+        cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
+                               int(placed.glyphs.size()), placed.clusters.data(), int(placed.clusters.size()),
+                               cairo_text_cluster_flags_t(0));
+    }
+    return true;
+}
+
+// Draws the items of a sheet in their order; false when a text could not be drawn (cairo's own
+// errors are in its status).
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    StrokeJoiner strokes(cr, d, d.joinStrokes);
+    bool whole = true;
     for (const SheetItem& item : sheet.items) {
+        strokes.clipTo(item.clip);
+        if (item.kind == SheetItem::Kind::stroke) {
+            strokes.add(item);
+            continue;
+        }
+        strokes.flush();
         cairo_save(cr);
-        const ClipBox& c = item.clip;
-        cairo_rectangle(cr, d.x(c.x0), d.y(c.y1), (c.x1 - c.x0) * d.s, (c.y1 - c.y0) * d.s);
-        cairo_clip(cr);
-        cairo_set_source_rgb(cr, item.color.r / 255.0, item.color.g / 255.0, item.color.b / 255.0);
+        setColor(cr, item.color);
         switch (item.kind) {
         case SheetItem::Kind::stroke:
-            if (!item.arc || !addArc(cr, *item.arc, d))
-                for (const auto& path : item.paths) {
-                    if (path.empty()) continue;
-                    cairo_move_to(cr, d.x(path[0].x), d.y(path[0].y));
-                    for (std::size_t i = 1; i < path.size(); ++i)
-                        cairo_line_to(cr, d.x(path[i].x), d.y(path[i].y));
-                    if (path.size() == 1) cairo_line_to(cr, d.x(path[0].x), d.y(path[0].y));
-                }
-            for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
-                cairo_move_to(cr, d.x(item.pairs[i].x), d.y(item.pairs[i].y));
-                cairo_line_to(cr, d.x(item.pairs[i + 1].x), d.y(item.pairs[i + 1].y));
-            }
-            cairo_set_line_width(cr, std::max(item.width * d.s, d.minWidth));
-            if (!item.dashes.empty()) {
-                // The format's own dash array; each path begins the pattern anew.
-                std::vector<double> dashes;
-                for (double v : item.dashes) dashes.push_back(v * d.s);
-                cairo_set_dash(cr, dashes.data(), int(dashes.size()), item.dashOffset * d.s);
-            }
-            cairo_stroke(cr);
             break;
         case SheetItem::Kind::fill:
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
             for (const auto& ring : item.paths) {
                 if (ring.size() < 2) continue;
-                cairo_move_to(cr, d.x(ring[0].x), d.y(ring[0].y));
-                for (std::size_t i = 1; i < ring.size(); ++i)
-                    cairo_line_to(cr, d.x(ring[i].x), d.y(ring[i].y));
+                addPolyline(cr, ring, d);
                 cairo_close_path(cr);
             }
             cairo_fill(cr);
             break;
-        case SheetItem::Kind::text: {
-            cairo_matrix_t m;
-            cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
-                              d.x(item.pos.x), d.y(item.pos.y));
-            cairo_set_matrix(cr, &m);
-            for (const PlacedText& placed : placeGlyphs(item.text)) {
-                setTextFontAtCapitalHeight(cr, placed.face);
-                cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
-                                       int(placed.glyphs.size()), placed.clusters.data(),
-                                       int(placed.clusters.size()), cairo_text_cluster_flags_t(0));
-            }
+        case SheetItem::Kind::text:
+            whole = drawText(cr, item, d) && whole;
             break;
-        }
         case SheetItem::Kind::image: {
             cairo_surface_t* pic = pictures.get(item);
             if (!pic) break;
@@ -614,6 +754,8 @@ void drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
         }
         cairo_restore(cr);
     }
+    strokes.end();
+    return whole;
 }
 
 Status finish(cairo_surface_t* surface, cairo_t* cr) {
@@ -625,19 +767,200 @@ Status finish(cairo_surface_t* surface, cairo_t* cr) {
     return s == CAIRO_STATUS_SUCCESS ? Status::ok : Status::fileError;
 }
 
-Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
-    const double s = 72.0 / 25.4; // points per millimetre
-    double w = sheet.width * s, h = sheet.height * s;
-    cairo_surface_t* surface = pdf ? cairo_pdf_surface_create_for_stream(appendToString, &bytes, w, h)
-                                   : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
-    if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
-    cairo_t* cr = cairo_create(surface);
-    drawItems(cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background});
-    cairo_show_page(cr);
-    return finish(surface, cr);
+// ---- PDF content compressed fast ----
+//
+// cairo compresses the streams of a PDF at zlib's default level, which takes most of the time
+// of a large sheet. A surface made while CAIRO_DEBUG_PDF is set writes its page content, its
+// character maps and the like uncompressed; restreamPdf then compresses each such stream at
+// zlib's fastest level and writes the lengths and the cross-reference table anew. A file the
+// pass does not find laid out as cairo writes it fails the pass, and the sheet is then written
+// the usual way.
+
+// The decimal number at s[at..], skipping blanks first; false when there is none.
+bool readNumber(const std::string& s, std::size_t& at, std::size_t& value) {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r')) ++at;
+    auto [end, ec] = std::from_chars(s.data() + at, s.data() + s.size(), value);
+    if (ec != std::errc() || end == s.data() + at) return false;
+    at = std::size_t(end - s.data());
+    return true;
 }
 
-// A picture of the sheet; s scales paper units to pixels.
+bool deflateFast(const char* data, std::size_t size, std::string& out) {
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&z, uLong(size)));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    z.avail_out = uInt(out.size() - start);
+    const bool done = size <= std::size_t(UINT32_MAX) && deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(start + z.total_out);
+    deflateEnd(&z);
+    return done;
+}
+
+// Rewrites a PDF of cairo's: its streams without a filter compressed. False when the file is not
+// laid out as expected (objects "N 0 obj" one after the other, a stream's length in an object of
+// its own that follows it or in its dictionary, one cross-reference section).
+bool restreamPdf(const std::string& in, std::string& out) {
+    out.clear();
+    out.reserve(in.size() / 3);
+    std::map<std::size_t, std::size_t> offsets; // object number: where it starts in out
+    std::map<std::size_t, std::size_t> lengths; // length object number: the new length
+    // The header up to the first object.
+    std::size_t first = in.find(" 0 obj\n");
+    if (first == std::string::npos) return false;
+    first = in.rfind('\n', first);
+    if (first == std::string::npos) return false;
+    out.append(in, 0, first + 1);
+    std::size_t at = first + 1;
+    while (at < in.size() && in.compare(at, 5, "xref\n") != 0) {
+        std::size_t number = 0, pos = at;
+        if (!readNumber(in, pos, number) || in.compare(pos, 7, " 0 obj\n") != 0) return false;
+        const std::size_t body = pos + 7;
+        const std::size_t endobj = in.find("endobj\n", body);
+        const std::size_t stream = in.find(">>\nstream\n", body);
+        offsets[number] = out.size();
+        if (endobj == std::string::npos) return false;
+        if (stream == std::string::npos || stream > endobj) {
+            // A plain object; a stream's length is written anew.
+            auto it = lengths.find(number);
+            if (it == lengths.end())
+                out.append(in, at, endobj + 7 - at);
+            else
+                out += std::to_string(number) + " 0 obj\n   " + std::to_string(it->second) + "\nendobj\n";
+            at = endobj + 7;
+            continue;
+        }
+        // A stream: its length, in its dictionary or as an object that follows.
+        const std::string dict = in.substr(body, stream + 3 - body);
+        const std::size_t key = dict.find("/Length ");
+        if (key == std::string::npos) return false;
+        std::size_t kpos = key + 8, value = 0;
+        if (!readNumber(dict, kpos, value)) return false;
+        const bool indirect = dict.compare(kpos, 4, " 0 R") == 0;
+        const std::size_t data = stream + 10;
+        std::size_t size = value;
+        if (indirect) {
+            // "\nendstream\nendobj\nM 0 obj\n   SIZE\nendobj\n", M the length's object.
+            const std::string tail = "\nendstream\nendobj\n" + std::to_string(value) + " 0 obj\n";
+            const std::size_t end = in.find(tail, data);
+            if (end == std::string::npos) return false;
+            std::size_t lpos = end + tail.size();
+            if (!readNumber(in, lpos, size) || size != end - data) return false;
+        }
+        if (data + size > in.size() || in.compare(data + size, 18, "\nendstream\nendobj\n") != 0)
+            return false;
+        if (dict.find("/Filter") != std::string::npos) {
+            out.append(in, at, data + size + 18 - at);
+            at = data + size + 18;
+            if (indirect) lengths[value] = size;
+            continue;
+        }
+        std::string packed;
+        if (!deflateFast(in.data() + data, size, packed)) return false;
+        std::string newDict = dict;
+        if (indirect)
+            lengths[value] = packed.size();
+        else
+            newDict.replace(key + 8, kpos - key - 8, std::to_string(packed.size()));
+        const std::size_t open = newDict.find("<<");
+        if (open == std::string::npos) return false;
+        newDict.insert(open + 2, " /Filter /FlateDecode");
+        out.append(in, at, body - at);
+        out += newDict;
+        out += "stream\n";
+        out += packed;
+        out += "\nendstream\nendobj\n";
+        at = data + size + 18;
+    }
+    // The cross-reference table of the objects as they now lie, and the trailer as it was.
+    std::size_t pos = at + 5, zero = 1, count = 0;
+    if (at >= in.size() || !readNumber(in, pos, zero) || zero != 0 || !readNumber(in, pos, count))
+        return false;
+    const std::size_t trailer = in.find("trailer\n", pos), startxref = in.find("startxref\n", pos);
+    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer) return false;
+    if (offsets.size() + 1 != count || offsets.rbegin()->first + 1 != count) return false;
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (const auto& [number, offset] : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out.append(in, trailer, startxref - trailer);
+    out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return true;
+}
+
+// A PDF surface whose streams cairo leaves uncompressed (see restreamPdf). cairo reads the switch
+// when it makes the surface; plots run on one thread, and the environment is as it was after.
+cairo_surface_t* uncompressedPdfSurface(std::string& bytes, double width, double height) {
+    static const char* const kSwitch = "CAIRO_DEBUG_PDF";
+    const char* before = std::getenv(kSwitch);
+    const std::string saved = before ? before : "";
+    setenv(kSwitch, "1", 1);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
+    if (before)
+        setenv(kSwitch, saved.c_str(), 1);
+    else
+        unsetenv(kSwitch);
+    return surface;
+}
+
+Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool uncompressed, std::string& bytes) {
+    const double s = 72.0 / 25.4; // points per millimetre
+    double w = sheet.width * s, h = sheet.height * s;
+    cairo_surface_t* surface = !pdf ? cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h)
+                               : uncompressed
+                                   ? uncompressedPdfSurface(bytes, w, h)
+                                   : cairo_pdf_surface_create_for_stream(appendToString, &bytes, w, h);
+    if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
+    cairo_t* cr = cairo_create(surface);
+    bool whole = drawItems(cr, sheet,
+                           {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true});
+    cairo_show_page(cr);
+    Status result = finish(surface, cr);
+    return whole ? result : Status::fileError;
+}
+
+// The points a PDF of the sheet writes when it is to be compressed fast (see restreamPdf): a
+// sheet of many points, whose compression at the default level would take seconds, and without
+// pictures, which keep cairo's own encoding. 0 for a smaller sheet, which is written as cairo
+// writes it, the smaller file.
+std::size_t pointsToCompressFast(const Sheet& sheet) {
+    constexpr std::size_t kManyPoints = std::size_t(1) << 18;
+    std::size_t points = 0;
+    for (const SheetItem& item : sheet.items) {
+        if (item.kind == SheetItem::Kind::image) return false;
+        points += item.pairs.size() + item.text.size();
+        if (item.arc && !samplesAreShorter(*item.arc, item.paths))
+            points += 16; // as curves
+        else
+            for (const auto& path : item.paths) points += path.size();
+    }
+    return points >= kManyPoints ? points : 0;
+}
+
+Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
+    const std::size_t points = pdf ? pointsToCompressFast(sheet) : 0;
+    const bool fast = points > 0;
+    // Room for the plain file at once (a point takes some 16 bytes), up to 512 MiB: pages it does
+    // not fill are never touched, and the string is not copied as it grows.
+    if (fast) bytes.reserve(std::min(points * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
+    Status result = drawVector(sheet, pdf, eps, fast, bytes);
+    if (result != Status::ok || !fast) return result;
+    std::string packed;
+    if (restreamPdf(bytes, packed)) {
+        bytes.swap(packed);
+        return Status::ok;
+    }
+    bytes.clear();
+    return drawVector(sheet, pdf, eps, false, bytes);
+}
+
+// A picture of the sheet; s scales paper units to pixels. Null when it could not be drawn whole.
 cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool transparent, int& width,
                        int& height) {
     width = std::max(1, int(std::lround(sheet.width * s)));
@@ -654,9 +977,15 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background});
+    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background});
+    // A context in an error state drew nothing from there on: the picture is not the sheet.
+    whole = whole && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    if (!whole || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
     return surface;
 }
 
@@ -698,8 +1027,6 @@ Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
 }
 
 // ---- flattened geometry for the text formats ----
-
-using Path = std::vector<Point2d>;
 
 // Pieces of a polyline inside the box.
 std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
@@ -779,44 +1106,97 @@ Path clipRing(const Path& ring, const ClipBox& b) {
     return cur;
 }
 
-// The outlines of a text's glyphs as rings (paper coordinates).
-std::vector<Path> textOutline(const SheetItem& item, double tolerance) {
+// Appends a cubic curve from p0 to the ring, flattened to the tolerance where it may meet the
+// box; a piece whose control points all lie beyond the box is its chord, which leaves what the
+// ring covers inside the box as it is.
+void flattenCurve(Path& ring, Point2d p0, Point2d p1, Point2d p2, Point2d p3, double tolerance,
+                  const ClipBox& box, int depth) {
+    const double x0 = std::min({p0.x, p1.x, p2.x, p3.x}), x1 = std::max({p0.x, p1.x, p2.x, p3.x});
+    const double y0 = std::min({p0.y, p1.y, p2.y, p3.y}), y1 = std::max({p0.y, p1.y, p2.y, p3.y});
+    const bool misses = x1 < box.x0 || x0 > box.x1 || y1 < box.y0 || y0 > box.y1;
+    auto off = [&](Point2d q) {
+        // Distance of q from the chord p0-p3 (or from p0 when the chord is a point).
+        double cx = p3.x - p0.x, cy = p3.y - p0.y, len = std::hypot(cx, cy);
+        return len > 0 ? std::fabs(cx * (q.y - p0.y) - cy * (q.x - p0.x)) / len
+                       : std::hypot(q.x - p0.x, q.y - p0.y);
+    };
+    if (misses || depth >= 24 || std::max(off(p1), off(p2)) <= tolerance) {
+        ring.push_back(p3);
+        return;
+    }
+    auto mid = [](Point2d a, Point2d b) { return Point2d((a.x + b.x) / 2, (a.y + b.y) / 2); };
+    Point2d a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3), ab = mid(a, b), bc = mid(b, c),
+            m = mid(ab, bc);
+    flattenCurve(ring, p0, a, ab, m, tolerance, box, depth + 1);
+    flattenCurve(ring, m, bc, c, p3, tolerance, box, depth + 1);
+}
+
+// The outlines of a text's glyphs as rings in paper coordinates (filled by the non-zero rule),
+// flattened to the tolerance (paper units) and cut to the box. The glyphs' paths are taken from
+// the face at a size every font engine takes (an em of kOutlineEm units) and scaled to the
+// text's own, so that a text of any size has its outline; only what may meet the box is
+// flattened finely. None when the face gives no outlines.
+std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box) {
+    constexpr double kOutlineEm = 1000.0;
     std::vector<Path> rings;
+    for (double v : {item.pos.x, item.pos.y, item.dir.x, item.dir.y, item.up.x, item.up.y})
+        if (!std::isfinite(v)) return rings;
+    std::vector<PlacedText> runs = placeGlyphs(item.text);
+    if (runs.empty()) return rings;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_tolerance(cr, tolerance);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, item.dir.x, item.dir.y, -item.up.x, -item.up.y, item.pos.x, item.pos.y);
-    cairo_set_matrix(cr, &m);
-    for (const PlacedText& placed : placeGlyphs(item.text)) {
+    // Each run in its own face, at the outline's size.
+    for (PlacedText& placed : runs) {
+        for (cairo_glyph_t& g : placed.glyphs) g.x *= kOutlineEm;
         setTextFontAtCapitalHeight(cr, placed.face);
+        cairo_set_font_size(cr, capitalScale() * kOutlineEm);
         cairo_glyph_path(cr, placed.glyphs.data(), int(placed.glyphs.size()));
     }
-    cairo_identity_matrix(cr);
-    cairo_path_t* path = cairo_copy_path_flat(cr);
+    cairo_path_t* path = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? cairo_copy_path(cr) : nullptr;
+    const bool outlined = path && path->status == CAIRO_STATUS_SUCCESS;
+    // Glyph space (y down, kOutlineEm units a text height) to paper.
+    auto paper = [&](const cairo_path_data_t& q) {
+        double u = q.point.x / kOutlineEm, v = -q.point.y / kOutlineEm;
+        return Point2d(item.pos.x + item.dir.x * u + item.up.x * v,
+                       item.pos.y + item.dir.y * u + item.up.y * v);
+    };
+    const ClipBox near{box.x0 - tolerance, box.y0 - tolerance, box.x1 + tolerance, box.y1 + tolerance};
     Path cur;
-    for (int i = 0; path && i < path->num_data; i += path->data[i].header.length) {
-        const cairo_path_data_t& h = path->data[i];
-        switch (h.header.type) {
+    auto close = [&] {
+        if (cur.size() > 2) {
+            Path cut = clipRing(cur, box);
+            if (cut.size() > 2) rings.push_back(std::move(cut));
+        }
+        cur.clear();
+    };
+    for (int i = 0; outlined && i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
         case CAIRO_PATH_MOVE_TO:
-            if (cur.size() > 2) rings.push_back(cur);
-            cur.assign(1, Point2d(path->data[i + 1].point.x, path->data[i + 1].point.y));
+            close();
+            cur.push_back(paper(d[1]));
             break;
         case CAIRO_PATH_LINE_TO:
-            cur.emplace_back(path->data[i + 1].point.x, path->data[i + 1].point.y);
+            cur.push_back(paper(d[1]));
+            break;
+        case CAIRO_PATH_CURVE_TO:
+            if (!cur.empty())
+                flattenCurve(cur, cur.back(), paper(d[1]), paper(d[2]), paper(d[3]), tolerance, near, 0);
             break;
         case CAIRO_PATH_CLOSE_PATH:
-            if (cur.size() > 2) rings.push_back(cur);
-            if (!cur.empty()) cur.assign(1, cur.front());
-            break;
-        default:
+            if (!cur.empty()) {
+                Point2d start = cur.front();
+                close();
+                cur.push_back(start);
+            }
             break;
         }
     }
-    if (cur.size() > 2) rings.push_back(cur);
+    close();
     if (path) cairo_path_destroy(path);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    if (!outlined) return std::nullopt;
     return rings;
 }
 
@@ -829,8 +1209,8 @@ struct FlatItem {
     std::vector<Path> paths;
 };
 
-std::vector<FlatItem> flatten(const Sheet& sheet) {
-    std::vector<FlatItem> out;
+// False when a text's outlines could not be had.
+bool flatten(const Sheet& sheet, std::vector<FlatItem>& out) {
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;
@@ -855,10 +1235,10 @@ std::vector<FlatItem> flatten(const Sheet& sheet) {
         case SheetItem::Kind::text:
             f.fill = true;
             f.nonZero = true;
-            for (const auto& r : textOutline(item, 0.02)) {
-                Path c = clipRing(r, item.clip);
-                if (c.size() > 2) f.paths.push_back(std::move(c));
-            }
+            if (auto rings = textOutline(item, 0.02, item.clip))
+                f.paths = std::move(*rings);
+            else
+                return false;
             break;
         case SheetItem::Kind::image:
             // Pictures are not carried by the text formats.
@@ -866,7 +1246,7 @@ std::vector<FlatItem> flatten(const Sheet& sheet) {
         }
         if (!f.paths.empty()) out.push_back(std::move(f));
     }
-    return out;
+    return true;
 }
 
 std::string intText(double v) {
@@ -884,7 +1264,9 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
     double width = -1;
     bool first = true;
     char buf[96];
-    for (const FlatItem& f : flatten(sheet)) {
+    std::vector<FlatItem> flat;
+    if (!flatten(sheet, flat)) return Status::fileError;
+    for (const FlatItem& f : flat) {
         if (first || !(f.color == color)) {
             std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
             out += buf;
@@ -945,7 +1327,9 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
         for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
         return s;
     };
-    for (const FlatItem& f : flatten(sheet)) {
+    std::vector<FlatItem> flat;
+    if (!flatten(sheet, flat)) return Status::fileError;
+    for (const FlatItem& f : flat) {
         std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
         out += buf;
         if (f.fill) {
