@@ -9,6 +9,7 @@
 #include "cad/plot_devices.h"
 #include "cad/status.h"
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +74,8 @@ struct Sheet {
     double dpi = 600.0;
     Rgb background{255, 255, 255};
     bool transparentBackground = false;
-    std::vector<SheetItem> items;
+    // A deque: a sheet of a million items grows without copying what it holds.
+    std::deque<SheetItem> items;
 };
 
 // A linetype's pattern (positive dashes, negative gaps, 0 dots) times unit as a dash array
