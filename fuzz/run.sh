@@ -88,5 +88,5 @@ if [ -n "${FUZZ_KEEP_GOING:-}" ]; then
 elif [ "$jobs" -gt 1 ]; then
     extra+=(-jobs="$jobs" -workers="$jobs")
 fi
-ASAN_OPTIONS=detect_leaks=1 "./${target}_fuzz" -max_total_time="$secs" \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./${target}_fuzz" -max_total_time="$secs" \
     -max_len="$maxlen" -timeout="$timeout" -rss_limit_mb=3072 "${extra[@]}" -print_final_stats=1 "$corpus"
