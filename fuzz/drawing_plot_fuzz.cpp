@@ -4,7 +4,8 @@
 // has none, and given a viewport onto the model when it has none) are each plotted by a window
 // to PDF and to PNG through plotSheet, with the layout's own settings for everything else
 // (scale, rotation, origin, centring, flags, plot-style table). The window is the one the
-// layout stores, else the drawing's extents (model) or the layout's limits (paper space).
+// layout stores, else the drawing's extents (model) or the layout's limits (paper space), and
+// 0,0 to 100,100 when that makes no area.
 // Pictures of raster images are found beside the drawing: the input folder holds a PNG and a
 // JPEG under a few names ("image.png", "a.png", "image.jpg", "a.jpg").
 //
