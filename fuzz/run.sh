@@ -3,10 +3,10 @@
 # undefined-behaviour sanitizers (the libraries it links are built with
 # coverage in build/fuzz) and runs it, seeded on first use. Not part of make test.
 # usage: fuzz/run.sh TARGET [SECONDS=300] [JOBS=1]
-# TARGET: dxf_read tk_library sign_library stamp_library config drawing_entries
+# TARGET: dxf_read drawing_plot picture tk_library sign_library stamp_library config drawing_entries
 #         plot_files scripts merge_list merge_pdf (fuzz/TARGET_fuzz.cpp; README.md says what each reads)
 # Findings land in build/fuzz/TARGET/ (crash-*, timeout-*, oom-*); the corpus grows in
-# build/fuzz/TARGET/corpus.
+# build/fuzz/TARGET/corpus. FUZZ_KEEP_GOING=1 runs on past findings (see below).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
@@ -20,10 +20,14 @@ mkdir -p "$build"
 libs=(-lcad -los)
 targets=(cad)
 maxlen=4096
+timeout=20
 extra=()
 std=c++20
 case $target in
 dxf_read) maxlen=16384; extra=(-dict="$root/fuzz/dxf.dict") ;;
+# A plot may generate its whole budget of geometry, which takes a while in this build.
+drawing_plot) maxlen=32768; timeout=120; libs=(-lcad -los -ljpeg -lz); extra=(-dict="$root/fuzz/dxf.dict") ;;
+picture) targets=(os); libs=(-los); maxlen=16384 ;;
 tk_library | sign_library | stamp_library | config | drawing_entries)
     targets=(lumeta_plugin); libs=("$build/lib/liblumeta_plugin.a" -lxl -lui -lcad -los) ;;
 plot_files) ;;
@@ -40,14 +44,14 @@ flock "$build/.build-lock" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWi
 flock "$build/.build-lock" cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}" --target "${targets[@]}"
 mkdir -p "$build/$target"
 clang++ -std=$std -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/platform" -I"$root/plugin" -I"$root/tools/session" -I"$root/tests/cad" -I"$root/fuzz" \
+    -I"$root/platform" -I"$root/plugin" -I"$root/tools/session" -I"$root/tests" -I"$root/tests/cad" -I"$root/fuzz" \
     $(pkg-config --cflags libqpdf) -DPOINTERHOLDER_TRANSITION=4 \
     -DLUMETA_FIXTURES="\"$root/tests/fixtures\"" -DLUMETA_SOURCE_DIR="\"$root\"" -DLUMETA_RES_DIR="\"$root/plugin/res\"" \
     "$root/fuzz/${target}_fuzz.cpp" -L"$build/bin" "${libs[@]}" -Wl,-rpath,"$build/bin" -o "$build/$target/${target}_fuzz"
 
 corpus=$build/$target/corpus
 if [ ! -d "$corpus" ]; then
-    if [ "$target" = dxf_read ]; then
+    if [ "$target" = dxf_read ] || [ "$target" = drawing_plot ]; then
         # Small seeds (one entity, block or object each) mutate much faster than whole drawings.
         /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus" $(find "$root/tests/fixtures" -name '*.dxf')
         /usr/bin/python3 - "$corpus" <<'PY' || true
@@ -63,6 +67,12 @@ for ver in ["R12", "R2000", "R2018"]:
         msp.add_ellipse((0, 0), (3, 0), 0.5)
     doc.saveas(f"{sys.argv[1]}/binary_{ver}.dxf", fmt="bin")
 PY
+        if [ "$target" = drawing_plot ]; then /usr/bin/python3 "$root/fuzz/target_seeds.py" "$target" "$corpus" "$root"; fi
+    elif [ "$target" = picture ]; then
+        # PNGs and JPEGs of every kind, made with libpng and libjpeg.
+        clang++ -std=c++20 -O1 "$root/fuzz/picture_seeds.cpp" -lpng -ljpeg -o "$build/picture/picture_seeds"
+        mkdir -p "$corpus"
+        "$build/picture/picture_seeds" "$corpus"
     else
         /usr/bin/python3 "$root/fuzz/target_seeds.py" "$target" "$corpus" "$root"
     fi
@@ -71,7 +81,12 @@ PY
 fi
 cd "$build/$target"
 # One job runs in this process (its statistics on standard error); more run as workers
-# with their output in fuzz-N.log.
-[ "$jobs" -gt 1 ] && extra+=(-jobs="$jobs" -workers="$jobs")
-ASAN_OPTIONS=detect_leaks=1 "./${target}_fuzz" -max_total_time="$secs" \
-    -max_len="$maxlen" -timeout=20 -rss_limit_mb=3072 "${extra[@]}" -print_final_stats=1 "$corpus"
+# with their output in fuzz-N.log. With FUZZ_KEEP_GOING=1 the run goes on past its findings
+# (libFuzzer's fork mode on JOBS processes), each saved as above.
+if [ -n "${FUZZ_KEEP_GOING:-}" ]; then
+    extra+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+elif [ "$jobs" -gt 1 ]; then
+    extra+=(-jobs="$jobs" -workers="$jobs")
+fi
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./${target}_fuzz" -max_total_time="$secs" \
+    -max_len="$maxlen" -timeout="$timeout" -rss_limit_mb=3072 "${extra[@]}" -print_final_stats=1 "$corpus"

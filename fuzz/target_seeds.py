@@ -146,5 +146,53 @@ elif target == "merge_pdf":
     seed(pdf(trees[1]).replace("\n", "\r\n"), 0)
     seed(pdf(trees[0]).replace("startxref\n", "startxref\n1"), 0)
     seed(pdf(trees[1]).replace("/Length 35", "/Length 32"), 0)
+elif target == "drawing_plot":
+    # The fixture drawings whole, and drawings made by ezdxf of what a plot draws: curves,
+    # texts, hatches, a dashed line, a block with an attribute, pictures (found beside the
+    # drawing, where the target puts them), and a layout with two viewports onto the model.
+    for data in files("tests/fixtures/**/*.dxf"):
+        if len(data) <= 65536:
+            seed(data)
+    import io
+    import ezdxf
+    for ver in ["R2000", "R2018"]:
+        doc = ezdxf.new(ver, setup=["linetypes"])
+        msp = doc.modelspace()
+        msp.add_line((0, 0), (100, 60), dxfattribs={"color": 1})
+        msp.add_line((0, 60), (100, 0), dxfattribs={"linetype": "DASHED", "color": 5})
+        msp.add_circle((50, 30), 20)
+        msp.add_arc((50, 30), 25, 10, 200)
+        msp.add_ellipse((20, 20), (10, 0), 0.5)
+        msp.add_lwpolyline([(0, 0, 0.5, 0.5, 0.5), (30, 0), (30, 30)])
+        msp.add_text("文字 text", dxfattribs={"height": 3}).set_placement((5, 50))
+        msp.add_mtext("multi\\Pline \\H2x;big", dxfattribs={"char_height": 2.5, "insert": (60, 50)})
+        hatch = msp.add_hatch(color=3)
+        hatch.set_pattern_fill("ANSI31", scale=0.5)
+        hatch.paths.add_polyline_path([(70, 5), (95, 5), (95, 25), (70, 25)])
+        solid = msp.add_hatch(color=2)
+        solid.paths.add_polyline_path([(5, 5), (15, 5), (10, 15)])
+        block = doc.blocks.new("B")
+        block.add_circle((0, 0), 2)
+        block.add_attdef("TAG", (0, -3), dxfattribs={"height": 1.5})
+        msp.add_blockref("B", (80, 40)).add_auto_attribs({"TAG": "v"})
+        for name, pixels, at in (("image.png", (64, 48), (0, 70)), ("a.jpg", (40, 30), (40, 70))):
+            image_def = doc.add_image_def(filename=name, size_in_pixel=pixels)
+            msp.add_image(image_def, insert=at, size_in_units=(pixels[0] / 4, pixels[1] / 4))
+        layout = doc.layouts.get("Layout1")
+        layout.add_viewport(center=(100, 100), size=(150, 100), view_center_point=(50, 30), view_height=80)
+        layout.add_viewport(center=(230, 100), size=(60, 60), view_center_point=(80, 15), view_height=20)
+        layout.add_text("sheet", dxfattribs={"height": 5}).set_placement((10, 10))
+        text = io.StringIO()
+        doc.write(text)
+        seed(text.getvalue().encode("utf-8"))
+        binary = io.BytesIO()
+        doc.write(binary, fmt="bin")
+        seed(binary.getvalue())
+    doc = ezdxf.new("R12")
+    doc.modelspace().add_line((0, 0), (10, 10))
+    doc.modelspace().add_text("R12").set_placement((1, 1))
+    text = io.StringIO()
+    doc.write(text)
+    seed(text.getvalue().encode("cp1252"))
 else:
     sys.exit("no seeds for " + target)

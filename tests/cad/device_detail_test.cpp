@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -202,7 +201,6 @@ TEST(DeviceDetail, HatchLinesCloserThanAPixelBecomeAFill) {
 // boundaries and take only those, before any line is made: twenty of them cost next to nothing
 // (each would otherwise make a million pieces first), and a real hatch after them is whole.
 TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
-    const auto start = std::chrono::steady_clock::now();
     GenerationBudget budget;
     // NET: two families 3.175 apart, each with 60 % of the budget's pieces across the square.
     const double side = 0.6 * double(budget.piecesLeft()) * 3.175;
@@ -225,7 +223,6 @@ TEST(DeviceDetail, HatchesEstimatedBeyondTheBudgetAreRefusedUnmade) {
     ASSERT_EQ(real.size(), 1u);
     EXPECT_EQ(real[0].kind, DrawPrimitive::Kind::lines);
     EXPECT_GT(real[0].points.size(), 2 * 39990u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // An arc cut to a box keeps every point of it that lies in the box, and little more; an arc

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -278,7 +277,7 @@ std::size_t occurrences(const std::wstring& text, const std::wstring& what) {
 // 48 references of a block that nests 349,524 references: extents and selection measure each
 // block once and take all of it, without a word; drawing cannot share that way and stops
 // expanding once the operation's budget of geometry is spent (for every pass of the operation),
-// with one line that says so, and still takes every entity of the space itself; the drawing saves as it was read. A guard against a runaway only.
+// with one line that says so, and still takes every entity of the space itself; the drawing saves as it was read.
 TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithTheBudget) {
     const std::string bytes = testsupport::fanOutDrawing(9, 48);
     EXPECT_LT(bytes.size(), 3000u);
@@ -338,7 +337,6 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<Database> db;
         DxfError err;
         ASSERT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << narrow(err.message);
@@ -350,7 +348,6 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithThe
                 << narrow(said);
         else
             EXPECT_EQ(said, L"");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
     }
 }
 

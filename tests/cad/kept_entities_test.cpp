@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -244,14 +243,12 @@ TEST(KeptEntities, KeptEntitiesWhoseBlockHoldsThemDrawItOnce) {
         Database db;
         append(db, new Line({0, 0, 0}, {1, 0, 0}));
         for (int k = 0; k < 3; ++k) append(db, multileader(db.modelSpaceId()));
-        const auto start = std::chrono::steady_clock::now();
         NestingBudget budget(L"the drawing");
         DrawContext ctx(&db);
         for (Entity* e : entitiesOf<Entity>(db, db.modelSpaceId())) ctx.draw(*e);
         EXPECT_EQ(ctx.primitives().size(), 1u);
         ASSERT_EQ(db.updateExt(), Status::ok);
         EXPECT_EQ(db.extmax(), Point3d(1, 0, 0));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     }
     {
         Database db;

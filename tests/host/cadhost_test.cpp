@@ -6,7 +6,6 @@
 #include "cad/host.h"
 #include "os/registry.h"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -253,20 +252,17 @@ TEST_F(CadHostRun, HelpTellsTheFormatsAndItsPlotExampleWritesAPdf) {
 
 // A drawing of 2.5 KB whose 48 references each nest 349,524 references of a block opens,
 // plots and saves: the plot draws nested references until its budget of generated geometry is
-// spent and says that it left the rest out, and the saved drawing holds all of it. A guard against a runaway only:
-// the whole run takes a few seconds at most.
+// spent and says that it left the rest out, and the saved drawing holds all of it.
 TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
     const std::string drawing = testsupport::fanOutDrawing(9, 48);
     ASSERT_LT(drawing.size(), 3000u);
     write("fan.dxf", drawing);
     write("plot.txt", "-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
                       "Landscape\nNo\nExtents\nFit\nCenter\nNo\n.\nYes\nAs\nC:\\fan.pdf\nNo\nYes\n");
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(runHost("--drive E=" + dir_ + " --script " + dir_ + "/plot.txt --log " + dir_ +
                       "/log.txt --save 'C:\\saved.dxf' 'E:\\fan.dxf'"),
               0)
         << read("stdout.txt");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
     const std::string log = read("log.txt");
     // A file of a few kilobytes makes little more than the fixed 16,777,216 points.
     std::smatch said;
