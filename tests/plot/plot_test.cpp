@@ -2619,4 +2619,43 @@ TEST_F(Plot, LinesDrawnAlikeShareAStrokeAcrossWhatTheirColourPaints) {
     EXPECT_EQ(yellow, (std::vector<int>{1, 1}));
 }
 
+// Drawings that once made a plot misbehave plot through a window to PDF and PNG and end: one
+// point (its index's cells far smaller than the window), coordinates near the range of a real
+// number, and a sliver of an ellipse whose axis reaches 1e59 units.
+TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
+    pdfDevice();
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    std::vector<std::pair<std::string, std::string>> drawings;
+    for (const char* name : {"one_point_plotted_by_a_wider_window.dxf", "coordinates_near_the_double_range_indexed.dxf",
+                             "sliver_of_a_huge_ellipse_plotted_for_minutes.dxf"}) {
+        std::ifstream in(std::string(LUMETA_SOURCE_DIR) + "/fuzz/findings/drawing_plot/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        drawings.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    drawings.emplace_back("a point and a point at 1e300",
+                          "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n1\n0\nPOINT\n10\n1e300\n20\n-1e300\n"
+                          "0\nENDSEC\n0\nEOF\n");
+    for (const auto& [name, bytes] : drawings) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+        ASSERT_EQ(os::writeFile(L"C:\\In\\extreme.dxf", bytes), os::Status::ok);
+        // A drawing the reader refuses (with its line) has nothing to plot.
+        std::wstring message;
+        if (docManager().openDocument(L"C:\\In\\extreme.dxf", doc_, &message) != Status::ok) {
+            EXPECT_FALSE(message.empty());
+            continue;
+        }
+        db_ = doc_->database();
+        pdfDevice();
+        prepare(L"K_PDF.pc3", kA1, 0, 0, 100, 100);
+        plot(modelToFile(L"C:\\Out\\extreme.pdf"));
+        EXPECT_EQ(run("pdfinfo '" + linuxPath(L"C:\\Out\\extreme.pdf") + "' > /dev/null 2>&1 && echo ok"), "ok\n");
+        pngDevice();
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 100, 100);
+        plot(modelToFile(L"C:\\Out\\extreme.png"));
+        EXPECT_TRUE(plottest::Picture(linuxPath(L"C:\\Out\\extreme.png")).ok());
+        ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
+    }
+}
+
 } // namespace

@@ -512,9 +512,13 @@ private:
 };
 
 // Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
-// matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite.
+// matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite,
+// and for one whose axes reach far beyond any paper (cairo would divide it by that size): its
+// samples, taken for the view, draw it instead.
 bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
     if (!std::isfinite(arc.start) || !std::isfinite(arc.sweep)) return false;
+    constexpr double kLargestAxis = 1e6; // device units: metres of paper
+    if (!(std::max(std::hypot(arc.u.x, arc.u.y), std::hypot(arc.v.x, arc.v.y)) * d.s <= kLargestAxis)) return false;
     cairo_matrix_t axes;
     cairo_matrix_init(&axes, arc.u.x * d.s, -arc.u.y * d.s, arc.v.x * d.s, -arc.v.y * d.s, d.x(arc.center.x),
                       d.y(arc.center.y));

@@ -111,8 +111,15 @@ struct SpatialIndex::Impl : DatabaseReactor {
         double cell = 1;
         int nx = 1, ny = 1;
         std::vector<std::vector<std::uint32_t>> cells;
-        int cx(double x, double ox) const { return std::clamp(int(std::floor((x - ox) / cell)), 0, nx - 1); }
-        int cy(double y, double oy) const { return std::clamp(int(std::floor((y - oy) / cell)), 0, ny - 1); }
+        int cx(double x, double ox) const { return cellOf((x - ox) / cell, nx); }
+        int cy(double y, double oy) const { return cellOf((y - oy) / cell, ny); }
+        // The cell of a position in cells, clamped to the grid before it is taken as a number:
+        // a query far outside a small grid (or a position that is not a number) lands on its edge.
+        static int cellOf(double at, int n) {
+            if (!(at >= 0.0)) return 0;
+            if (!(at < double(n))) return n - 1;
+            return std::clamp(int(at), 0, n - 1);
+        }
         std::vector<std::uint32_t>& at(int x, int y) { return cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)]; }
         const std::vector<std::uint32_t>& at(int x, int y) const {
             return cells[std::size_t(y) * std::size_t(nx) + std::size_t(x)];
@@ -416,11 +423,27 @@ std::vector<ObjectId> SpatialIndex::fence(const std::vector<Point2d>& pts) const
         for (std::size_t s = 0; s + 1 < pts.size(); ++s) {
             const Point2d& a = pts[s];
             const Point2d& b = pts[s + 1];
-            double len = a.distanceTo(b);
-            int steps = std::max(1, int(std::ceil(len / (lv.cell / 4))));
+            // Only the part of the segment over the grid (a cell around it) is walked: a long
+            // fence over a small grid takes the steps of the grid, not of its own length.
+            double t0 = 0.0, t1 = 1.0;
+            auto slab = [&](double start, double step, double lo, double hi) {
+                if (step == 0.0) {
+                    if (!(start >= lo && start <= hi)) t1 = -1.0;
+                    return;
+                }
+                double p = (lo - start) / step, q = (hi - start) / step;
+                t0 = std::max(t0, std::min(p, q));
+                t1 = std::min(t1, std::max(p, q));
+            };
+            slab(a.x, b.x - a.x, impl_->ox - lv.cell, impl_->ox + (lv.nx + 1) * lv.cell);
+            slab(a.y, b.y - a.y, impl_->oy - lv.cell, impl_->oy + (lv.ny + 1) * lv.cell);
+            if (!(t0 <= t1)) continue;
+            double len = a.distanceTo(b) * (t1 - t0);
+            double want = std::ceil(len / (lv.cell / 4));
+            int steps = std::isfinite(want) ? int(std::clamp(want, 1.0, 4.0 * (lv.nx + lv.ny) + 16.0)) : 1;
             int lastX = -1, lastY = -1;
             for (int k = 0; k <= steps; ++k) {
-                double t = double(k) / steps;
+                double t = t0 + (t1 - t0) * double(k) / steps;
                 int x = lv.cx(a.x + (b.x - a.x) * t, impl_->ox), y = lv.cy(a.y + (b.y - a.y) * t, impl_->oy);
                 if (x == lastX && y == lastY) continue;
                 for (int yy = std::max(0, y - 1); yy <= std::min(lv.ny - 1, y + 1); ++yy)
