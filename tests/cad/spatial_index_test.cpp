@@ -122,3 +122,16 @@ TEST(SpatialIndex, TouchingFollowsDrawingOrderAndBlockDefinitions) {
     append(db, new Line({0, 0, 0}, {500, 500, 0}), block);
     EXPECT_EQ(index.touching({1490, 490}, {1510, 510}), (std::vector<ObjectId>{nothing, ref}));
 }
+
+// An index of one point has cells far smaller than a unit: queries and fences of any size over
+// it, far beyond it or through it, find it or not without stepping through their length.
+TEST(SpatialIndex, QueriesFarLargerThanTheGridEnd) {
+    Database db;
+    ObjectId point = append(db, new Point({1, 1, 0}));
+    SpatialIndex index(&db, db.modelSpaceId());
+    EXPECT_EQ(index.touching({0, 0}, {100, 100}), std::vector<ObjectId>{point});
+    EXPECT_EQ(index.touching({-1e300, -1e300}, {1e300, 1e300}), std::vector<ObjectId>{point});
+    EXPECT_EQ(index.crossing({1e200, 1e200}, {2e200, 2e200}), std::vector<ObjectId>{});
+    EXPECT_EQ(index.fence({{-1e12, 1}, {1e12, 1}}), std::vector<ObjectId>{point});
+    EXPECT_EQ(index.fence({{-1e12, 5}, {1e12, 5}}), std::vector<ObjectId>{});
+}

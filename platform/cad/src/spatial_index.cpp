@@ -423,28 +423,38 @@ std::vector<ObjectId> SpatialIndex::fence(const std::vector<Point2d>& pts) const
         for (std::size_t s = 0; s + 1 < pts.size(); ++s) {
             const Point2d& a = pts[s];
             const Point2d& b = pts[s + 1];
-            // Only the part of the segment over the grid (a cell around it) is walked: a long
-            // fence over a small grid takes the steps of the grid, not of its own length.
-            double t0 = 0.0, t1 = 1.0;
-            auto slab = [&](double start, double step, double lo, double hi) {
-                if (step == 0.0) {
-                    if (!(start >= lo && start <= hi)) t1 = -1.0;
-                    return;
-                }
-                double p = (lo - start) / step, q = (hi - start) / step;
-                t0 = std::max(t0, std::min(p, q));
-                t1 = std::min(t1, std::max(p, q));
+            // The segment as the grid sees it: each point clamped to the grid (a cell around
+            // it), as cells are, which makes a path of at most five straight pieces within the
+            // grid. Walking that path meets the same cells as walking the segment, in steps of
+            // the grid however long the segment is.
+            const double x0 = impl_->ox - lv.cell, x1 = impl_->ox + (lv.nx + 1) * lv.cell;
+            const double y0 = impl_->oy - lv.cell, y1 = impl_->oy + (lv.ny + 1) * lv.cell;
+            auto at = [&](double t) { return Point2d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); };
+            auto clamped = [&](const Point2d& p) {
+                return Point2d(std::isfinite(p.x) ? std::clamp(p.x, x0, x1) : x0,
+                               std::isfinite(p.y) ? std::clamp(p.y, y0, y1) : y0);
             };
-            slab(a.x, b.x - a.x, impl_->ox - lv.cell, impl_->ox + (lv.nx + 1) * lv.cell);
-            slab(a.y, b.y - a.y, impl_->oy - lv.cell, impl_->oy + (lv.ny + 1) * lv.cell);
-            if (!(t0 <= t1)) continue;
-            double len = a.distanceTo(b) * (t1 - t0);
-            double want = std::ceil(len / (lv.cell / 4));
-            int steps = std::isfinite(want) ? int(std::clamp(want, 1.0, 4.0 * (lv.nx + lv.ny) + 16.0)) : 1;
+            std::vector<double> breaks{0.0, 1.0};
+            auto cross = [&](double start, double step, double bound) {
+                double t = (bound - start) / step;
+                if (step != 0.0 && t > 0.0 && t < 1.0) breaks.push_back(t);
+            };
+            for (double bound : {x0, x1}) cross(a.x, b.x - a.x, bound);
+            for (double bound : {y0, y1}) cross(a.y, b.y - a.y, bound);
+            std::sort(breaks.begin(), breaks.end());
+            std::vector<Point2d> walk;
+            for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+                const Point2d p = clamped(at(breaks[k])), q = clamped(at(breaks[k + 1]));
+                double want = std::ceil(p.distanceTo(q) / (lv.cell / 4));
+                int steps = std::isfinite(want) ? int(std::clamp(want, 1.0, 4.0 * (lv.nx + lv.ny) + 16.0)) : 1;
+                for (int i = k == 0 ? 0 : 1; i <= steps; ++i) {
+                    double t = double(i) / steps;
+                    walk.push_back(Point2d(p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t));
+                }
+            }
             int lastX = -1, lastY = -1;
-            for (int k = 0; k <= steps; ++k) {
-                double t = t0 + (t1 - t0) * double(k) / steps;
-                int x = lv.cx(a.x + (b.x - a.x) * t, impl_->ox), y = lv.cy(a.y + (b.y - a.y) * t, impl_->oy);
+            for (const Point2d& w : walk) {
+                int x = lv.cx(w.x, impl_->ox), y = lv.cy(w.y, impl_->oy);
                 if (x == lastX && y == lastY) continue;
                 for (int yy = std::max(0, y - 1); yy <= std::min(lv.ny - 1, y + 1); ++yy)
                     for (int xx = std::max(0, x - 1); xx <= std::min(lv.nx - 1, x + 1); ++xx)
