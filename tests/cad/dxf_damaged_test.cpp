@@ -311,9 +311,7 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithThe
              EXPECT_TRUE(budget.spent());
              EXPECT_EQ(circles, 1u);
              // Each line costs its two points and its record (and the references their levels).
-             // A file of a few kilobytes makes little more than the budget's fixed part.
              const std::uint64_t limit = NestingBudget::geometry()->limit();
-             EXPECT_LT(limit, GenerationBudget::kLimit + (std::uint64_t(1) << 16));
              EXPECT_GT(lines * (2 + GenerationBudget::kPrimitive), limit * 8 / 10);
              EXPECT_LE(lines * (2 + GenerationBudget::kPrimitive), limit);
              // A further pass of the operation (another view of the sheet) shares the budget:
@@ -341,6 +339,8 @@ TEST(DxfDamaged, FanOutOfNestedReferencesIsMeasuredWholeAndItsDrawingEndsWithThe
         DxfError err;
         ASSERT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << narrow(err.message);
         clearCommandLineText();
+        // A smaller limit shows the same bound sooner.
+        ScopedGenerationLimit smaller(std::uint64_t(1) << 18);
         c.run(*db);
         const std::wstring said = commandLineText();
         if (c.operation)

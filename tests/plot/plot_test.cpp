@@ -414,6 +414,8 @@ TEST_F(Plot, SolidHatchesBlocksAttributesAndPicturesAreDrawn) {
 // until its budget of generated geometry is spent, says that it left the rest out, and draws
 // the blue line that comes after them.
 TEST_F(Plot, NestedReferencesBeyondTheBudgetLeaveTheOtherEntitiesPlotted) {
+    // A smaller limit shows the same bound sooner.
+    ScopedGenerationLimit smaller(std::uint64_t(1) << 18);
     pngDevice();
     auto* red = new Line(Point3d(0, 0, 0), Point3d(1, 1, 0));
     red->setColorIndex(1);
