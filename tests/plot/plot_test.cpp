@@ -2586,41 +2586,6 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
     std::filesystem::remove(path + ".qdf");
 }
 
-// Plain lines of a colour share one stroke of the PDF across texts and curves of that colour
-// between them (the same colour painted in any order shows the same); a line of another colour
-// between them keeps them apart, as it would show under or over them.
-TEST_F(Plot, LinesDrawnAlikeShareAStrokeAcrossWhatTheirColourPaints) {
-    pdfDevice();
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    auto text = [&](double x, double y, int color) {
-        auto* t = new Text(Point3d(x, y, 0), L"NOTE", {}, 5);
-        t->setColorIndex(color);
-        add(t);
-    };
-    auto circle = [&](double x, double y, int color) {
-        auto* c = new Circle(Point3d(x, y, 0), Vector3d::zAxis(), 10);
-        c->setColorIndex(color);
-        add(c);
-    };
-    line(0, 0, 100, 0, 1);
-    text(10, 10, 1);
-    line(0, 20, 100, 20, 1);
-    circle(50, 50, 1);
-    line(0, 40, 100, 40, 1);
-    line(200, 0, 300, 0, 2);
-    line(200, 20, 300, 20, 3);
-    line(200, 40, 300, 40, 2);
-    prepare(L"K_PDF.pc3", kA1, -10, -10, 400, 300);
-    plot(modelToFile(L"C:\\Out\\alike.pdf"));
-    const auto all = pdfStrokes(linuxPath(L"C:\\Out\\alike.pdf"));
-    std::vector<int> red, yellow;
-    for (const auto& s : strokesOf(all, 1)) red.push_back(s.subpaths);
-    for (const auto& s : strokesOf(all, 2)) yellow.push_back(s.subpaths);
-    // The three red lines in one stroke, the circle a stroke of its own.
-    EXPECT_NE(std::find(red.begin(), red.end(), 3), red.end());
-    EXPECT_EQ(yellow, (std::vector<int>{1, 1}));
-}
-
 // Drawings that once made a plot misbehave plot through a window to PDF and PNG and end: one
 // point (its index's cells far smaller than the window), coordinates near the range of a real
 // number, and a sliver of an ellipse whose axis reaches 1e59 units.

@@ -615,7 +615,7 @@ private:
             for (const auto& q : p.points) item.pairs.push_back(map(m, q));
             item.width = widthOf(p.traits, index);
             if (outside({}, clip, item.pairs)) return;
-            push(std::move(item));
+            sheet_.items.push_back(std::move(item));
             return;
         }
         case DrawPrimitive::Kind::polygon: {
@@ -690,8 +690,8 @@ private:
                 frame.push_back(frame.front());
                 border.paths.push_back(std::move(frame));
                 if (!outside(item.paths, clip)) {
-                    if (drawn) push(std::move(item));
-                    push(std::move(border));
+                    if (drawn) sheet_.items.push_back(std::move(item));
+                    sheet_.items.push_back(std::move(border));
                 }
                 return;
             }
@@ -701,56 +701,41 @@ private:
         if (item.paths.empty() || outside(item.paths, clip)) return;
         // A text's box served only the test above.
         if (item.kind == SheetItem::Kind::text) item.paths.clear();
-        if (extras_.empty() && joinOpen(item)) return;
-        push(std::move(item));
-        for (SheetItem& extra : extras_) push(std::move(extra));
+        if (extras_.empty() && joinPrevious(item)) return;
+        sheet_.items.push_back(std::move(item));
+        for (SheetItem& extra : extras_) sheet_.items.push_back(std::move(extra));
         extras_.clear();
     }
 
-    // A plain stroke (no exact curve, no dashes) joins an earlier plain stroke drawn alike
-    // (colour, width, clip) when everything put on the sheet since then has that colour and is
-    // no picture: one item then holds many lines of a large drawing, a line as a pair of points,
-    // so that a sheet of millions of lines stays small. Painting a colour over the same colour
-    // shows the same whatever the order, so the sheet looks as drawn. An item takes up to
-    // kJoinedPoints points, so that the outputs never build one path of a whole drawing.
+    // A plain stroke (no exact curve, no dashes) joins the plain stroke before it when both are
+    // drawn alike (colour, width, clip): one item then holds many lines of a large drawing, a
+    // line as a pair of points, so that a sheet of millions of lines stays small. What is drawn,
+    // and in which order, stays the same. An item takes up to kJoinedPoints points, so that the
+    // outputs never build one path of a whole drawing.
     static constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
-    static constexpr std::size_t kNone = ~std::size_t(0);
     static bool plainStroke(const SheetItem& i) {
         return i.kind == SheetItem::Kind::stroke && !i.arc && i.dashes.empty();
     }
-    static bool alike(const SheetItem& a, const SheetItem& b) {
-        return a.color == b.color && a.width == b.width && a.clip.x0 == b.clip.x0 && a.clip.y0 == b.clip.y0 &&
-               a.clip.x1 == b.clip.x1 && a.clip.y1 == b.clip.y1;
-    }
-    static std::size_t pointsOf(const SheetItem& i) {
-        std::size_t n = i.pairs.size();
-        for (const auto& p : i.paths) n += p.size();
-        return n;
-    }
-    // Puts an item on the sheet, keeping track of the plain stroke that later ones may join.
-    void push(SheetItem&& item) {
-        if (open_ != kNone &&
-            (item.kind == SheetItem::Kind::image || !(item.color == sheet_.items[open_].color)))
-            open_ = kNone;
-        sheet_.items.push_back(std::move(item));
-        const SheetItem& added = sheet_.items.back();
-        if (plainStroke(added) && (open_ == kNone || !alike(sheet_.items[open_], added))) {
-            open_ = sheet_.items.size() - 1;
-            joined_ = pointsOf(added);
-        }
-    }
-    bool joinOpen(SheetItem& item) {
-        if (open_ == kNone || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty()) return false;
-        SheetItem& into = sheet_.items[open_];
-        if (!alike(into, item)) return false;
+    bool joinPrevious(SheetItem& item) {
+        if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty()) return false;
+        SheetItem& prev = sheet_.items.back();
+        if (!plainStroke(prev) || !(prev.color == item.color) || prev.width != item.width ||
+            prev.clip.x0 != item.clip.x0 || prev.clip.y0 != item.clip.y0 || prev.clip.x1 != item.clip.x1 ||
+            prev.clip.y1 != item.clip.y1)
+            return false;
         std::vector<Point2d>& path = item.paths.front();
+        if (sheet_.items.size() != joinedTo_) {
+            joinedTo_ = sheet_.items.size();
+            joined_ = prev.pairs.size();
+            for (const auto& p : prev.paths) joined_ += p.size();
+        }
         if (joined_ + path.size() > kJoinedPoints) return false;
         joined_ += path.size();
         if (path.size() == 2) {
-            into.pairs.push_back(path[0]);
-            into.pairs.push_back(path[1]);
+            prev.pairs.push_back(path[0]);
+            prev.pairs.push_back(path[1]);
         } else {
-            into.paths.push_back(std::move(path));
+            prev.paths.push_back(std::move(path));
         }
         return true;
     }
@@ -767,7 +752,7 @@ private:
     bool psltscale_ = true;         // PSLTSCALE
     double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
     std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
-    std::size_t open_ = kNone;      // the plain stroke later ones may join, and its points
+    std::size_t joinedTo_ = 0;      // the item count when strokes were last joined, and the points
     std::size_t joined_ = 0;
     GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
     PictureBudget pixels_;          // the pixels its pictures are decoded with
