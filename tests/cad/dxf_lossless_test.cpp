@@ -839,6 +839,10 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
                                                                              textOfStyle("TEXT", "33", ""))),
          {"\r\n  3\r\nDIMSTYLE1\r\n", "\r\n  7\r\nTITLE\r\n", "\r\n  7\r\nNOTES\r\n",
           "\r\n  7\r\nSTANDARD\r\n"}},
+        {"an entity on a layer named by a blank, which names no record",
+         drawingOf(section("ENTITIES", "0 LINE\n5 30\n100 AcDbEntity\n8  \n100 AcDbLine\n10 0.0\n20 0.0\n30 0.0\n"
+                                       "11 1.0\n21 1.0\n31 0.0\n")),
+         {"\r\n  0\r\nLINE\r\n"}},
         {"a layout among the entities, and no classes",
          drawingOf(section("ENTITIES", "0 LAYOUT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbLayout\n1 Odd\n")),
          {"\r\n  0\r\nLAYOUT\r\n  5\r\n30\r\n"}},

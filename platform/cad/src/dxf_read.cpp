@@ -431,7 +431,9 @@ ObjectId Builder::recordByName(std::unordered_map<std::string, ObjectId>& cache,
 }
 
 ObjectId Builder::layerByName(std::string_view fileName) {
-    if (fileName.empty()) fileName = "0";
+    // A name of blanks alone names no record (a record's name is read without its blanks): it
+    // is layer "0", as an empty one is, so that a save reopens on the same layer.
+    if (dxf::trimBlanks(fileName).empty()) fileName = "0";
     ObjectId id = recordByName(layers_, fileName, &Database::layerId);
     if (!id.isNull()) return id;
     // A layer the file uses without defining it is made, as the host does.
