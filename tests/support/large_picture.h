@@ -84,10 +84,12 @@ inline std::string pngStating(int width, int height, int depth = 1, int colourTy
     return png;
 }
 
-// A JPEG of w x h pixels of one colour: grey (v), RGB (r, g, b) or CMYK (c, m, y, k as stored),
-// CMYK with or without Adobe's marker, baseline or progressive.
-inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& colour, bool adobe = false,
-                             bool progressive = false) {
+// A JPEG of w x h pixels of the given components a pixel in the given colour space, at the
+// quality, baseline or progressive; setUp adjusts the compressor after its defaults, and
+// fillRow fills row y (from the top).
+inline std::string encodedJpeg(int w, int h, int components, J_COLOR_SPACE space, int quality, bool progressive,
+                               const std::function<void(jpeg_compress_struct&)>& setUp,
+                               const std::function<void(int, std::vector<unsigned char>&)>& fillRow) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -95,22 +97,18 @@ inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& col
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    const bool cmyk = colour.size() == 4;
     info.image_width = JDIMENSION(w);
     info.image_height = JDIMENSION(h);
-    info.input_components = int(colour.size());
-    info.in_color_space = cmyk ? JCS_CMYK : colour.size() == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (cmyk) {
-        jpeg_set_colorspace(&info, JCS_CMYK);
-        info.write_Adobe_marker = adobe ? TRUE : FALSE;
-    }
+    jpeg_set_quality(&info, quality, TRUE);
+    if (setUp) setUp(info);
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row;
-    for (int x = 0; x < w; ++x) row.insert(row.end(), colour.begin(), colour.end());
+    std::vector<unsigned char> row(std::size_t(w) * std::size_t(components));
     while (info.next_scanline < info.image_height) {
+        fillRow(int(info.next_scanline), row);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -121,41 +119,34 @@ inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& col
     return jpeg;
 }
 
+// A JPEG of w x h pixels of one colour: grey (v), RGB (r, g, b) or CMYK (c, m, y, k as stored),
+// CMYK with or without Adobe's marker, baseline or progressive.
+inline std::string solidJpeg(int w, int h, const std::vector<unsigned char>& colour, bool adobe = false,
+                             bool progressive = false) {
+    const bool cmyk = colour.size() == 4;
+    return encodedJpeg(
+        w, h, int(colour.size()), cmyk ? JCS_CMYK : colour.size() == 1 ? JCS_GRAYSCALE : JCS_RGB, 95, progressive,
+        [&](jpeg_compress_struct& info) {
+            if (!cmyk) return;
+            jpeg_set_colorspace(&info, JCS_CMYK);
+            info.write_Adobe_marker = adobe ? TRUE : FALSE;
+        },
+        [&](int, std::vector<unsigned char>& row) {
+            for (std::size_t x = 0; x < row.size(); ++x) row[x] = colour[x % colour.size()];
+        });
+}
+
 // An RGB JPEG of w x h pixels whose pixel (x, y) (y from the top) is rgb(x, y) as 0xRRGGBB.
 inline std::string rgbJpeg(int w, int h, const std::function<std::uint32_t(int, int)>& rgb, int quality = 95,
                            bool progressive = false) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(std::size_t(w) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
+    return encodedJpeg(w, h, 3, JCS_RGB, quality, progressive, nullptr, [&](int y, std::vector<unsigned char>& row) {
         for (int x = 0; x < w; ++x) {
             std::uint32_t c = rgb(x, y);
             row[std::size_t(x) * 3] = static_cast<unsigned char>(c >> 16);
             row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(c >> 8);
             row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(c);
         }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string jpeg(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return jpeg;
+    });
 }
 
 // A grey JPEG of 8 x 8 pixels (baseline or progressive) whose frame header is made to state
