@@ -124,10 +124,11 @@ TEST(DeviceDetail, CirclesAreSampledToThePixelWhereTheViewShowsThem) {
     EXPECT_LT(whole[0].points.size(), 4000u);
 }
 
-// Arcs, ellipses and bulged polylines follow the same chord error, also when a block scales them.
+// Arcs, ellipses and bulged polylines follow the same chord error, also when a block scales them
+// (in x and y only: its z scale does not show on the sheet), and no finer.
 TEST(DeviceDetail, ArcsEllipsesAndBulgesKeepHalfAPixelUnderScaledBlocks) {
     const Extents3d view = box(-1000, -1000, 1000, 1000);
-    for (double s : {1.0, 10.0, -0.1}) {
+    for (double s : {1.0, 10.0, -0.1, 1e-5}) {
         const Vector3d scale(s, std::fabs(s), 1);
         std::string what = "scale " + std::to_string(s);
         // An arc of radius 500 in the world, a quarter turn.
@@ -158,6 +159,7 @@ TEST(DeviceDetail, ArcsEllipsesAndBulgesKeepHalfAPixelUnderScaledBlocks) {
         auto bulged = drawForDevice(pl, scale, view);
         ASSERT_EQ(bulged.size(), 1u) << what;
         EXPECT_LE(worstChordError(bulged[0].points, {0, 0, 0}, 500, view), kPixel / 2) << what;
+        EXPECT_LT(bulged[0].points.size(), 1000u) << what;
     }
 }
 
