@@ -62,9 +62,9 @@ protected:
 // The budget bounds amplification, not size: its limit is kLimit plus an allowance that grows
 // with what the drawing file itself holds (allow()), so that drawing every entity of the file
 // once never exhausts it, while a small file cannot make more than about kLimit however its
-// blocks, arrays and patterns multiply. What does not fit is left out (full(), told with one
-// line) or drawn plainly (a hatch as its boundary, a dashed line continuous: plain(), told
-// with another line).
+// blocks, arrays and patterns multiply. What does not fit is left out (leftOut(), told with one
+// line) or drawn plainly (a hatch as its boundary, a dashed line continuous: plainHatches(),
+// plainDashes(), told with another line).
 class GenerationBudget {
 public:
     // The fixed part of the limit.
@@ -297,9 +297,9 @@ public:
     bool contentsInView = false;
     // Definitions with at least this many entities are asked for what lies near the view.
     static constexpr std::size_t kIndexedContents = 1024;
-    // The entities of a block definition near the view when its contents are placed by the
-    // transform (block to world), in drawing order; false when not known (all are tested).
-    std::function<bool(ObjectId block, const Matrix3d& blockToWorld, std::vector<ObjectId>& near)> contentsNear;
+    // The entities of a block definition that lie near the box (the view in the block's
+    // coordinates), in drawing order; false when not known (all are tested).
+    std::function<bool(ObjectId block, const PlaneBox& box, std::vector<ObjectId>& near)> contentsNear;
 
     // Measuring: every primitive is folded into measured() and dropped (a text as far as a
     // line of it reaches), and block references add the box of their contents, measured once

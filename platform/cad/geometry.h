@@ -252,6 +252,10 @@ bool arcPieceMeetsBox(const PlaneArc& arc, double t0, double t1, const PlaneBox&
 // that do (round the longest part that does not, for a whole turn), to a 4,096th of a
 // sixteenth of a turn. False, with the arc unchanged, when no piece meets the box.
 bool cutArcToBox(PlaneArc& arc, const PlaneBox& box);
+
+// Narrows [t0, t1] to the parameters at which p + t d lies in the box (Liang-Barsky); false when
+// none does.
+bool cutLineToBox(const Point2d& p, const Vector2d& d, const PlaneBox& box, double& t0, double& t1);
 // The parameters at which to sample an arc (its start first, its end last) so that every chord
 // stays within chordError of it, radius bounding how fast it bends (the largest stretch of its
 // axes): at least 16 chords to a whole turn, at most 65,536. With a box, only the pieces that

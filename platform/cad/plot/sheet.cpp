@@ -251,27 +251,10 @@ public:
         // Lines without end are drawn as far as the sheet sees, and nothing the sheet does not
         // see is generated.
         ctx.viewArea = seen;
-        // Large block definitions are asked, through their index, for what lies near the view:
-        // the view's box taken into the block's coordinates, where the block is seen in plan.
-        Document* indexed = seen.isEmpty() ? nullptr : docManager().documentOf(db_);
-        if (indexed)
-            ctx.contentsNear = [indexed, seen](ObjectId block, const Matrix3d& toWorld, std::vector<ObjectId>& near) {
-                // World x and y must follow the block's x and y alone.
-                if (toWorld(0, 2) != 0.0 || toWorld(1, 2) != 0.0) return false;
-                double a = toWorld(0, 0), b = toWorld(0, 1), c = toWorld(1, 0), d = toWorld(1, 1);
-                double det = a * d - b * c;
-                if (!std::isfinite(det) || !(std::fabs(det) > 0)) return false;
-                Extents3d box;
-                for (double X : {seen.minPoint().x, seen.maxPoint().x})
-                    for (double Y : {seen.minPoint().y, seen.maxPoint().y}) {
-                        double x = X - toWorld(0, 3), y = Y - toWorld(1, 3);
-                        box.addPoint(Point3d((d * x - b * y) / det, (a * y - c * x) / det, 0));
-                    }
-                if (box.isEmpty() || !std::isfinite(box.minPoint().x) || !std::isfinite(box.maxPoint().x) ||
-                    !std::isfinite(box.minPoint().y) || !std::isfinite(box.maxPoint().y))
-                    return false;
-                near = live::spaceIndex(indexed, block)
-                           .touching({box.minPoint().x, box.minPoint().y}, {box.maxPoint().x, box.maxPoint().y});
+        // Large block definitions are asked, through their index, for what lies near the view.
+        if (Document* indexed = seen.isEmpty() ? nullptr : docManager().documentOf(db_))
+            ctx.contentsNear = [indexed](ObjectId block, const PlaneBox& box, std::vector<ObjectId>& near) {
+                near = live::spaceIndex(indexed, block).touching({box.x0, box.y0}, {box.x1, box.y1});
                 return true;
             };
         // A space of an open document has its spatial index: only what it finds near the
@@ -358,18 +341,7 @@ private:
     // The length of the segment from a to b that lies inside the box.
     static double lengthInside(const Point2d& a, const Point2d& b, const ClipBox& c) {
         double t0 = 0.0, t1 = 1.0;
-        auto slab = [&](double start, double step, double lo, double hi) {
-            if (step == 0.0) {
-                if (start < lo || start > hi) t1 = -1.0;
-                return;
-            }
-            double p = (lo - start) / step, q = (hi - start) / step;
-            t0 = std::max(t0, std::min(p, q));
-            t1 = std::min(t1, std::max(p, q));
-        };
-        slab(a.x, b.x - a.x, c.x0, c.x1);
-        slab(a.y, b.y - a.y, c.y0, c.y1);
-        return t1 > t0 ? (t1 - t0) * a.distanceTo(b) : 0.0;
+        return cutLineToBox(a, b - a, {c.x0, c.y0, c.x1, c.y1}, t0, t1) ? (t1 - t0) * a.distanceTo(b) : 0.0;
     }
 
     // A curve's linetype on its stroke: the dash array in paper units, the path cut where

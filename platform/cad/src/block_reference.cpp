@@ -242,19 +242,13 @@ Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level) {
 }
 
 // The box of a reference's instances (without attributes) placed further by a transform, for
-// a reference at this level; complete is false when measuring was cut (by the depth or the
-// budget of measuring) and the box may be too small.
-Extents3d referenceBox(const BlockReference& ref, const Matrix3d& outer = Matrix3d(), bool* complete = nullptr) {
+// a reference at this level.
+Extents3d referenceBox(const BlockReference& ref, const Matrix3d& outer = Matrix3d()) {
     const bool loose = beginLoose();
     Extents3d box;
-    bool whole = true;
-    for (const Matrix3d& at : boxInstances(ref)) {
-        Measured m = placedContents(ref.blockTableRecord(), outer * at, depth + 1);
-        box.addExt(m.box);
-        whole = whole && !m.deep && !m.spent;
-    }
+    for (const Matrix3d& at : boxInstances(ref))
+        box.addExt(placedContents(ref.blockTableRecord(), outer * at, depth + 1).box);
     endLoose(loose);
-    if (complete) *complete = whole;
     return box;
 }
 
@@ -516,8 +510,13 @@ void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const
     ctx.pushModelTransform(xform);
     const std::vector<ObjectId>* ids = &block->allEntityIds();
     std::vector<ObjectId> near;
+    // The view in the block's coordinates, where the block is seen in plan (the world's x and y
+    // follow the block's x and y alone).
+    const Matrix3d& toWorld = ctx.modelTransform();
+    PlaneBox view;
     if (ctx.cullsToView() && ctx.contentsNear && ids->size() >= DrawContext::kIndexedContents &&
-        ctx.contentsNear(block_, ctx.modelTransform(), near))
+        toWorld(0, 2) == 0.0 && toWorld(1, 2) == 0.0 && ctx.viewBoxIn(Matrix3d(), 0.0, view) &&
+        ctx.contentsNear(block_, view, near))
         ids = &near;
     for (ObjectId id : *ids) {
         auto* e = peekAs<Entity>(id);

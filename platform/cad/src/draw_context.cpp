@@ -387,7 +387,7 @@ bool DrawContext::lines(const std::vector<Point3d>& pairs) {
     p.kind = DrawPrimitive::Kind::lines;
     p.points.reserve(pairs.size() & ~std::size_t(1));
     // Drawn for a view, the pieces that miss it are left out.
-    const bool cull = !viewArea.isEmpty() && !measuring;
+    const bool cull = cullsToView();
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
         Point3d a = toWorld(pairs[i]), b = toWorld(pairs[i + 1]);
         if (cull) {
@@ -459,8 +459,9 @@ bool DrawContext::draw(const Entity& ent) {
         return true;
     }
     // An entity of block contents whose box misses the view draws nothing that shows. (The
-    // entities of a space are chosen by the sheet.)
-    if (NestingLevel::insideContents() && cullsToView()) {
+    // entities of a space are chosen by the sheet; a block reference tests the box of its
+    // contents itself, which knows when measuring cut it short.)
+    if (NestingLevel::insideContents() && cullsToView() && !dynamic_cast<const BlockReference*>(&ent)) {
         Extents3d box;
         if (ent.getGeomExtents(box) == Status::ok && !box.isEmpty() &&
             !seesWorldBox(box.transformBy(xforms_.back())))

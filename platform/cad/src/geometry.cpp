@@ -396,6 +396,17 @@ bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, const PlaneBox& b
     return !(hx < box.x0 || lx > box.x1 || hy < box.y0 || ly > box.y1);
 }
 
+bool cutLineToBox(const Point2d& p, const Vector2d& d, const PlaneBox& box, double& t0, double& t1) {
+    auto slab = [&](double start, double step, double lo, double hi) {
+        if (step == 0.0) return start >= lo && start <= hi;
+        double a = (lo - start) / step, b = (hi - start) / step;
+        t0 = std::max(t0, std::min(a, b));
+        t1 = std::min(t1, std::max(a, b));
+        return true;
+    };
+    return slab(p.x, d.x, box.x0, box.x1) && slab(p.y, d.y, box.y0, box.y1) && t0 <= t1;
+}
+
 bool cutArcToBox(PlaneArc& a, const PlaneBox& box) {
     if (!std::isfinite(a.start) || !std::isfinite(a.sweep) || a.sweep == 0) return false;
     const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);

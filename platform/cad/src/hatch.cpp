@@ -306,19 +306,7 @@ Status Hatch::generateSegments(std::size_t limit, std::vector<std::pair<Point2d,
             std::sort(ts.begin(), ts.end());
             // Where the line runs inside the window.
             double w0 = -HUGE_VAL, w1 = HUGE_VAL;
-            if (window) {
-                auto slab = [&](double start, double step, double lo, double hi) {
-                    if (step == 0.0) {
-                        if (start < lo || start > hi) w1 = -HUGE_VAL;
-                        return;
-                    }
-                    double a = (lo - start) / step, c = (hi - start) / step;
-                    w0 = std::max(w0, std::min(a, c));
-                    w1 = std::min(w1, std::max(a, c));
-                };
-                slab(origin.x, u.x, window->x0, window->x1);
-                slab(origin.y, u.y, window->y0, window->y1);
-            }
+            if (window && !cutLineToBox(origin, u, *window, w0, w1)) continue;
             for (std::size_t i = 0; i + 1 < ts.size(); i += 2) {
                 double t0 = std::max(ts[i], w0), t1 = std::min(ts[i + 1], w1);
                 if (t1 - t0 <= 1e-12) continue;
