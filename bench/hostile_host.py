@@ -12,7 +12,12 @@ seats, a window over a corner of a large block, a site hatch of 10 km seen throu
 window at 1:1, three A3 frames on a 2 km hatch by command 2, and a block of bulges scaled in x
 and y only. Each must plot whole: no line says something was left out.
 
-usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real]
+With --costly, small drawings whose work a bound must count where it is done: a window over
+a fan-out of boxes that meet it, a long text under many turns, outlined texts, a file of
+objects that draw nothing, a fan-out of zigzags on A0, a nesting whose measuring runs out, and
+a degenerate circle beside a rectangle. Each must end within seconds, saying what it cut.
+
+usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real|--costly]
 The build folder must hold bin/cadhost and bin/KX_RodozAzad2025.arx.
 Not part of make test.
 """
@@ -201,6 +206,72 @@ REAL = {
     "scaled_bulges": (scaled_bulges, "plot_a0"),
 }
 
+def window_nesting():
+    """A block of 1,000 lines over 1,000 units nested 1000 x 1000 in one place: a 10-unit window
+    meets every instance's box and few of its lines."""
+    leaf = "".join(g(0, "LINE") + g(10, i % 32 * 31) + g(20, i // 32 * 31) + g(11, i % 32 * 31 + 1)
+                   + g(21, i // 32 * 31 + 1) for i in range(1000))
+    mid = "".join(insert("LEAF", 0, 0) for _ in range(1000))
+    return drawing(block("LEAF", leaf) + block("MID", mid), "".join(insert("MID", 0, 0) for _ in range(1000)))
+
+
+def turned_mtext():
+    """A 20,000-character multiline text under 200 x 200 distinct turns."""
+    text = g(0, "MTEXT") + g(10, 0) + g(20, 0) + g(40, 2.5) + g(41, 500) + g(1, "ABCD " * 4000)
+    inner = "".join(insert("T", 0, 0) + g(50, 0.37 * i) for i in range(200))
+    outer = "".join(insert("M", i * 10, 0) + g(50, 1.13 * i) for i in range(200))
+    return drawing(block("T", text) + block("M", inner), outer)
+
+
+def outlined_texts():
+    """4,000 references of a block of one 5,000-character text (plotted to DWF: outlines)."""
+    text = g(0, "TEXT") + g(10, 0) + g(20, 0) + g(40, 2.5) + g(1, "ABCDE" * 1000)
+    return drawing(block("T", text), "".join(insert("T", 0, i * 5) for i in range(4000)))
+
+
+def empty_objects():
+    """1.67 million texts that draw nothing in an unused block, and a fan-out."""
+    empty = g(0, "TEXT") * 1670000
+    inner = "".join(insert("LEAF", i % 27 * 3, i // 27 * 3) for i in range(724))
+    outer = "".join(insert("MID", i % 27 * 100, i // 27 * 100) for i in range(724))
+    return drawing(block("UNUSED", empty) + block("LEAF", polygon(100, 1)) + block("MID", inner), outer)
+
+
+def zigzag_fan_out():
+    """1000 x 100 references of a 200-vertex zigzag."""
+    zig = g(0, "LWPOLYLINE") + g(90, 200) + g(70, 0)
+    for i in range(200):
+        zig += g(10, i * 0.05) + g(20, i % 2)
+    mid = "".join(insert("ZIG", i * 11, 0) for i in range(100))
+    return drawing(block("ZIG", zig) + block("ROW", mid), "".join(insert("ROW", 0, i * 2) for i in range(1000)))
+
+
+def measuring_nest():
+    """100 turned references of a 1,000-line block in 100 turned references."""
+    leaf = "".join(g(0, "LINE") + g(10, i % 40) + g(20, i // 40) + g(11, i % 40 + 0.5) + g(21, i // 40 + 0.5)
+                   for i in range(1000))
+    mid = "".join(insert("LEAF", i * 50, 0) + g(50, 3.7 * i) for i in range(100))
+    outer = "".join(insert("MID", 0, i * 100) + g(50, 1.9 * i) for i in range(100))
+    return drawing(block("LEAF", leaf) + block("MID", mid), outer)
+
+
+def degenerate_circle():
+    """A circle of radius 1e-300 and an ellipse of axis 1e300 beside a rectangle."""
+    return drawing("", rectangle(0, 0, 100, 50) + g(0, "CIRCLE") + g(10, 50) + g(20, 25) + g(40, "1e-300")
+                   + g(0, "ELLIPSE") + g(10, 50) + g(20, 25) + g(11, "1e300") + g(21, 0) + g(40, 0.5))
+
+
+# What a bound must count: each ends within seconds, with its line where it cuts.
+COSTLY = {
+    "window_nesting": (window_nesting, "window_10"),
+    "turned_mtext": (turned_mtext, "plot"),
+    "outlined_texts": (outlined_texts, "plot_dwf"),
+    "empty_objects": (empty_objects, "plot"),
+    "zigzag_fan_out": (zigzag_fan_out, "plot_a0"),
+    "measuring_nest": (measuring_nest, "window_180"),
+    "degenerate_circle": (degenerate_circle, "window_rect"),
+}
+
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
         "Extents\nFit\nCenter\nNo\n.\nYes\nAs\nC:\\out.pdf\nNo\nYes\n")
 RUNS = {
@@ -214,6 +285,11 @@ REAL_RUNS = {
     "plot_a0": (PLOT.replace("A3_(420.00_x_297.00_MM)", "A0_(1189.00_x_841.00_MM)"), ""),
     "window_a3": (PLOT.replace("Extents\nFit", "Window\n0,0\n420,297\n1=1"), ""),
     "window_12": (PLOT.replace("Extents\nFit", "Window\n0,0\n4250,4250\nFit"), ""),
+    "window_10": (PLOT.replace("Extents\nFit", "Window\n495,495\n505,505\nFit"), ""),
+    "window_180": (PLOT.replace("Landscape\nNo", "Landscape\nYes").replace("Extents\nFit",
+                                                                       "Window\n-60,-60\n60,60\nFit"), ""),
+    "window_rect": (PLOT.replace("Extents\nFit", "Window\n-10,-10\n110,60\nFit"), ""),
+    "plot_dwf": (PLOT.replace("DWG To PDF.pc3", "DWF6 ePlot.pc3").replace("out.pdf", "out.dwf"), ""),
 }
 SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|nothing was plotted|嵌套")
 
@@ -254,10 +330,11 @@ def main():
     ap.add_argument("--only", nargs="*", default=list(DRAWINGS))
     ap.add_argument("--work")
     ap.add_argument("--real", action="store_true")
+    ap.add_argument("--costly", action="store_true")
     a = ap.parse_args()
     work = a.work or tempfile.mkdtemp(prefix="hostile_host_")
-    if a.real:
-        for name, (make, how) in REAL.items():
+    if a.real or a.costly:
+        for name, (make, how) in (REAL if a.real else COSTLY).items():
             if a.only != list(DRAWINGS) and name not in a.only:
                 continue
             with open(os.path.join(work, name + ".dxf"), "w") as f:

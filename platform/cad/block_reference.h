@@ -86,6 +86,20 @@ private:
     std::vector<std::unique_ptr<Attribute>> pending_;
 };
 
+// How far the box of what an entity draws holds it.
+enum class BoxKind {
+    whole,   // the box holds all the entity draws (empty: it has no extent)
+    endless, // it draws lines without end (construction lines and rays, or a block holding
+             // one); the box holds the rest
+    cut,     // measuring its block contents was cut short by a bound; the box holds what was
+             // measured
+};
+// The box of what an entity draws, as views cull by it and extents take it: a block
+// reference's holds its contents (the attributes of nested references too) and its own
+// attributes, a text's the ink of its glyphs. Only a whole box may leave an entity out of a
+// view; the others hide nothing.
+BoxKind drawnBox(const Entity& e, Extents3d& box);
+
 // Makes the attributes of every reference of the block (in any space or block of its
 // drawing; the anonymous copies of a dynamic block count as the block) again from the
 // block's attribute definitions, keeping the values of the tags that stay (without case).

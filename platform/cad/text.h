@@ -7,9 +7,10 @@
 // its capitals are one height tall (a character the face lacks in a face
 // that has it, at the same scale). A character advances by its height times
 // the width factor times its face's own advance for it (characterAdvance);
-// a line of text stands from its baseline to one height above it. Extents,
-// alignment, the runs of multiline text and its explosion, and the plot's
-// placing of glyphs all use this one measure. Underlines run 0.2 heights
+// a line of text stands from its baseline to one height above it. Alignment,
+// the runs of multiline text and its explosion, and the plot's placing of
+// glyphs all use this one measure; extents hold the ink of the glyphs besides
+// (descenders, round capitals, a glyph reaching past its advance). Underlines run 0.2 heights
 // below the baseline, overlines 1.2 heights above it, strike-through lines
 // half a height above it.
 
@@ -30,6 +31,13 @@ enum class TextVertMode { base = 0, bottom = 1, middle = 2, top = 3 };
 double characterAdvance(wchar_t ch);
 // Width of a string at a height and width factor by the metric rule.
 double textWidth(const std::wstring& s, double height, double widthFactor);
+// What a line of text covers, in text heights at width factor 1 from the start of its
+// baseline (y up): the ink of its glyphs as the face draws them, and at least its advance
+// along the baseline by one height up.
+struct TextInk {
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 1.0;
+};
+TextInk textInk(const std::wstring& s);
 
 class Text : public Entity {
 public:
@@ -237,6 +245,10 @@ public:
     // reference width (or the written width when there is none, or the
     // columns' width) by the written height, placed by the attachment.
     void frame(double& left, double& bottom, double& right, double& top) const;
+    // The four corners of what the text covers in world coordinates (lower left, lower
+    // right, upper right, upper left in its own axes): its frame with the background's
+    // margin, and the ink of every line, also a word that runs past the width.
+    std::array<Point3d, 4> boundingPoints() const;
     // The margin the background fill and the text frame reach beyond the
     // frame on every side ((scale - 1) text heights; 0 without either).
     double backgroundMargin() const;

@@ -140,8 +140,19 @@ TEST(BlockNesting, ChainDeeperThanTheHostDrawsEndsAt64LevelsWithOneLine) {
 }
 
 // Measuring once per block keeps the boxes of the contents: turned, mirrored, scaled and nested
-// references, and arrays nested in blocks with all their instances, measure as what they
-// explode into.
+// references, and arrays nested in blocks with all their instances, measure what they explode
+// into: exactly where the block is not turned, and within a hundredth of its size otherwise
+// (curves are measured by polygons around them).
+// The box holds the contents' box: exactly, or within a hundredth of its size.
+static void expectHolds(const Extents3d& box, const Extents3d& want, bool exact) {
+    const double slack = exact ? 1e-9 : 0.01 * std::max(want.width(), want.height());
+    const Point3d &a = box.minPoint(), &b = box.maxPoint(), &c = want.minPoint(), &d = want.maxPoint();
+    EXPECT_TRUE(a.x <= c.x + 1e-9 && a.y <= c.y + 1e-9 && b.x >= d.x - 1e-9 && b.y >= d.y - 1e-9 &&
+                a.x >= c.x - slack && a.y >= c.y - slack && b.x <= d.x + slack && b.y <= d.y + slack)
+        << a.x << "," << a.y << " " << b.x << "," << b.y << " holds " << c.x << "," << c.y << " " << d.x << ","
+        << d.y;
+}
+
 TEST(BlockNesting, BoxesAreThoseOfTheContentsHoweverTheReferencesAreTurned) {
     Database db;
     auto makeBlock = [&](const std::wstring& name, std::vector<Entity*> contents) {
@@ -193,11 +204,7 @@ TEST(BlockNesting, BoxesAreThoseOfTheContentsHoweverTheReferencesAreTurned) {
         ref.setScaleFactors(c.scale);
         Extents3d box;
         ASSERT_EQ(ref.getGeomExtents(box), Status::ok);
-        const Extents3d want = leafBox(ref);
-        EXPECT_TRUE(box.minPoint().isEqualTo(want.minPoint(), Tolerance{1e-9, 1e-9}))
-            << box.minPoint().x << "," << box.minPoint().y << " " << want.minPoint().x << "," << want.minPoint().y;
-        EXPECT_TRUE(box.maxPoint().isEqualTo(want.maxPoint(), Tolerance{1e-9, 1e-9}))
-            << box.maxPoint().x << "," << box.maxPoint().y << " " << want.maxPoint().x << "," << want.maxPoint().y;
+        expectHolds(box, leafBox(ref), std::fmod(c.angle, pi / 2) == 0);
     }
 }
 
@@ -257,7 +264,7 @@ TEST(BlockNesting, OneOperationKeepsTheBoxOfEachWayABlockIsPlaced) {
                 auto ref = placed(db, block, Point3d(7, -3, 0), w.xScale, w.angle);
                 Extents3d box;
                 ASSERT_EQ(ref->getGeomExtents(box), Status::ok);
-                expectBox(box, leafBox(*ref));
+                expectHolds(box, leafBox(*ref), w.angle == 0);
             }
         }
 }
@@ -380,4 +387,33 @@ TEST(BlockNesting, AKeptEntityIsMeasuredWithoutDrawingItsBlock) {
     ASSERT_EQ(rec<ProxyEntity>(db, id)->getGeomExtents(box), Status::ok);
     expectBox(box, Extents3d(Point3d(10, 5, 0), Point3d(10 + 1999, 5 + 1999, 0)));
     EXPECT_LT(NestingBudget::geometry()->used(), 100u);
+}
+
+// What a budget allows a drawing besides its fixed part: a unit a byte of the file it was read
+// from, however many objects that draw nothing the file holds; for a drawing made here, 64 an
+// object and 4 a vertex of a polyline, so that drawing its own entities once never exhausts it.
+TEST(BlockNesting, TheAllowanceGrowsWithTheFileAndTheDrawingsOwnEntities) {
+    std::string empty;
+    for (int i = 0; i < 20000; ++i) empty += "0\nTEXT\n";
+    const std::string bytes = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nUNUSED\n10\n0\n20\n0\n" + empty +
+                              "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                              "0\nENDSEC\n0\nEOF\n";
+    auto file = read(bytes);
+    ASSERT_TRUE(file);
+    {
+        NestingBudget op(L"the drawing");
+        EXPECT_EQ(NestingBudget::geometry(file.get())->limit(), GenerationBudget::kLimit + bytes.size());
+    }
+    Database made;
+    auto* p = new Polyline;
+    for (unsigned i = 0; i < 5000; ++i) p->addVertexAt(i, Point2d(i, i % 2));
+    ObjectId id;
+    {
+        ObjectPtr<BlockTableRecord> model(made.modelSpaceId(), OpenMode::forWrite);
+        ASSERT_EQ(model->appendAcDbEntity(id, p), Status::ok);
+        p->close();
+    }
+    NestingBudget op(L"the drawing");
+    EXPECT_EQ(NestingBudget::geometry(&made)->limit(),
+              GenerationBudget::kLimit + 64 * made.objectCount() + 4 * 5000);
 }

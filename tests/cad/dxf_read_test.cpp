@@ -148,7 +148,9 @@ TEST_F(AllEntities, TextsAndMultilineTexts) {
     // A top-right text ends at its alignment point: its box lies left of and below it.
     Extents3d ext;
     texts[2]->getGeomExtents(ext);
-    EXPECT_NEAR(ext.maxPoint().y, 1500, 1e-9);
+    // Ideographs reach above the capitals' line: the box holds their ink.
+    EXPECT_GE(ext.maxPoint().y, 1500);
+    EXPECT_LE(ext.maxPoint().y, 1500 + 0.2 * texts[2]->height());
     EXPECT_LT(ext.minPoint().x, 200);
 
     auto mtexts = entitiesOf<MText>(db(), db().modelSpaceId());

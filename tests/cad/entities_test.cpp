@@ -54,8 +54,9 @@ TEST(Entities, TextAlignmentModes) {
     double w = textWidth(L"ABC", 3.0, 1.0);
     EXPECT_NEAR(e.minPoint().x, 100 - w / 2, 1e-9);
     EXPECT_NEAR(e.maxPoint().x, 100 + w / 2, 1e-9);
-    EXPECT_NEAR(e.maxPoint().y, 50, 1e-9);
-    EXPECT_NEAR(e.minPoint().y, 47, 1e-9);
+    // The box holds the glyphs' ink: the round C reaches a little past the capitals' lines.
+    EXPECT_NEAR(e.maxPoint().y, 50, 0.03 * 3);
+    EXPECT_NEAR(e.minPoint().y, 47, 0.03 * 3);
     t.adjustAlignment();
     EXPECT_TRUE(t.position().isEqualTo({100 - w / 2, 47, 0}, kTol));
     // Characters advance by the plot face: wide ones further than others, a width factor
@@ -68,7 +69,7 @@ TEST(Entities, TextAlignmentModes) {
     a.setAlignmentPoint({4, 0, 0});
     a.getGeomExtents(e);
     EXPECT_NEAR(e.maxPoint().x, 4, 1e-9);
-    EXPECT_NEAR(e.maxPoint().y, 4 / textWidth(L"AB", 1.0, 1.0), 1e-9);
+    EXPECT_NEAR(e.maxPoint().y, 4 / textWidth(L"AB", 1.0, 1.0), 0.03 * 4 / textWidth(L"AB", 1.0, 1.0));
 }
 
 // Underlines and overlines (%%u and %%o of a text, \L and \O of a multiline text) are lines
@@ -193,7 +194,7 @@ TEST(Entities, TransformsAndTransformedCopies) {
     EXPECT_NEAR(t.rotation(), kPi / 2, 1e-12);
     Extents3d x;
     t.getGeomExtents(x);
-    EXPECT_NEAR(x.minPoint().x, -1, 1e-9);
+    EXPECT_NEAR(x.minPoint().x, -1, 0.03);
     EXPECT_NEAR(x.maxPoint().y, textWidth(L"AB", 1.0, 1.0), 1e-9);
 }
 
@@ -381,7 +382,7 @@ TEST(Entities, MultilineTextCodesAndLines) {
     m.setLocation({10, 10, 0});
     Extents3d e;
     m.getGeomExtents(e);
-    EXPECT_NEAR((e.minPoint().y + e.maxPoint().y) / 2, 10, 1e-9);
+    EXPECT_NEAR((e.minPoint().y + e.maxPoint().y) / 2, 10, 0.03);
     EXPECT_NEAR((e.minPoint().x + e.maxPoint().x) / 2, 10, 1e-9);
 }
 

@@ -193,7 +193,8 @@ TEST(KeptEntities, ProxyGraphicsDrawNothingOfARecordStatingMoreThanItHolds) {
 }
 
 // Proxy graphics that only write a text are measured around the text as a text entity
-// measures it: its characters' advances along, its height up, its slant.
+// measures it: its characters' advances along, its height up, its slant, and the ink of its
+// glyphs beyond them (ideographs reach below the baseline and above the capitals).
 TEST(KeptEntities, ProxyWhoseOnlyGraphicsIsATextIsMeasuredAroundIt) {
     struct Case {
         std::wstring text;
@@ -215,10 +216,18 @@ TEST(KeptEntities, ProxyWhoseOnlyGraphicsIsATextIsMeasuredAroundIt) {
         Extents3d ext;
         ASSERT_EQ(e->getGeomExtents(ext), Status::ok);
         const double width = textWidth(c.text, 10, 1), slant = 10 * std::tan(c.oblique);
-        EXPECT_NEAR(ext.minPoint().x, 100, 1e-9);
-        EXPECT_NEAR(ext.minPoint().y, 200, 1e-9);
-        EXPECT_NEAR(ext.maxPoint().x, 100 + width + slant, 1e-9);
-        EXPECT_NEAR(ext.maxPoint().y, 210, 1e-9);
+        // The advance box, and past it at most a fifth of the height.
+        const TextInk ink = textInk(c.text);
+        EXPECT_NEAR(ext.minPoint().y, 200 + 10 * ink.bottom, 1e-9);
+        EXPECT_NEAR(ext.maxPoint().y, 200 + 10 * ink.top, 1e-9);
+        EXPECT_LE(ext.minPoint().x, 100 + 1e-9);
+        EXPECT_GE(ext.minPoint().x, 98);
+        EXPECT_LE(ext.minPoint().y, 200);
+        EXPECT_GE(ext.minPoint().y, 198);
+        EXPECT_GE(ext.maxPoint().x, 100 + width + slant - 1e-9);
+        EXPECT_LE(ext.maxPoint().x, 102 + width + slant);
+        EXPECT_GE(ext.maxPoint().y, 210);
+        EXPECT_LE(ext.maxPoint().y, 212);
     }
 }
 

@@ -278,8 +278,9 @@ TEST_F(ExtentsTest, TextsMeasureAsWrittenAndAsZeroForTheExVariant) {
     const Extents3d written = plotExtents(mtext);
     EXPECT_NEAR(written.minPoint().x, 0, 1e-9);
     EXPECT_NEAR(written.maxPoint().x, cad::textWidth(L"AB", 10, 1), 1e-9);
-    EXPECT_NEAR(written.maxPoint().y, 100, 1e-9);
-    EXPECT_NEAR(written.minPoint().y, 90, 1e-9);
+    // The glyphs' ink, within a few hundredths of the height of their lines.
+    EXPECT_NEAR(written.maxPoint().y, 100, 0.3);
+    EXPECT_NEAR(written.minPoint().y, 90, 0.3);
     ObjectPtr<cad::Entity> mt(mtext, OpenMode::forRead);
     EXPECT_TRUE(App_UcsContext.GetPlotExtentsEx(mt.get()) == zero);
 }
@@ -334,7 +335,11 @@ TEST_F(ExtentsTest, UnderAUserUcsTheBoxIsInUcsCoordinates) {
     att.setRotation(90 * kDeg);
     Extents3d ae;
     EXPECT_TRUE(App_UcsContext.GetAttributeExtents(&att, ae));
-    EXPECT_BOX(ae, 0, 0, cad::textWidth(L"ABC", 3, 1), 3);
+    // The glyphs' ink, within a few hundredths of the height of their line.
+    EXPECT_NEAR(ae.minPoint().x, 0, 0.1);
+    EXPECT_NEAR(ae.minPoint().y, 0, 0.1);
+    EXPECT_NEAR(ae.maxPoint().x, cad::textWidth(L"ABC", 3, 1), 0.1);
+    EXPECT_NEAR(ae.maxPoint().y, 3, 0.1);
 }
 
 TEST_F(ExtentsTest, ContentsBoxesFollowChangesOfTheirDefinitions) {

@@ -2408,6 +2408,197 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
 }
 
 
+// A window over any part of what an entity draws shows it, wherever and however the entity is
+// placed: the boxes views are culled by hold the attributes of nested references, a word
+// running past its text's width, descenders, lines without end in a block, and contents whose
+// measuring a bound cut short; a large definition far away, turned and mirrored, is asked
+// for what lies near the view in its own coordinates. Each case draws red only in the window.
+TEST_F(Plot, AWindowShowsWhatItsEntitiesDrawWhereverTheyArePlaced) {
+    pngDevice(40);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::wstring measuredShort = L"the boxes of the rest were taken as far as they were measured.";
+    auto redText = [](Entity* e) {
+        e->setColorIndex(1);
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::uint64_t limit; // 0: the drawing's own
+        std::function<void(DrawingMaker&)> make;
+        std::array<double, 4> window;
+        int measuredShort; // times that is said
+    };
+    const Case cases[] = {
+        // A title block's field: an attribute of a reference nested in the frame block, far
+        // from the nested block's lines; the frame turned 30 degrees, far from the origin.
+        {"attribute of a nested reference", 0,
+         [&](DrawingMaker& t) {
+             ObjectId title = t.block(L"TITLE", {new Line(Point3d(0, 0, 0), Point3d(10, 5, 0))});
+             auto* nested = new BlockReference(Point3d(0, 0, 0), title);
+             auto* att = new Attribute(Point3d(200, 100, 0), L"DWG-01", L"NO", ObjectId());
+             att->setHeight(10);
+             att->setRotation(kPi / 6);
+             redText(att);
+             nested->appendAttribute(att);
+             auto* frame = new BlockReference(Point3d(5000, 3000, 0), t.block(L"FRAME", {nested}));
+             frame->setRotation(kPi / 6);
+             t.add(frame);
+         },
+         {5115, 3180, 5165, 3220}, 0},
+        // A word longer than its text's width runs past it: at top level, and in a mirrored
+        // block.
+        {"word past the width", 0,
+         [&](DrawingMaker& t) {
+             auto* m = new MText;
+             m->setLocation(Point3d(100, -500, 0));
+             m->setTextHeight(5);
+             m->setWidth(20);
+             m->setContents(L"ABCDEFGHIJKLMNOPQRST");
+             t.add(redText(m));
+         },
+         {140, -508, 170, -494}, 0},
+        {"word past the width in a mirrored block", 0,
+         [&](DrawingMaker& t) {
+             auto* m = new MText;
+             m->setTextHeight(5);
+             m->setWidth(20);
+             m->setContents(L"ABCDEFGHIJKLMNOPQRST");
+             auto* ref = new BlockReference(Point3d(-3000, 700, 0), t.block(L"NOTE", {redText(m)}));
+             ref->setScaleFactors(Vector3d(-1, 1, 1));
+             t.add(ref);
+         },
+         {-3070, 690, -3040, 702}, 0},
+        // Just below the baseline: the tails of g, j, p, q and y.
+        {"descenders", 0,
+         [&](DrawingMaker& t) {
+             auto* text = new Text(Point3d(7000, -2000, 0), L"gjpqy", ObjectId(), 10, 0);
+             t.add(redText(text));
+         },
+         {7000, -2004, 7040, -2000.5}, 0},
+        // A construction line in a block whose line lies elsewhere.
+        {"construction line in a block", 0,
+         [&](DrawingMaker& t) {
+             auto* xline = new ProxyEntity;
+             xline->originalDxfName = L"XLINE";
+             xline->groups = {{10, L"1000"}, {20, L"0"}, {30, L"0"}, {11, L"0"}, {21, L"1"}, {31, L"0"}};
+             t.add(new BlockReference(Point3d(0, 0, 0),
+                                      t.block(L"GUIDE", {new Line(Point3d(0, 0, 0), Point3d(1, 1, 0)),
+                                                         redText(xline)})));
+         },
+         {990, 500, 1010, 520}, 0},
+        // Measuring the frame's hundred references runs out before its last, the one in the
+        // window: the frame's box, measured short, hides nothing.
+        {"contents measured short", 600,
+         [&](DrawingMaker& t) {
+             std::vector<Entity*> lines = gridLines(20, 5, 1);
+             ObjectId inner = t.block(L"INNER", lines);
+             std::vector<Entity*> refs;
+             for (int i = 0; i < 100; ++i) refs.push_back(new BlockReference(Point3d(30.0 * i, 0, 0), inner));
+             auto* outer = new BlockReference(Point3d(10000, 10000, 0), t.block(L"OUTER", refs));
+             outer->setRotation(kPi);
+             t.add(outer);
+         },
+         {7020, 9990, 7031, 10001}, 1},
+        // A definition large enough to be asked through its index, placed far away, turned a
+        // quarter and mirrored: the circle among its lines.
+        {"large definition far away, turned and mirrored", 0,
+         [&](DrawingMaker& t) {
+             std::vector<Entity*> plan = gridLines(2000, 50, 3);
+             plan.push_back(redText(new Circle(Point3d(40, 30, 0), Vector3d::zAxis(), 0.3)));
+             auto* ref = new BlockReference(Point3d(1e5, -1e5, 0), t.block(L"SITE", plan));
+             ref->setRotation(kPi / 2);
+             ref->setScaleFactors(Vector3d(-1, 1, 1));
+             t.add(ref);
+         },
+         {99968, -100042, 99972, -100038}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_ = docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+        pngDevice(40);
+        DrawingMaker maker{[&](Entity* e) { add(e); },
+                           [&](const std::wstring& name, const std::vector<Entity*>& entities) {
+                               ObjectId blockId;
+                               runAsCommand([&] {
+                                   ObjectPtr<BlockTable> table(db_->blockTableId(), OpenMode::forWrite);
+                                   auto* rec = new BlockTableRecord;
+                                   rec->setName(name);
+                                   ASSERT_EQ(table->add(blockId, rec), Status::ok);
+                                   for (Entity* e : entities) {
+                                       rec->appendAcDbEntity(e);
+                                       e->close();
+                                   }
+                                   rec->close();
+                               });
+                               return blockId;
+                           }};
+        c.make(maker);
+        prepare(L"K_PNG.pc3", kA1Png, c.window[0], c.window[1], c.window[2], c.window[3]);
+        clearCommandLineText();
+        {
+            std::optional<ScopedGenerationLimit> limit;
+            if (c.limit) limit.emplace(c.limit);
+            plot(modelToFile(L"C:\\Out\\window.png"));
+        }
+        plottest::Picture picture(linuxPath(L"C:\\Out\\window.png"));
+        ASSERT_TRUE(picture.ok()) << os::toUtf8(commandLineText());
+        EXPECT_GT(picture.count(plottest::reddish), 0) << os::toUtf8(commandLineText());
+        EXPECT_EQ(timesSaid(measuredShort), c.measuredShort) << os::toUtf8(commandLineText());
+    }
+}
+
+// An entity whose size no sheet can hold is left out alone, named once with its handle where
+// it is, and the rectangle beside it plots, to a PDF and a picture alike.
+TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
+    pdfDevice();
+    pngDevice(40);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    struct Case {
+        const char* name;
+        std::function<Entity*()> make;
+    };
+    const Case cases[] = {
+        {"circle of radius 1e-300", [] { return new Circle(Point3d(50, 25, 0), Vector3d::zAxis(), 1e-300); }},
+        {"ellipse of axis 1e300",
+         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e300, 0, 0), 0.5); }},
+        {"ellipse of axis 1e-300",
+         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e-300, 0, 0), 0.5); }},
+        {"text of height 1e300", [] { return new Text(Point3d(50, 25, 0), L"FAR", ObjectId(), 1e300, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_ = docManager().newDocument();
+        db_ = doc_->database();
+        pdfDevice();
+        pngDevice(40);
+        auto* frame = new Polyline;
+        for (Point2d q : {Point2d(0, 0), Point2d(100, 0), Point2d(100, 50), Point2d(0, 50)})
+            frame->addVertexAt(frame->numVerts(), q);
+        frame->setClosed(true);
+        frame->setColorIndex(1);
+        add(frame);
+        Entity* odd = c.make();
+        odd->setColorIndex(3);
+        add(odd);
+        prepare(L"K_PDF.pc3", kA1, -10, -10, 110, 60);
+        clearCommandLineText();
+        plot(modelToFile(L"C:\\Out\\odd.pdf"));
+        ASSERT_TRUE(os::exists(L"C:\\Out\\odd.pdf")) << os::toUtf8(commandLineText());
+        EXPECT_EQ(strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\odd.pdf")), 1).size(), 1u);
+        // What is said names the entity, once.
+        const std::wstring said = commandLineText();
+        EXPECT_EQ(said.find(L"nothing was plotted"), std::wstring::npos) << os::toUtf8(said);
+        EXPECT_LE(timesSaid(L"it was left out."), 1) << os::toUtf8(said);
+        prepare(L"K_PNG.pc3", kA1Png, -10, -10, 110, 60);
+        plot(modelToFile(L"C:\\Out\\odd.png"));
+        plottest::Picture picture(linuxPath(L"C:\\Out\\odd.png"));
+        ASSERT_TRUE(picture.ok()) << os::toUtf8(commandLineText());
+        EXPECT_GT(picture.count(plottest::reddish), 0);
+    }
+}
+
 // A point inside the left stem of the plot face's "H", in text heights from the text's start:
 // a fiftieth of the glyph's width inside its left edge.
 double insideTheStemOfH() {

@@ -9,6 +9,7 @@
 #include "cad/plot_devices.h"
 #include "cad/status.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -76,7 +77,15 @@ struct Sheet {
     bool transparentBackground = false;
     // A deque: a sheet of a million items grows without copying what it holds.
     std::deque<SheetItem> items;
+    // The points the outputs that draw texts as the outlines of their glyphs (HPGL, DWF, and
+    // texts too large for the font engine) may generate for them: what the plot's budget left.
+    // Texts whose outlines do not fit are left out, and that is said.
+    std::uint64_t outlineRoom = ~std::uint64_t(0);
 };
+
+// The units of a plot's budget a sheet item costs besides its points: a unit holds at most
+// 32 bytes of a sheet, so that what a sheet holds follows what the budget counts.
+constexpr std::uint64_t kSheetItemUnits = (sizeof(SheetItem) + 31) / 32;
 
 // A linetype's pattern (positive dashes, negative gaps, 0 dots) times unit as a dash array
 // of a stroke, and the offset at which a path starts in it. False when the pattern draws
@@ -86,6 +95,11 @@ bool dashArray(const std::vector<double>& pattern, double unit, std::vector<doub
 // The drawn pieces of a path under a dash array (a dot is a piece of two equal points).
 std::vector<std::vector<Point2d>> dashPath(const std::vector<Point2d>& path,
                                            const std::vector<double>& dashes, double offset);
+
+// The pieces of a polyline inside the box.
+std::vector<std::vector<Point2d>> clipPolyline(const std::vector<Point2d>& path, const ClipBox& b);
+// A ring cut to the box (Sutherland-Hodgman; the box is convex).
+std::vector<Point2d> clipRing(const std::vector<Point2d>& ring, const ClipBox& b);
 
 // Lays out one sheet: the settings' plot area of the layout on the paper of the device.
 // invalidInput with a message when the area is empty or the scale cannot be worked out.
@@ -119,6 +133,9 @@ void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight);
 struct FaceGlyph {
     unsigned long index = 0;
     double advance = 0.0;
+    // The glyph's ink from its origin, in text heights (y up): left and right along the
+    // baseline, bottom (below the baseline: negative) and top.
+    double inkLeft = 0.0, inkRight = 0.0, inkBottom = 0.0, inkTop = 0.0;
     bool measured = false;
     int face = 0; // 0: the plot face; k: the k-th fallback face
 };

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <map>
 #include <numbers>
 #include <set>
@@ -32,6 +33,8 @@ namespace {
 
 // The thinnest line of a device, in millimetres (raster devices: one pixel).
 constexpr double kThinnestMm = 0.05;
+// The widest lineweight, in millimetres.
+constexpr double kWidestLineMm = 2.11;
 // The most dashes one curve is drawn with; a finer pattern draws it continuous.
 constexpr double kMaxDashes = 5000.0;
 
@@ -244,7 +247,9 @@ public:
             for (const Point3d& c : {Point3d(clip.x0, clip.y0, 0), Point3d(clip.x1, clip.y0, 0),
                                      Point3d(clip.x1, clip.y1, 0), Point3d(clip.x0, clip.y1, 0)})
                 seen.addPoint(c.transformedBy(back));
-            double margin = 0.05 * std::max(seen.width(), seen.height());
+            // The margin holds half the widest line a plot draws (2.11 mm) besides.
+            double margin = std::max(0.05 * std::max(seen.width(), seen.height()),
+                                     scale > 0 && std::isfinite(scale) ? kWidestLineMm / scale : 0.0);
             seen = Extents3d(Point3d(seen.minPoint().x - margin, seen.minPoint().y - margin, -1e300),
                              Point3d(seen.maxPoint().x + margin, seen.maxPoint().y + margin, 1e300));
         }
@@ -276,9 +281,9 @@ public:
             if (skip.count(id)) continue;
             auto* e = peekAs<Entity>(id);
             if (!e || e->isErased()) continue;
+            // Only a box that holds all the entity draws may leave it out.
             Extents3d ext;
-            if (!seen.isEmpty() && e->getGeomExtents(ext) == Status::ok && !ext.isEmpty() &&
-                !ext.intersects(seen))
+            if (!seen.isEmpty() && drawnBox(*e, ext) == BoxKind::whole && !ext.isEmpty() && !ext.intersects(seen))
                 continue;
             ctx.draw(*e);
         }
@@ -586,7 +591,7 @@ private:
             item.pairs.reserve(p.points.size());
             for (const auto& q : p.points) item.pairs.push_back(map(m, q));
             item.width = widthOf(p.traits, index);
-            if (outside({}, clip, item.pairs)) return;
+            if (!fitForPaper(item, p.entity) || outside({}, clip, item.pairs) || !chargeItems(1)) return;
             sheet_.items.push_back(std::move(item));
             return;
         }
@@ -620,14 +625,11 @@ private:
                 up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
             item.up = mapVector(m, up);
             if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
-            // The text's box: its advance along the baseline (at least one em of the face at
-            // its drawn size) by one em up.
-            const double em = capitalScale();
-            double along = 0.0;
-            for (wchar_t ch : p.text) along += characterAdvance(ch);
-            along = std::max(along, em);
-            Point2d a = item.pos, b = item.pos + item.dir * along, c = item.pos + item.up * em;
-            item.paths.push_back({a, b, c, Point2d(b.x + item.up.x * em, b.y + item.up.y * em)});
+            // The text's box: the ink of its glyphs and its advance (up is slanted already).
+            const TextInk ink = textInk(p.text);
+            auto at = [&](double x, double y) { return item.pos + item.dir * x + item.up * y; };
+            item.paths.push_back({at(ink.left, ink.bottom), at(ink.right, ink.bottom), at(ink.right, ink.top),
+                                  at(ink.left, ink.top)});
             break;
         }
         case DrawPrimitive::Kind::image: {
@@ -661,7 +663,7 @@ private:
                 border.width = widthOf(p.traits, index);
                 frame.push_back(frame.front());
                 border.paths.push_back(std::move(frame));
-                if (!outside(item.paths, clip)) {
+                if (!outside(item.paths, clip) && chargeItems(2)) {
                     if (drawn) sheet_.items.push_back(std::move(item));
                     sheet_.items.push_back(std::move(border));
                 }
@@ -670,13 +672,94 @@ private:
             break;
         }
         }
-        if (item.paths.empty() || outside(item.paths, clip)) return;
+        if (item.paths.empty() || !fitForPaper(item, p.entity) || outside(item.paths, clip)) return;
         // A text's box served only the test above.
         if (item.kind == SheetItem::Kind::text) item.paths.clear();
         if (extras_.empty() && joinPrevious(item)) return;
+        if (!chargeItems(1 + extras_.size())) return;
         sheet_.items.push_back(std::move(item));
         for (SheetItem& extra : extras_) sheet_.items.push_back(std::move(extra));
         extras_.clear();
+    }
+
+    // Makes an item fit for the writers: what lies far beyond the sheet is cut off (a curve
+    // then draws by its samples), so that no coordinate overflows a writer, and an exact curve
+    // too small or too large for one draws by its samples. False, with one line naming the
+    // entity, when the item holds numbers that are not finite, or is a text or a picture that
+    // reaches that far: the entity is left out alone.
+    bool fitForPaper(SheetItem& item, ObjectId entity) {
+        constexpr double kFar = 1e7; // paper units: kilometres of paper
+        auto finite = [](const Point2d& q) { return std::isfinite(q.x) && std::isfinite(q.y); };
+        auto nearby = [&](const Point2d& q) { return std::fabs(q.x) <= kFar && std::fabs(q.y) <= kFar; };
+        auto length = [](const Vector2d& v) { return std::hypot(v.x, v.y); };
+        bool fit = true, far = false;
+        auto look = [&](const Point2d& q) {
+            fit = fit && finite(q);
+            far = far || !nearby(q);
+        };
+        for (const auto& path : item.paths)
+            for (const Point2d& q : path) look(q);
+        for (const Point2d& q : item.pairs) look(q);
+        switch (item.kind) {
+        case SheetItem::Kind::text:
+            look(item.pos);
+            fit = fit && !far && length(item.dir) <= kFar && length(item.up) <= kFar;
+            break;
+        case SheetItem::Kind::image:
+            look(item.origin);
+            fit = fit && !far && length(item.u) <= kFar && length(item.v) <= kFar;
+            break;
+        default:
+            break;
+        }
+        if (item.arc) {
+            const double u = length(item.arc->u), v = length(item.arc->v);
+            const double smallest = 1e-9; // paper units: far below a device's dot
+            if (!finite(item.arc->center) || !nearby(item.arc->center) || !(std::min(u, v) >= smallest) ||
+                !(std::max(u, v) <= kFar))
+                item.arc.reset();
+        }
+        if (!fit) {
+            if (!entity.isNull() && unfit_.insert(entity).second) {
+                const auto* e = peekAs<Entity>(entity);
+                wchar_t handle[24];
+                std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(e ? e->handle() : 0));
+                reportLine(L"The " + (e ? e->isA()->dxfName() : std::wstring(L"entity")) + L" " + handle +
+                           L" is too small or too large to plot; it was left out.");
+            }
+            return false;
+        }
+        if (!far) return true;
+        // Cut to the clip box grown by its size on every side.
+        const double grow = std::max(item.clip.x1 - item.clip.x0, item.clip.y1 - item.clip.y0);
+        const ClipBox box{item.clip.x0 - grow, item.clip.y0 - grow, item.clip.x1 + grow, item.clip.y1 + grow};
+        std::vector<std::vector<Point2d>> paths;
+        for (const auto& path : item.paths) {
+            if (item.kind == SheetItem::Kind::fill) {
+                std::vector<Point2d> ring = clipRing(path, box);
+                if (ring.size() > 2) paths.push_back(std::move(ring));
+            } else {
+                for (auto& piece : clipPolyline(path, box)) paths.push_back(std::move(piece));
+            }
+        }
+        std::vector<Point2d> pairs;
+        for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
+            for (auto& piece : clipPolyline({item.pairs[i], item.pairs[i + 1]}, box))
+                if (piece.size() == 2) pairs.insert(pairs.end(), piece.begin(), piece.end());
+        item.paths = std::move(paths);
+        item.pairs = std::move(pairs);
+        item.arc.reset();
+        return !item.paths.empty() || !item.pairs.empty();
+    }
+
+    // Charges new items of the sheet (a joined stroke is none); false when block contents may
+    // not add them for want of room.
+    bool chargeItems(std::uint64_t count) {
+        if (!geometry_) return true;
+        const std::uint64_t units = count * kSheetItemUnits;
+        if (NestingLevel::insideContents()) return geometry_->take(units);
+        geometry_->charge(units);
+        return true;
     }
 
     // A plain stroke (no exact curve, no dashes) joins the plain stroke before it when both are
@@ -724,6 +807,7 @@ private:
     bool psltscale_ = true;         // PSLTSCALE
     double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
     std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
+    std::set<ObjectId> unfit_;      // entities left out as too small or too large, said once
     std::size_t joinedTo_ = 0;      // the item count when strokes were last joined, and the points
     std::size_t joined_ = 0;
     GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
@@ -769,8 +853,14 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
                            L"with fewer pixels or as their frames.");
         }
     } pictureNote{builder};
+    // What the budget leaves serves the outlines of the sheet's texts.
+    auto outlineRoom = [&] {
+        const GenerationBudget* geometry = NestingBudget::geometry(db);
+        return geometry ? geometry->left() : GenerationBudget::kLimit;
+    };
     if (layout->isModelLayout()) {
         builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {});
+        sheet.outlineRoom = outlineRoom();
         return Status::ok;
     }
     // A paper-space layout: its own entities, and the model through each viewport.
@@ -801,6 +891,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
     if (plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();
     builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, overall);
     if (!plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();
+    sheet.outlineRoom = outlineRoom();
     return Status::ok;
 }
 

@@ -539,6 +539,34 @@ bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
 using Path = std::vector<Point2d>;
 std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box);
 
+// The room the outlines of a sheet's texts take their points from: what is left of the plot's
+// budget. A text whose outline does not fit is left out, with those after it, and one line
+// says so.
+class OutlineRoom {
+public:
+    explicit OutlineRoom(const Sheet& sheet) : left_(sheet.outlineRoom), limit_(sheet.outlineRoom) {}
+    ~OutlineRoom() {
+        if (cut_)
+            reportLine(L"The outlines of the plot's texts passed " + std::to_wstring(limit_) +
+                       L" points; the texts after them were left out.");
+    }
+    OutlineRoom(const OutlineRoom&) = delete;
+    OutlineRoom& operator=(const OutlineRoom&) = delete;
+    bool full() const { return cut_; }
+    // Takes the points of a text's outline; false (and full) when they do not fit.
+    bool take(const std::vector<std::vector<Point2d>>& rings) {
+        std::uint64_t points = 0;
+        for (const auto& r : rings) points += r.size();
+        if (cut_ || points > left_) return !(cut_ = true);
+        left_ -= points;
+        return true;
+    }
+
+private:
+    std::uint64_t left_, limit_;
+    bool cut_ = false;
+};
+
 bool sameClip(const ClipBox& a, const ClipBox& b) {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
@@ -660,7 +688,7 @@ constexpr double kMaxGlyphEm = 8192.0;
 // one (a text far larger than the paper, shown through a small window) as the outlines of its
 // glyphs cut to its clip; a text of no extent or of numbers that are not finite draws nothing.
 // False when its glyphs could not be had.
-bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d) {
+bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom& room) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
                       d.x(item.pos.x), d.y(item.pos.y));
@@ -669,8 +697,10 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d) {
     const double em = capitalScale() * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
     if (!(em <= kMaxGlyphEm)) {
         // Flattened within a quarter of a device unit.
+        if (room.full()) return true;
         std::optional<std::vector<Path>> rings = textOutline(item, 0.25 / d.s, item.clip);
         if (!rings) return false;
+        if (!room.take(*rings)) return true;
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         for (const Path& ring : *rings) {
             addPolyline(cr, ring, d);
@@ -696,6 +726,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     StrokeJoiner strokes(cr, d, d.joinStrokes);
+    OutlineRoom room(sheet);
     bool whole = true;
     for (const SheetItem& item : sheet.items) {
         strokes.clipTo(item.clip);
@@ -719,7 +750,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
             cairo_fill(cr);
             break;
         case SheetItem::Kind::text:
-            whole = drawText(cr, item, d) && whole;
+            whole = drawText(cr, item, d, room) && whole;
             break;
         case SheetItem::Kind::image: {
             cairo_surface_t* pic = pictures.get(item);
@@ -1032,7 +1063,8 @@ Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
 
 // ---- flattened geometry for the text formats ----
 
-// Pieces of a polyline inside the box.
+} // namespace
+
 std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
     std::vector<Path> out;
     Path cur;
@@ -1082,7 +1114,6 @@ std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
     return out;
 }
 
-// A ring cut to the box (Sutherland-Hodgman; the box is convex).
 Path clipRing(const Path& ring, const ClipBox& b) {
     Path cur = ring;
     auto pass = [&](auto inside, auto cross) {
@@ -1109,6 +1140,8 @@ Path clipRing(const Path& ring, const ClipBox& b) {
     pass([&](Point2d p) { return p.y <= b.y1; }, [&](Point2d p, Point2d q) { return atY(p, q, b.y1); });
     return cur;
 }
+
+namespace {
 
 // Appends a cubic curve from p0 to the ring, flattened to the tolerance where it may meet the
 // box; a piece whose control points all lie beyond the box is its chord, which leaves what the
@@ -1214,7 +1247,10 @@ struct FlatItem {
 };
 
 // False when a text's outlines could not be had.
-bool flatten(const Sheet& sheet, std::vector<FlatItem>& out) {
+// The sheet's items as flat items, each handed on as it is made, so that the outputs hold one
+// at a time.
+template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
+    OutlineRoom room(sheet);
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;
@@ -1239,16 +1275,18 @@ bool flatten(const Sheet& sheet, std::vector<FlatItem>& out) {
         case SheetItem::Kind::text:
             f.fill = true;
             f.nonZero = true;
-            if (auto rings = textOutline(item, 0.02, item.clip))
-                f.paths = std::move(*rings);
-            else
+            if (room.full()) break;
+            if (auto rings = textOutline(item, 0.02, item.clip)) {
+                if (room.take(*rings)) f.paths = std::move(*rings);
+            } else {
                 return false;
+            }
             break;
         case SheetItem::Kind::image:
             // Pictures are not carried by the text formats.
             break;
         }
-        if (!f.paths.empty()) out.push_back(std::move(f));
+        if (!f.paths.empty()) emit(std::move(f));
     }
     return true;
 }
@@ -1268,9 +1306,7 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
     double width = -1;
     bool first = true;
     char buf[96];
-    std::vector<FlatItem> flat;
-    if (!flatten(sheet, flat)) return Status::fileError;
-    for (const FlatItem& f : flat) {
+    const bool flat = flatten(sheet, [&](FlatItem&& f) {
         if (first || !(f.color == color)) {
             std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
             out += buf;
@@ -1303,7 +1339,8 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
             for (const Path& p : f.paths)
                 out += "PU" + intText(p[0].x * u) + "," + intText(p[0].y * u) + ";PD" + coords(p, 1) + ";\n";
         }
-    }
+    });
+    if (!flat) return Status::fileError;
     out += "PU;SP0;PG;\n";
     return Status::ok;
 }
@@ -1331,9 +1368,7 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
         for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
         return s;
     };
-    std::vector<FlatItem> flat;
-    if (!flatten(sheet, flat)) return Status::fileError;
-    for (const FlatItem& f : flat) {
+    const bool flat = flatten(sheet, [&](FlatItem&& f) {
         std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
         out += buf;
         if (f.fill) {
@@ -1345,7 +1380,8 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
             out += "(LineWeight " + intText(f.width * u) + ")\n";
             for (const Path& p : f.paths) out += "L " + points(p) + "\n";
         }
-    }
+    });
+    if (!flat) return Status::fileError;
     out += "(EndOfDWF)\n";
     return Status::ok;
 }
@@ -1416,6 +1452,12 @@ FaceGlyph glyphIn(cairo_scaled_font_t* font, wchar_t ch) {
             e.x_advance >= 0) {
             g.index = glyphs[0].index;
             g.advance = e.x_advance / kMeasureEm;
+            if (e.width > 0 && e.height > 0 && std::isfinite(e.x_bearing) && std::isfinite(e.y_bearing)) {
+                g.inkLeft = e.x_bearing / kMeasureEm;
+                g.inkRight = (e.x_bearing + e.width) / kMeasureEm;
+                g.inkBottom = -(e.y_bearing + e.height) / kMeasureEm;
+                g.inkTop = -e.y_bearing / kMeasureEm;
+            }
             g.measured = true;
         }
     }

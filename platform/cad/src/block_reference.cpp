@@ -1,12 +1,14 @@
 #include "cad/block_reference.h"
 
 #include "cad/command_line.h"
+#include "cad/curves.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
 #include "cad/draw_context.h"
 #include "cad/symbol_tables.h"
 #include "cad/text.h"
 #include "internal.h"
+#include "outline.h"
 
 #include <array>
 #include <cmath>
@@ -54,9 +56,45 @@ struct BoxKeyHash {
     }
 };
 
-struct KeptBox {
+// What measuring a block's contents found: the box, and why it may not hold all they draw.
+struct Measured {
     Extents3d box;
-    int height = 0; // levels of references below the block's own (0: none)
+    int height = 0;       // levels of references below
+    bool deep = false;    // contents deeper than the depth bound were left out
+    bool spent = false;   // contents were left out because the budget was spent
+    bool endless = false; // the contents draw lines without end, which no finite box holds
+    // The box holds all the contents draw. (What lies deeper than the host draws is neither
+    // drawn nor measured.)
+    bool whole() const { return !spent && !endless; }
+    void add(const Measured& inner) {
+        box.addExt(inner.box);
+        height = std::max(height, inner.height + 1);
+        deep = deep || inner.deep;
+        spent = spent || inner.spent;
+        endless = endless || inner.endless;
+    }
+};
+
+// The outline of a block's contents in the block's coordinates: a convex ring in x and y with
+// the range in z, which holds every point they draw (the attributes of nested references
+// too), and their exact box.
+struct ContentsOutline {
+    std::vector<Point2d> ring;
+    double z0 = HUGE_VAL, z1 = -HUGE_VAL;
+    Measured measured; // box: exact, in the block's coordinates
+};
+
+struct OutlineKey {
+    ObjectId block;
+    long tag = 0; // as BoxKey's
+    bool operator==(const OutlineKey& o) const { return block == o.block && tag == o.tag; }
+};
+
+struct OutlineKeyHash {
+    std::size_t operator()(const OutlineKey& k) const {
+        std::uint64_t h = (std::uint64_t(k.block.databaseSerial()) << 32) ^ k.block.slot();
+        return std::size_t((h * 0x9E3779B97F4A7C15ull) ^ std::uint64_t(k.tag));
+    }
 };
 
 struct Operation {
@@ -65,7 +103,12 @@ struct Operation {
     GenerationBudget budget;  // what drawing generates
     GenerationBudget measure; // what measuring the boxes of block contents costs
     const Database* allowed = nullptr; // the drawing whose size the budgets allow for
-    std::unordered_map<BoxKey, KeptBox, BoxKeyHash> boxes;
+    std::unordered_map<OutlineKey, ContentsOutline, OutlineKeyHash> outlines;
+    std::unordered_map<BoxKey, Measured, BoxKeyHash> boxes;
+    void clear() {
+        outlines.clear();
+        boxes.clear();
+    }
 };
 
 thread_local Operation* operation = nullptr;
@@ -75,10 +118,28 @@ thread_local int depth = 0;
 thread_local Operation looseOperation;
 
 // What the drawing file itself holds, as units of the budgets: a unit a byte of the file it
-// was read from, and 64 an object (a drawing made here has no file). Drawing each of its
-// entities once costs less than that, so the drawing's own contents never exhaust a budget.
+// was read from; for a drawing made here, which has no file, 64 an object and 4 a vertex of a
+// polyline. Drawing each of its entities once costs less than that, so the drawing's own
+// contents never exhaust a budget, while a byte of a file buys at most a point, however many
+// objects that draw nothing it holds.
 std::uint64_t allowanceOf(const Database& db) {
-    return db.fileBytes() + 64 * std::uint64_t(db.objectCount());
+    if (db.fileBytes() > 0) return db.fileBytes();
+    // Counted again only when the drawing gains objects: operations are many (each measure
+    // outside one is an operation of its own).
+    thread_local struct {
+        std::uint32_t serial = 0;
+        std::size_t objects = 0;
+        std::uint64_t units = 0;
+    } known;
+    if (known.serial == db.serial() && known.objects == db.objectCount()) return known.units;
+    std::uint64_t units = 64 * std::uint64_t(db.objectCount());
+    if (auto* table = peekAs<BlockTable>(db.blockTableId()))
+        for (ObjectId id : table->recordIds())
+            if (auto* block = peekAs<BlockTableRecord>(id))
+                for (ObjectId e : block->allEntityIds())
+                    if (auto* p = peekAs<Polyline>(e)) units += 4 * std::uint64_t(p->numVerts());
+    known = {db.serial(), db.objectCount(), units};
+    return units;
 }
 
 // The limit a test set (ScopedGenerationLimit); 0: none.
@@ -94,7 +155,7 @@ void allowFor(Operation& op, const Database* db) {
 // Makes the loose operation the one in force when none is; true when it did.
 bool beginLoose() {
     if (operation) return false;
-    looseOperation.boxes.clear();
+    looseOperation.clear();
     looseOperation.tooDeep = false;
     looseOperation.budget = GenerationBudget();
     looseOperation.measure = GenerationBudget();
@@ -105,7 +166,7 @@ bool beginLoose() {
 
 void endLoose(bool began) {
     if (!began) return;
-    looseOperation.boxes.clear();
+    looseOperation.clear();
     operation = nullptr;
 }
 
@@ -121,22 +182,6 @@ bool isAxisAligned(const Matrix3d& m) {
     return true;
 }
 
-// What measuring a block's contents found.
-struct Measured {
-    Extents3d box;
-    int height = 0;      // levels of references below
-    bool deep = false;   // contents deeper than the depth bound were left out
-    bool spent = false;  // contents were left out because the budget was spent
-    void add(const Measured& inner) {
-        box.addExt(inner.box);
-        height = std::max(height, inner.height + 1);
-        deep = deep || inner.deep;
-        spent = spent || inner.spent;
-    }
-};
-
-Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level);
-
 // The transforms of the instances of a reference whose boxes make its box: one for a
 // reference, the corner instances of an array (the others lie between them).
 std::vector<Matrix3d> boxInstances(const BlockReference& ref) {
@@ -151,75 +196,163 @@ std::vector<Matrix3d> boxInstances(const BlockReference& ref) {
     return out;
 }
 
-// The box of an entity of a block under a turning transform: exact, from a transformed copy.
-// Measuring draws nothing; what it costs (a record an entity, and what measuring a kept
-// entity's graphics adds) counts against the operation's budget of measuring, so that the same
-// few entities turned in ever new ways cannot be measured without end.
-bool turnedBox(const Entity& e, const Matrix3d& linear, Extents3d& x) {
-    Entity* copy = nullptr;
-    if (e.getTransformedCopy(linear, copy) == Status::ok) {
-        if (copy->getGeomExtents(x) == Status::ok) {
-            delete copy;
-            return true;
+// The corners of an outline placed by a transform: the ring at both ends of its range in z.
+template <class Add> void placedCorners(const ContentsOutline& o, const Matrix3d& m, Add&& add) {
+    for (const Point2d& p : o.ring)
+        for (double z : {o.z0, o.z1}) {
+            add(Point3d(p.x, p.y, z).transformedBy(m));
+            if (o.z0 == o.z1) break;
         }
-        delete copy;
-        return false;
+}
+
+std::uint64_t cornersOf(const ContentsOutline& o) { return o.ring.size() * (o.z0 == o.z1 ? 1 : 2); }
+
+// What measuring one entity costs besides its points: a record, and a text's layout.
+std::uint64_t measuringCost(const Entity& e) {
+    std::uint64_t cost = GenerationBudget::kPrimitive;
+    if (auto* m = dynamic_cast<const MText*>(&e)) cost += m->contents().size();
+    else if (auto* a = dynamic_cast<const Attribute*>(&e); a && a->getMTextAttribute())
+        cost += a->getMTextAttribute()->contents().size();
+    else if (auto* t = dynamic_cast<const Text*>(&e)) cost += t->textString().size();
+    return cost;
+}
+
+const ContentsOutline& outlineOf(ObjectId blockId, int level);
+
+// Measures the outline of a block's contents for a reference at the given level. Each entity
+// gives the few points that hold what it draws, a nested reference the corners of its own
+// block's outline placed by each of its instances and its attributes' points; what that costs
+// counts against the operation's budget of measuring, once per block and operation.
+ContentsOutline measureOutline(ObjectId blockId, int level) {
+    ContentsOutline o;
+    Measured& m = o.measured;
+    if (level > kMaxDepth) {
+        operation->tooDeep = true;
+        m.deep = true;
+        return o;
     }
-    if (e.getGeomExtents(x) != Status::ok) return false;
-    x.transformBy(linear);
-    return true;
+    auto* block = peekAs<BlockTableRecord>(blockId);
+    if (!block) return o;
+    allowFor(*operation, block->database());
+    GenerationBudget& budget = operation->measure;
+    // Measuring a block anew is a level of contents walked: it costs a unit.
+    if (!budget.take(1)) {
+        m.spent = true;
+        return o;
+    }
+    std::vector<Point2d> flat;
+    auto add = [&](const Point3d& q) {
+        flat.push_back({q.x, q.y});
+        o.z0 = std::min(o.z0, q.z);
+        o.z1 = std::max(o.z1, q.z);
+    };
+    std::vector<Point3d> points;
+    // The points of an entity of the contents; false when the budget is spent.
+    auto addEntity = [&](const Entity& e) {
+        points.clear();
+        if (!outlinePoints(e, points)) return budget.take(measuringCost(e));
+        if (!budget.take(measuringCost(e) + points.size())) return false;
+        for (const Point3d& q : points) add(q);
+        // Texts and lines are measured by their points exactly; other entities by their box.
+        Extents3d x;
+        if (dynamic_cast<const Text*>(&e) || dynamic_cast<const MText*>(&e) || dynamic_cast<const Line*>(&e)) {
+            for (const Point3d& q : points) x.addPoint(q);
+            m.box.addExt(x);
+        } else if (e.getGeomExtents(x) == Status::ok) {
+            m.box.addExt(x);
+        }
+        return true;
+    };
+    const int outer = depth;
+    depth = level;
+    for (ObjectId id : block->allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased()) continue;
+        if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
+        if (drawsWithoutEnd(*e)) {
+            m.endless = true;
+            continue;
+        }
+        if (auto* nested = dynamic_cast<BlockReference*>(e)) {
+            const ContentsOutline& inner = outlineOf(nested->blockTableRecord(), level + 1);
+            Measured placed = inner.measured;
+            placed.box = Extents3d();
+            for (const Matrix3d& at : boxInstances(*nested)) {
+                if (!budget.take(cornersOf(inner))) {
+                    m.spent = true;
+                    break;
+                }
+                Extents3d turned;
+                placedCorners(inner, at, [&](const Point3d& q) {
+                    add(q);
+                    turned.addPoint(q);
+                });
+                if (isAxisAligned(at) && !inner.measured.box.isEmpty()) {
+                    Extents3d exact = inner.measured.box;
+                    placed.box.addExt(exact.transformBy(at));
+                } else {
+                    placed.box.addExt(turned);
+                }
+            }
+            m.add(placed);
+            // The reference's own attributes stand in these contents' coordinates.
+            for (ObjectId aid : nested->attributeIds()) {
+                auto* a = peekAs<Attribute>(aid);
+                if (m.spent || !a || a->isErased() || a->isInvisible()) continue;
+                if (!addEntity(*a)) m.spent = true;
+            }
+        } else if (!addEntity(*e)) {
+            m.spent = true;
+        }
+        if (m.spent) break;
+    }
+    depth = outer;
+    o.ring = convexRing(std::move(flat));
+    if (o.ring.empty()) o.z0 = o.z1 = 0.0;
+    return o;
+}
+
+// The outline of a block's contents for a reference at the given level: from the operation's
+// store when it was measured before, otherwise measured and kept.
+const ContentsOutline& outlineOf(ObjectId blockId, int level) {
+    auto& outlines = operation->outlines;
+    if (auto it = outlines.find({blockId, 0});
+        it != outlines.end() && level + it->second.measured.height <= kMaxDepth)
+        return it->second;
+    if (auto it = outlines.find({blockId, level}); it != outlines.end()) return it->second;
+    if (auto it = outlines.find({blockId, -1}); it != outlines.end()) return it->second;
+    ContentsOutline o = measureOutline(blockId, level);
+    const long tag = o.measured.spent ? -1 : o.measured.deep ? level : 0;
+    return outlines[{blockId, tag}] = std::move(o);
 }
 
 // The contents of a block turned by a linear transform, for a reference at the given level:
-// from the operation's store when they were measured before, otherwise measured and kept.
+// the block's outline so turned, kept for each way it is turned.
 Measured contentsUnder(ObjectId blockId, const Matrix3d& linear, int level) {
     BoxKey key{blockId, {}, 0};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) key.linear[std::size_t(r * 3 + c)] = linear(r, c) + 0.0; // no -0
     auto& boxes = operation->boxes;
-    if (auto it = boxes.find(key); it != boxes.end() && level + it->second.height <= kMaxDepth)
-        return {it->second.box, it->second.height};
+    if (auto it = boxes.find(key); it != boxes.end() && level + it->second.height <= kMaxDepth) return it->second;
     key.tag = level;
-    if (auto it = boxes.find(key); it != boxes.end()) return {it->second.box, 0, true};
+    if (auto it = boxes.find(key); it != boxes.end()) return it->second;
     key.tag = -1;
-    if (auto it = boxes.find(key); it != boxes.end()) return {it->second.box, 0, false, true};
+    if (auto it = boxes.find(key); it != boxes.end()) return it->second;
 
-    Measured m;
-    auto* block = peekAs<BlockTableRecord>(blockId);
-    if (block) allowFor(*operation, block->database());
-    // Measuring a block anew is a level of contents walked: it costs a unit.
-    if (block && !operation->measure.take(1)) m.spent = true;
-    if (block && !m.spent) {
-        const int outer = depth;
-        depth = level;
-        const bool aligned = isAxisAligned(linear);
-        for (ObjectId id : block->allEntityIds()) {
-            if (m.spent) break;
-            auto* e = peekAs<Entity>(id);
-            if (!e || e->isErased()) continue;
-            if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
-            if (auto* nested = dynamic_cast<BlockReference*>(e)) {
-                for (const Matrix3d& at : boxInstances(*nested))
-                    m.add(placedContents(nested->blockTableRecord(), linear * at, level + 1));
-                continue;
-            }
-            // Each entity measured costs a record.
-            if (!operation->measure.take(GenerationBudget::kPrimitive)) {
-                m.spent = true;
-                break;
-            }
-            Extents3d x;
-            if (aligned) {
-                if (e->getGeomExtents(x) == Status::ok) m.box.addExt(x.transformBy(linear));
-            } else if (turnedBox(*e, linear, x)) {
-                m.box.addExt(x);
-            }
-            if (operation->measure.full()) m.spent = true;
-        }
-        depth = outer;
+    const ContentsOutline& o = outlineOf(blockId, level);
+    Measured m = o.measured;
+    if (isAxisAligned(linear)) {
+        m.box.transformBy(linear);
+    } else if (operation->measure.take(cornersOf(o))) {
+        m.box = Extents3d();
+        placedCorners(o, linear, [&](const Point3d& q) { m.box.addPoint(q); });
+    } else {
+        // The exact box turned as a box: larger than the contents, and cut short all the same.
+        m.box.transformBy(linear);
+        m.spent = true;
     }
     key.tag = m.spent ? -1 : m.deep ? level : 0;
-    boxes[key] = KeptBox{m.box, m.height};
+    boxes[key] = m;
     return m;
 }
 
@@ -241,18 +374,47 @@ Measured placedContents(ObjectId blockId, const Matrix3d& xform, int level) {
     return m;
 }
 
-// The box of a reference's instances (without attributes) placed further by a transform, for
-// a reference at this level.
-Extents3d referenceBox(const BlockReference& ref, const Matrix3d& outer = Matrix3d()) {
+// The contents of a reference's instances (without attributes) placed further by a
+// transform, for a reference at this level.
+Measured referenceContents(const BlockReference& ref, const Matrix3d& outer = Matrix3d()) {
     const bool loose = beginLoose();
-    Extents3d box;
-    for (const Matrix3d& at : boxInstances(ref))
-        box.addExt(placedContents(ref.blockTableRecord(), outer * at, depth + 1).box);
+    Measured m;
+    for (const Matrix3d& at : boxInstances(ref)) {
+        Measured one = placedContents(ref.blockTableRecord(), outer * at, depth + 1);
+        m.box.addExt(one.box);
+        m.deep = m.deep || one.deep;
+        m.spent = m.spent || one.spent;
+        m.endless = m.endless || one.endless;
+    }
     endLoose(loose);
-    return box;
+    return m;
+}
+
+// The box of a reference and its visible attributes.
+Measured referenceMeasure(const BlockReference& ref) {
+    Measured m = referenceContents(ref);
+    if (dynamic_cast<const MInsertBlock*>(&ref)) return m;
+    for (ObjectId id : ref.attributeIds()) {
+        auto* a = peekAs<Attribute>(id);
+        Extents3d x;
+        if (a && !a->isErased() && !a->isInvisible() && a->getGeomExtents(x) == Status::ok) m.box.addExt(x);
+    }
+    return m;
 }
 
 } // namespace
+
+BoxKind drawnBox(const Entity& e, Extents3d& box) {
+    box = Extents3d();
+    if (drawsWithoutEnd(e)) return BoxKind::endless;
+    if (auto* ref = dynamic_cast<const BlockReference*>(&e)) {
+        Measured m = referenceMeasure(*ref);
+        box = m.box;
+        return m.endless ? BoxKind::endless : m.whole() ? BoxKind::whole : BoxKind::cut;
+    }
+    if (e.getGeomExtents(box) != Status::ok) box = Extents3d();
+    return BoxKind::whole;
+}
 
 struct NestingBudget::State {
     Operation operation;
@@ -447,12 +609,7 @@ ObjectId BlockReference::spatialFilterId() const {
 }
 
 Status BlockReference::subGetGeomExtents(Extents3d& ext) const {
-    ext = referenceBox(*this);
-    for (ObjectId id : attributes_) {
-        auto* a = peekAs<Attribute>(id);
-        Extents3d x;
-        if (a && !a->isErased() && !a->isInvisible() && a->getGeomExtents(x) == Status::ok) ext.addExt(x);
-    }
+    ext = referenceMeasure(*this).box;
     return ext.isEmpty() ? Status::notApplicable : Status::ok;
 }
 
@@ -501,8 +658,10 @@ void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const
     // by measuring hides nothing.
     const bool wasInside = ctx.contentsInView;
     if (ctx.cullsToView()) {
+        // Testing the contents against the view is work too: a unit of the budget.
+        if (GenerationBudget* budget = ctx.countedBudget(); budget && !budget->take(1)) return;
         Measured m = placedContents(block_, ctx.modelTransform() * xform, depth);
-        if (!m.deep && !m.spent && !m.box.isEmpty()) {
+        if (m.whole() && !m.box.isEmpty()) {
             if (!ctx.seesWorldBox(m.box)) return;
             ctx.contentsInView = ctx.viewCovers(m.box);
         }
@@ -536,7 +695,7 @@ void BlockReference::drawAttributes(DrawContext& ctx) const {
 bool BlockReference::subWorldDraw(DrawContext& ctx) const {
     if (ctx.measuring) {
         // The box of the contents, measured once per operation, in place of drawing them.
-        ctx.measuredBox(referenceBox(*this, ctx.modelTransform()));
+        ctx.measuredBox(referenceContents(*this, ctx.modelTransform()).box);
         drawAttributes(ctx);
         return true;
     }
@@ -596,7 +755,7 @@ Matrix3d MInsertBlock::instanceTransform(int c, int r) const {
 }
 
 Status MInsertBlock::subGetGeomExtents(Extents3d& ext) const {
-    ext = referenceBox(*this);
+    ext = referenceContents(*this).box;
     return ext.isEmpty() ? Status::notApplicable : Status::ok;
 }
 

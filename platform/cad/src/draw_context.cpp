@@ -148,15 +148,15 @@ void DrawContext::thin(DrawPrimitive& p) const {
 void DrawContext::fold(const DrawPrimitive& p) {
     auto finite = [](const Point3d& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); };
     if (p.kind == DrawPrimitive::Kind::text) {
-        // The box of the line of text as a text entity measures it: the advances of its
-        // characters along the baseline, its height up, slanted by its oblique angle.
-        double advance = 0.0;
-        for (wchar_t c : p.text) advance += characterAdvance(c);
-        Vector3d along = p.direction * advance, up = p.up;
+        // The box of the line of text as a text entity measures it: the ink of its glyphs
+        // and its advance along the baseline, slanted by its oblique angle.
+        const TextInk ink = textInk(p.text);
+        Vector3d up = p.up;
         if (!p.direction.isZeroLength() && std::isfinite(std::tan(p.oblique)))
             up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
-        for (const Point3d& q : {p.position, p.position + along, p.position + along + up, p.position + up})
-            if (finite(q)) measured_.addPoint(q);
+        for (double x : {ink.left, ink.right})
+            for (double y : {ink.bottom, ink.top})
+                if (const Point3d q = p.position + p.direction * x + up * y; finite(q)) measured_.addPoint(q);
         return;
     }
     for (const Point3d& q : p.points)
@@ -462,6 +462,8 @@ bool DrawContext::draw(const Entity& ent) {
     // entities of a space are chosen by the sheet; a block reference tests the box of its
     // contents itself, which knows when measuring cut it short.)
     if (NestingLevel::insideContents() && cullsToView() && !dynamic_cast<const BlockReference*>(&ent)) {
+        // The test is work too: a unit of the budget.
+        if (GenerationBudget* b = countedBudget(); b && !b->take(1)) return true;
         Extents3d box;
         if (ent.getGeomExtents(box) == Status::ok && !box.isEmpty() &&
             !seesWorldBox(box.transformBy(xforms_.back())))

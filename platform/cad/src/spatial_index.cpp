@@ -101,6 +101,10 @@ struct SpatialIndex::Impl : DatabaseReactor {
         Box box{0, 0, 0, 0};
         bool hasBox = false;
         bool live = true;
+        // The box holds all the entity draws; otherwise drawing any box may show it (lines
+        // without end, contents measured short).
+        bool whole = true;
+        bool cut = false; // measured short: measured again by the next query
     };
 
     // Grids of growing cell size (each level's cells four times as wide as
@@ -138,7 +142,8 @@ struct SpatialIndex::Impl : DatabaseReactor {
     bool reordered = false;                // the space's drawing order may have changed
     bool stale = false;                    // every entity's extents may have changed
     bool watching = false;                 // registered as a reactor of the database
-    std::vector<std::uint32_t> boxless;    // live items without extents (in no cell)
+    std::vector<std::uint32_t> boxless;    // live items without a whole box (in no cell, or not only)
+    std::vector<ObjectId> remeasure;       // items whose box was measured short
     mutable std::vector<std::uint32_t> stamp;
     mutable std::uint32_t stampValue = 0;
     std::uint64_t nextOrder = 0;
@@ -175,11 +180,16 @@ struct SpatialIndex::Impl : DatabaseReactor {
         else noteDefinitionChange(o);
     }
 
-    static bool boxOf(const Entity* e, Box& b) {
+    // The item's box: what the entity draws, as a view culls by it.
+    void measure(const Entity* e, Item& it) {
         Extents3d x;
-        if (e->getGeomExtents(x) != Status::ok || x.isEmpty()) return false;
-        b = {x.minPoint().x, x.minPoint().y, x.maxPoint().x, x.maxPoint().y};
-        return true;
+        const BoxKind kind = drawnBox(*e, x);
+        it.whole = kind == BoxKind::whole;
+        it.cut = kind == BoxKind::cut;
+        it.hasBox = !x.isEmpty();
+        if (it.hasBox) it.box = {x.minPoint().x, x.minPoint().y, x.maxPoint().x, x.maxPoint().y};
+        // A box measured short is kept no longer than this query.
+        if (it.cut) remeasure.push_back(it.id);
     }
 
     int cx(double x) const { return levels[0].cx(x, ox); }
@@ -187,10 +197,8 @@ struct SpatialIndex::Impl : DatabaseReactor {
 
     void place(std::uint32_t idx) {
         Item& it = items[idx];
-        if (!it.hasBox) {
-            if (it.live) boxless.push_back(idx);
-            return;
-        }
+        if ((!it.hasBox || !it.whole) && it.live) boxless.push_back(idx);
+        if (!it.hasBox) return;
         for (std::size_t l = 0; l < levels.size(); ++l) {
             Level& lv = levels[l];
             int x0 = lv.cx(it.box.x0, ox), x1 = lv.cx(it.box.x1, ox), y0 = lv.cy(it.box.y0, oy), y1 = lv.cy(it.box.y1, oy);
@@ -211,7 +219,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
             it.order = nextOrder++;
             auto* e = peekAs<Entity>(id);
             it.live = e && !e->isErased();
-            if (it.live) it.hasBox = boxOf(e, it.box);
+            if (it.live) measure(e, it);
             if (it.hasBox) {
                 all.x0 = std::min(all.x0, it.box.x0);
                 all.y0 = std::min(all.y0, it.box.y0);
@@ -253,6 +261,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
         dirty.clear();
         appended.clear();
         reordered = stale = false;
+        remeasure.clear();
         nextOrder = 0;
         build();
     }
@@ -261,6 +270,8 @@ struct SpatialIndex::Impl : DatabaseReactor {
     // as a new item (its old item is retired).
     void refresh() {
         if (stale) rebuild();
+        for (ObjectId id : remeasure) dirty.insert(id);
+        remeasure.clear();
         if (dirty.empty() && !reordered) return;
         auto* block = peekAs<BlockTableRecord>(space);
         for (ObjectId id : dirty) {
@@ -282,7 +293,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
             Item it;
             it.id = id;
             it.order = order;
-            it.hasBox = boxOf(e, it.box);
+            measure(e, it);
             auto idx = std::uint32_t(items.size());
             items.push_back(it);
             byId[id] = idx;
@@ -398,7 +409,7 @@ std::vector<ObjectId> SpatialIndex::crossing(const Point2d& a, const Point2d& b)
 std::vector<ObjectId> SpatialIndex::touching(const Point2d& a, const Point2d& b) const {
     NestingBudget budget(L"the selection");
     std::vector<std::uint32_t> hits =
-        impl_->boxHits(a, b, [](const Impl::Item& it, const Box& q) { return it.box.meets(q); });
+        impl_->boxHits(a, b, [](const Impl::Item& it, const Box& q) { return it.whole && it.box.meets(q); });
     for (std::uint32_t idx : impl_->boxless)
         if (impl_->items[idx].live) hits.push_back(idx);
     return impl_->sorted(hits);

@@ -107,6 +107,28 @@ double characterAdvance(wchar_t ch) {
     return isWide(ch) ? 1.0 : 2.0 / 3.0;
 }
 
+TextInk textInk(const std::wstring& s) {
+    TextInk ink;
+    double x = 0.0;
+    for (wchar_t c : s) {
+        plot::FaceGlyph g = plot::faceGlyph(c);
+        const double advance = g.measured ? g.advance : characterAdvance(c);
+        if (g.measured && g.inkRight > g.inkLeft) {
+            ink.left = std::min(ink.left, x + g.inkLeft);
+            ink.right = std::max(ink.right, x + g.inkRight);
+            ink.bottom = std::min(ink.bottom, g.inkBottom);
+            ink.top = std::max(ink.top, g.inkTop);
+        } else if (!g.measured && c != L' ') {
+            // A face that cannot be measured: room for descenders and accents all the same.
+            ink.bottom = std::min(ink.bottom, -0.3);
+            ink.top = std::max(ink.top, 1.2);
+        }
+        x += advance;
+    }
+    ink.right = std::max(ink.right, x);
+    return ink;
+}
+
 double textWidth(const std::wstring& s, double height, double widthFactor) {
     double w = 0;
     for (wchar_t c : s) w += characterAdvance(c);
@@ -212,8 +234,16 @@ std::array<Point3d, 4> Text::boundingPoints() const {
     Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
     if (isMirroredInX()) u = -u;
     if (isMirroredInY()) v = -v;
-    Vector3d slant = u * (h * std::tan(oblique_));
-    std::array<Point3d, 4> c{s, s + u * len, s + u * len + v * h + slant, s + v * h + slant};
+    // The ink of the glyphs, stretched along the baseline as the layout stretches the advance.
+    const std::wstring shown = expandSpecials(text_);
+    const TextInk ink = textInk(shown);
+    double advance = 0;
+    for (wchar_t ch : shown) advance += characterAdvance(ch);
+    const double along = advance > 0 ? len / advance : h * wf;
+    const double slant = std::tan(oblique_);
+    auto at = [&](double x, double y) { return s + u * (x * along + y * h * slant) + v * (y * h); };
+    std::array<Point3d, 4> c{at(ink.left, ink.bottom), at(ink.right, ink.bottom), at(ink.right, ink.top),
+                             at(ink.left, ink.top)};
     if (!(normal_ == Vector3d::zAxis())) {
         Matrix3d o = Matrix3d::planeToWorld(normal_);
         for (auto& p : c) p.transformBy(o);
@@ -662,7 +692,32 @@ struct MTextLayout {
     std::vector<MText::LineRun> runs;
     std::vector<Stroke> strokes;
     double left = 0, bottom = 0, right = 0, top = 0;
+    // The frame and the ink of the runs and strokes.
+    double inkLeft = 0, inkBottom = 0, inkRight = 0, inkTop = 0;
 };
+
+// Widens the layout's ink box by its runs and strokes.
+void addInk(MTextLayout& l) {
+    l.inkLeft = l.left, l.inkBottom = l.bottom, l.inkRight = l.right, l.inkTop = l.top;
+    auto add = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        l.inkLeft = std::min(l.inkLeft, x), l.inkRight = std::max(l.inkRight, x);
+        l.inkBottom = std::min(l.inkBottom, y), l.inkTop = std::max(l.inkTop, y);
+    };
+    for (const MText::LineRun& r : l.runs) {
+        TextInk ink = textInk(r.text);
+        if (r.underline) ink.bottom = std::min(ink.bottom, -0.2);
+        if (r.overline) ink.top = std::max(ink.top, 1.2);
+        const double along = r.height * r.widthFactor, slant = std::tan(r.oblique);
+        for (double y : {ink.bottom, ink.top})
+            for (double x : {ink.left, ink.right})
+                add(r.offset.x + x * along + y * r.height * slant, r.offset.y + y * r.height);
+    }
+    for (const Stroke& s : l.strokes) {
+        add(s.from.x, s.from.y);
+        add(s.to.x, s.to.y);
+    }
+}
 
 // The pieces of a stack are this part of the text's height; their places, in text heights
 // above the baseline: the pieces over and under a bar (and of the tolerance form), the bar,
@@ -920,6 +975,7 @@ static MTextLayout layOut(const MText& m) {
             x += w;
         }
     }
+    addInk(out);
     return out;
 }
 
@@ -995,17 +1051,22 @@ bool MText::isDrawnByMainText() const {
                main->linkedColumns.end();
 }
 
-Status MText::subGetGeomExtents(Extents3d& ext) const {
-    // A linked column stands within its main text.
-    if (isDrawnByMainText()) return peekAs<MText>(columnOf)->getGeomExtents(ext);
-    double x0, y0, x1, y1;
-    frame(x0, y0, x1, y1);
+std::array<Point3d, 4> MText::boundingPoints() const {
+    // A linked column is drawn by its main text: its own contents laid out at its own place
+    // stand for it, so that measuring each column of a long text does not lay out the whole.
+    const MTextLayout l = layOut(*this);
     // The fill and the frame reach their margin beyond the text's frame.
-    double margin = backgroundMargin();
+    const double margin = backgroundMargin();
+    const double x0 = std::min(l.left - margin, l.inkLeft), x1 = std::max(l.right + margin, l.inkRight);
+    const double y0 = std::min(l.bottom - margin, l.inkBottom), y1 = std::max(l.top + margin, l.inkTop);
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
+    auto at = [&](double x, double y) { return location_ + u * x + v * y; };
+    return {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)};
+}
+
+Status MText::subGetGeomExtents(Extents3d& ext) const {
     ext = Extents3d();
-    for (double x : {x0 - margin, x1 + margin})
-        for (double y : {y0 - margin, y1 + margin}) ext.addPoint(location_ + u * x + v * y);
+    for (const Point3d& q : boundingPoints()) ext.addPoint(q);
     return Status::ok;
 }
 
