@@ -352,6 +352,32 @@ TEST_F(Plot, MonochromeStyleTablePlotsRedLinesBlack) {
     }
 }
 
+// Layers named with blanks, as a drawing file names them: a line on "RED " (red) plots red, and one
+// on " " (green, off) does not plot; so again when the drawing's save is opened.
+TEST_F(Plot, LayersNamedWithBlanksPlotAsTheirRecordsSay) {
+    pngDevice();
+    const std::string groups = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED \n70\n0\n62\n1\n"
+                               "0\nLAYER\n2\n \n70\n0\n62\n-3\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                               "0\nLINE\n8\nRED \n10\n100\n20\n100\n11\n700\n21\n500\n"
+                               "0\nLINE\n8\n \n10\n100\n20\n500\n11\n700\n21\n100\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\In\\blanks.dxf", groups), os::Status::ok);
+    for (const wchar_t* path : {L"C:\\In\\blanks.dxf", L"C:\\In\\saved.dxf"}) {
+        SCOPED_TRACE(os::toUtf8(path));
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(path, doc_, &message), Status::ok) << os::toUtf8(message);
+        db_ = doc_->database();
+        auto plotted = plotA1Png(L"blanks.png");
+        ASSERT_TRUE(plotted->ok());
+        EXPECT_GT(plotted->count(plottest::isRed), 100);
+        // Nothing of the other line, neither in its layer's colour nor in layer 0's.
+        EXPECT_EQ(plotted->count(plottest::greenish), 0);
+        EXPECT_EQ(plotted->count(plottest::isBlack), 0);
+        ASSERT_EQ(writeDxfFile(*db_, L"C:\\In\\saved.dxf"), Status::ok);
+        ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
+    }
+}
+
 TEST_F(Plot, LayersThatAreOffFrozenOrNotPlottableAreLeftOut) {
     pngDevice();
     layer(L"Off", true, false, true);

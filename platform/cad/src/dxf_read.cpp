@@ -431,9 +431,9 @@ ObjectId Builder::recordByName(std::unordered_map<std::string, ObjectId>& cache,
 }
 
 ObjectId Builder::layerByName(std::string_view fileName) {
-    // A name of blanks alone names no record (a record's name is read without its blanks): it
-    // is layer "0", as an empty one is, so that a save reopens on the same layer.
-    if (dxf::trimBlanks(fileName).empty()) fileName = "0";
+    // A name is taken as written, blanks and all, as a record's name is: only an empty one is
+    // layer "0".
+    if (fileName.empty()) fileName = "0";
     ObjectId id = recordByName(layers_, fileName, &Database::layerId);
     if (!id.isNull()) return id;
     // A layer the file uses without defining it is made, as the host does.
@@ -2007,7 +2007,7 @@ SymbolTable* newTable(std::string_view name) {
 
 void Builder::readTable(const FileObject& o) {
     const Pair* p = find(o, 2);
-    std::string name(p ? p->value : std::string_view());
+    std::string name(p ? dxf::trimBlanks(p->value) : std::string_view());
     if (tables_.count(name)) return;
     SymbolTable* t = newTable(name);
     if (!t) return;
@@ -2102,7 +2102,7 @@ Status Builder::readObject(const FileObject& o) {
     std::string_view t = o.type;
     if (t == "SECTION") {
         std::string_view name =
-            !o.pairs.empty() && o.pairs[0].code == 2 ? o.pairs[0].value : std::string_view();
+            !o.pairs.empty() && o.pairs[0].code == 2 ? dxf::trimBlanks(o.pairs[0].value) : std::string_view();
         section_ = name == "HEADER"     ? Section::header
                    : name == "CLASSES"  ? Section::classes
                    : name == "TABLES"   ? Section::tables
