@@ -656,7 +656,9 @@ TEST(DxfLossless, EveryDrawingOfTheTestsSavesWholeAndStable) {
     std::vector<std::filesystem::path> files;
     for (const char* dir : {LUMETA_FIXTURES, LUMETA_SOURCE_DIR "/examples"})
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-            if (e.path().extension() == ".dxf") files.push_back(e.path());
+            // Damaged drawings, some refused, have a table of their own (dxf_damaged_test.cpp).
+            if (e.path().extension() == ".dxf" && e.path().parent_path().filename() != "damaged")
+                files.push_back(e.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 19u);
     for (const auto& f : files) {

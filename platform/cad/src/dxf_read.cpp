@@ -193,6 +193,18 @@ private:
             e->setFileStyleName(codec_.decode(name));
     }
     Status readTableRecord(const FileObject& o);
+    // Where a picture or wipeout lies: its lower-left corner, the vectors of its whole width and
+    // height (a pixel's vector, groups 11 and 12, times the pixel count, 13 and 23).
+    struct PicturePlacement {
+        Point3d origin;
+        Vector3d width, height;
+        Vector2d pixels;
+    };
+    PicturePlacement picturePlacement(const FileObject& o) const {
+        Point3d size = point(o, 13, {1, 1, 0});
+        return {point(o, 10), point(o, 11, {1, 0, 0}).asVector() * size.x,
+                point(o, 12, {0, 1, 0}).asVector() * size.y, {size.x, size.y}};
+    }
     Entity* makeEntity(const FileObject& o);
     void readUnmarkedDimensionKind(Dimension& d, const FileObject& o) const;
     ObjectId appendEntity(Entity* e, const FileObject& o, ObjectId owner);
@@ -762,6 +774,10 @@ Vector3d stableUnit(const Vector3d& v) {
     return neighbourWhere(u, [](const Vector3d& w) { return w.normal() == w; });
 }
 
+bool isFinite(const Vector3d& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 Matrix3d ocs(const Vector3d& n) {
     return Matrix3d::planeToWorld(n);
 }
@@ -1143,10 +1159,9 @@ Entity* Builder::makeEntity(const FileObject& o) {
         const Pair* rotation = find(own, 50);
         if (rotation && columnType && rotation > columnType) rotation = nullptr;
         double angle = rotation ? rotation->real * kPi / 180 : 0.0;
-        if (find(own, 11))
-            e->setDirection(stableUnit(point(own, 11).asVector()));
-        else
-            e->setRotation(std::isfinite(angle) ? angle : 0.0);
+        // A direction from the rotation is one that the save writes and the next read takes back as it is.
+        if (!find(own, 11)) e->setRotation(std::isfinite(angle) ? angle : 0.0);
+        e->setDirection(stableUnit(find(own, 11) ? point(own, 11).asVector() : e->direction()));
         double sp = real(own, 44, 1.0);
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(own, 73, 1));
@@ -1489,11 +1504,9 @@ Entity* Builder::makeEntity(const FileObject& o) {
     }
     if (t == "IMAGE" || t == "WIPEOUT") {
         RasterImage* e = t == "IMAGE" ? new RasterImage : new Wipeout;
-        Point3d origin = point(o, 10);
-        Vector3d u = point(o, 11, {1, 0, 0}).asVector(), v = point(o, 12, {0, 1, 0}).asVector();
-        Point3d size = point(o, 13, {1, 1, 0});
-        e->setImageSize({size.x, size.y});
-        e->setOrientation(origin, u * size.x, v * size.y);
+        PicturePlacement at = picturePlacement(o);
+        e->setImageSize(at.pixels);
+        e->setFileOrientation(at.origin, at.width, at.height);
         e->setDisplayOpt(RasterImage::kShow, false);
         e->setDisplayOpt(RasterImage::kShowUnAligned, false);
         int opts = int(integer(o, 70, 7));
@@ -1510,6 +1523,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                     {o.pairs[i].real,
                      i + 1 < o.pairs.size() && o.pairs[i + 1].code == 24 ? o.pairs[i + 1].real : 0});
         Handle def = handle(o, 340);
+        Vector2d size = at.pixels;
         if (t == "IMAGE" && def)
             later([this, def, size](ObjectId self) {
                 ObjectId id = db_->idFromHandle(def);
@@ -1519,7 +1533,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                     return;
                 if (auto* image = dynamic_cast<RasterImage*>(open)) {
                     image->setImageDefId(id);
-                    image->setImageSize({size.x, size.y});
+                    image->setImageSize(size);
                 }
                 open->close();
             });
@@ -1673,6 +1687,17 @@ Status Builder::readEntity(const FileObject& o) {
             open->close();
         }
         return Status::ok;
+    }
+    if (t == "IMAGE" || t == "WIPEOUT") {
+        // The placement is held as the vectors of the whole picture (a pixel's vector times the
+        // pixel count) and written back divided by the count: both must be numbers.
+        PicturePlacement at = picturePlacement(o);
+        Vector2d count(at.pixels.x > 0 ? at.pixels.x : 1, at.pixels.y > 0 ? at.pixels.y : 1);
+        if (!isFinite(at.width) || !isFinite(at.height) || !isFinite(at.width / count.x) ||
+            !isFinite(at.height / count.y))
+            return fail(o.line, L"the " + codec_.decode(t) +
+                                    L"'s size is past the range of numbers (its pixel vectors times its pixel "
+                                    L"counts, groups 11, 12, 13 and 23)");
     }
     Entity* e = makeEntity(o);
     if (t == "ATTRIB") {
