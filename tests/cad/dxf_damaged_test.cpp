@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace cad;
@@ -421,6 +422,17 @@ TEST(DxfDamaged, FoundDrawingsAreRefusedOrSaveStably) {
              Extents3d ext;
              ASSERT_EQ(wipeouts[0]->getGeomExtents(ext), Status::ok);
              EXPECT_TRUE(finite(ext.minPoint()) && finite(ext.maxPoint()));
+         }},
+        {"points_at_minus_and_plus_1.7e308.dxf", nullptr,
+         [](Database& db) {
+             // The extents are wider than the largest number; the index finds each point where it is.
+             const double most = std::numeric_limits<double>::max();
+             SpatialIndex index(&db, db.modelSpaceId());
+             EXPECT_EQ(index.window({-most, -1}, {most, 2}).size(), 2u);
+             EXPECT_EQ(index.window({1e308, -1}, {most, 2}).size(), 1u);
+             EXPECT_EQ(index.crossing({-most, -1}, {-1e308, 2}).size(), 1u);
+             EXPECT_EQ(index.touching({1e308, 0.5}, {most, 2}).size(), 1u);
+             EXPECT_TRUE(index.window({-1, -1}, {1, 1}).empty());
          }},
         {"line_on_red_layer_named_with_a_trailing_blank.dxf", nullptr,
          [](Database& db) {

@@ -2614,7 +2614,8 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
 
 // Drawings that once made a plot misbehave plot through a window to PDF and PNG and end: one
 // point (its index's cells far smaller than the window), coordinates near the range of a real
-// number, and a sliver of an ellipse whose axis reaches 1e59 units.
+// number (also two points whose distance is past it), a sliver of an ellipse whose axis reaches
+// 1e59 units, and a wipeout of 1e-300 pixels clipped far out.
 TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
     pdfDevice();
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
@@ -2622,6 +2623,11 @@ TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
     for (const char* name : {"one_point_plotted_by_a_wider_window.dxf", "coordinates_near_the_double_range_indexed.dxf",
                              "sliver_of_a_huge_ellipse_plotted_for_minutes.dxf"}) {
         std::ifstream in(std::string(LUMETA_SOURCE_DIR) + "/fuzz/findings/drawing_plot/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        drawings.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (const char* name : {"points_at_minus_and_plus_1.7e308.dxf", "wipeout_of_1e-300_pixels_clipped_far_out.dxf"}) {
+        std::ifstream in(std::string(LUMETA_FIXTURES) + "/cad/damaged/" + name, std::ios::binary);
         ASSERT_TRUE(in) << name;
         drawings.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
     }
@@ -2647,6 +2653,14 @@ TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
         prepare(L"K_PNG.pc3", kA1Png, 0, 0, 100, 100);
         plot(modelToFile(L"C:\\Out\\extreme.png"));
         EXPECT_TRUE(plottest::Picture(linuxPath(L"C:\\Out\\extreme.png")).ok());
+        if (name == "points_at_minus_and_plus_1.7e308.dxf") {
+            // Extents wider than the largest number: a plot by extents says so, and writes nothing.
+            clearCommandLineText();
+            plotExtents(L"K_PNG.pc3", kA1Png, L"C:\\Out\\extents.png");
+            EXPECT_FALSE(os::exists(L"C:\\Out\\extents.png"));
+            EXPECT_NE(commandLineText().find(L"The plot area is too large to plot"), std::wstring::npos)
+                << os::toUtf8(commandLineText());
+        }
         ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
     }
 }
