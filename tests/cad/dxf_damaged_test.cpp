@@ -493,3 +493,34 @@ TEST(DxfDamaged, FoundDrawingsAreRefusedOrSaveStably) {
         EXPECT_EQ(layerNames(*back), layerNames(*db));
     }
 }
+
+// Angles at the ends of the range of numbers, in every kind that keeps one, are written back as
+// finite numbers: the save opens the same and saves again to the same bytes. A view whose width
+// (its height times its aspect ratio) is past the range is refused with one line.
+TEST(DxfDamaged, AnglesPastAnyTurnSaveAndViewsPastTheRangeAreRefused) {
+    const std::string most = "1.7976931348623157e308", least = "-" + most;
+    std::string tables = g(0, "TABLE") + g(2, "STYLE") + g(0, "STYLE") + g(2, "S") + g(70, "0") + g(40, "0") +
+                         g(41, "1") + g(50, most) + g(3, "txt") + g(0, "ENDTAB") + g(0, "TABLE") + g(2, "VPORT") +
+                         g(0, "VPORT") + g(2, "*Active") + g(40, "10") + g(41, "1.5") + g(51, least) + g(0, "ENDTAB");
+    std::string entities =
+        g(0, "ARC") + g(40, "1") + g(50, most) + g(51, least) + g(0, "TEXT") + g(40, "1") + g(1, "t") +
+        g(50, least) + g(51, most) + g(0, "INSERT") + g(2, "A") + g(50, most) + g(0, "MTEXT") + g(40, "1") +
+        g(1, "m") + g(50, most) + g(0, "VIEWPORT") + g(40, "1") + g(41, "1") + g(51, most) + g(0, "HATCH") +
+        g(2, "U") + g(70, "0") + g(91, "1") + g(92, "1") + g(93, "1") + g(72, "2") + g(10, "0") + g(20, "0") +
+        g(40, "1") + g(50, least) + g(51, most) + g(73, "0") + g(97, "0") + g(75, "0") + g(76, "0") + g(52, most) +
+        g(41, "1") + g(77, "0") + g(78, "1") + g(53, least) + g(43, "0") + g(44, "0") + g(45, "0") + g(46, "1") +
+        g(79, "0") + g(98, "0");
+    std::unique_ptr<Database> db = readOpening(file(tables, block("A", line()), entities));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(entitiesOf<Entity>(*db, db->modelSpaceId()).size(), 6u);
+    exerciseDrawing(*db);
+    EXPECT_EQ(saveReopenFault(*db), "");
+
+    std::string wide = g(0, "TABLE") + g(2, "VPORT") + g(0, "VPORT") + g(2, "*Active") + g(40, "1e300") +
+                       g(41, "1e10") + g(0, "ENDTAB");
+    std::unique_ptr<Database> refused;
+    DxfError err;
+    EXPECT_EQ(readDxfBytes(file(wide, "", line()), refused, &err), Status::invalidDxf);
+    EXPECT_NE(err.message.find(L"the VPORT's view width is past the range of numbers"), std::wstring::npos)
+        << narrow(err.message);
+}

@@ -530,7 +530,7 @@ Status Builder::readTableRecord(const FileObject& o) {
                 e.scale = p.real;
                 break;
             case 50:
-                e.rotation = p.real * kPi / 180;
+                e.rotation = dxf::radiansOfDegrees(p.real);
                 break;
             case 44:
                 e.xOffset = p.real;
@@ -564,7 +564,7 @@ Status Builder::readTableRecord(const FileObject& o) {
         auto* s = new TextStyleTableRecord;
         s->setTextSize(real(o, 40));
         s->setXScale(real(o, 41, 1.0));
-        s->setObliquingAngle(real(o, 50) * kPi / 180);
+        s->setObliquingAngle(dxf::radiansOfDegrees(real(o, 50)));
         s->setFlagBits(int(integer(o, 71)));
         s->setPriorSize(real(o, 42, 2.5));
         s->setFileName(str(o, 3));
@@ -582,7 +582,7 @@ Status Builder::readTableRecord(const FileObject& o) {
             v.lensLength = real(o, 42, 50);
             v.frontClip = real(o, 43);
             v.backClip = real(o, 44);
-            v.viewTwist = real(o, 50) * kPi / 180;
+            v.viewTwist = dxf::radiansOfDegrees(real(o, 50));
             v.viewMode = int(integer(o, 71));
             auto* r = new ViewTableRecord;
             r->setView(v);
@@ -597,10 +597,17 @@ Status Builder::readTableRecord(const FileObject& o) {
             v.target = point(o, 17);
             v.height = real(o, 40, 1);
             v.width = v.height * real(o, 41, 1);
+            // The width is held (the height times the aspect ratio) and written back divided.
+            if (!std::isfinite(v.width) || !std::isfinite(v.height > 0 ? v.width / v.height : 1.0)) {
+                delete r;
+                pending_.clear();
+                return fail(o.line, L"the VPORT's view width is past the range of numbers (its height times its "
+                                    L"aspect ratio, groups 40 and 41)");
+            }
             v.lensLength = real(o, 42, 50);
             v.frontClip = real(o, 43);
             v.backClip = real(o, 44);
-            v.viewTwist = real(o, 51) * kPi / 180;
+            v.viewTwist = dxf::radiansOfDegrees(real(o, 51));
             v.viewMode = int(integer(o, 71));
             r->setView(v);
             rec = r;
@@ -797,8 +804,8 @@ template <class T, class F> T settled(T v, F writtenAndRead) {
 // An angle the file gives in degrees, in radians in [0, 2 pi), settled
 // against the writer's degrees.
 double angleOfDegrees(double degrees) {
-    return settled(normalizeAngle(degrees * kPi / 180),
-                   [](double r) { return normalizeAngle((r * 180.0 / kPi) * kPi / 180); });
+    return settled(normalizeAngle(dxf::radiansOfDegrees(degrees)),
+                   [](double r) { return normalizeAngle(dxf::radiansOfDegrees(dxf::degreesOfRadians(r))); });
 }
 
 // The point whose image by `image` is the point given, exactly where such a
@@ -959,7 +966,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         auto* e = new Point(point(o, 10));
         e->setNormal(n);
         e->thickness = real(o, 39);
-        e->ecsRotation = real(o, 50) * kPi / 180;
+        e->ecsRotation = dxf::radiansOfDegrees(real(o, 50));
         return e;
     }
     if (t == "SOLID") {
@@ -1103,8 +1110,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setTextString(str(own, 1));
         if (real(own, 40, 2.5) > 0) e->setHeight(real(own, 40, 2.5));
         if (real(own, 41, 1) > 0) e->setWidthFactor(real(own, 41, 1));
-        e->setRotation(real(own, 50) * kPi / 180);
-        e->setOblique(real(own, 51) * kPi / 180);
+        e->setRotation(dxf::radiansOfDegrees(real(own, 50)));
+        e->setOblique(dxf::radiansOfDegrees(real(own, 51)));
         e->setGenerationFlags(int(integer(own, 71)));
         e->setThickness(real(own, 39));
         e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(own, 72), 0, 5)));
@@ -1158,7 +1165,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         const Pair* columnType = find(own, 75);
         const Pair* rotation = find(own, 50);
         if (rotation && columnType && rotation > columnType) rotation = nullptr;
-        double angle = rotation ? rotation->real * kPi / 180 : 0.0;
+        double angle = rotation ? dxf::radiansOfDegrees(rotation->real) : 0.0;
         // A direction from the rotation is one that the save writes and the next read takes back as it is.
         if (!find(own, 11)) e->setRotation(std::isfinite(angle) ? angle : 0.0);
         e->setDirection(stableUnit(find(own, 11) ? point(own, 11).asVector() : e->direction()));
@@ -1253,7 +1260,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         if (s.y == 0) s.y = 1;
         if (s.z == 0) s.z = 1;
         e->setScaleFactors(s);
-        e->setRotation(real(o, 50) * kPi / 180);
+        e->setRotation(dxf::radiansOfDegrees(real(o, 50)));
         std::wstring name = str(o, 2);
         later([this, name](ObjectId self) {
             ObjectId b = db_->blockId(name);
@@ -1346,8 +1353,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
                             i < end && o.pairs[i].code == 73 ? o.pairs[i++].integer != 0 : true;
                         // Clockwise arcs are stored mirrored: their angles run the other way.
                         double s = ed.ccw ? 1.0 : -1.0;
-                        ed.startAngle = s * a0 * kPi / 180;
-                        ed.endAngle = s * a1 * kPi / 180;
+                        ed.startAngle = s * dxf::radiansOfDegrees(a0);
+                        ed.endAngle = s * dxf::radiansOfDegrees(a1);
                     } else {
                         ed.degree = i < end && o.pairs[i].code == 94
                                         ? int(std::clamp<long long>(o.pairs[i++].integer, 1, 25))
@@ -1387,7 +1394,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
             e->setPattern(Hatch::PatternType::predefined, L"SOLID");
         } else {
             e->setPattern(Hatch::PatternType::custom, pattern);
-            e->setPatternAngle(real(o, 52) * kPi / 180);
+            e->setPatternAngle(dxf::radiansOfDegrees(real(o, 52)));
             if (real(o, 41, 1) > 0) e->setPatternScale(real(o, 41, 1));
             e->setPatternDouble(integer(o, 77) != 0);
             // The definition lines as the file gives them (after group 78).
@@ -1471,7 +1478,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setViewDirection(point(o, 16, {0, 0, 1}).asVector());
         e->setViewTarget(point(o, 17));
         if (real(o, 45, 1) > 0) e->setViewHeight(real(o, 45, 1));
-        e->setTwistAngle(real(o, 51) * kPi / 180);
+        e->setTwistAngle(dxf::radiansOfDegrees(real(o, 51)));
         e->statusFlags = int(integer(o, 90, 0x8060));
         e->styleSheet = str(o, 1);
         Handle clip = handle(o, 340);

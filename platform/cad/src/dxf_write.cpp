@@ -193,7 +193,7 @@ const char* subclassMarkerOf(const std::string& type) {
 }
 
 double deg(double rad) {
-    return rad * 180.0 / kPi;
+    return dxf::degreesOfRadians(rad);
 }
 
 Point3d toOcs(const Point3d& p, const Vector3d& n) {
@@ -696,8 +696,8 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
                         else
                             g.r(11, ed.majorAxis.x).r(21, ed.majorAxis.y).r(40, ed.minorRatio);
                         double sgn = ed.ccw ? 1.0 : -1.0;
-                        g.r(50, normalizeAngle(sgn * ed.startAngle) * 180 / kPi)
-                            .r(51, normalizeAngle(sgn * ed.endAngle) * 180 / kPi)
+                        g.r(50, deg(normalizeAngle(sgn * ed.startAngle)))
+                            .r(51, deg(normalizeAngle(sgn * ed.endAngle)))
                             .i(73, ed.ccw ? 1 : 0);
                         break;
                     }
