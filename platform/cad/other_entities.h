@@ -157,6 +157,11 @@ public:
     Status setImageDefId(ObjectId id);
     // Places the image: lower-left corner and the vectors of its full width and height.
     Status setOrientation(const Point3d& origin, const Vector3d& u, const Vector3d& v);
+    // The same as a drawing file gives it, unchecked: a placement that covers nothing (a vector
+    // of no length, two parallel ones) is kept as read and not drawn.
+    void setFileOrientation(const Point3d& origin, const Vector3d& u, const Vector3d& v);
+    // The vectors span an area: the image can be drawn.
+    bool isPlaced() const;
     void getOrientation(Point3d& origin, Vector3d& u, Vector3d& v) const;
     bool isSetDisplayOpt(DisplayOption o) const { return (displayOptions_ & o) != 0; }
     Status setDisplayOpt(DisplayOption o, bool on);

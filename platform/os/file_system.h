@@ -58,8 +58,15 @@ Status fileSize(const std::wstring& path, std::uint64_t& size);
 // ".." in it, a link): the same for every path to one file, different for different files.
 struct FileIdentity {
     std::uint64_t device = 0, inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+    // Written out rather than defaulted: the PDF merge programs' fuzz targets compile this
+    // header as C++17, which the PDF library's headers need with clang.
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        return a.device == b.device && a.inode == b.inode;
+    }
+    friend bool operator!=(const FileIdentity& a, const FileIdentity& b) { return !(a == b); }
+    friend bool operator<(const FileIdentity& a, const FileIdentity& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    }
 };
 
 // Reads a regular file whole when it holds at most maxBytes bytes, with its identity. Anything

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace cad;
@@ -362,4 +365,162 @@ TEST(DxfDamaged, NestedReferencesWithinTheBudgetAreAllDrawn) {
     EXPECT_FALSE(budget.spent());
     EXPECT_EQ(ctx.primitives().size(), 48u * 1024u + 1u);
     EXPECT_EQ(commandLineText().find(L"Block references"), std::wstring::npos);
+}
+
+namespace {
+
+// The name of the layer an entity lies on.
+std::wstring layerNameOf(Database& db, const Entity& e) {
+    auto* layer = dynamic_cast<LayerTableRecord*>(db.peek(e.layerId()));
+    return layer ? layer->getName() : L"(no layer)";
+}
+
+// The names of a drawing's layers, in the table's order.
+std::vector<std::wstring> layerNames(Database& db) {
+    std::vector<std::wstring> names;
+    if (auto* table = dynamic_cast<LayerTable*>(db.peek(db.layerTableId())))
+        for (ObjectId id : table->recordIds())
+            if (auto* l = dynamic_cast<LayerTableRecord*>(db.peek(id))) names.push_back(l->getName());
+    return names;
+}
+
+bool finite(const Point3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+struct FoundDrawing {
+    const char* file;        // in tests/fixtures/cad/damaged
+    const wchar_t* refusal;  // null when the drawing opens
+    std::function<void(Database&)> check = nullptr; // on the drawing read and on its save reopened
+};
+
+} // namespace
+
+// Drawings that fuzzing found: each is refused with one line naming the entity, or opens,
+// keeps what it read and saves to a drawing that opens the same and saves again to the same bytes.
+TEST(DxfDamaged, FoundDrawingsAreRefusedOrSaveStably) {
+    const std::vector<FoundDrawing> cases = {
+        {"image_pixel_vector_1e200_times_1e200_pixels.dxf", L"line 5: the IMAGE's size is past the range of numbers"},
+        {"wipeout_pixel_vector_1e200_times_1e200_pixels.dxf", L"line 5: the WIPEOUT's size is past the range of numbers"},
+        {"image_of_5e-324_pixels.dxf", nullptr,
+         [](Database& db) {
+             // Kept as read (a placement of no width, not drawn), and written back as read.
+             auto images = entitiesOf<RasterImage>(db, db.modelSpaceId());
+             ASSERT_EQ(images.size(), 1u);
+             EXPECT_EQ(images[0]->imageSize().x, 5e-324);
+             EXPECT_FALSE(images[0]->isPlaced());
+             DrawContext ctx(&db);
+             ctx.draw(*images[0]);
+             EXPECT_TRUE(ctx.primitives().empty());
+         }},
+        {"wipeout_of_1e-300_pixels_clipped_far_out.dxf", nullptr,
+         [](Database& db) {
+             // The clip point lies 4,294,967,296 pixels of one unit away: finite extents.
+             auto wipeouts = entitiesOf<Wipeout>(db, db.modelSpaceId());
+             ASSERT_EQ(wipeouts.size(), 1u);
+             for (const Point3d& p : wipeouts[0]->boundaryPolygon()) EXPECT_TRUE(finite(p));
+             Extents3d ext;
+             ASSERT_EQ(wipeouts[0]->getGeomExtents(ext), Status::ok);
+             EXPECT_TRUE(finite(ext.minPoint()) && finite(ext.maxPoint()));
+         }},
+        {"points_at_minus_and_plus_1.7e308.dxf", nullptr,
+         [](Database& db) {
+             // The extents are wider than the largest number; the index finds each point where it is.
+             const double most = std::numeric_limits<double>::max();
+             SpatialIndex index(&db, db.modelSpaceId());
+             EXPECT_EQ(index.window({-most, -1}, {most, 2}).size(), 2u);
+             EXPECT_EQ(index.window({1e308, -1}, {most, 2}).size(), 1u);
+             EXPECT_EQ(index.crossing({-most, -1}, {-1e308, 2}).size(), 1u);
+             EXPECT_EQ(index.touching({1e308, 0.5}, {most, 2}).size(), 1u);
+             EXPECT_TRUE(index.window({-1, -1}, {1, 1}).empty());
+         }},
+        {"line_on_red_layer_named_with_a_trailing_blank.dxf", nullptr,
+         [](Database& db) {
+             EXPECT_EQ(layerNames(db), (std::vector<std::wstring>{L"RED ", L"0"}));
+             auto lines = entitiesOf<Line>(db, db.modelSpaceId());
+             ASSERT_EQ(lines.size(), 1u);
+             EXPECT_EQ(layerNameOf(db, *lines[0]), L"RED ");
+             auto* red = dynamic_cast<LayerTableRecord*>(db.peek(lines[0]->layerId()));
+             ASSERT_NE(red, nullptr);
+             EXPECT_EQ(red->color().colorIndex(), 1);
+         }},
+        {"entity_on_layer_blank_f_binary.dxf", nullptr,
+         [](Database& db) {
+             auto all = entitiesOf<Entity>(db, db.modelSpaceId());
+             ASSERT_EQ(all.size(), 1u);
+             EXPECT_EQ(layerNameOf(db, *all[0]), L" F");
+         }},
+        {"entity_on_layer_of_a_long_text_ending_in_a_blank_binary.dxf", nullptr,
+         [](Database& db) {
+             auto all = entitiesOf<Entity>(db, db.modelSpaceId());
+             ASSERT_FALSE(all.empty());
+             const std::wstring name = layerNameOf(db, *all[0]);
+             EXPECT_EQ(name.substr(name.size() - 6), L"Lorem ");
+         }},
+        {"entity_on_layer_of_a_blank_and_a_control_byte_binary.dxf", nullptr,
+         [](Database& db) {
+             std::vector<std::wstring> names = layerNames(db);
+             EXPECT_NE(std::find(names.begin(), names.end(), std::wstring(L" \x01")), names.end());
+         }},
+        {"mtext_turned_29.9_degrees.dxf", nullptr,
+         [](Database& db) {
+             auto texts = entitiesOf<MText>(db, db.modelSpaceId());
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_NEAR(texts[0]->rotation() * 180 / kPi, 29.9, 1e-12);
+             EXPECT_EQ(texts[0]->direction().normal(), texts[0]->direction());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<Database> db;
+        DxfError err;
+        Status s = readDxfBytes(fixtureBytes(std::string("damaged/") + c.file), db, &err);
+        if (c.refusal) {
+            EXPECT_EQ(s, Status::invalidDxf);
+            EXPECT_EQ(err.message.find(c.refusal), 0u) << narrow(err.message);
+            EXPECT_EQ(err.message.find(L'\n'), std::wstring::npos);
+            continue;
+        }
+        ASSERT_EQ(s, Status::ok) << narrow(err.message);
+        c.check(*db);
+        exerciseDrawing(*db);
+        EXPECT_EQ(saveReopenFault(*db), "");
+        std::string saved;
+        ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+        std::unique_ptr<Database> back = readOpening(saved);
+        ASSERT_TRUE(back);
+        c.check(*back);
+        EXPECT_EQ(layerNames(*back), layerNames(*db));
+    }
+}
+
+// Angles at the ends of the range of numbers, in every kind that keeps one, are written back as
+// finite numbers: the save opens the same and saves again to the same bytes. A view whose width
+// (its height times its aspect ratio) is past the range is refused with one line.
+TEST(DxfDamaged, AnglesPastAnyTurnSaveAndViewsPastTheRangeAreRefused) {
+    const std::string most = "1.7976931348623157e308", least = "-" + most;
+    std::string tables = g(0, "TABLE") + g(2, "STYLE") + g(0, "STYLE") + g(2, "S") + g(70, "0") + g(40, "0") +
+                         g(41, "1") + g(50, most) + g(3, "txt") + g(0, "ENDTAB") + g(0, "TABLE") + g(2, "VPORT") +
+                         g(0, "VPORT") + g(2, "*Active") + g(40, "10") + g(41, "1.5") + g(51, least) + g(0, "ENDTAB");
+    std::string entities =
+        g(0, "ARC") + g(40, "1") + g(50, most) + g(51, least) + g(0, "TEXT") + g(40, "1") + g(1, "t") +
+        g(50, least) + g(51, most) + g(0, "INSERT") + g(2, "A") + g(50, most) + g(0, "MTEXT") + g(40, "1") +
+        g(1, "m") + g(50, most) + g(0, "VIEWPORT") + g(40, "1") + g(41, "1") + g(51, most) + g(0, "HATCH") +
+        g(2, "U") + g(70, "0") + g(91, "1") + g(92, "1") + g(93, "1") + g(72, "2") + g(10, "0") + g(20, "0") +
+        g(40, "1") + g(50, least) + g(51, most) + g(73, "0") + g(97, "0") + g(75, "0") + g(76, "0") + g(52, most) +
+        g(41, "1") + g(77, "0") + g(78, "1") + g(53, least) + g(43, "0") + g(44, "0") + g(45, "0") + g(46, "1") +
+        g(79, "0") + g(98, "0");
+    std::unique_ptr<Database> db = readOpening(file(tables, block("A", line()), entities));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(entitiesOf<Entity>(*db, db->modelSpaceId()).size(), 6u);
+    exerciseDrawing(*db);
+    EXPECT_EQ(saveReopenFault(*db), "");
+
+    std::string wide = g(0, "TABLE") + g(2, "VPORT") + g(0, "VPORT") + g(2, "*Active") + g(40, "1e300") +
+                       g(41, "1e10") + g(0, "ENDTAB");
+    std::unique_ptr<Database> refused;
+    DxfError err;
+    EXPECT_EQ(readDxfBytes(file(wide, "", line()), refused, &err), Status::invalidDxf);
+    EXPECT_NE(err.message.find(L"the VPORT's view width is past the range of numbers"), std::wstring::npos)
+        << narrow(err.message);
 }

@@ -656,7 +656,9 @@ TEST(DxfLossless, EveryDrawingOfTheTestsSavesWholeAndStable) {
     std::vector<std::filesystem::path> files;
     for (const char* dir : {LUMETA_FIXTURES, LUMETA_SOURCE_DIR "/examples"})
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-            if (e.path().extension() == ".dxf") files.push_back(e.path());
+            // Damaged drawings, some refused, have a table of their own (dxf_damaged_test.cpp).
+            if (e.path().extension() == ".dxf" && e.path().parent_path().filename() != "damaged")
+                files.push_back(e.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 19u);
     for (const auto& f : files) {
@@ -680,6 +682,21 @@ std::string section(const std::string& name, const std::string& groups) {
 }
 
 // Style tables whose records are spelled in capitals.
+// Records whose names end in a blank or are a blank ("RED " beside "RED", " " off), a linetype
+// "DASH " and a text style "S ".
+const std::string kRecordsWithBlanks =
+    "0 TABLE\n2 LTYPE\n5 5\n100 AcDbSymbolTable\n70 1\n"
+    "0 LTYPE\n5 14\n100 AcDbSymbolTableRecord\n100 AcDbLinetypeTableRecord\n2 DASH \n70 0\n3 -- \n72 65\n"
+    "73 2\n40 1.0\n49 0.5\n74 0\n49 -0.5\n74 0\n0 ENDTAB\n"
+    "0 TABLE\n2 LAYER\n5 2\n100 AcDbSymbolTable\n70 3\n"
+    "0 LAYER\n5 10\n100 AcDbSymbolTableRecord\n100 AcDbLayerTableRecord\n2 RED \n70 0\n62 1\n6 DASH \n"
+    "0 LAYER\n5 11\n100 AcDbSymbolTableRecord\n100 AcDbLayerTableRecord\n2  \n70 0\n62 -3\n6 Continuous\n"
+    "0 LAYER\n5 12\n100 AcDbSymbolTableRecord\n100 AcDbLayerTableRecord\n2 RED\n70 0\n62 5\n6 Continuous\n"
+    "0 ENDTAB\n"
+    "0 TABLE\n2 STYLE\n5 3\n100 AcDbSymbolTable\n70 1\n"
+    "0 STYLE\n5 13\n100 AcDbSymbolTableRecord\n100 AcDbTextStyleTableRecord\n2 S \n70 0\n40 0.0\n41 1.0\n"
+    "3 txt\n0 ENDTAB\n";
+
 const char* kUpperStyles = R"(0 TABLE
 2 STYLE
 5 3
@@ -839,10 +856,54 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
                                                                              textOfStyle("TEXT", "33", ""))),
          {"\r\n  3\r\nDIMSTYLE1\r\n", "\r\n  7\r\nTITLE\r\n", "\r\n  7\r\nNOTES\r\n",
           "\r\n  7\r\nSTANDARD\r\n"}},
-        {"an entity on a layer named by a blank, which names no record",
+        {"an entity on a layer named by a blank, which no record defines",
          drawingOf(section("ENTITIES", "0 LINE\n5 30\n100 AcDbEntity\n8  \n100 AcDbLine\n10 0.0\n20 0.0\n30 0.0\n"
                                        "11 1.0\n21 1.0\n31 0.0\n")),
-         {"\r\n  0\r\nLINE\r\n"}},
+         {"\r\n  2\r\n \r\n", "\r\n  8\r\n \r\n100\r\nAcDbLine\r\n"},
+         [](Database& db) {
+             auto lines = entitiesOf<Line>(db, db.modelSpaceId());
+             ASSERT_EQ(lines.size(), 1u);
+             EXPECT_EQ(lines[0]->layerId(), db.layerId(L" "));
+             EXPECT_NE(db.layerId(L" "), db.layerId(L"0"));
+         }},
+        {"records named with blanks at their ends, and the entities that name them",
+         drawingOf(section("TABLES", kRecordsWithBlanks) + section("BLOCKS", "0 BLOCK\n5 40\n8 0\n2 B \n70 0\n"
+                                                                              "10 0.0\n20 0.0\n30 0.0\n0 ENDBLK\n5 41\n") +
+                   section("ENTITIES", "0 LINE\n5 30\n100 AcDbEntity\n8 RED \n6 DASH \n100 AcDbLine\n10 0.0\n"
+                                       "20 0.0\n30 0.0\n11 1.0\n21 1.0\n31 0.0\n"
+                                       "0 LINE\n5 31\n100 AcDbEntity\n8  \n100 AcDbLine\n10 0.0\n"
+                                       "20 0.0\n30 0.0\n11 1.0\n21 1.0\n31 0.0\n"
+                                       "0 TEXT\n5 32\n100 AcDbEntity\n8 red\n100 AcDbText\n10 0.0\n20 0.0\n"
+                                       "30 0.0\n40 2.5\n1 t\n7 S \n"
+                                       "0 INSERT\n5 33\n100 AcDbEntity\n8 0\n100 AcDbBlockReference\n2 B \n"
+                                       "10 0.0\n20 0.0\n30 0.0\n")),
+         {"\r\n  8\r\nRED \r\n  6\r\nDASH \r\n", "\r\n  7\r\nS \r\n", "\r\n  2\r\nB \r\n"},
+         [](Database& db) {
+             // Each entity names its record exactly, blanks and all (letter case aside).
+             auto name = [&](ObjectId id) {
+                 auto* r = dynamic_cast<SymbolTableRecord*>(db.peek(id));
+                 return r ? r->getName() : std::wstring(L"(none)");
+             };
+             auto lines = entitiesOf<Line>(db, db.modelSpaceId());
+             ASSERT_EQ(lines.size(), 2u);
+             EXPECT_EQ(name(lines[0]->layerId()), L"RED ");
+             EXPECT_EQ(name(lines[0]->linetypeId()), L"DASH ");
+             EXPECT_EQ(name(lines[1]->layerId()), L" ");
+             auto texts = entitiesOf<Text>(db, db.modelSpaceId());
+             ASSERT_EQ(texts.size(), 1u);
+             EXPECT_EQ(name(texts[0]->layerId()), L"RED");
+             EXPECT_EQ(name(texts[0]->textStyle()), L"S ");
+             auto refs = entitiesOf<BlockReference>(db, db.modelSpaceId());
+             ASSERT_EQ(refs.size(), 1u);
+             EXPECT_EQ(name(refs[0]->blockTableRecord()), L"B ");
+             // The layer named by a blank keeps its state: off.
+             auto* blank = dynamic_cast<LayerTableRecord*>(db.peek(db.layerId(L" ")));
+             ASSERT_NE(blank, nullptr);
+             EXPECT_TRUE(blank->isOff());
+             auto* layers = dynamic_cast<LayerTable*>(db.peek(db.layerTableId()));
+             ASSERT_NE(layers, nullptr);
+             EXPECT_EQ(layers->recordIds().size(), 4u); // 0, "RED ", " " and "RED"
+         }},
         {"a layout among the entities, and no classes",
          drawingOf(section("ENTITIES", "0 LAYOUT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbLayout\n1 Odd\n")),
          {"\r\n  0\r\nLAYOUT\r\n  5\r\n30\r\n"}},

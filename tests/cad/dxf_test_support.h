@@ -2,6 +2,7 @@
 // Shared pieces of the drawing-file tests: fixture bytes, a sandbox with
 // the fixture folder as drive F, and the entities of a space by class.
 
+#include "cad/command_line.h"
 #include "cad/database.h"
 #include "cad/draw_context.h"
 #include "cad/dxf.h"
@@ -167,7 +168,12 @@ inline std::map<std::string, int> objectCounts(cad::Database& db) {
 // saves that differ; empty when the save kept everything.
 inline std::string saveReopenFault(cad::Database& db) {
     std::string first, second;
+    const std::size_t said = cad::commandLineText().size();
     if (cad::writeDxfBytes(db, first) != cad::Status::ok) return "the save failed";
+    // A number the drawing holds past the range of numbers, which the save had to bring within it.
+    const std::wstring line = cad::commandLineText();
+    if (line.size() >= said && line.find(L"past the range of numbers", said) != std::wstring::npos)
+        return "the save met numbers past the range: " + os::toUtf8(line.substr(said));
     std::unique_ptr<cad::Database> back;
     cad::DxfError err;
     if (cad::readDxfBytes(first, back, &err) != cad::Status::ok) {

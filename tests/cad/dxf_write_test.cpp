@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 using namespace cad;
 using namespace cadtest;
@@ -351,4 +353,25 @@ TEST(DxfWrite, RasterImagesAndTheirDefinitions) {
         }
     }
     os::reset();
+}
+
+// A number past the range of numbers (a program's overflow) is written as the nearest finite one,
+// a NaN as 0, so that the save opens again; the save says in one line how many it wrote so.
+TEST(DxfWrite, NumbersPastTheRangeAreWrittenWithinItAndSaid) {
+    Database db;
+    const double inf = std::numeric_limits<double>::infinity();
+    append(db, new Line({-inf, 0, 0}, {std::nan(""), 1, 0}));
+    clearCommandLineText();
+    std::unique_ptr<Database> back = roundTrip(db);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(commandLineText(), L"The save wrote 2 numbers that were past the range of numbers as the nearest one "
+                                 L"within it.\n");
+    auto lines = entitiesOf<Line>(*back, back->modelSpaceId());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->startPoint(), Point3d(-std::numeric_limits<double>::max(), 0, 0));
+    EXPECT_EQ(lines[0]->endPoint(), Point3d(0, 1, 0));
+    // A drawing of finite numbers says nothing.
+    clearCommandLineText();
+    roundTrip(*back);
+    EXPECT_EQ(commandLineText(), L"");
 }

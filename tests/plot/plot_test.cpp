@@ -352,6 +352,32 @@ TEST_F(Plot, MonochromeStyleTablePlotsRedLinesBlack) {
     }
 }
 
+// Layers named with blanks, as a drawing file names them: a line on "RED " (red) plots red, and one
+// on " " (green, off) does not plot; so again when the drawing's save is opened.
+TEST_F(Plot, LayersNamedWithBlanksPlotAsTheirRecordsSay) {
+    pngDevice();
+    const std::string groups = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nRED \n70\n0\n62\n1\n"
+                               "0\nLAYER\n2\n \n70\n0\n62\n-3\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                               "0\nLINE\n8\nRED \n10\n100\n20\n100\n11\n700\n21\n500\n"
+                               "0\nLINE\n8\n \n10\n100\n20\n500\n11\n700\n21\n100\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\In\\blanks.dxf", groups), os::Status::ok);
+    for (const wchar_t* path : {L"C:\\In\\blanks.dxf", L"C:\\In\\saved.dxf"}) {
+        SCOPED_TRACE(os::toUtf8(path));
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(path, doc_, &message), Status::ok) << os::toUtf8(message);
+        db_ = doc_->database();
+        auto plotted = plotA1Png(L"blanks.png");
+        ASSERT_TRUE(plotted->ok());
+        EXPECT_GT(plotted->count(plottest::isRed), 100);
+        // Nothing of the other line, neither in its layer's colour nor in layer 0's.
+        EXPECT_EQ(plotted->count(plottest::greenish), 0);
+        EXPECT_EQ(plotted->count(plottest::isBlack), 0);
+        ASSERT_EQ(writeDxfFile(*db_, L"C:\\In\\saved.dxf"), Status::ok);
+        ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
+    }
+}
+
 TEST_F(Plot, LayersThatAreOffFrozenOrNotPlottableAreLeftOut) {
     pngDevice();
     layer(L"Off", true, false, true);
@@ -2779,7 +2805,8 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
 
 // Drawings that once made a plot misbehave plot through a window to PDF and PNG and end: one
 // point (its index's cells far smaller than the window), coordinates near the range of a real
-// number, and a sliver of an ellipse whose axis reaches 1e59 units.
+// number (also two points whose distance is past it), a sliver of an ellipse whose axis reaches
+// 1e59 units, and a wipeout of 1e-300 pixels clipped far out.
 TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
     pdfDevice();
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
@@ -2787,6 +2814,11 @@ TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
     for (const char* name : {"one_point_plotted_by_a_wider_window.dxf", "coordinates_near_the_double_range_indexed.dxf",
                              "sliver_of_a_huge_ellipse_plotted_for_minutes.dxf"}) {
         std::ifstream in(std::string(LUMETA_SOURCE_DIR) + "/fuzz/findings/drawing_plot/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        drawings.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (const char* name : {"points_at_minus_and_plus_1.7e308.dxf", "wipeout_of_1e-300_pixels_clipped_far_out.dxf"}) {
+        std::ifstream in(std::string(LUMETA_FIXTURES) + "/cad/damaged/" + name, std::ios::binary);
         ASSERT_TRUE(in) << name;
         drawings.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
     }
@@ -2812,6 +2844,14 @@ TEST_F(Plot, DrawingsOfExtremeSizesPlotThroughAWindow) {
         prepare(L"K_PNG.pc3", kA1Png, 0, 0, 100, 100);
         plot(modelToFile(L"C:\\Out\\extreme.png"));
         EXPECT_TRUE(plottest::Picture(linuxPath(L"C:\\Out\\extreme.png")).ok());
+        if (name == "points_at_minus_and_plus_1.7e308.dxf") {
+            // Extents wider than the largest number: a plot by extents says so, and writes nothing.
+            clearCommandLineText();
+            plotExtents(L"K_PNG.pc3", kA1Png, L"C:\\Out\\extents.png");
+            EXPECT_FALSE(os::exists(L"C:\\Out\\extents.png"));
+            EXPECT_NE(commandLineText().find(L"The plot area is too large to plot"), std::wstring::npos)
+                << os::toUtf8(commandLineText());
+        }
         ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
     }
 }

@@ -163,8 +163,10 @@ Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& medi
         k = (ps.standardScale > 0 ? ps.standardScale : 1.0) * scaleUnit;
     else if (ps.customScaleDenominator > 0)
         k = ps.customScaleNumerator / ps.customScaleDenominator * scaleUnit;
-    if (!(k > 0) || !std::isfinite(k)) {
-        message = L"The plot scale is not valid.";
+    if (!(k > 0) || !std::isfinite(k) || !std::isfinite(rw * k) || !std::isfinite(rh * k)) {
+        message = (k > 0 && std::isfinite(k)) || !std::isfinite(rw) || !std::isfinite(rh)
+                      ? L"The plot area is too large to plot: its size is past the range of numbers."
+                      : L"The plot scale is not valid.";
         return Status::invalidInput;
     }
     double bw = rw * k, bh = rh * k;

@@ -1,5 +1,6 @@
 #include "dxf_codec.h"
 
+#include "cad/geometry.h"
 #include "cad/resbuf.h"
 
 #include "os/codepage.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace cad::dxf {
 
@@ -176,6 +178,26 @@ unsigned long long parseHex(std::string_view s) {
     unsigned long long v = 0;
     std::from_chars(t.data(), t.data() + t.size(), v, 16);
     return v;
+}
+
+namespace {
+
+// Past this size the product of an angle and pi or 180 may leave the range of numbers.
+constexpr double kLargeAngle = 1e300;
+
+// The nearest finite number: a value that rounding takes just past the largest one comes back.
+double finiteOf(double v) {
+    return std::isfinite(v) ? v : std::copysign(std::numeric_limits<double>::max(), v);
+}
+
+} // namespace
+
+double radiansOfDegrees(double degrees) {
+    return std::fabs(degrees) < kLargeAngle ? degrees * kPi / 180 : finiteOf(degrees / 180 * kPi);
+}
+
+double degreesOfRadians(double radians) {
+    return std::fabs(radians) < kLargeAngle ? radians * 180.0 / kPi : finiteOf(radians / kPi * 180.0);
 }
 
 std::string formatHex(unsigned long long h) {

@@ -44,4 +44,10 @@ long long parseInt(std::string_view s);
 unsigned long long parseHex(std::string_view s);
 std::string formatHex(unsigned long long h);
 
+// Angles: the file's degrees as radians, and radians as the file's degrees. Every finite angle
+// stays finite both ways (a large one is divided before it is multiplied, which the product of
+// it and pi or 180 would not be); an angle of ordinary size comes out as the plain product does.
+double radiansOfDegrees(double degrees);
+double degreesOfRadians(double radians);
+
 } // namespace cad::dxf

@@ -252,7 +252,7 @@ bool ObjectReader::readAsciiPair(Pair& p, DxfError* err) {
     if (!nextLine(value))
         return fail(err, place, L"the file is truncated: it ends after a group code without its value");
     p.code = int(code);
-    p.value = (code == 0 || code == 2 || code == 9) ? trimBlanks(value) : value;
+    p.value = (code == 0 || code == 9) ? trimBlanks(value) : value;
     p.real = 0;
     p.integer = 0;
     if (!parseNumber(p)) return fail(err, place + 1, numberProblem(p));
@@ -302,7 +302,7 @@ bool ObjectReader::readBinaryPair(Pair& p, DxfError* err) {
             if (!refill()) return truncated();
             from = pos_ + scanned;
         }
-        if (code == 0 || code == 2 || code == 9) p.value = trimBlanks(p.value);
+        if (code == 0 || code == 9) p.value = trimBlanks(p.value);
         if (!parseNumber(p)) return fail(err, place, numberProblem(p));
         return true;
     }

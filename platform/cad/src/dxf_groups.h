@@ -18,7 +18,8 @@ namespace cad::dxf {
 
 struct Pair {
     int code = 0;
-    // The value as the file writes it (trimmed for codes 0, 2 and 9); binary
+    // The value as the file writes it (trimmed for codes 0 and 9: types and
+    // header variables; names, group 2 among them, keep their blanks); binary
     // numbers are given as text. Valid until the next object is read.
     std::string_view value;
     double real = 0;       // the value of a real or point group

@@ -193,6 +193,18 @@ private:
             e->setFileStyleName(codec_.decode(name));
     }
     Status readTableRecord(const FileObject& o);
+    // Where a picture or wipeout lies: its lower-left corner, the vectors of its whole width and
+    // height (a pixel's vector, groups 11 and 12, times the pixel count, 13 and 23).
+    struct PicturePlacement {
+        Point3d origin;
+        Vector3d width, height;
+        Vector2d pixels;
+    };
+    PicturePlacement picturePlacement(const FileObject& o) const {
+        Point3d size = point(o, 13, {1, 1, 0});
+        return {point(o, 10), point(o, 11, {1, 0, 0}).asVector() * size.x,
+                point(o, 12, {0, 1, 0}).asVector() * size.y, {size.x, size.y}};
+    }
     Entity* makeEntity(const FileObject& o);
     void readUnmarkedDimensionKind(Dimension& d, const FileObject& o) const;
     ObjectId appendEntity(Entity* e, const FileObject& o, ObjectId owner);
@@ -431,9 +443,9 @@ ObjectId Builder::recordByName(std::unordered_map<std::string, ObjectId>& cache,
 }
 
 ObjectId Builder::layerByName(std::string_view fileName) {
-    // A name of blanks alone names no record (a record's name is read without its blanks): it
-    // is layer "0", as an empty one is, so that a save reopens on the same layer.
-    if (dxf::trimBlanks(fileName).empty()) fileName = "0";
+    // A name is taken as written, blanks and all, as a record's name is: only an empty one is
+    // layer "0".
+    if (fileName.empty()) fileName = "0";
     ObjectId id = recordByName(layers_, fileName, &Database::layerId);
     if (!id.isNull()) return id;
     // A layer the file uses without defining it is made, as the host does.
@@ -518,7 +530,7 @@ Status Builder::readTableRecord(const FileObject& o) {
                 e.scale = p.real;
                 break;
             case 50:
-                e.rotation = p.real * kPi / 180;
+                e.rotation = dxf::radiansOfDegrees(p.real);
                 break;
             case 44:
                 e.xOffset = p.real;
@@ -552,7 +564,7 @@ Status Builder::readTableRecord(const FileObject& o) {
         auto* s = new TextStyleTableRecord;
         s->setTextSize(real(o, 40));
         s->setXScale(real(o, 41, 1.0));
-        s->setObliquingAngle(real(o, 50) * kPi / 180);
+        s->setObliquingAngle(dxf::radiansOfDegrees(real(o, 50)));
         s->setFlagBits(int(integer(o, 71)));
         s->setPriorSize(real(o, 42, 2.5));
         s->setFileName(str(o, 3));
@@ -570,7 +582,7 @@ Status Builder::readTableRecord(const FileObject& o) {
             v.lensLength = real(o, 42, 50);
             v.frontClip = real(o, 43);
             v.backClip = real(o, 44);
-            v.viewTwist = real(o, 50) * kPi / 180;
+            v.viewTwist = dxf::radiansOfDegrees(real(o, 50));
             v.viewMode = int(integer(o, 71));
             auto* r = new ViewTableRecord;
             r->setView(v);
@@ -585,10 +597,17 @@ Status Builder::readTableRecord(const FileObject& o) {
             v.target = point(o, 17);
             v.height = real(o, 40, 1);
             v.width = v.height * real(o, 41, 1);
+            // The width is held (the height times the aspect ratio) and written back divided.
+            if (!std::isfinite(v.width) || !std::isfinite(v.height > 0 ? v.width / v.height : 1.0)) {
+                delete r;
+                pending_.clear();
+                return fail(o.line, L"the VPORT's view width is past the range of numbers (its height times its "
+                                    L"aspect ratio, groups 40 and 41)");
+            }
             v.lensLength = real(o, 42, 50);
             v.frontClip = real(o, 43);
             v.backClip = real(o, 44);
-            v.viewTwist = real(o, 51) * kPi / 180;
+            v.viewTwist = dxf::radiansOfDegrees(real(o, 51));
             v.viewMode = int(integer(o, 71));
             r->setView(v);
             rec = r;
@@ -762,6 +781,10 @@ Vector3d stableUnit(const Vector3d& v) {
     return neighbourWhere(u, [](const Vector3d& w) { return w.normal() == w; });
 }
 
+bool isFinite(const Vector3d& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 Matrix3d ocs(const Vector3d& n) {
     return Matrix3d::planeToWorld(n);
 }
@@ -781,8 +804,8 @@ template <class T, class F> T settled(T v, F writtenAndRead) {
 // An angle the file gives in degrees, in radians in [0, 2 pi), settled
 // against the writer's degrees.
 double angleOfDegrees(double degrees) {
-    return settled(normalizeAngle(degrees * kPi / 180),
-                   [](double r) { return normalizeAngle((r * 180.0 / kPi) * kPi / 180); });
+    return settled(normalizeAngle(dxf::radiansOfDegrees(degrees)),
+                   [](double r) { return normalizeAngle(dxf::radiansOfDegrees(dxf::degreesOfRadians(r))); });
 }
 
 // The point whose image by `image` is the point given, exactly where such a
@@ -943,7 +966,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         auto* e = new Point(point(o, 10));
         e->setNormal(n);
         e->thickness = real(o, 39);
-        e->ecsRotation = real(o, 50) * kPi / 180;
+        e->ecsRotation = dxf::radiansOfDegrees(real(o, 50));
         return e;
     }
     if (t == "SOLID") {
@@ -1087,8 +1110,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setTextString(str(own, 1));
         if (real(own, 40, 2.5) > 0) e->setHeight(real(own, 40, 2.5));
         if (real(own, 41, 1) > 0) e->setWidthFactor(real(own, 41, 1));
-        e->setRotation(real(own, 50) * kPi / 180);
-        e->setOblique(real(own, 51) * kPi / 180);
+        e->setRotation(dxf::radiansOfDegrees(real(own, 50)));
+        e->setOblique(dxf::radiansOfDegrees(real(own, 51)));
         e->setGenerationFlags(int(integer(own, 71)));
         e->setThickness(real(own, 39));
         e->setHorizontalMode(TextHorzMode(std::clamp<long long>(integer(own, 72), 0, 5)));
@@ -1142,11 +1165,10 @@ Entity* Builder::makeEntity(const FileObject& o) {
         const Pair* columnType = find(own, 75);
         const Pair* rotation = find(own, 50);
         if (rotation && columnType && rotation > columnType) rotation = nullptr;
-        double angle = rotation ? rotation->real * kPi / 180 : 0.0;
-        if (find(own, 11))
-            e->setDirection(stableUnit(point(own, 11).asVector()));
-        else
-            e->setRotation(std::isfinite(angle) ? angle : 0.0);
+        double angle = rotation ? dxf::radiansOfDegrees(rotation->real) : 0.0;
+        // A direction from the rotation is one that the save writes and the next read takes back as it is.
+        if (!find(own, 11)) e->setRotation(std::isfinite(angle) ? angle : 0.0);
+        e->setDirection(stableUnit(find(own, 11) ? point(own, 11).asVector() : e->direction()));
         double sp = real(own, 44, 1.0);
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(own, 73, 1));
@@ -1238,7 +1260,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         if (s.y == 0) s.y = 1;
         if (s.z == 0) s.z = 1;
         e->setScaleFactors(s);
-        e->setRotation(real(o, 50) * kPi / 180);
+        e->setRotation(dxf::radiansOfDegrees(real(o, 50)));
         std::wstring name = str(o, 2);
         later([this, name](ObjectId self) {
             ObjectId b = db_->blockId(name);
@@ -1331,8 +1353,8 @@ Entity* Builder::makeEntity(const FileObject& o) {
                             i < end && o.pairs[i].code == 73 ? o.pairs[i++].integer != 0 : true;
                         // Clockwise arcs are stored mirrored: their angles run the other way.
                         double s = ed.ccw ? 1.0 : -1.0;
-                        ed.startAngle = s * a0 * kPi / 180;
-                        ed.endAngle = s * a1 * kPi / 180;
+                        ed.startAngle = s * dxf::radiansOfDegrees(a0);
+                        ed.endAngle = s * dxf::radiansOfDegrees(a1);
                     } else {
                         ed.degree = i < end && o.pairs[i].code == 94
                                         ? int(std::clamp<long long>(o.pairs[i++].integer, 1, 25))
@@ -1372,7 +1394,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
             e->setPattern(Hatch::PatternType::predefined, L"SOLID");
         } else {
             e->setPattern(Hatch::PatternType::custom, pattern);
-            e->setPatternAngle(real(o, 52) * kPi / 180);
+            e->setPatternAngle(dxf::radiansOfDegrees(real(o, 52)));
             if (real(o, 41, 1) > 0) e->setPatternScale(real(o, 41, 1));
             e->setPatternDouble(integer(o, 77) != 0);
             // The definition lines as the file gives them (after group 78).
@@ -1456,7 +1478,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         e->setViewDirection(point(o, 16, {0, 0, 1}).asVector());
         e->setViewTarget(point(o, 17));
         if (real(o, 45, 1) > 0) e->setViewHeight(real(o, 45, 1));
-        e->setTwistAngle(real(o, 51) * kPi / 180);
+        e->setTwistAngle(dxf::radiansOfDegrees(real(o, 51)));
         e->statusFlags = int(integer(o, 90, 0x8060));
         e->styleSheet = str(o, 1);
         Handle clip = handle(o, 340);
@@ -1489,11 +1511,9 @@ Entity* Builder::makeEntity(const FileObject& o) {
     }
     if (t == "IMAGE" || t == "WIPEOUT") {
         RasterImage* e = t == "IMAGE" ? new RasterImage : new Wipeout;
-        Point3d origin = point(o, 10);
-        Vector3d u = point(o, 11, {1, 0, 0}).asVector(), v = point(o, 12, {0, 1, 0}).asVector();
-        Point3d size = point(o, 13, {1, 1, 0});
-        e->setImageSize({size.x, size.y});
-        e->setOrientation(origin, u * size.x, v * size.y);
+        PicturePlacement at = picturePlacement(o);
+        e->setImageSize(at.pixels);
+        e->setFileOrientation(at.origin, at.width, at.height);
         e->setDisplayOpt(RasterImage::kShow, false);
         e->setDisplayOpt(RasterImage::kShowUnAligned, false);
         int opts = int(integer(o, 70, 7));
@@ -1510,6 +1530,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                     {o.pairs[i].real,
                      i + 1 < o.pairs.size() && o.pairs[i + 1].code == 24 ? o.pairs[i + 1].real : 0});
         Handle def = handle(o, 340);
+        Vector2d size = at.pixels;
         if (t == "IMAGE" && def)
             later([this, def, size](ObjectId self) {
                 ObjectId id = db_->idFromHandle(def);
@@ -1519,7 +1540,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                     return;
                 if (auto* image = dynamic_cast<RasterImage*>(open)) {
                     image->setImageDefId(id);
-                    image->setImageSize({size.x, size.y});
+                    image->setImageSize(size);
                 }
                 open->close();
             });
@@ -1673,6 +1694,17 @@ Status Builder::readEntity(const FileObject& o) {
             open->close();
         }
         return Status::ok;
+    }
+    if (t == "IMAGE" || t == "WIPEOUT") {
+        // The placement is held as the vectors of the whole picture (a pixel's vector times the
+        // pixel count) and written back divided by the count: both must be numbers.
+        PicturePlacement at = picturePlacement(o);
+        Vector2d count(at.pixels.x > 0 ? at.pixels.x : 1, at.pixels.y > 0 ? at.pixels.y : 1);
+        if (!isFinite(at.width) || !isFinite(at.height) || !isFinite(at.width / count.x) ||
+            !isFinite(at.height / count.y))
+            return fail(o.line, L"the " + codec_.decode(t) +
+                                    L"'s size is past the range of numbers (its pixel vectors times its pixel "
+                                    L"counts, groups 11, 12, 13 and 23)");
     }
     Entity* e = makeEntity(o);
     if (t == "ATTRIB") {
@@ -2007,7 +2039,7 @@ SymbolTable* newTable(std::string_view name) {
 
 void Builder::readTable(const FileObject& o) {
     const Pair* p = find(o, 2);
-    std::string name(p ? p->value : std::string_view());
+    std::string name(p ? dxf::trimBlanks(p->value) : std::string_view());
     if (tables_.count(name)) return;
     SymbolTable* t = newTable(name);
     if (!t) return;
@@ -2102,7 +2134,7 @@ Status Builder::readObject(const FileObject& o) {
     std::string_view t = o.type;
     if (t == "SECTION") {
         std::string_view name =
-            !o.pairs.empty() && o.pairs[0].code == 2 ? o.pairs[0].value : std::string_view();
+            !o.pairs.empty() && o.pairs[0].code == 2 ? dxf::trimBlanks(o.pairs[0].value) : std::string_view();
         section_ = name == "HEADER"     ? Section::header
                    : name == "CLASSES"  ? Section::classes
                    : name == "TABLES"   ? Section::tables

@@ -4,6 +4,7 @@
 // header, classes, tables, blocks, entities and objects. Text is UTF-8 from
 // 2007 on and in the drawing's code page before.
 
+#include "cad/command_line.h"
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -28,6 +30,17 @@
 namespace cad {
 
 namespace {
+
+// A number that is no finite number (a computation past the range of numbers) has no form a
+// reader takes: it is written as the nearest finite number (a NaN as 0), so that every save
+// opens again, and the save says in one line how many it wrote so.
+thread_local long long nonFiniteWritten = 0;
+
+double finiteForFile(double v) {
+    if (std::isfinite(v)) return v;
+    ++nonFiniteWritten;
+    return std::isnan(v) ? 0.0 : std::copysign(std::numeric_limits<double>::max(), v);
+}
 
 // The text of a file: each group is its code and its value on two lines.
 class Out {
@@ -84,7 +97,7 @@ public:
         return *this;
     }
     Groups& r(int code, double v) {
-        g_.push_back({code, dxf::formatReal(v)});
+        g_.push_back({code, dxf::formatReal(finiteForFile(v))});
         return *this;
     }
     Groups& i(int code, long long v) {
@@ -193,7 +206,7 @@ const char* subclassMarkerOf(const std::string& type) {
 }
 
 double deg(double rad) {
-    return rad * 180.0 / kPi;
+    return dxf::degreesOfRadians(rad);
 }
 
 Point3d toOcs(const Point3d& p, const Vector3d& n) {
@@ -696,8 +709,8 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
                         else
                             g.r(11, ed.majorAxis.x).r(21, ed.majorAxis.y).r(40, ed.minorRatio);
                         double sgn = ed.ccw ? 1.0 : -1.0;
-                        g.r(50, normalizeAngle(sgn * ed.startAngle) * 180 / kPi)
-                            .r(51, normalizeAngle(sgn * ed.endAngle) * 180 / kPi)
+                        g.r(50, deg(normalizeAngle(sgn * ed.startAngle)))
+                            .r(51, deg(normalizeAngle(sgn * ed.endAngle)))
                             .i(73, ed.ccw ? 1 : 0);
                         break;
                     }
@@ -1522,8 +1535,13 @@ static const char* acadVerOf(const Database& db, int versionCode) {
 }
 
 Status writeDxfBytes(const Database& db, std::string& bytes, int versionCode) {
+    nonFiniteWritten = 0;
     Writer w(db, acadVerOf(db, versionCode));
     bytes = w.write();
+    if (nonFiniteWritten > 0)
+        reportLine(L"The save wrote " + std::to_wstring(nonFiniteWritten) +
+                   (nonFiniteWritten == 1 ? L" number that was" : L" numbers that were") +
+                   L" past the range of numbers as the nearest one within it.");
     return Status::ok;
 }
 
@@ -1589,7 +1607,7 @@ ResBuf* entGet(ObjectId id) {
 RawGroups filerToGroups(const DwgFiler& filer) {
     RawGroups out;
     auto real = [](double v) {
-        std::string s = dxf::formatReal(v);
+        std::string s = dxf::formatReal(finiteForFile(v));
         return std::wstring(s.begin(), s.end());
     };
     for (const auto& v : filer.values()) {

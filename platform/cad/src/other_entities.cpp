@@ -359,6 +359,16 @@ Status RasterImage::setOrientation(const Point3d& origin, const Vector3d& u, con
     return Status::ok;
 }
 
+void RasterImage::setFileOrientation(const Point3d& origin, const Vector3d& u, const Vector3d& v) {
+    origin_ = origin;
+    u_ = u;
+    v_ = v;
+}
+
+bool RasterImage::isPlaced() const {
+    return !u_.isZeroLength() && !v_.isZeroLength() && !u_.isParallelTo(v_);
+}
+
 void RasterImage::getOrientation(Point3d& origin, Vector3d& u, Vector3d& v) const {
     origin = origin_;
     u = u_;
@@ -396,17 +406,20 @@ namespace {
 // The ring of an image's clip boundary in the image's own coordinates. The boundary is kept in
 // pixel coordinates: the centre of the top-left pixel is the origin, y points down, so the
 // picture's corners are at -0.5 and size - 0.5; a rectangle is kept as two corners. Without a
-// boundary, the picture's outline.
+// boundary, the picture's outline. A point goes from the top-left corner by the vectors of one
+// pixel (as the file gives them), so that a pixel count near zero does not blow the ring up.
 std::vector<Point3d> clipRing(const Point3d& o, const Vector3d& u, const Vector3d& v, const Vector2d& px,
                               std::vector<Point2d> pts) {
+    if (pts.empty()) return {o + v, o + u + v, o + u, o};
     if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}, pts[0]};
-    if (pts.empty()) pts = {{-0.5, -0.5}, {px.x - 0.5, -0.5}, {px.x - 0.5, px.y - 0.5}, {-0.5, px.y - 0.5}};
+    Vector3d uPixel = u / (px.x > 0 ? px.x : 1), vPixel = v / (px.y > 0 ? px.y : 1);
     std::vector<Point3d> out;
-    for (const auto& p : pts) {
-        double fx = (p.x + 0.5) / (px.x > 0 ? px.x : 1), fy = 1.0 - (p.y + 0.5) / (px.y > 0 ? px.y : 1);
-        out.push_back(o + u * fx + v * fy);
-    }
+    for (const auto& p : pts) out.push_back(o + v + uPixel * (p.x + 0.5) - vPixel * (p.y + 0.5));
     return out;
+}
+
+bool isFinite(const Point3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 // The host's picture adjustments take whole values from 0 to 100.
@@ -417,7 +430,7 @@ int adjustment(int value) {
 } // namespace
 
 bool RasterImage::subWorldDraw(DrawContext& ctx) const {
-    if (!(displayOptions_ & kShow)) return true;
+    if (!(displayOptions_ & kShow) || !isPlaced()) return true;
     ImageLook look;
     look.brightness = adjustment(brightness);
     look.contrast = adjustment(contrast);
@@ -425,10 +438,7 @@ bool RasterImage::subWorldDraw(DrawContext& ctx) const {
     // A boundary clips with two corners (a rectangle) or three or more (a polygon).
     if (clipping && clipBoundary.size() >= 2) {
         std::vector<Point3d> ring = clipRing(origin_, u_, v_, pixels_, clipBoundary);
-        bool finite = std::all_of(ring.begin(), ring.end(), [](const Point3d& p) {
-            return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-        });
-        if (finite && ring.size() >= 3) {
+        if (std::all_of(ring.begin(), ring.end(), isFinite) && ring.size() >= 3) {
             look.clip = std::move(ring);
             look.clipInverted = clipInverted;
         }
@@ -488,18 +498,23 @@ std::vector<Point3d> Wipeout::boundaryPolygon() const {
     return clipRing(o, u, v, imageSize(), clipBoundary);
 }
 
+// A boundary some point of which lies past the range of numbers (a clip point far out, by the
+// vectors of a pixel) has no extents and is not drawn.
 Status Wipeout::subGetGeomExtents(Extents3d& ext) const {
     ext = Extents3d();
-    ext.addPoints(boundaryPolygon());
+    std::vector<Point3d> ring = boundaryPolygon();
+    if (std::all_of(ring.begin(), ring.end(), isFinite)) ext.addPoints(ring);
     return ext.isEmpty() ? Status::notApplicable : Status::ok;
 }
 
 bool Wipeout::subWorldDraw(DrawContext& ctx) const {
+    std::vector<Point3d> ring = boundaryPolygon();
+    if (!isPlaced() || !std::all_of(ring.begin(), ring.end(), isFinite)) return true;
     // A wipeout covers what lies below with the background: a filled white polygon.
     DrawTraits saved = ctx.traits();
     ctx.setTrueColor(Color::fromRgb(255, 255, 255));
     ctx.setFillType(true);
-    ctx.polygon(boundaryPolygon());
+    ctx.polygon(ring);
     ctx.setFillType(saved.filled);
     ctx.setTrueColor(saved.color);
     return true;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -180,7 +181,9 @@ struct SpatialIndex::Impl : DatabaseReactor {
         else noteDefinitionChange(o);
     }
 
-    // The item's box: what the entity draws, as a view culls by it.
+    // The item's box: what the entity draws, as a view culls by it; none when its extents are
+    // not numbers (it is then found as the entities without extents are). Infinite sides are
+    // kept: they reach the grid's edge.
     void measure(const Entity* e, Item& it) {
         Extents3d x;
         const BoxKind kind = drawnBox(*e, x);
@@ -188,8 +191,16 @@ struct SpatialIndex::Impl : DatabaseReactor {
         it.cut = kind == BoxKind::cut;
         it.hasBox = !x.isEmpty();
         if (it.hasBox) it.box = {x.minPoint().x, x.minPoint().y, x.maxPoint().x, x.maxPoint().y};
+        if (std::isnan(it.box.x0) || std::isnan(it.box.y0) || std::isnan(it.box.x1) || std::isnan(it.box.y1))
+            it.hasBox = false;
         // A box measured short is kept no longer than this query.
         if (it.cut) remeasure.push_back(it.id);
+    }
+
+    // The cells of a level across a span, bounded before it is taken as a number.
+    static int cellCount(double span, double cell) {
+        double n = std::ceil(span / cell) + 1;
+        return n >= 1 ? int(std::min(n, 4096.0)) : 1;
     }
 
     int cx(double x) const { return levels[0].cx(x, ox); }
@@ -220,26 +231,44 @@ struct SpatialIndex::Impl : DatabaseReactor {
             auto* e = peekAs<Entity>(id);
             it.live = e && !e->isErased();
             if (it.live) measure(e, it);
+            // The grid spans the finite sides of the boxes; an infinite side lands on its edge.
             if (it.hasBox) {
-                all.x0 = std::min(all.x0, it.box.x0);
-                all.y0 = std::min(all.y0, it.box.y0);
-                all.x1 = std::max(all.x1, it.box.x1);
-                all.y1 = std::max(all.y1, it.box.y1);
+                auto widen = [](double& low, double& high, double a, double b) {
+                    for (double v : {a, b})
+                        if (std::isfinite(v)) {
+                            low = std::min(low, v);
+                            high = std::max(high, v);
+                        }
+                };
+                widen(all.x0, all.x1, it.box.x0, it.box.x1);
+                widen(all.y0, all.y1, it.box.y0, it.box.y1);
             }
             byId[id] = std::uint32_t(items.size());
             items.push_back(it);
         }
-        if (all.x0 > all.x1) all = {0, 0, 1, 1};
-        double w = std::max(all.x1 - all.x0, 1e-9), h = std::max(all.y1 - all.y0, 1e-9);
+        if (all.x0 > all.x1) {
+            all.x0 = 0;
+            all.x1 = 1;
+        }
+        if (all.y0 > all.y1) {
+            all.y0 = 0;
+            all.y1 = 1;
+        }
+        // A span wider than the largest number (from -1e308 to 1e308) is taken as that number.
+        auto span = [](double low, double high) {
+            double d = high - low;
+            return std::isfinite(d) ? std::max(d, 1e-9) : std::numeric_limits<double>::max();
+        };
+        double w = span(all.x0, all.x1), h = span(all.y0, all.y1);
         double n = std::max<double>(1.0, double(items.size()));
-        cell = std::max(std::sqrt(w * h / n) * 2.0, std::max(w, h) / 4096.0);
+        cell = std::max(std::sqrt(w) * std::sqrt(h / n) * 2.0, std::max(w, h) / 4096.0);
         ox = all.x0;
         oy = all.y0;
         for (double c = cell;; c *= 4) {
             Level lv;
             lv.cell = c;
-            lv.nx = std::clamp(int(std::ceil(w / c)) + 1, 1, 4096);
-            lv.ny = std::clamp(int(std::ceil(h / c)) + 1, 1, 4096);
+            lv.nx = cellCount(w, c);
+            lv.ny = cellCount(h, c);
             lv.cells.assign(std::size_t(lv.nx) * std::size_t(lv.ny), {});
             levels.push_back(std::move(lv));
             if (levels.back().nx <= 2 && levels.back().ny <= 2) break;
