@@ -2,8 +2,11 @@
 // depth (with and without transparency, plain and interlaced) and JPEGs of every colour space
 // the reader takes (grey, RGB, YCbCr, CMYK and YCCK, with and without Adobe's marker),
 // baseline and progressive, Huffman and arithmetic coded, with and without subsampling and
-// restart markers. Each file is prefixed by the byte that chooses the size it is shown at.
+// restart markers (the JPEGs made by the tests' encoder). Each file is prefixed by the byte
+// that chooses the size it is shown at.
 // usage: picture_seeds DIR
+
+#include "support/large_picture.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -110,41 +113,23 @@ struct JpegKind {
 };
 
 std::string jpeg(int width, int height, const JpegKind& k) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = k.input == JCS_GRAYSCALE ? 1 : k.input == JCS_CMYK ? 4 : 3;
-    c.in_color_space = k.input;
-    jpeg_set_defaults(&c);
-    jpeg_set_colorspace(&c, k.stored);
-    c.write_Adobe_marker = k.adobe ? TRUE : FALSE;
-    jpeg_set_quality(&c, 80, TRUE);
-    if (k.progressive) jpeg_simple_progression(&c);
-    c.arith_code = k.arithmetic ? TRUE : FALSE;
-    c.restart_in_rows = k.restartRows;
-    for (int i = 0; i < c.num_components; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = (i == 0 && k.subsampled) ? 2 : 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(width) * std::size_t(c.input_components));
-    while (c.next_scanline < c.image_height) {
-        const int y = int(c.next_scanline);
-        for (int x = 0; x < width; ++x)
-            for (int ch = 0; ch < c.input_components; ++ch)
-                row[std::size_t(x * c.input_components + ch)] = JSAMPLE(sample(x, y, ch, 255));
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    const int components = k.input == JCS_GRAYSCALE ? 1 : k.input == JCS_CMYK ? 4 : 3;
+    return testsupport::encodedJpeg(
+        width, height, components, k.input, 80, k.progressive,
+        [&](jpeg_compress_struct& c) {
+            jpeg_set_colorspace(&c, k.stored);
+            c.write_Adobe_marker = k.adobe ? TRUE : FALSE;
+            c.arith_code = k.arithmetic ? TRUE : FALSE;
+            c.restart_in_rows = k.restartRows;
+            for (int i = 0; i < c.num_components; ++i)
+                c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor =
+                    (i == 0 && k.subsampled) ? 2 : 1;
+        },
+        [&](int y, std::vector<unsigned char>& row) {
+            for (int x = 0; x < width; ++x)
+                for (int ch = 0; ch < components; ++ch)
+                    row[std::size_t(x * components + ch)] = static_cast<unsigned char>(sample(x, y, ch, 255));
+        });
 }
 
 } // namespace

@@ -69,8 +69,9 @@ for ver in ["R12", "R2000", "R2018"]:
 PY
         if [ "$target" = drawing_plot ]; then /usr/bin/python3 "$root/fuzz/target_seeds.py" "$target" "$corpus" "$root"; fi
     elif [ "$target" = picture ]; then
-        # PNGs and JPEGs of every kind, made with libpng and libjpeg.
-        clang++ -std=c++20 -O1 "$root/fuzz/picture_seeds.cpp" -lpng -ljpeg -o "$build/picture/picture_seeds"
+        # PNGs and JPEGs of every kind, made with libpng and libjpeg (the JPEGs by the tests' encoder).
+        clang++ -std=c++20 -O1 -I"$root/tests" "$root/fuzz/picture_seeds.cpp" -lpng -ljpeg -lz \
+            -o "$build/picture/picture_seeds"
         mkdir -p "$corpus"
         "$build/picture/picture_seeds" "$corpus"
     else

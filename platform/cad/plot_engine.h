@@ -58,7 +58,9 @@
 //   The device "None" cannot plot.
 //   Paper "NAME" is not offered by "DEVICE"; nothing was plotted.
 //   The plot area is empty. Nothing was plotted.
-//   Cannot write the plot file "PATH"; nothing was plotted.
+//   Cannot write the plot file "PATH": REASON; nothing was plotted.
+//     (REASON from the system's answer: another program holds it open, the file "C:\Out"
+//     stands where a folder should be, the folder "C:\Out" does not exist, ...)
 // A file that is written is recorded as
 //   plotted "PATH" with "DEVICE" on paper "LOCAL NAME" (W x H mm)
 // and a printer's job, with the way the sheet lies once the plot rotation is applied, as

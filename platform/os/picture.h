@@ -13,7 +13,9 @@
 // kMaxPicturePixels pixels or more than kMaxPictureBytes bytes of pixel data (what the
 // decoder would inflate or decode), and taken as damaged when its file is too short to hold
 // the pixel data it states. A JPEG's decoding stops where its data ends: a baseline one cut
-// short gives the rows its data holds (the rest transparent), a progressive one is refused.
+// short gives the rows its data holds (the rest transparent), a progressive one is refused
+// when its data ends more than two rows of blocks before a scan does, else decoded whole. A
+// picture decodes, is refused, cut short or damaged alike at every size it is asked for.
 
 #include <cstdint>
 #include <string>
@@ -41,8 +43,12 @@ struct PictureData {
     int fileWidth = 0, fileHeight = 0;     // the size the file states
     std::vector<std::uint32_t> pixels;
     // The file's data ended before its last rows: the rows it holds are given, those below
-    // them are transparent.
+    // them are transparent (a progressive JPEG: every row, without what its data lacks).
     bool cutShort = false;
+    // The decoder went past data it does not take as written (a JPEG's bytes out of place, bad
+    // codes, data that ends early; cutShort is such a case): the pixels are its best reading,
+    // and the file is no picture to carry into another file as it is.
+    bool damaged = false;
 };
 
 enum class PictureResult {

@@ -672,9 +672,9 @@ TEST(DxfLossless, EveryDrawingOfTheTestsSavesWholeAndStable) {
 namespace {
 
 // A drawing of version 2013 from its sections' groups ("CODE VALUE" lines).
-std::string drawingOf(const std::string& sections) {
-    return dxfFrom("0 SECTION\n2 HEADER\n9 $ACADVER\n1 AC1027\n9 $HANDSEED\n5 200\n0 ENDSEC\n" + sections +
-                   "0 EOF\n");
+std::string drawingOf(const std::string& sections, const std::string& header = "") {
+    return dxfFrom("0 SECTION\n2 HEADER\n9 $ACADVER\n1 AC1027\n9 $HANDSEED\n5 200\n" + header + "0 ENDSEC\n" +
+                   sections + "0 EOF\n");
 }
 
 std::string section(const std::string& name, const std::string& groups) {
@@ -1031,23 +1031,25 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
 )")),
          {"\r\n332\r\n61\r\n333\r\n62\r\n334\r\n63\r\n361\r\n60\r\n", "\r\n  0\r\nSUN\r\n  5\r\n60\r\n"}},
         {"numbers beside tabs in an entity and an object kept as groups",
-         drawingOf(section("ENTITIES", "0 ZZ_MARK\n5 30\n100 AcDbEntity\n8 0\n100 ZzMark\n70 \t5\n40 2.5\t\n") +
-                   section("OBJECTS", namedObjects("3 ZZ\n350 50\n") +
-                                          "0 ZZ_THING\n5 50\n330 C\n100 ZzThing\n90 \t7 \n")),
+         drawingOf(
+             section("ENTITIES", "0 ZZ_MARK\n5 30\n100 AcDbEntity\n8 0\n100 ZzMark\n70 \t5\n40 2.5\t\n") +
+             section("OBJECTS",
+                     namedObjects("3 ZZ\n350 50\n") + "0 ZZ_THING\n5 50\n330 C\n100 ZzThing\n90 \t7 \n")),
          {"\r\n 70\r\n5\r\n 40\r\n2.5\r\n", "\r\n 90\r\n7\r\n"}},
         {"hatch loops without their vertex count, and an empty one before an edge loop",
-         drawingOf(section("ENTITIES",
-                           hatchOfLoops("30", 2,
-                                        "92 2\n72 0\n73 1\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n10 0.0\n20 1.0\n97 0\n"
-                                        "92 2\n72 0\n73 1\n93 4\n10 5.0\n20 5.0\n10 6.0\n20 5.0\n10 6.0\n20 6.0\n"
-                                        "10 5.0\n20 6.0\n97 0\n") +
-                               hatchOfLoops("31", 2,
-                                            "92 2\n72 0\n73 1\n93 0\n97 0\n"
-                                            "92 1\n93 1\n72 1\n10 0.0\n20 0.0\n11 1.0\n21 1.0\n97 0\n") +
-                               hatchOfLoops("32", 2,
-                                            "92 2\n72 0\n73 1\n93 5\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n97 0\n"
-                                            "92 2\n72 0\n73 1\n93 3\n10 5.0\n20 5.0\n10 6.0\n20 5.0\n10 6.0\n"
-                                            "20 6.0\n97 0\n"))),
+         drawingOf(
+             section("ENTITIES",
+                     hatchOfLoops("30", 2,
+                                  "92 2\n72 0\n73 1\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n10 0.0\n20 1.0\n97 0\n"
+                                  "92 2\n72 0\n73 1\n93 4\n10 5.0\n20 5.0\n10 6.0\n20 5.0\n10 6.0\n20 6.0\n"
+                                  "10 5.0\n20 6.0\n97 0\n") +
+                         hatchOfLoops("31", 2,
+                                      "92 2\n72 0\n73 1\n93 0\n97 0\n"
+                                      "92 1\n93 1\n72 1\n10 0.0\n20 0.0\n11 1.0\n21 1.0\n97 0\n") +
+                         hatchOfLoops("32", 2,
+                                      "92 2\n72 0\n73 1\n93 5\n10 0.0\n20 0.0\n10 1.0\n20 0.0\n97 0\n"
+                                      "92 2\n72 0\n73 1\n93 3\n10 5.0\n20 5.0\n10 6.0\n20 5.0\n10 6.0\n"
+                                      "20 6.0\n97 0\n"))),
          {},
          [](Database& db) {
              EXPECT_EQ(loopSizes(db, 0x30), (std::vector<std::size_t>{3, 4}));
@@ -1059,7 +1061,8 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
                    section("OBJECTS", namedObjects("3 ACAD_LAYOUT\n350 1D\n3 ACAD_LAYOUT\n350 1A\n") +
                                           dictionaryOf("1D", "") +
                                           dictionaryOf("1A", "3 Layout1\n350 1E\n3 Model\n350 22\n") +
-                                          layoutObject("22", "Model", 0, "1F") + layoutObject("1E", "Layout1", 1))),
+                                          layoutObject("22", "Model", 0, "1F") +
+                                          layoutObject("1E", "Layout1", 1))),
          {"\r\n  3\r\nACAD_LAYOUT\r\n350\r\n1D\r\n  3\r\nACAD_LAYOUT\r\n350\r\n1A\r\n"},
          [](Database& db) {
              EXPECT_TRUE(db.findLayoutNamed(L"Model").isValid());
@@ -1067,9 +1070,10 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
              EXPECT_EQ(db.layoutIds().size(), 2u);
          }},
         {"a multiline text's defined height 0 before an embedded one",
-         drawingOf(section("ENTITIES", "0 MTEXT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbMText\n10 0.0\n20 0.0\n30 0.0\n"
-                                       "40 2.5\n41 10.0\n71 1\n1 A\n46 0.0\n101 Embedded Object\n70 1\n10 1.0\n"
-                                       "20 0.0\n30 0.0\n11 0.0\n21 0.0\n31 0.0\n40 10.0\n41 5.0\n71 0\n")),
+         drawingOf(section("ENTITIES",
+                           "0 MTEXT\n5 30\n100 AcDbEntity\n8 0\n100 AcDbMText\n10 0.0\n20 0.0\n30 0.0\n"
+                           "40 2.5\n41 10.0\n71 1\n1 A\n46 0.0\n101 Embedded Object\n70 1\n10 1.0\n"
+                           "20 0.0\n30 0.0\n11 0.0\n21 0.0\n31 0.0\n40 10.0\n41 5.0\n71 0\n")),
          {"\r\n 46\r\n0.0\r\n101\r\nEmbedded Object\r\n"},
          [](Database& db) {
              auto texts = entitiesOf<MText>(db, db.modelSpaceId());
@@ -1080,22 +1084,42 @@ TEST(DxfLossless, DrawingsThatOnceChangedFromSaveToSave) {
          drawingOf(section("TABLES", kSpaceRecords) +
                    section("OBJECTS", namedObjects("3 ACAD_LAYOUT\n350 1A\n") +
                                           dictionaryOf("1A", "3 Layout1\n350 22\n3 Model\n350 1E\n") +
-                                          layoutObject("22", "Model", 1, "1B") + layoutObject("1E", "Model", 0, "1F"))),
+                                          layoutObject("22", "Model", 1, "1B") +
+                                          layoutObject("1E", "Model", 0, "1F"))),
          {"\r\n  9\r\n$TILEMODE\r\n 70\r\n1\r\n"},
          [](Database& db) {
              EXPECT_EQ(db.tilemode(), 1);
              EXPECT_EQ(db.currentLayoutId(), db.idFromHandle(0x1E));
          }},
+        {"two layouts of the name CTAB gives, TILEMODE 0: the paper-space one",
+         drawingOf(section("TABLES", kSpaceRecords) +
+                       section("OBJECTS", namedObjects("3 ACAD_LAYOUT\n350 1A\n") +
+                                              dictionaryOf("1A", "3 Plan\n350 22\n3 Plan\n350 1E\n") +
+                                              layoutObject("22", "Plan", 1, "1B") +
+                                              layoutObject("1E", "Plan", 0, "1F")),
+                   "9 $CTAB\n1 Plan\n9 $TILEMODE\n70 0\n"),
+         {"\r\n  9\r\n$TILEMODE\r\n 70\r\n0\r\n", "\r\n  9\r\n$CTAB\r\n  1\r\nPlan\r\n"},
+         [](Database& db) {
+             EXPECT_EQ(db.tilemode(), 0);
+             EXPECT_EQ(db.currentLayoutId(), db.idFromHandle(0x22));
+             auto* layout = dynamic_cast<Layout*>(db.peek(db.currentLayoutId()));
+             ASSERT_NE(layout, nullptr);
+             EXPECT_FALSE(layout->isModelLayout());
+             EXPECT_EQ(layout->getLayoutName(), L"Plan");
+         }},
         {"a program's text in a drawing that spells its standard style in capitals",
          drawingOf(section("TABLES", kUpperStyles)),
          {"\r\n  7\r\nSTANDARD\r\n"},
          nullptr,
-         [](Database& db) { append(db, new Text({1, 2, 0}, L"new", {}, 2.5, 0)); }},
+         [](Database& db) {
+             append(db, new Text({1, 2, 0}, L"new", {}, 2.5, 0));
+         }},
         {"classes of objects (281 0) and of entities (281 1) that entities of the file name",
          drawingOf(section("CLASSES", "0 CLASS\n1 ZZ_OBJ\n2 ZzObj\n3 ZzApp\n90 0\n280 0\n281 0\n"
                                       "0 CLASS\n1 ZZ_ENT\n2 ZzEnt\n3 ZzApp\n90 0\n280 0\n281 1\n") +
-                   section("ENTITIES", "0 ZZ_OBJ\n5 30\n100 AcDbEntity\n8 0\n100 ZzObj\n10 1.0\n20 2.0\n30 0.0\n"
-                                       "0 ZZ_ENT\n5 31\n100 AcDbEntity\n8 0\n100 ZzEnt\n10 1.0\n20 2.0\n30 0.0\n")),
+                   section("ENTITIES",
+                           "0 ZZ_OBJ\n5 30\n100 AcDbEntity\n8 0\n100 ZzObj\n10 1.0\n20 2.0\n30 0.0\n"
+                           "0 ZZ_ENT\n5 31\n100 AcDbEntity\n8 0\n100 ZzEnt\n10 1.0\n20 2.0\n30 0.0\n")),
          {"\r\n  1\r\nZZ_OBJ\r\n  2\r\nZzObj\r\n  3\r\nZzApp\r\n 90\r\n0\r\n280\r\n0\r\n281\r\n0\r\n",
           "\r\n  1\r\nZZ_ENT\r\n  2\r\nZzEnt\r\n  3\r\nZzApp\r\n 90\r\n0\r\n280\r\n0\r\n281\r\n1\r\n"},
          [](Database& db) {

@@ -308,12 +308,15 @@ TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
     EXPECT_EQ(WEXITSTATUS(rc), 3) << read("err.txt");
     EXPECT_EQ(read("err.txt"),
               "cadhost: nothing was plotted to \"C:\\blocked\\a.pdf\": Cannot write the plot file "
-              "\"C:\\blocked\\a.pdf\"; nothing was plotted.\n"
+              "\"C:\\blocked\\a.pdf\": the file \"C:\\blocked\" stands where a folder should be; nothing was "
+              "plotted.\n"
               "cadhost: nothing was plotted to \"C:\\blocked\\c.pdf\": Cannot write the plot file "
-              "\"C:\\blocked\\c.pdf\"; nothing was plotted.\n");
-    EXPECT_TRUE(inOrder(read("log.txt"),
-                        {"Cannot write the plot file \"C:\\blocked\\a.pdf\"; nothing was plotted.",
-                         "Cannot write the plot file \"C:\\blocked\\c.pdf\"; nothing was plotted."}));
+              "\"C:\\blocked\\c.pdf\": the file \"C:\\blocked\" stands where a folder should be; nothing was "
+              "plotted.\n");
+    EXPECT_TRUE(inOrder(read("log.txt"), {"Cannot write the plot file \"C:\\blocked\\a.pdf\": the file \"C:\\blocked\" "
+                                          "stands where a folder should be; nothing was plotted.",
+                                          "Cannot write the plot file \"C:\\blocked\\c.pdf\": the file \"C:\\blocked\" "
+                                          "stands where a folder should be; nothing was plotted."}));
     EXPECT_EQ(read("sandbox/C/b.pdf").rfind("%PDF-", 0), 0u);
 }
 

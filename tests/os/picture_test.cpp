@@ -11,6 +11,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +256,66 @@ TEST(Picture, OneRowPicturesAreReducedAlongTheirLength) {
     ASSERT_EQ(os::decodePicture(twoRows, 100, 100, p), os::PictureResult::ok);
     EXPECT_LE(std::size_t(p.width) * std::size_t(p.height), 16u * 100u * 100u);
     EXPECT_GE(p.width, 100);
+}
+
+// What a decode says of a picture: whether it decodes, is cut short, is damaged. It is the same
+// at every size the picture is asked for, so that a picture shown on two sheets plots on both
+// or on neither. The damaged inputs the picture target of the fuzzing found (byte 0 chose the
+// size, the rest is the picture) are kept in fuzz/findings/picture; besides them, a progressive
+// JPEG whose last scan lacks its end, one with bytes out of place before its scan, and a
+// sound one.
+TEST(Picture, DamagedJpegsDecodeAlikeAtEverySize) {
+    struct Outcome {
+        os::PictureResult result = os::PictureResult::ok;
+        bool cutShort = false, damaged = false;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto outcome = [](const std::string& bytes, int w, int h) {
+        os::PictureData p;
+        os::PictureResult r = os::decodePicture(bytes, w, h, p);
+        return Outcome{r, p.cutShort, p.damaged};
+    };
+    struct Case {
+        std::string name, bytes;
+        std::optional<Outcome> expected; // none: whatever it is at one pixel
+    };
+    std::vector<Case> cases;
+    const std::string folder = std::string(LUMETA_SOURCE_DIR) + "/fuzz/findings/picture";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(input.empty()) << entry.path();
+        cases.push_back({entry.path().filename().string(), input.substr(1), std::nullopt});
+    }
+    ASSERT_GE(cases.size(), 10u);
+    auto noise = [](int x, int y) { return std::uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFFu; };
+    const std::string progressive = testsupport::rgbJpeg(64, 64, noise, 90, true);
+    cases.push_back({"progressive, its last scan without its end",
+                     progressive.substr(0, progressive.size() - 40),
+                     Outcome{os::PictureResult::ok, true, true}});
+    std::string outOfPlace = testsupport::rgbJpeg(64, 64, noise);
+    outOfPlace.insert(outOfPlace.find("\xFF\xDA"), "\x01\x02\x03");
+    cases.push_back({"bytes before the scan", outOfPlace, Outcome{os::PictureResult::ok, false, true}});
+    cases.push_back(
+        {"sound", testsupport::rgbJpeg(64, 64, noise), Outcome{os::PictureResult::ok, false, false}});
+    const int sides[] = {1, 3, 16, 100, 700};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome first = outcome(c.bytes, 1, 1);
+        if (c.expected) {
+            EXPECT_TRUE(first == *c.expected) << int(first.result) << first.cutShort << first.damaged;
+        }
+        if (first.cutShort) {
+            EXPECT_TRUE(first.damaged);
+        }
+        for (int w : sides)
+            for (int h : sides) {
+                const Outcome o = outcome(c.bytes, w, h);
+                EXPECT_TRUE(o == first)
+                    << w << " x " << h << ": " << int(o.result) << o.cutShort << o.damaged
+                    << ", at 1 x 1: " << int(first.result) << first.cutShort << first.damaged;
+            }
+    }
 }
 
 TEST(Picture, CmykAndProgressiveJpegsDecode) {

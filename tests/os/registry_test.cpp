@@ -3,6 +3,7 @@
 #include "os/registry.h"
 #include "os/shell.h"
 #include "sandbox.h"
+#include "support/child_body.h"
 
 #include <filesystem>
 
@@ -186,8 +187,8 @@ TEST_F(RegistryTest, TheRegistrySurvivesARestartOfTheProcessState) {
 
 // Runs in a second process started by the test below: reads what the first wrote and
 // answers with a value of its own.
-TEST(RegistryChild, ReadsAndWrites) {
-    if (os::initFromProcessEnvironment() != Status::ok) GTEST_SKIP() << "only runs as a child process";
+CHILD_BODY(RegistryChild, ReadsAndWrites) {
+    ASSERT_EQ(os::initFromProcessEnvironment(), Status::ok);
     RegKey k;
     ASSERT_EQ(os::regOpenKey(RegRoot::localMachine, L"SOFTWARE\\Shared", RegAccess::write, k), Status::ok);
     RegValue v;

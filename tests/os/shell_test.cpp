@@ -3,6 +3,7 @@
 #include "os/file_system.h"
 #include "os/shell.h"
 #include "sandbox.h"
+#include "support/child_body.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -64,8 +65,8 @@ TEST_F(ShellTest, StartingARegisteredProgramAndWaitingForIt) {
 }
 
 // Runs in a child process: writes its arguments (one a line) and its working folder.
-TEST(ShellChild, EchoesItsArguments) {
-    if (os::initFromProcessEnvironment() != Status::ok) GTEST_SKIP() << "only runs as a child process";
+CHILD_BODY(ShellChild, EchoesItsArguments) {
+    ASSERT_EQ(os::initFromProcessEnvironment(), Status::ok);
     std::ifstream cmd("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(cmd)), {});
     std::string lines;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <sstream>
 
 using namespace cad;
 
@@ -22,12 +23,12 @@ namespace {
 const std::wstring kA1 = L"P_(841.00_x_594.00_MM)";
 const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
 
-// How many times the command line shows a text.
-int timesSaid(const std::wstring& text) {
-    int n = 0;
-    const std::wstring all = commandLineText();
-    for (std::size_t at = 0; (at = all.find(text, at)) != std::wstring::npos; at += text.size()) ++n;
-    return n;
+using plottest::timesSaid;
+
+// A photograph-like picture of 320 rows: noise over red above, blue below (0xRRGGBB at x, y).
+std::uint32_t photoColour(int x, int y) {
+    std::uint32_t n = (std::uint32_t(x) * 2654435761u ^ std::uint32_t(y) * 40503u) >> 26;
+    return y < 160 ? 0xD00000u + (n << 8) + n : 0x0000D0u + (n << 16) + (n << 8);
 }
 
 // A picture of one colour (0xRRGGBB), w x h pixels.
@@ -373,12 +374,7 @@ TEST_F(PlotPictures, AJpegCutShortPlotsTheRowsItHolds) {
 // the JPEG, and shows the picture the right way up.
 TEST_F(PlotPictures, JpegPicturesGoIntoAPdfAsJpegData) {
     ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
-    // A photograph-like picture: noise over red above, blue below.
-    auto colour = [](int x, int y) -> std::uint32_t {
-        std::uint32_t n = (std::uint32_t(x) * 2654435761u ^ std::uint32_t(y) * 40503u) >> 26;
-        return y < 160 ? 0xD00000u + (n << 8) + n : 0x0000D0u + (n << 16) + (n << 8);
-    };
-    const std::string photo = testsupport::rgbJpeg(480, 320, colour, 90);
+    const std::string photo = testsupport::rgbJpeg(480, 320, photoColour, 90);
     ASSERT_EQ(os::writeFile(L"C:\\Pictures\\photo.jpg", photo), os::Status::ok);
     ASSERT_EQ(os::writeFile(L"C:\\Pictures\\thumb.jpg", photo), os::Status::ok);
     // 200 mm shows 2,362 pixels at 300 dpi: the whole picture; 10 mm shows 118: reduced.
@@ -420,6 +416,135 @@ TEST_F(PlotPictures, JpegPicturesGoIntoAPdfAsJpegData) {
     EXPECT_TRUE(reddish(page(505, 108))) << std::hex << page(505, 108);
     EXPECT_TRUE(bluish(page(505, 102))) << std::hex << page(505, 102);
     EXPECT_TRUE(plottest::isRed(page(700, 150))) << std::hex << page(700, 150);
+}
+
+// What a PDF holds, read from outside: qpdf's check (exit status and every line it says) and
+// its pictures as pdfimages lists them (width, height, encoding and object of each, once however
+// often the page shows it).
+struct PdfPictures {
+    int checkStatus = -1;
+    std::string check, list; // what qpdf and pdfimages said
+    struct Image {
+        int width = 0, height = 0;
+        std::string encoding;
+        int object = 0;
+    };
+    std::vector<Image> images;
+    int count(int width, int height, const std::string& encoding) const {
+        int n = 0;
+        for (const Image& i : images) n += i.width == width && i.height == height && i.encoding == encoding;
+        return n;
+    }
+};
+
+PdfPictures readPdfPictures(const std::string& pdf) {
+    PdfPictures r;
+    r.check = runCommand("qpdf --check '" + pdf + "' 2>&1", &r.checkStatus);
+    r.list = runCommand("pdfimages -list '" + pdf + "' 2>&1");
+    std::istringstream list(r.list);
+    std::string line;
+    // page num type width height color comp bpc enc interp object ...
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string page, num, type, color, comp, bpc, interpolated;
+        PdfPictures::Image i;
+        if (fields >> page >> num >> type >> i.width >> i.height >> color >> comp >> bpc >> i.encoding >>
+                interpolated >> i.object &&
+            type == "image" && std::none_of(r.images.begin(), r.images.end(), [&](const auto& seen) {
+                return seen.object == i.object;
+            }))
+            r.images.push_back(i);
+    }
+    return r;
+}
+
+// Pictures go into a PDF as they are: a lossless picture stays lossless, whatever else on the
+// sheet is adjusted (its faded copy too); a JPEG goes as its own bytes only when it decodes clean
+// and is shown as it is (one shown with brightness set, or cut short, goes as its pixels encoded
+// again, the one cut short said once); a picture shown at two sizes is named once among the
+// page's pictures. qpdf checks the file without a warning, and it shows what the PNG device shows.
+TEST_F(PlotPictures, PicturesGoIntoAPdfAsTheyAre) {
+    ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
+    const std::string stripes = testsupport::stripedPng(200, 200, 20, 0xFF0000, 0x0000FF);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\stripes.png", stripes), os::Status::ok);
+    const std::string photo = testsupport::rgbJpeg(480, 320, photoColour, 90);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\photo.jpg", photo), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\bright.jpg", photo), os::Status::ok);
+    // A progressive JPEG whose last scan lacks its end: decoded, it is cut short.
+    const std::string progressive = testsupport::rgbJpeg(240, 160, photoColour, 90, true);
+    const std::string cut = progressive.substr(0, progressive.size() - 60);
+    os::PictureData decoded;
+    ASSERT_EQ(os::decodePicture(cut, 240, 160, decoded), os::PictureResult::ok);
+    ASSERT_TRUE(decoded.cutShort);
+    ASSERT_EQ(os::writeFile(L"C:\\Pictures\\cut.jpg", cut), os::Status::ok);
+
+    struct Shown {
+        const wchar_t* file;
+        double x, y, side;
+        int brightness, fade;
+    } shown[] = {
+        {L"C:\\Pictures\\stripes.png", 20, 60, 100, 50, 0},
+        {L"C:\\Pictures\\stripes.png", 260, 60, 50, 50, 0},
+        {L"C:\\Pictures\\stripes.png", 140, 60, 100, 50, 50},
+        {L"C:\\Pictures\\photo.jpg", 340, 60, 150, 50, 0},
+        {L"C:\\Pictures\\bright.jpg", 340, 300, 150, 70, 0},
+        {L"C:\\Pictures\\cut.jpg", 520, 60, 150, 50, 0},
+    };
+    for (const Shown& p : shown)
+        image(p.file, Point3d(p.x, p.y, 0), p.side, [&](RasterImage& img) {
+            img.brightness = p.brightness;
+            img.fade = p.fade;
+        });
+    clearCommandLineText();
+    const std::string pdf = plotPdf(L"as_they_are.pdf");
+    const std::wstring said = commandLineText();
+    auto png = plotPng(L"as_they_are.png");
+    ASSERT_TRUE(png->ok());
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty()) << os::toUtf8(said);
+
+    const PdfPictures read = readPdfPictures(pdf);
+    EXPECT_EQ(read.checkStatus, 0) << read.check;
+    EXPECT_EQ(read.check.find("WARNING"), std::string::npos) << read.check;
+    // The stripes, plain and faded: never JPEG; the faded copy is a picture of its own.
+    int stripesShown = 0;
+    for (const PdfPictures::Image& i : read.images)
+        if (i.width == 200 && i.height == 200) {
+            ++stripesShown;
+            EXPECT_NE(i.encoding, "jpeg");
+        }
+    EXPECT_EQ(stripesShown, 2) << read.list;
+    // The photograph as its own bytes once (shown as it is); with brightness set, encoded again.
+    EXPECT_EQ(read.count(480, 320, "jpeg"), 2);
+    std::size_t raw = 0;
+    for (std::size_t at = 0; (at = bytes.find(photo, at)) != std::string::npos; at += photo.size()) ++raw;
+    EXPECT_EQ(raw, 1u);
+    // The picture cut short: its pixels encoded again, said once.
+    EXPECT_EQ(bytes.find(cut), std::string::npos);
+    EXPECT_EQ(read.count(240, 160, "jpeg"), 1);
+    EXPECT_EQ(
+        timesSaid(L"The picture \"C:\\Pictures\\cut.jpg\" ends before its last rows; the rows it holds are "
+                  L"plotted."),
+        2) // once by each plot
+        << os::toUtf8(commandLineText());
+    EXPECT_EQ(timesSaid(L"The picture"), 2);
+
+    // What the PDF shows at a pixel a millimetre is what the PNG device shows.
+    runCommand("pdftoppm -r 25.4 -png -singlefile '" + pdf + "' '" + pdf + "' 2>&1");
+    plottest::Picture rendered(pdf + ".png");
+    ASSERT_TRUE(rendered.ok());
+    for (const Shown& p : shown)
+        for (double fx : {0.25, 0.55, 0.85})
+            for (double fy : {0.2, 0.75}) {
+                const double x = p.x + fx * p.side, y = p.y + fy * p.side;
+                const unsigned fromPdf = rendered.pixel(int(std::lround(x)), int(std::lround(594 - y)));
+                const unsigned fromPng = at(*png, x, y);
+                for (int shift : {0, 8, 16})
+                    EXPECT_NEAR(int((fromPdf >> shift) & 255), int((fromPng >> shift) & 255), 40)
+                        << os::toUtf8(p.file) << " at " << x << ", " << y << ": " << std::hex << fromPdf
+                        << " " << fromPng;
+            }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "cad/other_entities.h"
 #include "cad/text.h"
 #include "support/nested_drawings.h"
+#include "os/file_hold.h"
 #include "os/picture.h"
 
 #include <sys/resource.h>
@@ -680,10 +681,35 @@ TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
     pdfDevice();
     line(0, 0, 100, 100, 1);
     prepare(L"K_PDF.pc3", kA1, 0, 0, 100, 100);
-    // A folder that does not exist.
-    plot(modelToFile(L"C:\\Missing\\x.pdf"));
+    // A file not written says why, from the system's answer.
+    ASSERT_EQ(os::writeFile(L"C:\\Blocked", "a file where the plot's folder should be"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Held"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(L"C:\\Held\\x.pdf", "shown in a viewer"), os::Status::ok);
+    os::FileHold viewer;
+    ASSERT_EQ(viewer.open(L"C:\\Held\\x.pdf"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Folder\\x.pdf"), os::Status::ok);
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* reason;
+    } cases[] = {
+        {L"C:\\Missing\\x.pdf", L"the folder \"C:\\Missing\" does not exist"},
+        {L"C:\\Missing\\Deeper\\x.pdf", L"the folder \"C:\\Missing\\Deeper\" does not exist"},
+        {L"C:\\Blocked\\x.pdf", L"the file \"C:\\Blocked\" stands where a folder should be"},
+        {L"C:\\Blocked\\Deeper\\x.pdf", L"the file \"C:\\Blocked\" stands where a folder should be"},
+        {L"C:\\Held\\x.pdf", L"another program holds it open"},
+        {L"C:\\Folder\\x.pdf", L"a folder of that name stands there"},
+    };
+    for (const Case& c : cases) {
+        clearCommandLineText();
+        plot(modelToFile(c.path));
+        EXPECT_TRUE(saw(L"Cannot write the plot file \"" + std::wstring(c.path) + L"\": " + c.reason +
+                        L"; nothing was plotted."))
+            << os::toUtf8(commandLineText());
+    }
     EXPECT_FALSE(os::exists(L"C:\\Missing\\x.pdf"));
-    EXPECT_TRUE(saw(L"Cannot write the plot file \"C:\\Missing\\x.pdf\"; nothing was plotted."));
+    std::string held;
+    ASSERT_EQ(os::readFile(L"C:\\Held\\x.pdf", held), os::Status::ok);
+    EXPECT_EQ(held, "shown in a viewer");
     // A device the host does not have.
     withLayout([&](Layout* layout) { layout->plotConfigurationName = L"Gone.pc3"; });
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
@@ -1906,13 +1932,7 @@ TEST_F(Plot, KeptEntityKindsPlotTheirLinesAndFillsAndSaveWhole) {
 
 // ---- what a plot generates: one budget for a sheet ----
 
-// How many times the command line shows a text.
-int timesSaid(const std::wstring& text) {
-    int n = 0;
-    const std::wstring all = commandLineText();
-    for (std::size_t at = 0; (at = all.find(text, at)) != std::wstring::npos; at += text.size()) ++n;
-    return n;
-}
+using plottest::timesSaid;
 
 // What the plot says when dashed lines were drawn continuous for want of room, and when
 // something was left out.
@@ -2750,9 +2770,8 @@ TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
     }
 }
 
-// A PDF of many points is compressed fast, its streams rewritten after cairo left them plain:
-// the file checks clean, every stream is compressed, and its lines and text read back whole.
-TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
+// A sheet of many points (140,000 lines in one item) and a text, for the fast PDF path.
+plot::Sheet manyPointsSheet(int count) {
     plot::Sheet sheet;
     sheet.width = 841;
     sheet.height = 594;
@@ -2761,7 +2780,6 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
     lines.kind = plot::SheetItem::Kind::stroke;
     lines.width = 0.25;
     lines.clip = page;
-    const int count = 140000;
     for (int i = 0; i < count; ++i) {
         double x = 10 + (i % 400) * 2.0, y = 10 + (i / 400) * 1.5;
         lines.pairs.push_back(Point2d(x, y));
@@ -2776,31 +2794,83 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
     text.up = Vector2d(0, 10);
     text.clip = page;
     sheet.items.push_back(text);
-    std::string pdf;
-    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
-    EXPECT_EQ(std::getenv("CAIRO_DEBUG_PDF"), nullptr);
-    std::size_t streams = 0, compressed = 0;
-    for (std::size_t at = 0; (at = pdf.find(">>\nstream\n", at)) != std::string::npos; ++at, ++streams) {
+    return sheet;
+}
+
+// The streams of a PDF: how many, how many have a filter, and how many the fast pass compressed
+// (zlib at its fastest level, whose stream header is 78 01; cairo's own level writes 78 9C).
+struct PdfStreams {
+    std::size_t all = 0, filtered = 0, fastest = 0;
+};
+
+PdfStreams pdfStreams(const std::string& pdf) {
+    PdfStreams r;
+    for (std::size_t at = 0; (at = pdf.find(">>\nstream\n", at)) != std::string::npos; at += 10) {
+        ++r.all;
+        const std::size_t dict = pdf.rfind(" obj\n", at);
+        if (dict != std::string::npos && pdf.substr(dict, at - dict).find("/Filter") != std::string::npos)
+            ++r.filtered;
+        if (pdf.compare(at + 10, 2, "\x78\x01") == 0) ++r.fastest;
     }
-    for (std::size_t at = 0; (at = pdf.find("/FlateDecode", at)) != std::string::npos; ++at, ++compressed) {
-    }
-    EXPECT_GT(streams, 0u);
-    EXPECT_EQ(compressed, streams);
-    const std::string path = (std::filesystem::temp_directory_path() / "lumeta_many_points.pdf").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << pdf;
-    }
+    return r;
+}
+
+// A PDF written to a folder of its own, read back from outside: qpdf checks it clean, its text
+// and every one of its lines are there.
+void expectPdfReadsBackWhole(const std::string& pdf, int lines) {
+    char folder[] = "/tmp/lumeta_plot_pdf_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/sheet.pdf";
+    std::ofstream(path, std::ios::binary) << pdf;
     int status = -1;
     std::string check = runCommand("qpdf --check '" + path + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
     EXPECT_NE(runCommand("pdftotext '" + path + "' - 2>&1").find("图纸 Sheet"), std::string::npos);
     std::size_t subpaths = 0;
     for (const PdfStroke& stroke : pdfStrokes(path)) subpaths += std::size_t(stroke.subpaths);
-    EXPECT_EQ(subpaths, std::size_t(count));
-    std::filesystem::remove(path);
-    std::filesystem::remove(path + ".qdf");
+    EXPECT_EQ(subpaths, std::size_t(lines));
+    std::filesystem::remove_all(folder);
+}
+
+// A PDF of many points is compressed fast, its streams rewritten after cairo left them plain:
+// the file is version 1.4 with a classic cross-reference table whatever cairo writes by default,
+// every stream is compressed, the page's by the pass, and the file reads back whole.
+TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
+    const int count = 140000;
+    const plot::Sheet sheet = manyPointsSheet(count);
+    std::string pdf;
+    const std::uint64_t before = plot::sheetsDrawn();
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
+    EXPECT_EQ(plot::sheetsDrawn() - before, 1u);
+    EXPECT_EQ(std::getenv("CAIRO_DEBUG_PDF"), nullptr);
+    EXPECT_EQ(pdf.compare(0, 8, "%PDF-1.4"), 0);
+    EXPECT_NE(pdf.find("\nxref\n0 "), std::string::npos);
+    EXPECT_EQ(pdf.find("/ObjStm"), std::string::npos);
+    const PdfStreams streams = pdfStreams(pdf);
+    EXPECT_GT(streams.all, 0u);
+    EXPECT_EQ(streams.filtered, streams.all);
+    EXPECT_GE(streams.fastest, 1u);
+    expectPdfReadsBackWhole(pdf, count);
+}
+
+// A pass that fails leaves the PDF as cairo wrote it, its streams plain: the sheet is drawn once,
+// and the file reads back whole all the same.
+TEST(PlotWriters, APdfWhosePassFailsIsWrittenAsDrawnOnce) {
+    struct Refuse {
+        plot::PdfPass before = plot::setPdfPass([](const std::string&, std::string&, bool) { return false; });
+        ~Refuse() { plot::setPdfPass(before); }
+    } refuse;
+    const int count = 140000;
+    std::string pdf;
+    const std::uint64_t before = plot::sheetsDrawn();
+    ASSERT_EQ(plot::writeSheet(manyPointsSheet(count), DeviceKind::pdf, pdf), Status::ok);
+    EXPECT_EQ(plot::sheetsDrawn() - before, 1u);
+    const PdfStreams streams = pdfStreams(pdf);
+    EXPECT_LT(streams.filtered, streams.all);
+    EXPECT_EQ(streams.fastest, 0u);
+    expectPdfReadsBackWhole(pdf, count);
 }
 
 // Drawings that once made a plot misbehave plot through a window to PDF and PNG and end: one

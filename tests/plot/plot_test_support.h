@@ -154,6 +154,14 @@ protected:
     cad::Database* db_ = nullptr;
 };
 
+// How many times the command line shows a text.
+inline int timesSaid(const std::wstring& text) {
+    int n = 0;
+    const std::wstring all = cad::commandLineText();
+    for (std::size_t at = 0; (at = all.find(text, at)) != std::wstring::npos; at += text.size()) ++n;
+    return n;
+}
+
 // A PNG read back with cairo.
 class Picture {
 public:

@@ -82,6 +82,26 @@ TEST_F(RunOutcomeHost, BatchDialogLeftOpenIsNotToldAndWithNothingPlottedEndsWith
     }
 }
 
+// A command typed twice whose runs both plot nothing: each line names its run; a command typed
+// once is named alone.
+TEST_F(RunOutcomeHost, ACommandTypedTwiceIsNamedWithItsRun) {
+    placeDrawing(true);
+    const std::string unnamed = "choose 2\ndialog 806\n  check 903 1\n  click 1\nend\n";
+    const std::string question = "not told: file save \"合并后的PDF文件保存为...\" ended as Esc";
+    EXPECT_EQ(run("KX_RodozAzad_4\n\nkx_rodozazad_4\n\n", unnamed + unnamed), 3) << read("log.txt");
+    EXPECT_EQ(read("stdout.txt"),
+              "cadhost: " + question + "\ncadhost: " + question +
+                  "\ncadhost: not told: dialog 806 left open at the end of the input\n"
+                  "cadhost: nothing was plotted by KX_RodozAzad_4 (run 1): " +
+                  question + "\ncadhost: nothing was plotted by kx_rodozazad_4 (run 2): " + question + "\n");
+    fs::remove_all(dir_ + "/sandbox");
+    placeDrawing(true);
+    EXPECT_EQ(run("KX_RodozAzad_4\n\n", unnamed), 3) << read("log.txt");
+    EXPECT_NE(read("stdout.txt").find("cadhost: nothing was plotted by KX_RodozAzad_4: " + question + "\n"),
+              std::string::npos)
+        << read("stdout.txt");
+}
+
 // Command 2 on four frames, the file of the fourth frame (or the merged file) held open by
 // a viewer: the other files are written, the held one keeps its bytes, and standard error
 // has one line for it, the same in every mode.
@@ -96,7 +116,9 @@ TEST_F(RunOutcomeHost, OutputHeldOpenIsOneLineAndStatus3InEveryMode) {
         {"one PDF per frame",
          "choose 0\ndialog 712\nclick 1\nend\n",
          "PDF\\frames04.pdf",
-         "Cannot write the plot file \"D:\\Prj\\PDF\\frames04.pdf\"; nothing was plotted.",
+         "Cannot write the plot file \"D:\\Prj\\PDF\\frames04.pdf\": another program holds it open; nothing "
+         "was "
+         "plotted.",
          {"PDF/frames01.pdf", "PDF/frames02.pdf", "PDF/frames03.pdf"}},
         {"drawing files",
          "choose 0\ndialog 712\nselect 863 6\nclick 1\nend\nmsgbox ok\n",

@@ -130,9 +130,11 @@ TEST_F(ExampleDrawingTest, BatchWhoseOutputFolderIsAFileEndsWithStatus3) {
     for (const char* name :
          {"建施-01_一层平面图", "建施-02_二层平面图", "建施-03_南立面图", "结施-01_基础平面布置图"}) {
         const std::string file = std::string("D:\\PDF\\") + name + ".pdf";
-        EXPECT_NE(err.find("cadhost: nothing was plotted to \"" + file + "\": Cannot write the plot file \"" +
-                           file + "\"; nothing was plotted.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            err.find("cadhost: nothing was plotted to \"" + file + "\": Cannot write the plot file \"" +
+                     file +
+                     "\": the file \"D:\\PDF\" stands where a folder should be; nothing was plotted.\n"),
+            std::string::npos)
             << err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/sandbox/D/PDF/demo.pdf"));

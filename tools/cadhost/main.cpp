@@ -162,7 +162,8 @@ Exit status
   through, but an output it was asked for was not written (a sheet, a drawing file of the
   split, the merged PDF: one line per output), or a command that set up a plot was ended
   by a question the scripts left unanswered before it plotted anything, its dialog left
-  open at the end among them ("nothing was plotted by COMMAND: not told: ...").
+  open at the end among them ("nothing was plotted by COMMAND: not told: ..."; a command the
+  input typed more than once is named with its run's number: "... by COMMAND (run 2): ...").
 )";
 
 int usage(const std::string& problem) {
@@ -256,6 +257,7 @@ public:
     void typed(const std::wstring& command) {
         judge();
         command_ = command;
+        run_ = command.empty() ? 0 : ++runs_[upperCase(command)];
         used_ = plotted_ = false;
         question_.reset();
     }
@@ -274,7 +276,7 @@ public:
         }
         for (auto w = waiting_.rbegin(); w != waiting_.rend(); ++w)
             if (std::find(w->dialogs.begin(), w->dialogs.end(), templateId) != w->dialogs.end()) {
-                failures_.push_back(L"nothing was plotted by " + w->command + L": not told: " + line);
+                failures_.push_back({w->command, w->run, line});
                 waiting_.erase(std::next(w).base());
                 return;
             }
@@ -282,25 +284,50 @@ public:
     void judge() {
         if (!command_.empty() && used_ && !plotted_) {
             if (question_)
-                failures_.push_back(L"nothing was plotted by " + command_ + L": not told: " + *question_);
+                failures_.push_back({command_, run_, *question_});
             else if (std::vector<int> open = shownModelessDialogs(); !open.empty())
-                waiting_.push_back({command_, std::move(open)});
+                waiting_.push_back({command_, run_, std::move(open)});
         }
         command_.clear();
     }
-    const std::vector<std::wstring>& failures() const { return failures_; }
+    // One line per command that plotted nothing: "nothing was plotted by COMMAND: not told:
+    // QUESTION", the command named with the number of its run when the input typed it more
+    // than once.
+    std::vector<std::wstring> failures() const {
+        std::vector<std::wstring> lines;
+        for (const Failure& f : failures_) {
+            auto runs = runs_.find(upperCase(f.command));
+            const bool several = runs != runs_.end() && runs->second > 1;
+            lines.push_back(L"nothing was plotted by " + f.command +
+                            (several ? L" (run " + std::to_wstring(f.run) + L")" : L"") + L": not told: " +
+                            f.question);
+        }
+        return lines;
+    }
 
 private:
+    static std::wstring upperCase(std::wstring t) {
+        for (auto& c : t) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        return t;
+    }
+    struct Failure {
+        std::wstring command;
+        int run = 0;
+        std::wstring question;
+    };
     // A command that set up a plot, plotted nothing, asked nothing, and left dialogs open.
     struct Waiting {
         std::wstring command;
+        int run = 0;
         std::vector<int> dialogs;
     };
     std::wstring command_;
+    int run_ = 0; // how many times the input has typed command_, this time included
     bool used_ = false, plotted_ = false;
     std::optional<std::wstring> question_;
     std::vector<Waiting> waiting_;
-    std::vector<std::wstring> failures_;
+    std::vector<Failure> failures_;
+    std::map<std::wstring, int> runs_; // commands by their name in capitals: the times typed
 };
 
 UnansweredPlots unansweredPlots;
@@ -584,8 +611,9 @@ int main(int argc, char** argv) {
             notWritten = true;
         }
     endInput();
-    for (const std::wstring& f : unansweredPlots.failures()) fail(f);
-    if (status == 0 && (notWritten || !unansweredPlots.failures().empty())) status = 3;
+    const std::vector<std::wstring> unplotted = unansweredPlots.failures();
+    for (const std::wstring& f : unplotted) fail(f);
+    if (status == 0 && (notWritten || !unplotted.empty())) status = 3;
     if (transcript.failed()) {
         std::fprintf(stderr, "cadhost: cannot write the log %s\n", o.shared.log.c_str());
         status = 1;

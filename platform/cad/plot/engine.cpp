@@ -7,7 +7,9 @@
 #include "cad/plot_devices.h"
 #include "cad/plot_validator.h"
 #include "cad/sysvars.h"
+#include "os/codepage.h"
 #include "os/file_stream.h"
+#include "os/file_system.h"
 #include "plot_internal.h"
 #include "render.h"
 
@@ -91,6 +93,41 @@ Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
     return Status::ok;
 }
 
+// Why the file at path could not be written, from the system's answer (the status of the
+// write) and, where the answer is that a part of the path was not found, from what stands
+// along the path: the nearest folder of it that is a file, or the folder that is missing.
+std::wstring whyNotWritten(const std::wstring& path, os::Status status) {
+    auto folderOf = [](const std::wstring& p) {
+        const std::size_t cut = p.find_last_of(L"\\/");
+        return cut == std::wstring::npos || cut < 3 ? std::wstring() : p.substr(0, cut);
+    };
+    switch (status) {
+    case os::Status::sharingViolation:
+        return L"another program holds it open";
+    case os::Status::accessDenied:
+        if (os::pathKind(path) == os::PathKind::folder) return L"a folder of that name stands there";
+        if (bool readOnly = false; os::isReadOnly(path, readOnly) == os::Status::ok && readOnly)
+            return L"the file is read-only";
+        return L"access to it is denied";
+    case os::Status::notFound: {
+        const std::wstring folder = folderOf(path);
+        for (std::wstring p = folder; !p.empty(); p = folderOf(p)) {
+            const os::PathKind kind = os::pathKind(p);
+            if (kind == os::PathKind::file) return L"the file \"" + p + L"\" stands where a folder should be";
+            if (kind == os::PathKind::folder) break;
+        }
+        return folder.empty() ? L"its folder does not exist"
+                              : L"the folder \"" + folder + L"\" does not exist";
+    }
+    case os::Status::driveNotMapped:
+        return L"its drive does not exist";
+    case os::Status::invalidPath:
+        return L"the path is not valid";
+    default:
+        return L"the system could not write it (" + os::fromUtf8(os::statusName(status)) + L")";
+    }
+}
+
 std::wstring layoutNameOf(ObjectId id) {
     auto* layout = peekAs<Layout>(id);
     return layout ? layout->getLayoutName() : std::wstring();
@@ -114,8 +151,9 @@ Status plotPrepared(ObjectId layoutId, const Prepared& p, const std::wstring& fi
         hostMessage(L"The sheet for \"" + fileName + L"\" could not be drawn whole; nothing was plotted.");
         return Status::fileError;
     }
-    if (os::writeFile(fileName, bytes) != os::Status::ok) {
-        hostMessage(L"Cannot write the plot file \"" + fileName + L"\"; nothing was plotted.");
+    if (os::Status written = os::writeFile(fileName, bytes); written != os::Status::ok) {
+        hostMessage(L"Cannot write the plot file \"" + fileName + L"\": " + whyNotWritten(fileName, written) +
+                    L"; nothing was plotted.");
         return Status::fileError;
     }
     hostMessage(L"plotted \"" + fileName + L"\" with \"" + p.device.name + L"\" on paper " +

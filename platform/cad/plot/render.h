@@ -111,17 +111,23 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
 // ended in an error state) or its file could not be made; bytes are then not the sheet.
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 
+// How many times this process has drawn the items of a sheet (into a file, a picture or a
+// preview): each output is drawn once.
+std::uint64_t sheetsDrawn();
+
+// The pass over every PDF a sheet is written to (see writers.cpp): it takes cairo's file and
+// gives it rewritten, with compress its plain streams compressed; false when the file is not
+// laid out as it expects, and cairo's file is then written as it is. Tests put a pass of their
+// own in place (null: the writer's own) and get the one in force before.
+using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress);
+PdfPass setPdfPass(PdfPass pass);
+
 // The sheet as a PNG whose longer side has maxSide pixels, on a background colour.
 Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png);
 
 // The pixels per paper unit at which the sheet's file shows pictures: the pixels of a picture
 // sheet, the device's resolution (at most 300 dpi) on paper.
 double picturePixelsPerUnit(const Sheet& sheet);
-
-// Pictures of raster images (PNG or JPEG by content), decoded into a cairo image surface
-// reduced to cover at most maxWidth x maxHeight pixels. Null when the file cannot be read or
-// decoded. The caller destroys the surface.
-void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight);
 
 // A character's glyph and its advance in text heights at width factor 1 (the face drawn at
 // capitalScale()): in the plot face, or where the plot face lacks the character, in a

@@ -37,6 +37,9 @@ namespace cad::plot {
 
 namespace {
 
+// How many times sheets were drawn (see sheetsDrawn).
+std::atomic<std::uint64_t> drawings{0};
+
 // ---- shared cairo resources ----
 
 cairo_font_face_t*& faceSlot() {
@@ -347,40 +350,44 @@ void attachEncoded(cairo_surface_t* s) {
 struct LoadedPicture {
     cairo_surface_t* surface = nullptr;
     bool cutShort = false;
+    bool jpeg = false; // the file is a JPEG
 };
 
 // A picture file read (a regular file within the bound of a picture file) and decoded reduced
-// to cover maxWidth x maxHeight. With keepJpeg a JPEG carries JPEG data for the PDF: a plain
-// JPEG that is not reduced its own bytes, checked whole by a decode at an eighth of its size,
-// whose pixels stand for it where pixels are needed; any other JPEG its decoded pixels encoded
-// again.
-LoadedPicture readPicture(const std::wstring& path, int maxWidth, int maxHeight, bool keepJpeg) {
+// to cover maxWidth x maxHeight. With keepJpeg a picture that comes as a JPEG carries JPEG data
+// for the PDF, and any other keeps its pixels alone, which the PDF holds without loss: a plain
+// JPEG that is not reduced and decodes clean (nothing damaged that libjpeg went past) its own
+// bytes; any other JPEG its decoded pixels encoded again. Unless wholePixels asks for the
+// pixels at the size shown (adjusted copies are made of them), a JPEG carried as it is is
+// decoded at an eighth of its size, whose pixels stand for it where pixels are needed.
+LoadedPicture readPicture(const std::wstring& path, int maxWidth, int maxHeight, bool keepJpeg,
+                          bool wholePixels) {
     std::string bytes;
     if (path.empty() || os::readRegularFile(path, os::kMaxPictureFileBytes, bytes) != os::Status::ok)
         return {};
     os::PictureHeader header;
     if (os::readPictureHeader(bytes, header) != os::PictureResult::ok) return {};
+    int w = 0, h = 0;
+    os::reducedSize(header.width, header.height, maxWidth, maxHeight, w, h);
+    const bool asItIs = keepJpeg && header.plainJpeg && w == header.width && h == header.height;
+    const bool checkedSmall = asItIs && !wholePixels;
     os::PictureData picture;
-    if (keepJpeg && header.plainJpeg) {
-        int w = 0, h = 0;
-        os::reducedSize(header.width, header.height, maxWidth, maxHeight, w, h);
-        if (w == header.width && h == header.height) {
-            if (os::decodePicture(bytes, std::max(1, w / 8), std::max(1, h / 8), picture) !=
-                os::PictureResult::ok)
-                return {};
-            if (!picture.cutShort) {
-                cairo_surface_t* s = surfaceOf(std::move(picture));
-                if (s) attachJpeg(s, std::move(bytes));
-                return {s, false};
-            }
-        }
+    if (os::decodePicture(bytes, checkedSmall ? std::max(1, w / 8) : maxWidth,
+                          checkedSmall ? std::max(1, h / 8) : maxHeight, picture) != os::PictureResult::ok)
+        return {};
+    if (asItIs && !picture.damaged) {
+        cairo_surface_t* s = surfaceOf(std::move(picture));
+        if (s) attachJpeg(s, std::move(bytes));
+        return {s, false, true};
     }
-    if (os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok) return {};
+    // A damaged JPEG is written again from its pixels, decoded at the size shown.
+    if (checkedSmall && os::decodePicture(bytes, maxWidth, maxHeight, picture) != os::PictureResult::ok)
+        return {};
     bytes = {};
     const bool cutShort = picture.cutShort;
     cairo_surface_t* s = surfaceOf(std::move(picture));
     if (s && keepJpeg && header.jpeg) attachEncoded(s);
-    return {s, cutShort};
+    return {s, cutShort, header.jpeg};
 }
 
 // An image's brightness, contrast and fade (0 to 100) applied to its picture's colours, each
@@ -434,11 +441,12 @@ cairo_surface_t* adjustedCopy(cairo_surface_t* base, const Adjustment& a, const 
 // devices' 600 dpi, and a binary fraction that the library keeps exactly.
 constexpr double kVectorGrid = 0.125;
 
-// The pictures of one drawing of a sheet, each file decoded once: at the largest size any of
-// its images is shown at (within what the sheet granted each), and scaled by cairo for the
-// others; each brightness, contrast and fade an image of it asks for is a copy made once. A
-// file that cannot be decoded is said once on the command line and draws nothing; so is one
-// cut short, which draws the rows it holds.
+// The pictures of one drawing of a sheet, each file decoded once (a JPEG that would go into a
+// PDF as it is and turns out damaged, twice): at the largest size any of its images is shown at
+// (within what the sheet granted each), and scaled by cairo for the others; each brightness,
+// contrast and fade an image of it asks for is a copy made once. A file that cannot be decoded
+// is said once on the command line and draws nothing; so is one cut short, which draws the rows
+// it holds.
 class Pictures {
 public:
     Pictures(const Sheet& sheet, const ToDevice& d) : keepsJpeg_(d.keepsJpeg), paper_(d.paper) {
@@ -467,11 +475,11 @@ public:
         File& f = it->second;
         if (!f.tried) {
             f.tried = true;
-            // A picture that is adjusted anywhere keeps the JPEG data of its own file nowhere: its
-            // pixels are decoded whole once, and serve every image.
-            LoadedPicture loaded = readPicture(item.file, f.width, f.height, keepsJpeg_ && !f.adjusted);
+            // A picture adjusted anywhere is decoded whole once: its pixels serve every image, the
+            // adjusted copies are made of them.
+            LoadedPicture loaded = readPicture(item.file, f.width, f.height, keepsJpeg_, f.adjusted);
             f.surface = loaded.surface;
-            if (f.surface && keepsJpeg_ && f.adjusted) attachEncoded(f.surface);
+            f.jpeg = loaded.jpeg;
             const std::wstring quoted = L"The picture \"" + item.file + L"\"";
             if (!f.surface)
                 reportLine(quoted + L" cannot be decoded; its frame is plotted in its place.");
@@ -482,8 +490,9 @@ public:
         if (!f.surface || a.plain()) return f.surface;
         auto look = f.looks.find(a.key());
         if (look == f.looks.end()) {
+            // The copy of a JPEG goes into a PDF as a JPEG; that of a lossless picture as pixels.
             cairo_surface_t* s = adjustedCopy(f.surface, a, paper_);
-            if (s && keepsJpeg_) attachEncoded(s);
+            if (s && keepsJpeg_ && f.jpeg) attachEncoded(s);
             look = f.looks.emplace(a.key(), s).first;
         }
         return look->second;
@@ -503,6 +512,7 @@ private:
         int width = 1, height = 1;
         bool tried = false;
         bool adjusted = false;
+        bool jpeg = false; // the file is a JPEG
         cairo_surface_t* surface = nullptr;
         std::map<std::tuple<int, int, int>, cairo_surface_t*> looks;
     };
@@ -722,6 +732,7 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom
 // Draws the items of a sheet in their order; false when a text could not be drawn (cairo's own
 // errors are in its status).
 bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
+    ++drawings;
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -802,14 +813,23 @@ Status finish(cairo_surface_t* surface, cairo_t* cr) {
     return s == CAIRO_STATUS_SUCCESS ? Status::ok : Status::fileError;
 }
 
-// ---- PDF content compressed fast ----
+// ---- the PDF pass ----
 //
-// cairo compresses the streams of a PDF at zlib's default level, which takes most of the time
-// of a large sheet. A surface made while CAIRO_DEBUG_PDF is set writes its page content, its
-// character maps and the like uncompressed; restreamPdf then compresses each such stream at
-// zlib's fastest level and writes the lengths and the cross-reference table anew. A file the
-// pass does not find laid out as cairo writes it fails the pass, and the sheet is then written
-// the usual way.
+// Every PDF is made by cairo at version 1.4, which every cairo writes as its objects one after
+// another ("N 0 obj" ... "endobj") and one classic cross-reference table (from 1.17.6 cairo's
+// own default is 1.7, written with object streams and a cross-reference stream). rewritePdf
+// then goes through the file, object by object:
+// - it drops the repeated entries of a resource dictionary: cairo names a picture that a page
+//   paints twice twice among the page's pictures ("/x6 6 0 R /x6 6 0 R"), which readers take
+//   for a damaged dictionary;
+// - with compress, it compresses the streams that have no filter at zlib's fastest level.
+//   cairo compresses the streams of a PDF at zlib's default level, which takes most of the time
+//   of a large sheet; a surface made while CAIRO_DEBUG_PDF is set leaves its page content, its
+//   character maps and the like plain for the pass. A cairo that ignores the switch compresses
+//   them itself, and the pass keeps them as they are.
+// A file the pass does not find laid out so stays as cairo wrote it, a sound PDF (with the plain
+// streams of a large sheet larger than it would be): the sheet is drawn once, whatever becomes
+// of the pass.
 
 // The decimal number at s[at..], skipping blanks first; false when there is none.
 bool readNumber(const std::string& s, std::size_t& at, std::size_t& value) {
@@ -835,12 +855,65 @@ bool deflateFast(const char* data, std::size_t size, std::string& out) {
     return done;
 }
 
-// Rewrites a PDF of cairo's: its streams without a filter compressed. False when the file is not
-// laid out as expected (objects "N 0 obj" one after the other, a stream's length in an object of
-// its own that follows it or in its dictionary, one cross-reference section).
-bool restreamPdf(const std::string& in, std::string& out) {
+bool pdfBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Blanks the repeated entries of the resource dictionaries in text[from, to) (a plain object, or
+// the dictionary of a stream): in each dictionary of pictures, patterns, shadings, fonts or
+// graphics states that holds names and references alone, an entry whose name came before. The
+// length of the text stays as it is. A dictionary of any other form is left as it is.
+void dropRepeatedResources(std::string& text, std::size_t from, std::size_t to) {
+    for (const std::string kind : {"/XObject", "/Pattern", "/Shading", "/Font", "/ExtGState"}) {
+        for (std::size_t at = text.find(kind, from); at != std::string::npos && at < to;
+             at = text.find(kind, at + kind.size())) {
+            std::size_t p = at + kind.size();
+            while (p < to && pdfBlank(text[p])) ++p;
+            if (text.compare(p, 2, "<<") != 0) continue;
+            const std::size_t close = text.find(">>", p + 2);
+            if (close == std::string::npos || close > to) continue;
+            // Its entries: "/name N G R".
+            struct Entry {
+                std::size_t begin, end;
+                std::string name;
+            };
+            std::vector<Entry> entries;
+            bool plain = true;
+            for (std::size_t q = p + 2; plain;) {
+                while (q < close && pdfBlank(text[q])) ++q;
+                if (q == close) break;
+                if (text[q] != '/') {
+                    plain = false;
+                    break;
+                }
+                std::size_t nameEnd = q + 1;
+                while (nameEnd < close && !pdfBlank(text[nameEnd]) && text[nameEnd] != '/') ++nameEnd;
+                std::size_t r = nameEnd, number = 0;
+                plain = readNumber(text, r, number) && readNumber(text, r, number);
+                while (plain && r < close && pdfBlank(text[r])) ++r;
+                plain = plain && r < close && text[r] == 'R';
+                if (plain) entries.push_back({q, r + 1, text.substr(q, nameEnd - q)});
+                q = r + 1;
+            }
+            if (!plain) continue;
+            std::vector<std::string> seen;
+            for (const Entry& e : entries) {
+                if (std::find(seen.begin(), seen.end(), e.name) != seen.end())
+                    std::fill(text.begin() + std::ptrdiff_t(e.begin), text.begin() + std::ptrdiff_t(e.end),
+                              ' ');
+                else
+                    seen.push_back(e.name);
+            }
+        }
+    }
+}
+
+// Rewrites a PDF of cairo's (see above). False when the file is not laid out as expected (objects
+// "N 0 obj" one after the other, a stream's length in an object of its own that follows it or in
+// its dictionary, one cross-reference section).
+bool rewritePdf(const std::string& in, std::string& out, bool compress) {
     out.clear();
-    out.reserve(in.size() / 3);
+    out.reserve(compress ? in.size() / 3 : in.size());
     std::map<std::size_t, std::size_t> offsets; // object number: where it starts in out
     std::map<std::size_t, std::size_t> lengths; // length object number: the new length
     // The header up to the first object.
@@ -861,15 +934,19 @@ bool restreamPdf(const std::string& in, std::string& out) {
         if (stream == std::string::npos || stream > endobj) {
             // A plain object; a stream's length is written anew.
             auto it = lengths.find(number);
-            if (it == lengths.end())
+            if (it == lengths.end()) {
+                const std::size_t start = out.size();
                 out.append(in, at, endobj + 7 - at);
-            else
+                dropRepeatedResources(out, start, out.size());
+            } else {
                 out += std::to_string(number) + " 0 obj\n   " + std::to_string(it->second) + "\nendobj\n";
+            }
             at = endobj + 7;
             continue;
         }
         // A stream: its length, in its dictionary or as an object that follows.
-        const std::string dict = in.substr(body, stream + 3 - body);
+        std::string dict = in.substr(body, stream + 3 - body);
+        dropRepeatedResources(dict, 0, dict.size());
         const std::size_t key = dict.find("/Length ");
         if (key == std::string::npos) return false;
         std::size_t kpos = key + 8, value = 0;
@@ -887,24 +964,24 @@ bool restreamPdf(const std::string& in, std::string& out) {
         }
         if (data + size > in.size() || in.compare(data + size, 18, "\nendstream\nendobj\n") != 0)
             return false;
-        if (dict.find("/Filter") != std::string::npos) {
-            out.append(in, at, data + size + 18 - at);
+        out.append(in, at, body - at);
+        if (!compress || dict.find("/Filter") != std::string::npos) {
+            out += dict;
+            out.append(in, stream + 3, data + size + 18 - (stream + 3));
             at = data + size + 18;
             if (indirect) lengths[value] = size;
             continue;
         }
         std::string packed;
         if (!deflateFast(in.data() + data, size, packed)) return false;
-        std::string newDict = dict;
         if (indirect)
             lengths[value] = packed.size();
         else
-            newDict.replace(key + 8, kpos - key - 8, std::to_string(packed.size()));
-        const std::size_t open = newDict.find("<<");
+            dict.replace(key + 8, kpos - key - 8, std::to_string(packed.size()));
+        const std::size_t open = dict.find("<<");
         if (open == std::string::npos) return false;
-        newDict.insert(open + 2, " /Filter /FlateDecode");
-        out.append(in, at, body - at);
-        out += newDict;
+        dict.insert(open + 2, " /Filter /FlateDecode");
+        out += dict;
         out += "stream\n";
         out += packed;
         out += "\nendstream\nendobj\n";
@@ -916,7 +993,7 @@ bool restreamPdf(const std::string& in, std::string& out) {
         return false;
     const std::size_t trailer = in.find("trailer\n", pos), startxref = in.find("startxref\n", pos);
     if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer) return false;
-    if (offsets.size() + 1 != count || offsets.rbegin()->first + 1 != count) return false;
+    if (offsets.empty() || offsets.size() + 1 != count || offsets.rbegin()->first + 1 != count) return false;
     const std::size_t xref = out.size();
     out += "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
     char entry[32];
@@ -929,28 +1006,33 @@ bool restreamPdf(const std::string& in, std::string& out) {
     return true;
 }
 
-// A PDF surface whose streams cairo leaves uncompressed (see restreamPdf). cairo reads the switch
-// when it makes the surface; plots run on one thread, and the environment is as it was after.
-cairo_surface_t* uncompressedPdfSurface(std::string& bytes, double width, double height) {
+PdfPass& pdfPassSlot() {
+    static PdfPass pass = rewritePdf;
+    return pass;
+}
+
+// A PDF surface at version 1.4 (see rewritePdf); with plainStreams its streams are left without
+// compression for the pass. cairo reads the switch when it makes the surface; plots run on one
+// thread, and the environment is as it was after.
+cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, bool plainStreams) {
     static const char* const kSwitch = "CAIRO_DEBUG_PDF";
-    const char* before = std::getenv(kSwitch);
+    const char* before = plainStreams ? std::getenv(kSwitch) : nullptr;
     const std::string saved = before ? before : "";
-    setenv(kSwitch, "1", 1);
+    if (plainStreams) setenv(kSwitch, "1", 1);
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
     if (before)
         setenv(kSwitch, saved.c_str(), 1);
-    else
+    else if (plainStreams)
         unsetenv(kSwitch);
+    cairo_pdf_surface_restrict_to_version(surface, CAIRO_PDF_VERSION_1_4);
     return surface;
 }
 
-Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool uncompressed, std::string& bytes) {
+Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std::string& bytes) {
     const double s = 72.0 / 25.4; // points per millimetre
     double w = sheet.width * s, h = sheet.height * s;
-    cairo_surface_t* surface = !pdf ? cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h)
-                               : uncompressed
-                                   ? uncompressedPdfSurface(bytes, w, h)
-                                   : cairo_pdf_surface_create_for_stream(appendToString, &bytes, w, h);
+    cairo_surface_t* surface = pdf ? pdfSurface(bytes, w, h, plainStreams)
+                                   : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(cr, sheet,
@@ -960,15 +1042,15 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool uncompressed, std
     return whole ? result : Status::fileError;
 }
 
-// The points a PDF of the sheet writes when it is to be compressed fast (see restreamPdf): a
+// The points a PDF of the sheet writes when it is to be compressed fast (see rewritePdf): a
 // sheet of many points, whose compression at the default level would take seconds, and without
-// pictures, which keep cairo's own encoding. 0 for a smaller sheet, which is written as cairo
-// writes it, the smaller file.
+// pictures, whose pixels cairo's own compression packs tighter. 0 for any other sheet, which is
+// compressed by cairo, the smaller file.
 std::size_t pointsToCompressFast(const Sheet& sheet) {
     constexpr std::size_t kManyPoints = std::size_t(1) << 18;
     std::size_t points = 0;
     for (const SheetItem& item : sheet.items) {
-        if (item.kind == SheetItem::Kind::image) return false;
+        if (item.kind == SheetItem::Kind::image) return 0;
         points += item.pairs.size() + item.text.size();
         if (item.arc && !samplesAreShorter(*item.arc, item.paths))
             points += 16; // as curves
@@ -985,14 +1067,10 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
     // not fill are never touched, and the string is not copied as it grows.
     if (fast) bytes.reserve(std::min(points * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
     Status result = drawVector(sheet, pdf, eps, fast, bytes);
-    if (result != Status::ok || !fast) return result;
-    std::string packed;
-    if (restreamPdf(bytes, packed)) {
-        bytes.swap(packed);
-        return Status::ok;
-    }
-    bytes.clear();
-    return drawVector(sheet, pdf, eps, false, bytes);
+    if (result != Status::ok || !pdf) return result;
+    std::string rewritten;
+    if (pdfPassSlot()(bytes, rewritten, fast)) bytes.swap(rewritten);
+    return Status::ok;
 }
 
 // A picture of the sheet; s scales paper units to pixels. Null when it could not be drawn whole.
@@ -1599,9 +1677,14 @@ double picturePixelsPerUnit(const Sheet& sheet) {
     return sheet.pixels ? 1.0 : std::min(sheet.dpi > 0 ? sheet.dpi : 300.0, 300.0) / 25.4;
 }
 
-void* loadPicture(const std::wstring& path, int maxWidth, int maxHeight) {
-    releaseAtExit();
-    return readPicture(path, maxWidth, maxHeight, false).surface;
+std::uint64_t sheetsDrawn() {
+    return drawings.load();
+}
+
+PdfPass setPdfPass(PdfPass pass) {
+    PdfPass before = pdfPassSlot();
+    pdfPassSlot() = pass ? pass : rewritePdf;
+    return before;
 }
 
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {

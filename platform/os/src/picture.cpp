@@ -350,12 +350,16 @@ struct JpegError {
     // A scan needed more data than the file holds (libjpeg goes on with empty blocks). Its
     // reading ahead past the end of complete data is no such case.
     bool ended = false;
+    // libjpeg warned of data it went past (bytes out of place, bad codes, data that ends early).
+    bool warned = false;
 };
 
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void jpegNote(j_common_ptr info, int level) {
     auto* err = reinterpret_cast<JpegError*>(info->err);
-    if (level < 0 && err->mgr.msg_code == JWRN_HIT_MARKER) err->ended = true;
+    if (level >= 0) return;
+    err->warned = true;
+    if (err->mgr.msg_code == JWRN_HIT_MARKER) err->ended = true;
 }
 
 struct JpegRead {
@@ -396,6 +400,12 @@ std::uint64_t jpegStatedBytes(const jpeg_decompress_struct& info) {
 // decodes, and the rest of the factor is a box reduction. CMYK and YCCK come as CMYK, which
 // a picture with Adobe's marker stores inverted (0 is full ink). Decoding stops where the
 // data ends, so that a short file stating a large picture costs what it holds.
+//
+// Whether a picture decodes, is cut short or damaged is the same at every size: the entropy
+// data, where libjpeg meets every damage, is read alike whatever the scale, and only the
+// point where a picture cut short stops (a row of blocks later or sooner) follows the scale.
+// So a picture whose data ended is cut short wherever that is noticed, and what lies after
+// its data (markers read once its rows are out) is not read at all.
 bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
     if (setjmp(j.err.jump)) return false;
     int factor = reduction(int(j.info.image_width), int(j.info.image_height), maxW, maxH);
@@ -455,15 +465,22 @@ bool jpegPixels(JpegRead& j, int maxW, int maxH, PictureData& out) {
             return pack((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255, 255);
         });
     }
-    if (stopAt < h) {
-        j.reducer->finish(stopAt);
+    if (j.err.ended) {
+        // Baseline: the rows up to where decoding stopped; progressive: every row, the
+        // coefficients its data did not hold left out.
+        if (stopAt < h)
+            j.reducer->finish(stopAt);
+        else
+            j.reducer->finish();
         out.cutShort = true;
+        out.damaged = true;
         jpeg_abort_decompress(&j.info);
         return true;
     }
     j.reducer->finish();
     if (progressive) jpeg_finish_output(&j.info);
     jpeg_finish_decompress(&j.info);
+    out.damaged = j.err.warned;
     return true;
 }
 
