@@ -102,6 +102,11 @@ public:
     // handle in use gives duplicateKey.
     Status addObjectWithHandle(ObjectId& id, DbObject* obj, ObjectId owner, Handle h);
     Handle handseed() const { return nextHandle_; }
+    // Changes with every change to the database's objects (an object appended, a write open
+    // closed, handles moved, contents swapped); never 0, and never the same in two databases.
+    // What is worked out from the objects (a block's draw order) is kept while it stays.
+    std::uint64_t changeStamp() const { return changeStamp_; }
+    void noteChange();
     std::size_t objectCount() const { return slots_.size(); }
     // The bytes of the drawing file the database was read from (0 for a drawing made here):
     // with the object count, the measure of what the file itself holds that bounds the work
@@ -278,6 +283,7 @@ private:
 
     std::uint32_t serial_ = 0;
     std::uint64_t fileBytes_ = 0;
+    std::uint64_t changeStamp_ = 0;
     std::vector<Slot> slots_;
     std::unordered_map<Handle, std::uint32_t> byHandle_;
     Handle nextHandle_ = 1;

@@ -7,7 +7,8 @@
 // follows changes to the database (appended, modified and erased entities)
 // through a database reactor.
 //
-// Results come in drawing order (the order of the space's entities).
+// Results come in drawing order (the order of the space's entities as its sort table
+// arranges them: BlockTableRecord::drawOrderIds).
 // Invisible entities and those on off or frozen layers are not selected,
 // as the host's selections do not see them.
 

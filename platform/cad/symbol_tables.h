@@ -103,10 +103,30 @@ public:
     // All entity ids in order, erased ones included (no copy).
     const std::vector<ObjectId>& allEntityIds() const { return entities_; }
     // Lists an entity that joined the database directly (file reading).
-    void adoptEntity(ObjectId id) { entities_.push_back(id); }
+    void adoptEntity(ObjectId id) {
+        entities_.push_back(id);
+        drawOrder_.stamp = 0;
+    }
     // Sets the drawing order (needs a write open): the order must hold exactly the
-    // record's entities; invalidInput otherwise, and nothing changes.
+    // record's entities; invalidInput otherwise, and nothing changes. A sort table of the
+    // record is written anew to draw them in this order (each entity gets the sort handle of its
+    // place among the entities' handles), so that drawOrderIds() is this order.
     Status setEntityOrder(const std::vector<ObjectId>& order);
+
+    // The entities in the order they are drawn, plotted and selected (erased ones included):
+    // the record's order rearranged by the sort table of its extension dictionary
+    // ("ACAD_SORTENTS", a SORTENTSTABLE of pairs of an entity's handle (331) and its sort
+    // handle (5)), as a CAD program writes it for "send to back / bring to front". The named
+    // entities are drawn by ascending sort handle; the others keep the record's order and come
+    // where their own handles fall among the sort handles (an entity not named sorts by its own
+    // handle). Entries that name no entity of the record, or one named before, are ignored.
+    // Without a sort table this is allEntityIds(). Kept until the drawing changes.
+    const std::vector<ObjectId>& drawOrderIds() const;
+    // The sort table of the record (null when it has none).
+    ObjectId sortTableId() const;
+    // Entries of the sort table that drawOrderIds() ignores: they name no entity of the
+    // record, name one a second time, or are no pair of handles.
+    std::size_t ignoredSortEntries() const;
 
     const Point3d& origin() const { return origin_; }
     Status setOrigin(const Point3d& p);
@@ -144,6 +164,16 @@ private:
     std::wstring comments_;
     bool explodable_ = true;
     int units_ = 0;
+    // drawOrderIds() as last worked out, at the database's change stamp then (0: not known).
+    struct DrawOrder {
+        std::uint64_t stamp = 0;
+        bool sorted = false; // a sort table rearranges the entities
+        std::vector<ObjectId> ids;
+        std::size_t ignored = 0;
+    };
+    mutable DrawOrder drawOrder_;
+    void workOutDrawOrder() const;
+    Status sortTableToOrder(ObjectId table, const std::vector<ObjectId>& order) const;
 };
 
 class BlockTable : public SymbolTable {

@@ -32,15 +32,7 @@ namespace {
 const std::wstring kA1 = L"P_(841.00_x_594.00_MM)";
 const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
 
-// The answers of the runs to files, model space (Enter: "").
-std::vector<std::wstring> modelToFile(const std::wstring& path, bool askWrite = false,
-                                      const std::wstring& orientation = L"") {
-    std::vector<std::wstring> a{L"-plot", L"y", L"",  L"",  L"",  L"M", orientation, L"N", L"W",
-                                L"",      L"",  L"F", L"C", L"Y", L"",  L"",         L"A"};
-    if (askWrite) a.push_back(L"Y");
-    a.insert(a.end(), {path, L"N", L"Y"});
-    return a;
-}
+using plottest::modelToFile;
 
 // What a PDF strokes: each painted path with its colour, its dash array and phase (points)
 // and the number of its subpaths, read from the content made plain by qpdf.
@@ -150,41 +142,6 @@ class Plot : public plottest::PlotTest {
 protected:
     PlotSettingsValidator& v = plotSettingsValidator();
 
-    // The layout set up as a plot run does: device, paper, style table, window fitted and
-    // centred, no rotation.
-    void prepare(const std::wstring& device, const std::wstring& media, double x0, double y0, double x1,
-                 double y1, const std::wstring& styleSheet = L"", ObjectId layoutId = {}) {
-        withLayout(
-            [&](Layout* layout) {
-                ASSERT_EQ(v.setPlotCfgName(layout, device), Status::ok);
-                ASSERT_EQ(v.setCanonicalMediaName(layout, media), Status::ok);
-                ASSERT_EQ(v.setCurrentStyleSheet(layout, styleSheet), Status::ok);
-                ASSERT_EQ(v.setPlotWindowArea(layout, x0, y0, x1, y1), Status::ok);
-                ASSERT_EQ(v.setPlotType(layout, PlotType::window), Status::ok);
-                ASSERT_EQ(v.setPlotCentered(layout, true), Status::ok);
-                ASSERT_EQ(v.setUseStandardScale(layout, true), Status::ok);
-                ASSERT_EQ(v.setStdScaleType(layout, StdScaleType::scaleToFit), Status::ok);
-                ASSERT_EQ(v.setPlotRotation(layout, PlotRotation::deg0), Status::ok);
-                ASSERT_EQ(setPlotPlotStyles(layout, true), Status::ok);
-            },
-            layoutId);
-    }
-    // A block of one entity.
-    ObjectId block(const std::wstring& name, Entity* e) {
-        ObjectId blockId;
-        runAsCommand([&] {
-            BlockTable* table = nullptr;
-            ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
-            auto* rec = new BlockTableRecord;
-            rec->setName(name);
-            ASSERT_EQ(table->add(blockId, rec), Status::ok);
-            rec->appendAcDbEntity(e);
-            e->close();
-            rec->close();
-            table->close();
-        });
-        return blockId;
-    }
     void pngDevice() { installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp"); }
     // The PNG device with another resolution and, when given, a paper file of its own.
     void pngDevice(double dpi, const std::string& paperFile = "") {

@@ -83,6 +83,49 @@ protected:
             cad::command(args);
         });
     }
+    // The layout set up as a plot run does: device, paper, style table, window fitted and
+    // centred, no rotation.
+    void prepare(const std::wstring& device, const std::wstring& media, double x0, double y0, double x1,
+                 double y1, const std::wstring& styleSheet = L"", cad::ObjectId layoutId = {}) {
+        using namespace cad;
+        PlotSettingsValidator& v = plotSettingsValidator();
+        withLayout(
+            [&](Layout* layout) {
+                ASSERT_EQ(v.setPlotCfgName(layout, device), Status::ok);
+                ASSERT_EQ(v.setCanonicalMediaName(layout, media), Status::ok);
+                ASSERT_EQ(v.setCurrentStyleSheet(layout, styleSheet), Status::ok);
+                ASSERT_EQ(v.setPlotWindowArea(layout, x0, y0, x1, y1), Status::ok);
+                ASSERT_EQ(v.setPlotType(layout, PlotType::window), Status::ok);
+                ASSERT_EQ(v.setPlotCentered(layout, true), Status::ok);
+                ASSERT_EQ(v.setUseStandardScale(layout, true), Status::ok);
+                ASSERT_EQ(v.setStdScaleType(layout, StdScaleType::scaleToFit), Status::ok);
+                ASSERT_EQ(v.setPlotRotation(layout, PlotRotation::deg0), Status::ok);
+                ASSERT_EQ(setPlotPlotStyles(layout, true), Status::ok);
+            },
+            layoutId);
+    }
+
+    // A new block holding the entities given.
+    cad::ObjectId block(const std::wstring& name, const std::vector<cad::Entity*>& entities) {
+        using namespace cad;
+        ObjectId id;
+        runAsCommand([&] {
+            BlockTable* table = nullptr;
+            ASSERT_EQ(db_->getBlockTable(table, OpenMode::forWrite), Status::ok);
+            auto* rec = new BlockTableRecord;
+            rec->setName(name);
+            ASSERT_EQ(table->add(id, rec), Status::ok);
+            for (Entity* e : entities) {
+                ASSERT_EQ(rec->appendAcDbEntity(e), Status::ok);
+                e->close();
+            }
+            rec->close();
+            table->close();
+        });
+        return id;
+    }
+    cad::ObjectId block(const std::wstring& name, cad::Entity* e) { return block(name, std::vector<cad::Entity*>{e}); }
+
     // The current layout's plot settings changed by a body, open for write.
     void withLayout(const std::function<void(cad::Layout*)>& body, cad::ObjectId layoutId = {}) {
         if (layoutId.isNull()) layoutId = db_->currentLayoutId();
@@ -160,6 +203,16 @@ inline int timesSaid(const std::wstring& text) {
     const std::wstring all = cad::commandLineText();
     for (std::size_t at = 0; (at = all.find(text, at)) != std::wstring::npos; at += text.size()) ++n;
     return n;
+}
+
+// The answers of the runs to files, model space (Enter: "").
+inline std::vector<std::wstring> modelToFile(const std::wstring& path, bool askWrite = false,
+                                             const std::wstring& orientation = L"") {
+    std::vector<std::wstring> a{L"-plot", L"y", L"",  L"",  L"",  L"M", orientation, L"N", L"W",
+                                L"",      L"",  L"F", L"C", L"Y", L"",  L"",         L"A"};
+    if (askWrite) a.push_back(L"Y");
+    a.insert(a.end(), {path, L"N", L"Y"});
+    return a;
 }
 
 // A PNG read back with cairo.

@@ -77,7 +77,7 @@ void reorder(ObjectId spaceId, const std::vector<ObjectId>& moving, const std::w
              const std::vector<ObjectId>& refs) {
     ObjectPtr<BlockTableRecord> block(spaceId, OpenMode::forWrite);
     if (!block) return;
-    std::vector<ObjectId> order = block->allEntityIds();
+    std::vector<ObjectId> order = block->drawOrderIds();
     auto isMoving = [&](ObjectId id) { return std::find(moving.begin(), moving.end(), id) != moving.end(); };
     std::vector<ObjectId> rest, moved;
     for (ObjectId id : order) (isMoving(id) ? moved : rest).push_back(id);

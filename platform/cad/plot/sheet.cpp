@@ -267,7 +267,7 @@ public:
         // A space of an open document has its spatial index: only what it finds near the
         // box is looked at, so a sheet costs the same whatever else the drawing holds.
         std::vector<ObjectId> near;
-        const std::vector<ObjectId>* ids = &space->allEntityIds();
+        const std::vector<ObjectId>* ids = &space->drawOrderIds();
         if (Document* doc = seen.isEmpty() ? nullptr : docManager().documentOf(db_)) {
             near = live::spaceIndex(doc, spaceId)
                        .touching({seen.minPoint().x, seen.minPoint().y}, {seen.maxPoint().x, seen.maxPoint().y});
@@ -870,7 +870,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
     std::vector<const Viewport*> viewports;
     std::set<ObjectId> overall;
     if (space)
-        for (ObjectId id : space->allEntityIds()) {
+        for (ObjectId id : space->drawOrderIds()) {
             auto* vp = peekAs<Viewport>(id);
             if (!vp || vp->isErased()) continue;
             if (vp->number() == 1) {

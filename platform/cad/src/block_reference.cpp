@@ -667,7 +667,7 @@ void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const
         }
     }
     ctx.pushModelTransform(xform);
-    const std::vector<ObjectId>* ids = &block->allEntityIds();
+    const std::vector<ObjectId>* ids = &block->drawOrderIds();
     std::vector<ObjectId> near;
     // The view in the block's coordinates, where the block is seen in plan (the world's x and y
     // follow the block's x and y alone).

@@ -12,6 +12,7 @@
 #include "os/file_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 #include <sstream>
 
@@ -69,10 +70,18 @@ void DatabaseReactor::goodbye(const Database*) {}
 
 // ---- construction ----
 
+void Database::noteChange() {
+    // One count for all databases: a stamp kept by an object that moves to another database
+    // (swapContents) never matches there by chance.
+    static std::atomic<std::uint64_t> changes{0};
+    changeStamp_ = ++changes;
+}
+
 Database::Database(bool buildDefault) {
     auto& reg = databaseRegistry();
     reg.push_back(this);
     serial_ = std::uint32_t(reg.size());
+    noteChange();
     if (buildDefault) buildDefaultDrawing();
 }
 
@@ -114,6 +123,8 @@ void Database::swapContents(Database& other) {
         if (s.obj) s.obj->db_ = this;
     for (auto& s : other.slots_)
         if (s.obj) s.obj->db_ = &other;
+    noteChange();
+    other.noteChange();
 }
 
 // ---- objects ----
@@ -187,6 +198,7 @@ Status Database::moveHandles(const std::vector<ObjectId>& ids, Handle first) {
     }
     nextHandle_ = 1;
     for (const auto& slot : slots_) nextHandle_ = std::max(nextHandle_, slot.handle + 1);
+    noteChange();
     return Status::ok;
 }
 
@@ -234,12 +246,14 @@ Status Database::openObject(DbObject*& out, ObjectId id, OpenMode mode, bool ope
 }
 
 void Database::notifyAppended(DbObject* obj) {
+    noteChange();
     auto reactors = reactors_;
     for (DatabaseReactor* r : reactors)
         if (std::find(reactors_.begin(), reactors_.end(), r) != reactors_.end()) r->objectAppended(this, obj);
 }
 
 void Database::notifyClosed(DbObject* obj, bool eraseChanged, bool modified) {
+    noteChange();
     auto reactors = reactors_;
     for (DatabaseReactor* r : reactors) {
         if (std::find(reactors_.begin(), reactors_.end(), r) == reactors_.end()) continue;

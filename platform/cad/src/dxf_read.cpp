@@ -211,6 +211,7 @@ private:
     Status readEntity(const FileObject& o);
     DbObject* makeObject(const FileObject& o);
     Status checkBlockNesting();
+    void reportDamagedSortTables() const;
     ObjectId blockByName(const std::wstring& name);
     void beginBlock(const FileObject& o);
     // A fix-up of the object being made, run at the end with its id.
@@ -1954,6 +1955,23 @@ DbObject* Builder::makeObject(const FileObject& o) {
     return r;
 }
 
+// A sort table (the draw order of a space or block) with entries that name no entity of its
+// block, or one a second time, is kept as read; those entries are ignored when drawing, and
+// each such table is named once.
+void Builder::reportDamagedSortTables() const {
+    auto* blocks = peekAs<BlockTable>(db_->blockTableId());
+    if (!blocks) return;
+    for (ObjectId id : blocks->recordIds()) {
+        auto* block = peekAs<BlockTableRecord>(id);
+        if (!block || block->sortTableId().isNull()) continue;
+        const std::size_t ignored = block->ignoredSortEntries();
+        if (ignored == 0) continue;
+        reportLine(L"The draw order of block \"" + block->getName() + L"\" has " + std::to_wstring(ignored) +
+                   (ignored == 1 ? L" entry that names" : L" entries that name") +
+                   L" no entity of it, or one named before; the rest of its order is kept.");
+    }
+}
+
 // ---- blocks that contain themselves or expand beyond measure ----
 
 // A block reference, dimension, table or multileader whose block contains, at
@@ -2356,6 +2374,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     ObjectId current = currentLayout();
     if (!current.isNull()) db_->setCurrentLayoutId(current);
     db_->setOriginalFileVersion(db_->headerVar(L"$ACADVER") ? db_->headerVar(L"$ACADVER")->str : L"AC1009");
+    reportDamagedSortTables();
     if (degenerateCircles_ > 0)
         reportLine(degenerateCircles_ == 1
                        ? std::wstring(L"1 circle of radius 0 or less is kept as read and not drawn.")

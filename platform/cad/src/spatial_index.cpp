@@ -3,6 +3,7 @@
 #include "cad/block_reference.h"
 #include "cad/draw_context.h"
 #include "cad/entity.h"
+#include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
 
@@ -157,6 +158,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
 
     void goodbye(const Database*) override { db = nullptr; }
     void objectAppended(const Database*, const DbObject* o) override {
+        if (mayReorder(o)) reordered = true;
         if (dynamic_cast<const Entity*>(o) && o->ownerId() == space) {
             dirty.insert(o->objectId());
             appended.insert(o->objectId());
@@ -169,14 +171,22 @@ struct SpatialIndex::Impl : DatabaseReactor {
         if (!dynamic_cast<const Entity*>(o)) return;
         if (auto* owner = peekAs<BlockTableRecord>(o->ownerId()); owner && !owner->isLayout()) stale = true;
     }
+    // The space itself, or a sort table (of any block: cheap to allow for): the drawing order
+    // may have changed.
+    bool mayReorder(const DbObject* o) const {
+        if (o->objectId() == space) return true;
+        auto* raw = dynamic_cast<const RawObject*>(o);
+        return raw && raw->dxfName == L"SORTENTSTABLE";
+    }
     void objectModified(const Database*, const DbObject* o) override {
-        if (o->objectId() == space) reordered = true; // the space itself: its order may have changed
+        if (mayReorder(o)) reordered = true;
         if (byId.count(o->objectId()) || o->ownerId() == space) dirty.insert(o->objectId());
         // An attribute (or another sub-entity) changes the extents of its entity.
         else if (byId.count(o->ownerId())) dirty.insert(o->ownerId());
         else noteDefinitionChange(o);
     }
     void objectErased(const Database*, const DbObject* o, bool) override {
+        if (mayReorder(o)) reordered = true;
         if (byId.count(o->objectId()) || o->ownerId() == space) dirty.insert(o->objectId());
         else noteDefinitionChange(o);
     }
@@ -224,7 +234,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
         auto* block = peekAs<BlockTableRecord>(space);
         if (!block) return;
         Box all{1e300, 1e300, -1e300, -1e300};
-        for (ObjectId id : block->allEntityIds()) {
+        for (ObjectId id : block->drawOrderIds()) {
             Item it;
             it.id = id;
             it.order = nextOrder++;
@@ -333,7 +343,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
         stamp.resize(items.size(), 0);
         if (reordered && block) {
             reordered = false;
-            const std::vector<ObjectId>& ids = block->allEntityIds();
+            const std::vector<ObjectId>& ids = block->drawOrderIds();
             for (std::size_t i = 0; i < ids.size(); ++i)
                 if (auto found = byId.find(ids[i]); found != byId.end()) items[found->second].order = i;
             nextOrder = std::max<std::uint64_t>(nextOrder, ids.size());

@@ -115,6 +115,7 @@ Status BlockTableRecord::appendAcDbEntity(ObjectId& id, Entity* ent) {
     Status s = db->addObject(id, ent, objectId());
     if (s != Status::ok) return s;
     entities_.push_back(id);
+    drawOrder_.stamp = 0;
     // Attributes made before the reference joined the database follow it.
     if (auto* ref = dynamic_cast<BlockReference*>(ent)) {
         auto pending = std::move(ref->pendingAttributes());
@@ -355,7 +356,13 @@ Status BlockTableRecord::setEntityOrder(const std::vector<ObjectId>& order) {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     if (a != b) return Status::invalidInput;
+    // A sort table takes the order too, so that it is drawn so.
+    if (ObjectId table = sortTableId(); !table.isNull()) {
+        Status s = sortTableToOrder(table, order);
+        if (s != Status::ok) return s;
+    }
     entities_ = order;
+    drawOrder_.stamp = 0;
     recordModified();
     return Status::ok;
 }
