@@ -138,6 +138,19 @@ ObjectId addLinetype(Database* db, const std::wstring& name, const std::vector<d
     return id;
 }
 
+// A device of the golden set that writes a file: its configuration and paper file, and whether
+// the host asks to write the plot to a file.
+struct FileDevice {
+    const char* pc3;
+    const wchar_t* device;
+    const char* pmp;
+    const wchar_t* pmpName;
+    bool askWrite;
+};
+const FileDevice kPltDevice{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
+const FileDevice kEpsDevice{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
+const FileDevice kDwfDevice{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
+
 class Plot : public plottest::PlotTest {
 protected:
     PlotSettingsValidator& v = plotSettingsValidator();
@@ -186,15 +199,21 @@ protected:
     }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
     // Model space's A1 window plotted with a device of the golden set: the file's bytes.
+    // Through a window of its own.
+    std::string plotWithDevice(const FileDevice& dev, const std::wstring& file, double x0 = 0, double y0 = 0,
+                               double x1 = 841, double y1 = 594) {
+        return plotWithDevice(dev.pc3, dev.device, dev.pmp, dev.pmpName, file, dev.askWrite, x0, y0, x1, y1);
+    }
     std::string plotWithDevice(const char* pc3, const wchar_t* device, const char* pmp,
-                               const wchar_t* pmpName, const std::wstring& file, bool askWrite) {
+                               const wchar_t* pmpName, const std::wstring& file, bool askWrite, double x0 = 0,
+                               double y0 = 0, double x1 = 841, double y1 = 594) {
         installDevice(pc3, device, pmp, pmpName);
         DeviceInfo d;
         EXPECT_EQ(findPlotDevice(device, d), Status::ok);
         const MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");
         EXPECT_NE(a1, nullptr);
         if (!a1) return {};
-        prepare(device, a1->canonicalName, 0, 0, 841, 594);
+        prepare(device, a1->canonicalName, x0, y0, x1, y1);
         plot(modelToFile(file, askWrite));
         return slurp(file);
     }
@@ -574,28 +593,22 @@ TEST_F(Plot, JpegPicturesComeOutAndGoIn) {
 
 TEST_F(Plot, OtherFormatsWriteTheirOwnFiles) {
     struct Case {
-        const char* pc3;
-        const wchar_t* device;
-        const char* pmp;
-        const wchar_t* pmpName;
-        bool askWrite;
+        FileDevice device;
         const wchar_t* file;
         std::string head;
         std::string contains;
     };
     const Case cases[] = {
-        {"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true, L"C:\\Out\\a.plt", "IN;PS", "PD"},
-        {"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true, L"C:\\Out\\a.eps", "%!PS-Adobe-3.0 EPSF-3.0",
-         "%%BoundingBox"},
-        {"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false, L"C:\\Out\\a.dwf", "(DWF V06.00)",
-         "(EndOfDWF)"},
+        {kPltDevice, L"C:\\Out\\a.plt", "IN;PS", "PD"},
+        {kEpsDevice, L"C:\\Out\\a.eps", "%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox"},
+        {kDwfDevice, L"C:\\Out\\a.dwf", "(DWF V06.00)", "(EndOfDWF)"},
     };
     line(0, 0, 841, 594, 1);
     add(new Text(Point3d(100, 100, 0), L"图", ObjectId(), 50.0));
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pc3);
-        std::string bytes = plotWithDevice(c.pc3, c.device, c.pmp, c.pmpName, c.file, c.askWrite);
+        SCOPED_TRACE(c.device.pc3);
+        std::string bytes = plotWithDevice(c.device, c.file);
         EXPECT_EQ(bytes.substr(0, c.head.size()), c.head);
         EXPECT_NE(bytes.find(c.contains), std::string::npos);
     }
@@ -2658,6 +2671,177 @@ TEST_F(Plot, AHugeTextPlotsAsOutlinesBesideTheLineAndCircle) {
     EXPECT_GT(pic.count(plottest::isBlue), pic.width() * pic.height() / 2);
     EXPECT_GT(pic.count(plottest::reddish), 100);
     EXPECT_GT(pic.count(plottest::greenish), 100);
+}
+
+// The x range of what the text formats draw in a colour: DWF polygons or polylines after
+// "C r,g,b,255"; HPGL/2 pen-down points after "PC1,r,g,b;". In the file's own units.
+struct InkRange {
+    double x0 = 1e300, x1 = -1e300;
+    void add(double x) { x0 = std::min(x0, x), x1 = std::max(x1, x); }
+    double width() const { return x1 - x0; }
+};
+InkRange dwfInk(const std::string& dwf, Rgb c, bool filled) {
+    InkRange r;
+    const std::string color =
+        "C " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    std::istringstream lines(dwf);
+    bool in = false;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("C ", 0) == 0) in = l.rfind(color + ",", 0) == 0;
+        if (!in || l.rfind(filled ? "P " : "L ", 0) != 0) continue;
+        std::istringstream points(l.substr(2));
+        std::size_t n = 0;
+        points >> n;
+        for (std::string xy; points >> xy;) r.add(std::stod(xy.substr(0, xy.find(','))));
+    }
+    return r;
+}
+InkRange hpglInk(const std::string& hpgl, Rgb c) {
+    InkRange r;
+    const std::string color =
+        "PC1," + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    bool in = false;
+    std::istringstream commands(hpgl);
+    for (std::string cmd; std::getline(commands, cmd, ';');) {
+        while (!cmd.empty() && std::isspace(static_cast<unsigned char>(cmd[0]))) cmd.erase(0, 1);
+        if (cmd.rfind("PC1,", 0) == 0) in = cmd == color;
+        if (!in || (cmd.rfind("PD", 0) != 0 && cmd.rfind("PU", 0) != 0) || cmd.size() <= 2) continue;
+        std::istringstream numbers(cmd.substr(2));
+        std::string v;
+        for (int k = 0; std::getline(numbers, v, ','); ++k)
+            if (k % 2 == 0) r.add(std::stod(v));
+    }
+    return r;
+}
+
+// A 43-character text plotted to every format is as wide as its layout: DWF and PLT draw it
+// as outlines of all its glyphs (as wide as a red line of the layout's width beside it), the
+// PDF as its words.
+TEST_F(Plot, ALongTextIsWholeInEveryFormat) {
+    const std::wstring sentence = L"The quick brown fox jumps over the lazy dog";
+    ASSERT_EQ(sentence.size(), 43u);
+    const double height = 10.0, width = textWidth(sentence, height, 1.0);
+    auto* text = new Text(Point3d(50, 300, 0), sentence, ObjectId(), height);
+    text->setColorIndex(5);
+    add(text);
+    line(50, 280, 50 + width, 280, 1);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::pair<FileDevice, const wchar_t*> cases[] = {{kPltDevice, L"C:\\Out\\long.plt"},
+                                                           {kDwfDevice, L"C:\\Out\\long.dwf"}};
+    for (const auto& [device, file] : cases) {
+        SCOPED_TRACE(device.pc3);
+        std::string bytes = plotWithDevice(device, file);
+        const bool dwf = bytes.rfind("(DWF", 0) == 0;
+        InkRange glyphs = dwf ? dwfInk(bytes, Rgb{0, 0, 255}, true) : hpglInk(bytes, Rgb{0, 0, 255});
+        InkRange rule = dwf ? dwfInk(bytes, Rgb{255, 0, 0}, false) : hpglInk(bytes, Rgb{255, 0, 0});
+        ASSERT_GT(rule.width(), 0);
+        EXPECT_NEAR(glyphs.width() / rule.width(), 1.0, 0.03);
+        EXPECT_NEAR(glyphs.x0, rule.x0, 0.02 * rule.width());
+    }
+    // The PDF at full size: 1 mm of paper a unit.
+    pdfDevice();
+    std::vector<PdfWord> words = pdfWords(plotA1Pdf(L"long.pdf"));
+    ASSERT_FALSE(words.empty());
+    double x0 = 1e300, x1 = -1e300;
+    for (const PdfWord& w : words) x0 = std::min(x0, w.x0), x1 = std::max(x1, w.x1);
+    EXPECT_NEAR((x1 - x0) * 25.4 / 72, width, 0.03 * width);
+}
+
+// Twenty squares 1,000 units high, far larger than any font engine draws, go as outlines: a
+// window on the 18th is inked all over in a PNG, and filled in a PDF and a DWF.
+TEST_F(Plot, AWindowOnTheEighteenthOfTwentyHugeSquaresIsInked) {
+    const wchar_t square = L'\u25A0';
+    const double height = 1000.0, advance = characterAdvance(square) * height;
+    auto* text = new Text(Point3d(0, 0, 0), std::wstring(20, square), ObjectId(), height);
+    text->setColorIndex(5);
+    add(text);
+    // 40 x 28 units around the middle of the 18th square, half way up.
+    const double cx = 17 * advance + advance / 2, cy = height * 0.4;
+    const double w = 40, wh = 40 * 594.0 / 841;
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    pngDevice();
+    prepare(L"K_PNG.pc3", kA1Png, cx - w / 2, cy - wh / 2, cx + w / 2, cy + wh / 2);
+    plot(modelToFile(L"C:\\Out\\squares.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\squares.png"));
+    ASSERT_TRUE(pic.ok());
+    EXPECT_GT(pic.count(plottest::isBlue), pic.width() * pic.height() * 9 / 10);
+    pdfDevice();
+    prepare(L"K_PDF.pc3", kA1, cx - w / 2, cy - wh / 2, cx + w / 2, cy + wh / 2);
+    plot(modelToFile(L"C:\\Out\\squares.pdf"));
+    std::vector<Rgb> fills;
+    pdfStrokes(linuxPath(L"C:\\Out\\squares.pdf"), &fills);
+    EXPECT_NE(std::find(fills.begin(), fills.end(), Rgb{0, 0, 255}), fills.end());
+    const std::string dwf =
+        plotWithDevice(kDwfDevice, L"C:\\Out\\squares.dwf", cx - w / 2, cy - wh / 2, cx + w / 2, cy + wh / 2);
+    EXPECT_GT(dwfInk(dwf, Rgb{0, 0, 255}, true).width(), 0);
+}
+
+// Bold and italic texts: the plot face has neither style, so the font engine makes it bold
+// (more ink than the plain text) or slanted (the top of the "I" stands right of its foot), in a
+// picture and in the outlines of the text formats alike.
+TEST(PlotWriters, BoldAndItalicTextsAreDrawnBoldAndSlanted) {
+    struct Look {
+        double ink = 0;         // black pixels of the picture
+        double lean = 0;        // the top row's leftmost ink right of the bottom row's, in pixels
+        double outlineLean = 0; // the same of the DWF outline's points, in 0.01 mm
+    };
+    auto look = [](bool bold, bool italic) {
+        plot::Sheet sheet;
+        sheet.width = 200, sheet.height = 100, sheet.dpi = 72, sheet.pixels = true;
+        plot::SheetItem text;
+        text.kind = plot::SheetItem::Kind::text;
+        text.text = L"I";
+        text.pos = Point2d(50, 20), text.dir = Vector2d(60, 0), text.up = Vector2d(0, 60);
+        text.bold = bold, text.italic = italic;
+        text.clip = {0, 0, 200, 100};
+        sheet.items.push_back(text);
+        Look l;
+        std::string png;
+        EXPECT_EQ(plot::writeSheet(sheet, DeviceKind::png, png), Status::ok);
+        const std::string path = testing::TempDir() + "/bold_italic_" + std::to_string(getpid()) + ".png";
+        std::ofstream(path, std::ios::binary) << png;
+        plottest::Picture pic(path);
+        std::remove(path.c_str());
+        EXPECT_TRUE(pic.ok());
+        int top = -1, bottom = -1;
+        auto leftmost = [&](int y) {
+            for (int x = 0; x < pic.width(); ++x)
+                if (plottest::isBlack(pic.pixel(x, y))) return x;
+            return -1;
+        };
+        for (int y = 0; y < pic.height(); ++y)
+            if (leftmost(y) >= 0) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        l.ink = pic.count(plottest::isBlack);
+        if (top >= 0) l.lean = leftmost(top + 2) - leftmost(bottom - 2);
+        std::string dwf;
+        EXPECT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
+        // Leftmost points near the foot (y < 25 mm) and near the top (y > 75 mm).
+        double footX = 1e300, topX = 1e300;
+        std::istringstream lines(dwf);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("P ", 0) != 0) continue;
+            std::istringstream points(line.substr(2));
+            std::size_t n = 0;
+            points >> n;
+            for (std::string xy; points >> xy;) {
+                double x = std::stod(xy.substr(0, xy.find(','))), y = std::stod(xy.substr(xy.find(',') + 1));
+                if (y < 2500) footX = std::min(footX, x);
+                if (y > 7500) topX = std::min(topX, x);
+            }
+        }
+        l.outlineLean = topX - footX;
+        return l;
+    };
+    const Look plain = look(false, false), bold = look(true, false), italic = look(false, true);
+    EXPECT_GT(plain.ink, 100);
+    EXPECT_GT(bold.ink, plain.ink * 1.15);
+    EXPECT_NEAR(plain.lean, 0, 1);
+    EXPECT_GT(italic.lean, 5);
+    EXPECT_NEAR(plain.outlineLean, 0, 10);
+    EXPECT_GT(italic.outlineLean, 500); // 0.2 of the 55 mm between the two heights
 }
 
 // The writers and what they do with a sheet: a text of any size is drawn without the drawing

@@ -53,6 +53,9 @@ struct SheetItem {
     std::wstring text;
     Point2d pos;
     Vector2d dir, up;
+    // text: drawn from the face's bold or italic style (the face made bold or slanted by the
+    // font engine where it has no such style)
+    bool bold = false, italic = false;
     // image: the picture's lower-left corner and the vectors of its width and height, and the
     // most pixels it is decoded with across and up (what the sheet's resolution shows of it,
     // within the plot's budget)

@@ -42,6 +42,9 @@ std::atomic<std::uint64_t> drawings{0};
 
 // ---- shared cairo resources ----
 
+// The family of the plot face.
+constexpr const char* kPlotFamily = "WenQuanYi Micro Hei";
+
 cairo_font_face_t*& faceSlot() {
     static cairo_font_face_t* face = nullptr;
     return face;
@@ -71,6 +74,26 @@ FallbackFaces& fallbackFaces() {
     return faces;
 }
 
+// The plot face and the fallback faces in bold, italic or both (a face that has the style, else
+// the face itself made bold or slanted by the font engine), each with its scaled font that
+// finds its glyphs; made on first use, under their own lock.
+struct StyledFace {
+    cairo_font_face_t* face = nullptr;
+    cairo_scaled_font_t* measure = nullptr;
+    // Italic from a face without an italic style: the glyphs slanted by this much (the x of a
+    // point grows by it times its height above the baseline).
+    double slant = 0.0;
+};
+struct StyledFaces {
+    std::mutex mutex;
+    std::map<std::pair<int, int>, StyledFace> faces; // (face, style): style 1 bold, 2 italic, 3 both
+};
+// Never destroyed: the release at exit (registered before its first use) empties it.
+StyledFaces& styledFaces() {
+    static auto* faces = new StyledFaces;
+    return *faces;
+}
+
 // The installed outline fonts in fontconfig's order of preference for sans-serif text, read
 // once (null when fontconfig has none). Used under the lock of faceGlyph.
 FcFontSet*& preferredFontsSlot() {
@@ -92,6 +115,11 @@ void releaseAtExit() {
             fallback.slots[i] = FallbackFace();
         }
         fallback.used = 0;
+        for (auto& [key, styled] : styledFaces().faces) {
+            if (styled.measure) cairo_scaled_font_destroy(styled.measure);
+            if (styled.face) cairo_font_face_destroy(styled.face);
+        }
+        styledFaces().faces.clear();
         if (preferredFontsSlot()) FcFontSetDestroy(preferredFontsSlot());
         preferredFontsSlot() = nullptr;
         if (measureSlot()) cairo_scaled_font_destroy(measureSlot());
@@ -214,6 +242,9 @@ void addPngDensity(std::string& png, double dpi) {
 
 // ---- drawing with cairo ----
 
+StyledFace styledFace(int face, int style);
+FaceGlyph glyphIn(cairo_scaled_font_t* font, wchar_t ch);
+
 void setTextFont(cairo_t* cr) {
     cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(plotFontFace()));
     cairo_font_options_t* o = cairo_font_options_create();
@@ -226,10 +257,21 @@ void setTextFont(cairo_t* cr) {
 // The face of a glyph (0: the plot face, k: the k-th fallback face) at the size that makes
 // the plot face's capitals one unit tall: a text's height is the height of its capitals.
 // Measured once on the "H" (flat top, on the baseline).
-void setTextFontAtCapitalHeight(cairo_t* cr, int face = 0) {
+// In a style (1 bold, 2 italic, 3 both), the face of that style. The size is scaled by scale.
+void setTextFontAtCapitalHeight(cairo_t* cr, int face = 0, int style = 0, double scale = 1.0) {
     setTextFont(cr);
-    if (face > 0) cairo_set_font_face(cr, fallbackFaces().slots[std::size_t(face - 1)].face);
-    cairo_set_font_size(cr, capitalScale());
+    double slant = 0.0;
+    if (style != 0) {
+        StyledFace styled = styledFace(face, style);
+        cairo_set_font_face(cr, styled.face);
+        slant = styled.slant;
+    } else if (face > 0) {
+        cairo_set_font_face(cr, fallbackFaces().slots[std::size_t(face - 1)].face);
+    }
+    const double size = capitalScale() * scale;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, size, 0.0, -slant * size, size, 0.0, 0.0);
+    cairo_set_font_matrix(cr, &m);
 }
 
 // The glyphs of a text as the plot draws them: each character's glyph of the plot face, placed
@@ -245,7 +287,8 @@ struct PlacedText {
     std::string utf8;
 };
 
-std::vector<PlacedText> placeGlyphs(const std::wstring& text) {
+// In a style, each glyph is the styled face's own for the character where it has one.
+std::vector<PlacedText> placeGlyphs(const std::wstring& text, int style = 0) {
     std::vector<PlacedText> runs;
     double x = 0.0;
     for (wchar_t ch : text) {
@@ -254,13 +297,23 @@ std::vector<PlacedText> placeGlyphs(const std::wstring& text) {
             if (runs.empty() || runs.back().face != g.face) runs.push_back(PlacedText{g.face, {}, {}, {}});
             PlacedText& placed = runs.back();
             std::string bytes = os::toUtf8(std::wstring(1, ch));
-            placed.glyphs.push_back(cairo_glyph_t{g.index, x, 0.0});
+            unsigned long index = g.index;
+            if (style != 0) {
+                FaceGlyph own = glyphIn(styledFace(g.face, style).measure, ch);
+                if (own.measured && own.index != 0) index = own.index;
+            }
+            placed.glyphs.push_back(cairo_glyph_t{index, x, 0.0});
             placed.clusters.push_back(cairo_text_cluster_t{int(bytes.size()), 1});
             placed.utf8 += bytes;
         }
         x += characterAdvance(ch);
     }
     return runs;
+}
+
+// The style a text is drawn in: 1 bold, 2 italic, 3 both.
+int styleOf(const SheetItem& item) {
+    return (item.bold ? 1 : 0) | (item.italic ? 2 : 0);
 }
 
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
@@ -720,8 +773,8 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom
         return true;
     }
     cairo_set_matrix(cr, &m);
-    for (const PlacedText& placed : placeGlyphs(item.text)) {
-        setTextFontAtCapitalHeight(cr, placed.face);
+    for (const PlacedText& placed : placeGlyphs(item.text, styleOf(item))) {
+        setTextFontAtCapitalHeight(cr, placed.face, styleOf(item));
         cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
                                int(placed.glyphs.size()), placed.clusters.data(), int(placed.clusters.size()),
                                cairo_text_cluster_flags_t(0));
@@ -1247,31 +1300,26 @@ void flattenCurve(Path& ring, Point2d p0, Point2d p1, Point2d p2, Point2d p3, do
 }
 
 // The outlines of a text's glyphs as rings in paper coordinates (filled by the non-zero rule),
-// flattened to the tolerance (paper units) and cut to the box. The glyphs' paths are taken from
-// the face at a size every font engine takes (an em of kOutlineEm units) and scaled to the
-// text's own, so that a text of any size has its outline; only what may meet the box is
-// flattened finely. None when the face gives no outlines.
+// flattened to the tolerance (paper units) and cut to the box. Each glyph's path is taken at
+// the origin, from the face at a size every font engine takes (an em of kOutlineEm units), and
+// placed by its own offset along the baseline and scaled to the text's size: the library
+// leaves out glyphs placed far beyond the surface it draws on, so that a path of the whole
+// text taken at once would lose every glyph past some text heights from its start. Only what
+// may meet the box is flattened finely. None when the face gives no outlines.
 std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box) {
     constexpr double kOutlineEm = 1000.0;
     std::vector<Path> rings;
     for (double v : {item.pos.x, item.pos.y, item.dir.x, item.dir.y, item.up.x, item.up.y})
         if (!std::isfinite(v)) return rings;
-    std::vector<PlacedText> runs = placeGlyphs(item.text);
+    std::vector<PlacedText> runs = placeGlyphs(item.text, styleOf(item));
     if (runs.empty()) return rings;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    // Each run in its own face, at the outline's size.
-    for (PlacedText& placed : runs) {
-        for (cairo_glyph_t& g : placed.glyphs) g.x *= kOutlineEm;
-        setTextFontAtCapitalHeight(cr, placed.face);
-        cairo_set_font_size(cr, capitalScale() * kOutlineEm);
-        cairo_glyph_path(cr, placed.glyphs.data(), int(placed.glyphs.size()));
-    }
-    cairo_path_t* path = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? cairo_copy_path(cr) : nullptr;
-    const bool outlined = path && path->status == CAIRO_STATUS_SUCCESS;
-    // Glyph space (y down, kOutlineEm units a text height) to paper.
+    bool outlined = true;
+    // Glyph space (y down, kOutlineEm units a text height, from the glyph's origin) to paper.
+    double along = 0.0; // the glyph's offset along the baseline, in text heights
     auto paper = [&](const cairo_path_data_t& q) {
-        double u = q.point.x / kOutlineEm, v = -q.point.y / kOutlineEm;
+        double u = along + q.point.x / kOutlineEm, v = -q.point.y / kOutlineEm;
         return Point2d(item.pos.x + item.dir.x * u + item.up.x * v,
                        item.pos.y + item.dir.y * u + item.up.y * v);
     };
@@ -1284,31 +1332,48 @@ std::optional<std::vector<Path>> textOutline(const SheetItem& item, double toler
         }
         cur.clear();
     };
-    for (int i = 0; outlined && i < path->num_data; i += path->data[i].header.length) {
-        const cairo_path_data_t* d = &path->data[i];
-        switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO:
-            close();
-            cur.push_back(paper(d[1]));
-            break;
-        case CAIRO_PATH_LINE_TO:
-            cur.push_back(paper(d[1]));
-            break;
-        case CAIRO_PATH_CURVE_TO:
-            if (!cur.empty())
-                flattenCurve(cur, cur.back(), paper(d[1]), paper(d[2]), paper(d[3]), tolerance, near, 0);
-            break;
-        case CAIRO_PATH_CLOSE_PATH:
-            if (!cur.empty()) {
-                Point2d start = cur.front();
-                close();
-                cur.push_back(start);
+    for (PlacedText& placed : runs) {
+        setTextFontAtCapitalHeight(cr, placed.face, styleOf(item), kOutlineEm);
+        for (const cairo_glyph_t& glyph : placed.glyphs) {
+            const cairo_glyph_t atOrigin{glyph.index, 0.0, 0.0};
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, &atOrigin, 1);
+            cairo_path_t* path = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? cairo_copy_path(cr) : nullptr;
+            if (!path || path->status != CAIRO_STATUS_SUCCESS) {
+                if (path) cairo_path_destroy(path);
+                outlined = false;
+                break;
             }
-            break;
+            along = glyph.x;
+            for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                switch (d->header.type) {
+                case CAIRO_PATH_MOVE_TO:
+                    close();
+                    cur.push_back(paper(d[1]));
+                    break;
+                case CAIRO_PATH_LINE_TO:
+                    cur.push_back(paper(d[1]));
+                    break;
+                case CAIRO_PATH_CURVE_TO:
+                    if (!cur.empty())
+                        flattenCurve(cur, cur.back(), paper(d[1]), paper(d[2]), paper(d[3]), tolerance, near,
+                                     0);
+                    break;
+                case CAIRO_PATH_CLOSE_PATH:
+                    if (!cur.empty()) {
+                        Point2d start = cur.front();
+                        close();
+                        cur.push_back(start);
+                    }
+                    break;
+                }
+            }
+            close();
+            cairo_path_destroy(path);
         }
+        if (!outlined) break;
     }
-    close();
-    if (path) cairo_path_destroy(path);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     if (!outlined) return std::nullopt;
@@ -1469,8 +1534,8 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
 void* plotFontFace() {
     releaseAtExit();
     if (!faceSlot())
-        faceSlot() = cairo_toy_font_face_create("WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
-                                                CAIRO_FONT_WEIGHT_NORMAL);
+        faceSlot() =
+            cairo_toy_font_face_create(kPlotFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     return faceSlot();
 }
 
@@ -1605,6 +1670,47 @@ FaceGlyph fallbackGlyph(wchar_t ch) {
     fallback.slots[fallback.used++] = made;
     g.face = int(fallback.used);
     return g;
+}
+
+StyledFace styledFace(int face, int style) {
+    StyledFaces& styled = styledFaces();
+    std::lock_guard<std::mutex> lock(styled.mutex);
+    auto it = styled.faces.find({face, style});
+    if (it != styled.faces.end()) return it->second;
+    FallbackFaces& fallback = fallbackFaces();
+    const std::string family = face > 0 && std::size_t(face) <= fallback.used
+                                   ? fallback.slots[std::size_t(face - 1)].family
+                                   : std::string(kPlotFamily);
+    StyledFace made;
+    made.face = cairo_toy_font_face_create(family.c_str(),
+                                           (style & 2) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                                           (style & 1) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    made.measure = measuringFont(made.face);
+    if (style & 2) {
+        // The face fontconfig gives for the family in italic: where it is upright, the glyphs
+        // are slanted as font engines slant them.
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        // fontconfig marks a face it would slant itself by a shearing matrix, which the glyphs
+        // drawn here do not follow.
+        int slant = FC_SLANT_ROMAN;
+        FcMatrix* shear = nullptr;
+        if (found) FcPatternGetInteger(found, FC_SLANT, 0, &slant);
+        if (found && FcPatternGetMatrix(found, FC_MATRIX, 0, &shear) == FcResultMatch && shear &&
+            shear->xy != 0)
+            made.slant = std::clamp(shear->xy, -1.0, 1.0);
+        else if (slant == FC_SLANT_ROMAN)
+            made.slant = 0.2;
+        if (found) FcPatternDestroy(found);
+        FcPatternDestroy(pattern);
+    }
+    styled.faces.emplace(std::pair(face, style), made);
+    return made;
 }
 
 // Characters drawn as another where no face has them: the diameter sign as the empty-set
