@@ -2395,19 +2395,7 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
         pdfDevice();
         DrawingMaker maker{[&](Entity* e) { add(e); },
                            [&](const std::wstring& name, const std::vector<Entity*>& entities) {
-                               ObjectId blockId;
-                               runAsCommand([&] {
-                                   ObjectPtr<BlockTable> table(db_->blockTableId(), OpenMode::forWrite);
-                                   auto* rec = new BlockTableRecord;
-                                   rec->setName(name);
-                                   ASSERT_EQ(table->add(blockId, rec), Status::ok);
-                                   for (Entity* e : entities) {
-                                       rec->appendAcDbEntity(e);
-                                       e->close();
-                                   }
-                                   rec->close();
-                               });
-                               return blockId;
+                               return block(name, entities);
                            }};
         c.make(maker);
         prepare(L"K_PDF.pc3", kA1, c.window[0], c.window[1], c.window[2], c.window[3]);
@@ -2536,19 +2524,7 @@ TEST_F(Plot, AWindowShowsWhatItsEntitiesDrawWhereverTheyArePlaced) {
         pngDevice(40);
         DrawingMaker maker{[&](Entity* e) { add(e); },
                            [&](const std::wstring& name, const std::vector<Entity*>& entities) {
-                               ObjectId blockId;
-                               runAsCommand([&] {
-                                   ObjectPtr<BlockTable> table(db_->blockTableId(), OpenMode::forWrite);
-                                   auto* rec = new BlockTableRecord;
-                                   rec->setName(name);
-                                   ASSERT_EQ(table->add(blockId, rec), Status::ok);
-                                   for (Entity* e : entities) {
-                                       rec->appendAcDbEntity(e);
-                                       e->close();
-                                   }
-                                   rec->close();
-                               });
-                               return blockId;
+                               return block(name, entities);
                            }};
         c.make(maker);
         prepare(L"K_PNG.pc3", kA1Png, c.window[0], c.window[1], c.window[2], c.window[3]);
