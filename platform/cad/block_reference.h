@@ -152,7 +152,8 @@ private:
 // budget nothing more of nested contents is drawn (the space's own entities go on as usual);
 // past the measuring budget boxes are taken as far as they were measured, and such a box hides
 // nothing from a view.
-// The operation ends with one line on the command line for each bound it met, naming it.
+// The operation ends with one line on the command line for each bound it met, naming it (one
+// without a name says nothing).
 // Without an operation, each outermost reference is an operation of its own, and says nothing.
 // A budget made while an operation is in force joins it.
 class NestingBudget {

@@ -417,3 +417,26 @@ TEST(BlockNesting, TheAllowanceGrowsWithTheFileAndTheDrawingsOwnEntities) {
     EXPECT_EQ(NestingBudget::geometry(&made)->limit(),
               GenerationBudget::kLimit + 64 * made.objectCount() + 4 * 5000);
 }
+
+// Work without a view is bounded as a sheet's is: a hatch of 2,000 km with lines a unit apart,
+// drawn outside any operation, generates what one operation may, and its explosion into more
+// lines than an array may have instances is refused.
+TEST(BlockNesting, AHatchDrawnOrExplodedWithoutAViewIsBounded) {
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        auto db = read(fixtureBytes("damaged/hatch_of_2000_km_with_lines_1_apart_" + std::to_string(i) + ".dxf"));
+        ASSERT_TRUE(db);
+        auto hatches = entitiesOf<Hatch>(*db, db->modelSpaceId());
+        ASSERT_FALSE(hatches.empty());
+        std::uint64_t points = 0;
+        DrawContext ctx(db.get());
+        ctx.sink = [&](DrawPrimitive&& p) { points += p.points.size(); };
+        for (Hatch* h : hatches) {
+            ctx.draw(*h);
+            EntityList pieces;
+            EXPECT_NE(h->explode(pieces), Status::ok);
+            EXPECT_TRUE(pieces.empty());
+        }
+        EXPECT_LE(points, GenerationBudget::kLimit + db->fileBytes());
+    }
+}

@@ -435,6 +435,11 @@ NestingBudget::NestingBudget(std::wstring name) {
 NestingBudget::~NestingBudget() {
     if (!state_) return;
     const Operation& op = state_->operation;
+    // An operation without a name says nothing.
+    if (op.name.empty()) {
+        operation = nullptr;
+        return;
+    }
     const std::wstring limit = std::to_wstring(op.budget.limit());
     if (op.budget.leftOut())
         reportLine(L"The geometry generated for " + op.name + L" passed " + limit + L" points; the rest of " +

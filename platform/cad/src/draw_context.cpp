@@ -453,6 +453,10 @@ bool DrawContext::resolveEntityTraits(const Entity& ent, Level& level) const {
 
 bool DrawContext::draw(const Entity& ent) {
     if (ent.visibility() == Visibility::invisible) return true;
+    // Drawing outside any operation (for a selection's test, an explosion's pieces) is an
+    // operation of its own, which says nothing: what it generates is bounded as a sheet's is.
+    std::optional<NestingBudget> own;
+    if (!countedBudget()) own.emplace(std::wstring());
     // Past the budget, nothing more of the contents of blocks is walked.
     if (NestingLevel::insideContents() && budgetFull()) {
         countedBudget()->refuseContents();

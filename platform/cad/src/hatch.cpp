@@ -33,6 +33,9 @@ const std::vector<PatternDef>& builtInPatterns() {
 
 // The most pattern segments one hatch is evaluated into.
 constexpr std::size_t kMaxSegments = 2000000;
+// The most lines an explosion makes: each becomes an entity of its own (an array explodes into
+// at most as many instances).
+constexpr std::size_t kMaxExplodedSegments = std::size_t(1) << 18;
 
 Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
     Vector3d r = n.transformedBy(m).normal();
@@ -421,7 +424,7 @@ Status Hatch::subExplode(EntityList& pieces) const {
     if (solid_) return Status::notApplicable;
     std::vector<std::pair<Point2d, Point2d>> segs = segments_;
     if (segs.empty())
-        if (Status s = generateSegments(kMaxSegments, segs); s != Status::ok) return s;
+        if (Status s = generateSegments(kMaxExplodedSegments, segs); s != Status::ok) return s;
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     for (const auto& [a, b] : segs) {
         Point3d pa = Point3d(a.x, a.y, elevation_).transformedBy(o), pb = Point3d(b.x, b.y, elevation_).transformedBy(o);
