@@ -75,6 +75,9 @@ protected:
     // attributes left out), and the reference's own attributes.
     void drawContents(DrawContext& ctx, const Matrix3d& xform) const;
     void drawAttributes(DrawContext& ctx) const;
+    // Puts the clip of the reference's spatial filter in force for its contents (one clip the
+    // caller pops, also when there is none to apply).
+    void pushFilterClip(DrawContext& ctx) const;
 
 private:
     Point3d position_;

@@ -234,9 +234,10 @@ private:
     Point3d toWorld(const Point2d& p) const;
     unsigned segmentCount() const;
     // The samples, and where each vertex after the first lies among them.
-    // With a box (in the plane), arcs are sampled finely only where they may meet it.
+    // With a box (in the plane), arcs are sampled finely only where they may meet it; with
+    // along, the true length of the polyline up to each sample.
     void sampleVertices(double maxDeviation, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
-                        const PlaneBox* box = nullptr) const;
+                        const PlaneBox* box = nullptr, std::vector<double>* along = nullptr) const;
     std::vector<Vertex> verts_;
     bool closed_ = false;
     bool plinegen_ = false;
@@ -298,9 +299,10 @@ protected:
 private:
     // The drawn vertices (spline-fit polylines draw their fit vertices).
     std::vector<std::size_t> drawnVertices() const;
-    // With a box (in the plane), arcs are sampled finely only where they may meet it.
+    // With a box (in the plane), arcs are sampled finely only where they may meet it; with
+    // along, the true length of the polyline up to each sample.
     void sampleVertices(double maxDeviation, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
-                        const PlaneBox* box = nullptr) const;
+                        const PlaneBox* box = nullptr, std::vector<double>* along = nullptr) const;
     std::vector<PolylineVertex> verts_;
     Type type_ = Type::simple;
     bool closed_ = false;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +151,16 @@ struct ImageLook {
     int brightness = 50, contrast = 50, fade = 0;
 };
 
+// A clip of what is drawn (the "ACAD_FILTER"/"SPATIAL" filter of a block reference): what lies
+// within the ring shows, or with the clip inverted what lies outside it. The ring is in world
+// coordinates (a plot takes x and y). Clips nest: what a clip inside another draws shows where
+// both show it, so each names the one it lies in.
+struct DrawClip {
+    std::vector<Point3d> ring;
+    bool inverted = false;
+    std::shared_ptr<const DrawClip> outer;
+};
+
 struct DrawTraits {
     Color color = Color::fromIndex(7);
     ObjectId layer;
@@ -186,7 +197,12 @@ struct DrawPrimitive {
     bool patterned = false;
     double patternScale = 1.0;
     std::vector<std::size_t> patternStarts;
+    // A curve sampled coarsely where the view does not show it: the true length of the curve
+    // from the first point to each point, in world units, by which its pattern is laid (empty:
+    // the lengths of the chords are the curve's).
+    std::vector<double> along;
     ObjectId entity;                 // the top-level entity that was drawn (null when not in a database)
+    std::shared_ptr<const DrawClip> clip; // where it shows (null: everywhere)
     // texts
     std::wstring text;
     Point3d position;                // start of the baseline
@@ -222,7 +238,10 @@ public:
     bool polyline(const std::vector<Point3d>& pts);
     bool polyline(const std::vector<Point2d>& pts, double z = 0.0);
     // A polyline whose linetype pattern starts again at the given points (indices into pts).
-    bool polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts);
+    // along (empty, or one a point): the true length of the curve up to each point, in model
+    // coordinates, where its chords are coarser than the curve (DrawPrimitive::along).
+    bool polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts,
+                  const std::vector<double>& along = {});
     // A polyline drawn in the linetype of the traits, as curves are (for entities that are no
     // curves but draw lines in their linetype: leaders, multilines, construction lines).
     bool linetypedPolyline(const std::vector<Point3d>& pts);
@@ -253,6 +272,12 @@ public:
     // Block contents are drawn under the reference's transform.
     void pushModelTransform(const Matrix3d& m);
     void popModelTransform();
+    // What is drawn until the matching popClip shows only within the ring (model coordinates of
+    // what is being drawn), or outside it when inverted, and within the clips in force already.
+    // A ring of fewer than three points clips nothing (popClip is still called).
+    void pushClip(const std::vector<Point3d>& ring, bool inverted);
+    void popClip();
+    const std::shared_ptr<const DrawClip>& clip() const { return clips_.back(); }
     const Matrix3d& modelTransform() const { return xforms_.back(); }
 
     // Skip entities on layers that are off or frozen (as the display does),
@@ -277,6 +302,9 @@ public:
     bool isDragging = false;
     // The area of the drawing that is seen (plotted), in world coordinates; empty when unknown.
     Extents3d viewArea;
+    // The height of the view drawn for (what a plot sees of the space, without margins), in
+    // world units; 0: unknown. Points of a relative size take their size from it.
+    double viewHeight = 0.0;
     // The plot's budget of generated geometry. With one, a hatch draws its pattern as one
     // primitive of Kind::lines, or its boundary when the pattern does not fit. Without one,
     // primitives count against the budget of the operation in force (NestingBudget), if any.
@@ -335,10 +363,11 @@ private:
     void fold(const DrawPrimitive& p);
     // Points on an elliptical arc in world coordinates, within half a device pixel of it where
     // the view area may show it; elsewhere chords that stay out of the view area.
-    std::vector<Point3d> arcSamples(const DrawArc& worldArc) const;
+    std::vector<Point3d> arcSamples(const DrawArc& worldArc, std::vector<double>* along = nullptr) const;
     Database* db_;
     std::vector<Level> stack_;
     std::vector<Matrix3d> xforms_;
+    std::vector<std::shared_ptr<const DrawClip>> clips_{nullptr};
     std::vector<DrawPrimitive> prims_;
     Extents3d measured_;
 };

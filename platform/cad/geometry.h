@@ -239,8 +239,12 @@ BulgeArc bulgeToArc(const Point2d& a, const Point2d& b, double bulge);
 // Points along a bulge segment from a to b, a excluded, b included, so that
 // the chord error stays below maxDeviation (at least one segment).
 // With a box, as arcSampleParams samples (finely only where the arc may meet the box).
+// With along (as many values as out holds points), the length of the segment up to each point
+// appended is appended to it too, counted on from its last value: the true length of the arc,
+// however coarse its chords.
 void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
-                     std::vector<Point2d>& out, const PlaneBox* box = nullptr);
+                     std::vector<Point2d>& out, const PlaneBox* box = nullptr,
+                     std::vector<double>* along = nullptr);
 // Number of segments for an arc of the given radius and sweep so that the
 // chord error stays below maxDeviation (between 1 and 4096).
 int arcSegmentCount(double radius, double sweep, double maxDeviation);

@@ -1,5 +1,6 @@
-// Sheets drawn as the host draws them: the draw order of a sort table, read back from the
-// plotted picture.
+// Sheets drawn as the host draws them: the draw order of a sort table, the clips of block
+// references and viewports, points by the drawing's point style, and dashes laid along the
+// true length of a curve. Each is read back from the plotted picture.
 
 #include "plot_test_support.h"
 
@@ -90,6 +91,35 @@ protected:
         std::wstring message;
         ASSERT_EQ(docManager().openDocument(path, doc_, &message), Status::ok) << os::toUtf8(message);
         db_ = doc_->database();
+    }
+    // Clips a reference by a ring given in the coordinates of its owner (the world for a
+    // reference of model space), as the host's clip does; inverted shows the outside.
+    void clip(ObjectId refId, const std::vector<Point2d>& ring, bool inverted) {
+        runAsCommand([&] {
+            ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
+            ASSERT_TRUE(ref);
+            ASSERT_EQ(ref->createExtensionDictionary(), Status::ok);
+            ObjectPtr<Dictionary> ext(ref->extensionDictionary(), OpenMode::forWrite);
+            auto* filters = new Dictionary;
+            ObjectId filtersId;
+            ASSERT_EQ(ext->setAt(L"ACAD_FILTER", filters, filtersId), Status::ok);
+            auto* f = new SpatialFilter;
+            f->boundary = ring;
+            f->inverted = inverted;
+            f->inverseBlockTransform = ref->blockTransform().inverse();
+            ObjectId id;
+            ASSERT_EQ(filters->setAt(L"SPATIAL", f, id), Status::ok);
+            f->close();
+            filters->close();
+        });
+    }
+    void enableClip(ObjectId refId, bool enabled) {
+        runAsCommand([&] {
+            ObjectPtr<SpatialFilter> f(static_cast<BlockReference*>(db_->peek(refId))->spatialFilterId(),
+                                       OpenMode::forWrite);
+            ASSERT_TRUE(f);
+            f->enabled = enabled;
+        });
     }
 };
 
@@ -190,6 +220,251 @@ TEST_F(DrawnAsHost, AWipeoutSortedUnderTheWallOfItsBlockShowsTheWall) {
         auto pic = plotPng(sorted ? L"door_sorted.png" : L"door.png");
         EXPECT_TRUE(plottest::isRed(at(*pic, 310, 300)));
         EXPECT_EQ(plottest::isRed(at(*pic, 400, 300)), sorted);
+    }
+}
+
+// A block of a blue square 100 x 100, referenced in ways that turn, scale and nest it, clipped
+// by rectangles and polygons, also inverted: the plot shows the clip's share of the square.
+TEST_F(DrawnAsHost, BlockClipsPlotTheirShareOfTheReference) {
+    ObjectId square = block(L"SQUARE", {solid(0, 0, 100, 100, 5)});
+    // The inner reference of a nested block: the square at (50, 50) in the block, clipped there
+    // to its left half.
+    ObjectId nest = block(L"NEST", {new BlockReference(Point3d(50, 50, 0), square)});
+    struct Case {
+        const char* name;
+        ObjectId block;
+        Point3d position;
+        double rotation, scale;
+        std::vector<Point2d> ring; // in world coordinates (empty: the nested case)
+        bool inverted;
+        double share;
+    };
+    const Case cases[] = {
+        {"rectangle", square, {100, 100, 0}, 0.0, 2.0, {{100, 100}, {200, 300}}, false, 0.5},
+        {"rectangle inverted", square, {100, 100, 0}, 0.0, 2.0, {{100, 100}, {200, 300}}, true, 0.5},
+        {"quarter", square, {100, 100, 0}, 0.0, 2.0, {{100, 100}, {200, 200}}, false, 0.25},
+        {"triangle", square, {100, 100, 0}, 0.0, 2.0, {{100, 100}, {300, 100}, {100, 300}}, false, 0.5},
+        {"triangle inverted", square, {100, 100, 0}, 0.0, 2.0, {{100, 100}, {300, 100}, {100, 300}}, true, 0.5},
+        // Turned by 30 degrees and scaled by 1.5 about (400, 200): its lower half by a quadrangle.
+        {"turned and scaled", square, {400, 200, 0}, std::numbers::pi / 6, 1.5,
+         {{400, 200}, {400 + 150 * std::cos(std::numbers::pi / 6), 200 + 150 * std::sin(std::numbers::pi / 6)},
+          {400 + 150 * std::cos(std::numbers::pi / 6) - 75 * std::sin(std::numbers::pi / 6),
+           200 + 150 * std::sin(std::numbers::pi / 6) + 75 * std::cos(std::numbers::pi / 6)},
+          {400 - 75 * std::sin(std::numbers::pi / 6), 200 + 75 * std::cos(std::numbers::pi / 6)}},
+         false, 0.5},
+        {"nested, turned a quarter", nest, {500, 100, 0}, std::numbers::pi / 2, 2.0, {}, false, 0.5},
+    };
+    ObjectId inner = peekAs<BlockTableRecord>(nest)->allEntityIds()[0];
+    clip(inner, {{50, 50}, {100, 150}}, false);
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ref = new BlockReference(c.position, c.block);
+        ref->setRotation(c.rotation);
+        ref->setScaleFactors({c.scale, c.scale, c.scale});
+        ObjectId refId = add(ref);
+        const std::wstring name = L"clip" + std::to_wstring(++k);
+        if (c.ring.empty()) enableClip(inner, false);
+        const int whole = blueCount(*plotPng(name + L"_whole.png"));
+        ASSERT_GT(whole, 10000);
+        if (c.ring.empty())
+            enableClip(inner, true);
+        else
+            clip(refId, c.ring, c.inverted);
+        const int clipped = blueCount(*plotPng(name + L".png"));
+        EXPECT_NEAR(double(clipped) / whole, c.share, 0.03) << clipped << " of " << whole;
+        runAsCommand([&] {
+            ObjectPtr<BlockReference> r(refId, OpenMode::forWrite);
+            r->erase();
+        });
+    }
+}
+
+// The area of the blue fills a classic DWF stream holds ("P n x,y ..." after "C 0,0,255,255").
+double blueDwfArea(const std::string& dwf) {
+    double area = 0.0;
+    bool blue = false;
+    std::istringstream lines(dwf);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("C ", 0) == 0) blue = line == "C 0,0,255,255";
+        if (!blue || line.rfind("P ", 0) != 0) continue;
+        std::istringstream in(line.substr(2));
+        std::size_t n = 0;
+        in >> n;
+        std::vector<Point2d> ring;
+        for (std::size_t i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            char comma = 0;
+            in >> x >> comma >> y;
+            ring.push_back({x, y});
+        }
+        double twice = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Point2d &a = ring[i], &b = ring[(i + 1) % ring.size()];
+            twice += a.x * b.y - b.x * a.y;
+        }
+        area += std::fabs(twice) / 2;
+    }
+    return area;
+}
+
+// The formats that draw outlines clip them too: a DWF of a clipped reference holds the clip's
+// share of the square's fill.
+TEST_F(DrawnAsHost, BlockClipsCutTheOutlinesOfDwf) {
+    installDevice("dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp");
+    DeviceInfo device;
+    ASSERT_EQ(findPlotDevice(L"K_DWF.pc3", device), Status::ok);
+    const MediaInfo* a1 = device.findMediaByAnyName(L"KX_A1");
+    ASSERT_NE(a1, nullptr);
+    ObjectId square = block(L"SQUARE", {solid(0, 0, 100, 100, 5)});
+    ObjectId refId = add(new BlockReference(Point3d(100, 100, 0), square));
+    auto plotDwf = [&](const std::wstring& name) {
+        prepare(L"K_DWF.pc3", a1->canonicalName, 0, 0, 841, 594);
+        plot(plottest::modelToFile(L"C:\\Out\\" + name));
+        return blueDwfArea(slurp(L"C:\\Out\\" + name));
+    };
+    const double whole = plotDwf(L"whole.dwf");
+    ASSERT_GT(whole, 0.0);
+    clip(refId, {{100, 100}, {200, 100}, {100, 150}}, true);
+    EXPECT_NEAR(plotDwf(L"clipped.dwf") / whole, 0.75, 0.01);
+}
+
+// A viewport clipped by a triangle plots the model only within the triangle, and its frame is
+// the triangle.
+TEST_F(DrawnAsHost, ATriangleClippedViewportPlotsWithinItsTriangle) {
+    add(solid(0, 0, 1000, 1000, 5));
+    ObjectId layout1 = layoutManager().findLayoutNamed(L"Layout1");
+    ObjectId paper = static_cast<Layout*>(db_->peek(layout1))->getBlockTableRecordId();
+    ObjectId vpId = squareViewport(layout1);
+    auto* triangle = new Polyline;
+    triangle->addVertexAt(0, {200, 100});
+    triangle->addVertexAt(1, {600, 100});
+    triangle->addVertexAt(2, {200, 500});
+    triangle->setClosed(true);
+    ObjectId triangleId = add(triangle, paper);
+    runAsCommand([&] { ASSERT_EQ(layoutManager().setCurrentLayout(L"Layout1"), Status::ok); });
+    auto plotLayout = [&](const std::wstring& name) {
+        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594, L"", layout1);
+        plot({L"-plot", L"y", L"",  L"",  L"", L"M", L"",  L"N", L"W", L"", L"", L"F", L"C", L"Y", L"", L"",
+              L"N",     L"N", L"N", L"C:\\Out\\" + name, L"N", L"Y"});
+        return std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
+    };
+    const int square = blueCount(*plotLayout(L"square.png"));
+    ASSERT_GT(square, 150000);
+    runAsCommand([&] {
+        ObjectPtr<Viewport> v(vpId, OpenMode::forWrite);
+        ASSERT_EQ(v->setNonRectClipEntityId(triangleId), Status::ok);
+        ASSERT_EQ(v->setNonRectClipOn(), Status::ok);
+    });
+    auto pic = plotLayout(L"triangle.png");
+    EXPECT_NEAR(double(blueCount(*pic)) / square, 0.5, 0.03);
+    // Beyond the triangle's long side, inside the viewport's rectangle: neither model nor frame.
+    EXPECT_FALSE(inked(at(*pic, 550, 450)));
+    EXPECT_FALSE(inked(at(*pic, 600, 500)));
+    EXPECT_TRUE(plottest::isBlue(at(*pic, 300, 200)));
+}
+
+// Points drawn by $PDMODE and $PDSIZE: the figure, and its size in drawing units or as a share
+// of the view's height (594 units here; 0 is 5% of it).
+TEST_F(DrawnAsHost, PointsShowTheDrawingsPointStyle) {
+    struct Case {
+        int mode;
+        double size;
+        double radius; // half the figure's size, in drawing units
+        bool dot, circle, cross, plus, square;
+    };
+    const Case cases[] = {
+        {0, 0.0, 14.85, true, false, false, false, false},
+        {1, 0.0, 14.85, false, false, false, false, false},
+        {35, 0.0, 14.85, false, true, true, false, false},
+        {34, 40.0, 20.0, false, true, false, true, false},
+        {35, -10.0, 29.7, false, true, true, false, false},
+        {66, 40.0, 20.0, false, false, false, true, true},
+    };
+    add(new cad::Point(Point3d(420, 300, 0)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " size " + std::to_string(c.size));
+        HeaderValue mode, size;
+        mode.code = 70;
+        mode.integer = c.mode;
+        size.code = 40;
+        size.real = c.size;
+        db_->setHeaderVar(L"$PDMODE", mode);
+        db_->setHeaderVar(L"$PDSIZE", size);
+        auto pic = plotPng(L"point" + std::to_wstring(c.mode) + L"_" + std::to_wstring(int(c.size)) + L".png");
+        const double r = c.radius;
+        EXPECT_EQ(inkedNear(*pic, 420, 300), c.dot || c.cross || c.plus);
+        // The circle at its radius, left and right, up and down (the plus and the square touch
+        // its sides too).
+        for (auto [x, y] : {std::pair{r, 0.0}, {-r, 0.0}, {0.0, r}, {0.0, -r}})
+            EXPECT_EQ(inkedNear(*pic, 420 + x, 300 + y), c.circle || c.plus || c.square) << x << "," << y;
+        // On the circle at 30 degrees: the circle alone.
+        EXPECT_EQ(inkedNear(*pic, 420 + r * std::cos(std::numbers::pi / 6), 300 + r / 2), c.circle);
+        // The cross's arms inside the circle, the plus's on the axes.
+        EXPECT_EQ(inkedNear(*pic, 420 + r / 2, 300 + r / 2), c.cross);
+        EXPECT_EQ(inkedNear(*pic, 420 + r / 2, 300), c.plus);
+        // The corner of the figure's square: the square's, and the cross's, which runs into it.
+        EXPECT_EQ(inkedNear(*pic, 420 + r, 300 + r), c.square || c.cross);
+    }
+}
+
+// A dashed arc of radius 4000 whose start lies far outside the window: plotted through the
+// window, its dashes lie where its true length from the start puts them, whether it is a bulged
+// polyline (sampled coarsely outside the view) or an arc.
+TEST_F(DrawnAsHost, DashesOfCurvesLieAlongTheirTrueLength) {
+    ObjectId dashed;
+    const double pi = std::numbers::pi, R = 4000;
+    const Point2d center(420, -3700);
+    auto onArc = [&](double degrees) {
+        return Point2d(center.x + R * std::cos(degrees * pi / 180), center.y + R * std::sin(degrees * pi / 180));
+    };
+    struct Case {
+        const char* name;
+        bool polyline;
+        double startDegrees; // where the pattern starts
+    };
+    for (const Case& c : {Case{"bulged polyline", true, 150.0}, Case{"arc", false, 30.0}}) {
+        SCOPED_TRACE(c.name);
+        doc_ = docManager().newDocument();
+        db_ = doc_->database();
+        runAsCommand([&] {
+            LinetypeTable* table = nullptr;
+            ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
+            auto* rec = new LinetypeTableRecord;
+            rec->setName(L"HALVES");
+            rec->setDashes({20, -20});
+            ASSERT_EQ(table->add(dashed, rec), Status::ok);
+            rec->close();
+            table->close();
+        });
+        Entity* curve = nullptr;
+        if (c.polyline) {
+            // From 150 degrees clockwise to 30 degrees: a bulge of tan(-120 / 4 degrees).
+            auto* p = new Polyline;
+            p->addVertexAt(0, onArc(150), std::tan(-pi / 6));
+            p->addVertexAt(1, onArc(30));
+            curve = p;
+        } else {
+            curve = new Arc(Point3d(center.x, center.y, 0), Vector3d::zAxis(), R, pi / 6, 5 * pi / 6);
+        }
+        curve->setColorIndex(1);
+        curve->setLinetype(dashed);
+        add(curve);
+        auto pic = plotPng(c.polyline ? L"dash_polyline.png" : L"dash_arc.png");
+        int dashes = 0, gaps = 0;
+        for (double degrees = 84.5; degrees <= 95.5; degrees += 0.05) {
+            const double s = R * std::fabs(degrees - c.startDegrees) * pi / 180, phase = std::fmod(s, 40.0);
+            const Point2d q = onArc(degrees);
+            if (phase > 5 && phase < 15) {
+                ++dashes;
+                EXPECT_TRUE(inkedNear(*pic, q.x, q.y)) << degrees;
+            } else if (phase > 25 && phase < 35) {
+                ++gaps;
+                EXPECT_FALSE(inkedNear(*pic, q.x, q.y)) << degrees;
+            }
+        }
+        EXPECT_GT(dashes, 40);
+        EXPECT_GT(gaps, 40);
     }
 }
 

@@ -621,18 +621,7 @@ TEST_F(Plot, PaperSpaceLayoutPlotsTheModelThroughItsViewports) {
     pngDevice();
     line(0, 0, 1000, 1000, 1);
     ObjectId layout1 = layoutManager().findLayoutNamed(L"Layout1");
-    ObjectId paper;
-    {
-        auto* l = static_cast<Layout*>(db_->peek(layout1));
-        paper = l->getBlockTableRecordId();
-    }
-    auto* vp = new Viewport;
-    vp->setCenterPoint(Point3d(400, 300, 0));
-    vp->setWidth(400);
-    vp->setHeight(400);
-    vp->setViewCenter(Point2d(500, 500));
-    vp->setViewHeight(1000);
-    add(vp, paper);
+    squareViewport(layout1);
     runAsCommand([&] { ASSERT_EQ(layoutManager().setCurrentLayout(L"Layout1"), Status::ok); });
     prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594, L"", layout1);
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);

@@ -126,6 +126,21 @@ protected:
     }
     cad::ObjectId block(const std::wstring& name, cad::Entity* e) { return block(name, std::vector<cad::Entity*>{e}); }
 
+    // A viewport of 400 x 400 around (400, 300) on a layout's paper, seeing the model from
+    // (0, 0) to (1000, 1000).
+    cad::ObjectId squareViewport(cad::ObjectId layoutId) {
+        auto* layout = dynamic_cast<cad::Layout*>(db_->peek(layoutId));
+        EXPECT_NE(layout, nullptr);
+        if (!layout) return {};
+        auto* vp = new cad::Viewport;
+        vp->setCenterPoint(cad::Point3d(400, 300, 0));
+        vp->setWidth(400);
+        vp->setHeight(400);
+        vp->setViewCenter(cad::Point2d(500, 500));
+        vp->setViewHeight(1000);
+        return add(vp, layout->getBlockTableRecordId());
+    }
+
     // The current layout's plot settings changed by a body, open for write.
     void withLayout(const std::function<void(cad::Layout*)>& body, cad::ObjectId layoutId = {}) {
         if (layoutId.isNull()) layoutId = db_->currentLayoutId();

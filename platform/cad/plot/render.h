@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@ namespace cad::plot {
 struct ClipBox {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// A clip of an item besides its box (a block's clip, a viewport's boundary): each layer shows
+// what lies within its rings (by the even-odd rule), or outside them where it is inverted; an
+// item shows where every layer shows it.
+struct ClipLayer {
+    std::vector<std::vector<Point2d>> rings;
+    bool inverted = false;
+};
+struct ClipRegion {
+    std::vector<ClipLayer> layers;
 };
 
 // An elliptical arc on the paper: center + u cos t + v sin t for t from start over sweep.
@@ -70,6 +82,8 @@ struct SheetItem {
     bool imageClipInverted = false;
     int brightness = 50, contrast = 50, fade = 0;
     ClipBox clip;
+    // Shown only within this region too (null: the box alone); items drawn alike share one.
+    std::shared_ptr<const ClipRegion> region;
 };
 
 struct Sheet {

@@ -197,6 +197,30 @@ Matrix3d viewportTransform(const Viewport& vp) {
            Matrix3d::translation(-vp.viewTarget().asVector());
 }
 
+// The boundary of a viewport clipped by an entity of its paper space (a polyline, a circle, ...)
+// on the paper, as the rings the entity draws; null when the viewport is a rectangle.
+std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper) {
+    auto* boundary = vp.isNonRectClipOn() ? peekAs<Entity>(vp.nonRectClipEntityId()) : nullptr;
+    if (!boundary || boundary->isErased()) return nullptr;
+    DrawContext ctx(vp.database());
+    ctx.honourLayerStates = false;
+    ctx.draw(*boundary);
+    ClipLayer layer;
+    for (const DrawPrimitive& p : ctx.primitives()) {
+        if (p.kind != DrawPrimitive::Kind::polyline && p.kind != DrawPrimitive::Kind::polygon) continue;
+        std::vector<Point2d> ring;
+        for (const Point3d& q : p.points) {
+            Point3d r = q.transformedBy(toPaper);
+            ring.push_back({r.x, r.y});
+        }
+        if (ring.size() >= 3) layer.rings.push_back(std::move(ring));
+    }
+    if (layer.rings.empty()) return nullptr;
+    auto region = std::make_shared<ClipRegion>();
+    region->layers.push_back(std::move(layer));
+    return region;
+}
+
 // The pixels one plotted sheet decodes its pictures into, apart from its hatch lines and
 // dashes: pictures covering an A0 sheet at 300 dpi (9,933 x 14,043, 139.5 million pixels) fit
 // with room to spare, and the memory of a sheet's pictures stays bounded however the drawing
@@ -249,6 +273,7 @@ public:
             for (const Point3d& c : {Point3d(clip.x0, clip.y0, 0), Point3d(clip.x1, clip.y0, 0),
                                      Point3d(clip.x1, clip.y1, 0), Point3d(clip.x0, clip.y1, 0)})
                 seen.addPoint(c.transformedBy(back));
+            ctx.viewHeight = seen.height();
             // The margin holds half the widest line a plot draws (2.11 mm) besides.
             double margin = std::max(0.05 * std::max(seen.width(), seen.height()),
                                      scale > 0 && std::isfinite(scale) ? kWidestLineMm / scale : 0.0);
@@ -293,6 +318,13 @@ public:
 
     // True when a picture was drawn with fewer pixels, or as its frame, for want of pixels.
     bool picturesSpent() const { return pixels_.spent(); }
+
+    // The boundary of the viewport whose view is drawn next, when it is no rectangle (paper
+    // coordinates; null: none). What the view draws shows only within it.
+    void setViewClip(std::shared_ptr<const ClipRegion> region) {
+        viewClip_ = std::move(region);
+        lastClip_ = {};
+    }
 
 private:
     // A pixel of the device in paper units: one of a picture, a dot of the resolution on paper.
@@ -366,23 +398,15 @@ private:
         if (widestGap < pixelOnPaper()) return;
         double period = 0.0;
         for (double d : dashes) period += d;
-        // The pieces between the pattern's starts.
-        std::vector<std::vector<Point2d>> pieces;
-        const std::vector<Point2d>& path = item.paths.front();
-        std::size_t from = 0;
-        for (std::size_t at : p.patternStarts) {
-            if (at <= from || at + 1 >= path.size()) continue;
-            pieces.emplace_back(path.begin() + std::ptrdiff_t(from), path.begin() + std::ptrdiff_t(at) + 1);
-            from = at;
-        }
-        pieces.emplace_back(path.begin() + std::ptrdiff_t(from), path.end());
+        std::vector<DashRun> runs = dashRuns(p, m, item.paths.front());
         // A pattern so fine that it would make thousands of dashes of one curve is drawn
         // continuous instead of flooding the file.
         // Only the dashes that land on the sheet count: what runs outside the clip box shows none.
         double rounds = 0.0;
-        for (const auto& piece : pieces) {
+        for (const DashRun& run : runs) {
             double length = 0.0;
-            for (std::size_t i = 0; i + 1 < piece.size(); ++i) length += lengthInside(piece[i], piece[i + 1], item.clip);
+            for (std::size_t i = 0; i + 1 < run.path.size(); ++i)
+                length += lengthInside(run.path[i], run.path[i + 1], item.clip);
             rounds += std::ceil(length / period);
         }
         if (!std::isfinite(rounds) || rounds * double(dashes.size() / 2) > kMaxDashes) return;
@@ -393,15 +417,81 @@ private:
             return;
         item.dashes = std::move(dashes);
         item.dashOffset = offset;
-        if (pieces.size() > 1 && item.arc) item.arc.reset();
-        item.paths = std::move(pieces);
-        if (!lt->elements().empty()) placeLinetypeTexts(*lt, unit, m, item);
+        if (runs.size() > 1 && item.arc) item.arc.reset();
+        // The runs that start the pattern afresh are the item's paths; each run that starts
+        // within the pattern is a stroke of its own, begun that far into it.
+        item.paths.clear();
+        std::vector<SheetItem> within;
+        std::vector<double> phases;
+        for (DashRun& run : runs) {
+            if (run.phase == 0.0) {
+                item.paths.push_back(std::move(run.path));
+                continue;
+            }
+            SheetItem part = item;
+            part.paths = {std::move(run.path)};
+            part.dashOffset = std::fmod(offset + run.phase, period);
+            within.push_back(std::move(part));
+            phases.push_back(run.phase);
+        }
+        if (!lt->elements().empty()) {
+            placeLinetypeTexts(*lt, unit, m, item, 0.0);
+            for (std::size_t k = 0; k < within.size(); ++k) placeLinetypeTexts(*lt, unit, m, within[k], phases[k]);
+        }
+        // The runs go right after the item, before the texts of its pattern.
+        extras_.insert(extras_.begin(), std::make_move_iterator(within.begin()),
+                       std::make_move_iterator(within.end()));
+    }
+
+    // A stretch of a dashed stroke, and how far into the pattern (paper units) it begins.
+    struct DashRun {
+        std::vector<Point2d> path;
+        double phase = 0.0;
+    };
+
+    // The stretches a dashed stroke is drawn in: the pieces between the pattern's starts, each
+    // cut further where its chords have come out shorter than the curve by a pixel and a half of
+    // the device (the coarse chords of a curve outside the view; the fine chords of a whole
+    // circle in the view fall short by about one), the next stretch beginning as far into the
+    // pattern as the curve's true length there says. So the dashes in the view lie where a plot
+    // of the whole curve has them.
+    std::vector<DashRun> dashRuns(const DrawPrimitive& p, const Matrix3d& m, const std::vector<Point2d>& path) const {
+        std::vector<DashRun> runs;
+        const bool measured = p.along.size() == path.size();
+        const double k = mapVector(m, Vector3d(1, 0, 0)).length(); // paper units a world unit
+        const double tolerance = 1.5 * pixelOnPaper();
+        auto piece = [&](std::size_t from, std::size_t to) {
+            std::size_t start = from;
+            double chords = 0.0;
+            for (std::size_t j = from + 1; measured && j < to; ++j) {
+                chords += path[j].distanceTo(path[j - 1]);
+                const double curve = (p.along[j] - p.along[start]) * k;
+                if (!(std::fabs(curve - chords) > tolerance)) continue;
+                runs.push_back({std::vector<Point2d>(path.begin() + std::ptrdiff_t(start),
+                                                     path.begin() + std::ptrdiff_t(j) + 1),
+                                start == from ? 0.0 : (p.along[start] - p.along[from]) * k});
+                start = j;
+                chords = 0.0;
+            }
+            runs.push_back({std::vector<Point2d>(path.begin() + std::ptrdiff_t(start),
+                                                 path.begin() + std::ptrdiff_t(to) + 1),
+                            start == from ? 0.0 : (p.along[start] - p.along[from]) * k});
+        };
+        std::size_t from = 0;
+        for (std::size_t at : p.patternStarts) {
+            if (at <= from || at + 1 >= path.size()) continue;
+            piece(from, at);
+            from = at;
+        }
+        piece(from, path.size() - 1);
+        return runs;
     }
 
     // The texts of a complex linetype along the pieces of a stroke: each at the end of its
     // element in every round of the pattern. Shapes need their shape files and are left out.
+    // phase: how far into the pattern (paper units) each path of the stroke begins.
     void placeLinetypeTexts(const LinetypeTableRecord& lt, double unit, const Matrix3d& m,
-                            const SheetItem& stroke) {
+                            const SheetItem& stroke, double phase) {
         const std::vector<double>& pattern = lt.dashes();
         const std::vector<LinetypeElement>& elements = lt.elements();
         double period = 0.0;
@@ -419,7 +509,8 @@ private:
                 if (!(height > 0) || !std::isfinite(height)) continue;
                 double width = style->xScale() > 0 ? style->xScale() : 1.0;
                 // Walk the piece once, placing this element's text in every round.
-                double along = 0.0, next = end;
+                double along = 0.0, next = end - std::fmod(phase, period);
+                if (next < 0) next += period;
                 for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
                     Point2d a = piece[i], b = piece[i + 1];
                     double step = a.distanceTo(b);
@@ -434,6 +525,7 @@ private:
                         SheetItem text;
                         text.kind = SheetItem::Kind::text;
                         text.clip = stroke.clip;
+                        text.region = stroke.region;
                         text.color = stroke.color;
                         text.text = e.text;
                         text.pos = at + t * (e.xOffset * unit) + lineUp * (e.yOffset * unit);
@@ -558,10 +650,50 @@ private:
         return false;
     }
 
+    // What a primitive's clips (the clips of the blocks that draw it, the boundary of the
+    // viewport) leave of the sheet: the region they make on the item, and its box narrowed to
+    // what the clips that are not inverted may show. False when nothing is left.
+    bool applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item) {
+        if (!p.clip && !viewClip_) return true;
+        // The primitives of one reference's contents come one after another: the last clip is
+        // kept with what it made (holding it, so that its address names no other clip).
+        if (!lastClip_.made || lastClip_.clip != p.clip || !sameBox(lastClip_.within, item.clip)) {
+            auto region = std::make_shared<ClipRegion>();
+            if (viewClip_) region->layers = viewClip_->layers;
+            for (const DrawClip* c = p.clip.get(); c; c = c->outer.get()) {
+                ClipLayer layer;
+                layer.inverted = c->inverted;
+                std::vector<Point2d> ring;
+                ring.reserve(c->ring.size());
+                for (const Point3d& q : c->ring) ring.push_back(map(m, q));
+                layer.rings.push_back(std::move(ring));
+                region->layers.push_back(std::move(layer));
+            }
+            ClipBox box = item.clip;
+            for (const ClipLayer& layer : region->layers) {
+                if (layer.inverted) continue;
+                ClipBox bounds{1e300, 1e300, -1e300, -1e300};
+                for (const auto& ring : layer.rings)
+                    for (const Point2d& q : ring)
+                        bounds = {std::min(bounds.x0, q.x), std::min(bounds.y0, q.y), std::max(bounds.x1, q.x),
+                                  std::max(bounds.y1, q.y)};
+                box = intersect(box, bounds);
+            }
+            lastClip_ = {true, p.clip, item.clip, std::move(region), box};
+        }
+        item.region = lastClip_.region;
+        item.clip = lastClip_.box;
+        return !item.clip.isEmpty();
+    }
+    static bool sameBox(const ClipBox& a, const ClipBox& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    }
+
     void add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox& clip) {
         extras_.clear();
         SheetItem item;
         item.clip = clip;
+        if (!applyClips(p, m, item)) return;
         int index = 7;
         Rgb color = objectColor(p.traits.color, index);
         item.color = styles_ ? styles_->plotColor(index, color) : color;
@@ -660,7 +792,8 @@ private:
             if (imageFrames_ || !drawn) {
                 SheetItem border;
                 border.kind = SheetItem::Kind::stroke;
-                border.clip = clip;
+                border.clip = item.clip;
+                border.region = item.region;
                 border.color = item.color;
                 border.width = widthOf(p.traits, index);
                 frame.push_back(frame.front());
@@ -674,13 +807,17 @@ private:
             break;
         }
         }
-        if (item.paths.empty() || !fitForPaper(item, p.entity) || outside(item.paths, clip)) return;
+        // A dashed stroke's later stretches (extras) may show where its first does not.
+        const bool shown = !item.paths.empty() && fitForPaper(item, p.entity) && !outside(item.paths, item.clip);
+        if (!shown && extras_.empty()) return;
         // A text's box served only the test above.
         if (item.kind == SheetItem::Kind::text) item.paths.clear();
-        if (extras_.empty() && joinPrevious(item)) return;
-        if (!chargeItems(1 + extras_.size())) return;
-        sheet_.items.push_back(std::move(item));
-        for (SheetItem& extra : extras_) sheet_.items.push_back(std::move(extra));
+        if (shown && extras_.empty() && joinPrevious(item)) return;
+        if (!chargeItems((shown ? 1 : 0) + extras_.size())) return;
+        if (shown) sheet_.items.push_back(std::move(item));
+        for (SheetItem& extra : extras_)
+            if (extra.kind == SheetItem::Kind::text || !outside(extra.paths, extra.clip))
+                sheet_.items.push_back(std::move(extra));
         extras_.clear();
     }
 
@@ -777,8 +914,7 @@ private:
         if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty()) return false;
         SheetItem& prev = sheet_.items.back();
         if (!plainStroke(prev) || !(prev.color == item.color) || prev.width != item.width ||
-            prev.clip.x0 != item.clip.x0 || prev.clip.y0 != item.clip.y0 || prev.clip.x1 != item.clip.x1 ||
-            prev.clip.y1 != item.clip.y1)
+            !sameBox(prev.clip, item.clip) || prev.region != item.region)
             return false;
         std::vector<Point2d>& path = item.paths.front();
         if (sheet_.items.size() != joinedTo_) {
@@ -813,6 +949,14 @@ private:
     std::size_t joinedTo_ = 0;      // the item count when strokes were last joined, and the points
     std::size_t joined_ = 0;
     GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
+    std::shared_ptr<const ClipRegion> viewClip_; // the boundary of the viewport drawn now
+    struct LastClip {
+        bool made = false;
+        std::shared_ptr<const DrawClip> clip; // the primitive's clips
+        ClipBox within;                       // the box they narrowed
+        std::shared_ptr<const ClipRegion> region;
+        ClipBox box;
+    } lastClip_;
     PictureBudget pixels_;          // the pixels its pictures are decoded with
     std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
     std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read
@@ -886,8 +1030,10 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
             Point3d a = Point3d(c.x - vp->width() / 2, c.y - vp->height() / 2, 0).transformedBy(at.toPaper);
             Point3d b = Point3d(c.x + vp->width() / 2, c.y + vp->height() / 2, 0).transformedBy(at.toPaper);
             ClipBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            builder.setViewClip(viewportBoundary(*vp, at.toPaper));
             builder.drawSpace(db->modelSpaceId(), toPaper, intersect(box, at.clip),
                               at.scale * vp->customScale(), vp, {});
+            builder.setViewClip(nullptr);
         }
     };
     if (plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();

@@ -15,6 +15,8 @@
 #include <fontconfig/fontconfig.h>
 #include <zlib.h>
 
+#include <clipper.hpp>
+
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -674,15 +676,35 @@ public:
     StrokeJoiner(const StrokeJoiner&) = delete;
     StrokeJoiner& operator=(const StrokeJoiner&) = delete;
 
-    // Puts the clip of the next item in force (one save level of its own).
-    void clipTo(const ClipBox& c) {
-        if (clip_ && sameClip(*clip_, c)) return;
+    // Puts the clip of the next item in force (one save level of its own): its box, and each
+    // layer of its region.
+    void clipTo(const SheetItem& item) {
+        const ClipBox& c = item.clip;
+        if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) return;
         flush();
         if (clip_) cairo_restore(cr_);
         cairo_save(cr_);
         cairo_rectangle(cr_, d_.x(c.x0), d_.y(c.y1), (c.x1 - c.x0) * d_.s, (c.y1 - c.y0) * d_.s);
         cairo_clip(cr_);
+        if (item.region) {
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+            for (const ClipLayer& layer : item.region->layers) {
+                // Inverted: the box around the rings makes what lies outside them the inside.
+                if (layer.inverted)
+                    cairo_rectangle(cr_, d_.x(c.x0) - 1, d_.y(c.y1) - 1, (c.x1 - c.x0) * d_.s + 2,
+                                    (c.y1 - c.y0) * d_.s + 2);
+                for (const auto& ring : layer.rings) {
+                    if (ring.size() < 3) continue;
+                    cairo_move_to(cr_, d_.x(ring[0].x), d_.y(ring[0].y));
+                    for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr_, d_.x(ring[i].x), d_.y(ring[i].y));
+                    cairo_close_path(cr_);
+                }
+                cairo_clip(cr_);
+            }
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        }
         clip_ = &c;
+        region_ = item.region.get();
     }
 
     void add(const SheetItem& item) {
@@ -738,6 +760,7 @@ private:
     const ToDevice& d_;
     bool join_;
     const ClipBox* clip_ = nullptr;     // the clip in force, if any
+    const ClipRegion* region_ = nullptr; // and its region
     const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far
     std::size_t points_ = 0;            // their points
 };
@@ -793,7 +816,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     OutlineRoom room(sheet);
     bool whole = true;
     for (const SheetItem& item : sheet.items) {
-        strokes.clipTo(item.clip);
+        strokes.clipTo(item);
         if (item.kind == SheetItem::Kind::stroke) {
             strokes.add(item);
             continue;
@@ -1389,6 +1412,63 @@ struct FlatItem {
     std::vector<Path> paths;
 };
 
+// Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
+// region. The region's rings are first cut to the item's box (a little larger), which leaves
+// what they show within it as it is; coordinates go to Clipper in units of a millionth.
+void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
+    constexpr double kUnits = 1e6;
+    const ClipBox near{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
+    auto toClipper = [&](const Path& path) {
+        ClipperLib::Path out;
+        out.reserve(path.size());
+        for (const Point2d& q : path)
+            out.push_back({ClipperLib::cInt(std::llround(q.x * kUnits)), ClipperLib::cInt(std::llround(q.y * kUnits))});
+        return out;
+    };
+    auto fromClipper = [&](const ClipperLib::Path& path) {
+        Path out;
+        out.reserve(path.size());
+        for (const auto& q : path) out.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
+        return out;
+    };
+    for (const ClipLayer& layer : region.layers) {
+        if (f.paths.empty()) return;
+        ClipperLib::Paths rings;
+        for (const Path& ring : layer.rings) {
+            Path cut = clipRing(ring, near);
+            if (cut.size() > 2) rings.push_back(toClipper(cut));
+        }
+        if (rings.empty() && !layer.inverted) {
+            f.paths.clear();
+            return;
+        }
+        if (rings.empty()) continue;
+        ClipperLib::Clipper clipper;
+        for (const Path& path : f.paths)
+            if (path.size() >= 2) clipper.AddPath(toClipper(path), ClipperLib::ptSubject, f.fill);
+        clipper.AddPaths(rings, ClipperLib::ptClip, true);
+        const ClipperLib::ClipType how = layer.inverted ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
+        const ClipperLib::PolyFillType subjectRule =
+            f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+        std::vector<Path> kept;
+        if (f.fill) {
+            ClipperLib::Paths out;
+            clipper.Execute(how, out, subjectRule, ClipperLib::pftEvenOdd);
+            for (const auto& ring : out)
+                if (ring.size() > 2) kept.push_back(fromClipper(ring));
+            // Clipper gives rings that fill by either rule alike.
+        } else {
+            ClipperLib::PolyTree tree;
+            clipper.Execute(how, tree, ClipperLib::pftNonZero, ClipperLib::pftEvenOdd);
+            ClipperLib::Paths open;
+            ClipperLib::OpenPathsFromPolyTree(tree, open);
+            for (const auto& piece : open)
+                if (piece.size() >= 2) kept.push_back(fromClipper(piece));
+        }
+        f.paths = std::move(kept);
+    }
+}
+
 // False when a text's outlines could not be had.
 // The sheet's items as flat items, each handed on as it is made, so that the outputs hold one
 // at a time.
@@ -1429,6 +1509,7 @@ template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
             // Pictures are not carried by the text formats.
             break;
         }
+        if (item.region) cutToRegion(f, *item.region, item.clip);
         if (!f.paths.empty()) emit(std::move(f));
     }
     return true;

@@ -672,6 +672,7 @@ void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const
         }
     }
     ctx.pushModelTransform(xform);
+    pushFilterClip(ctx);
     const std::vector<ObjectId>* ids = &block->drawOrderIds();
     std::vector<ObjectId> near;
     // The view in the block's coordinates, where the block is seen in plan (the world's x and y
@@ -688,8 +689,18 @@ void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const
         if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
         ctx.draw(*e);
     }
+    ctx.popClip();
     ctx.popModelTransform();
     ctx.contentsInView = wasInside;
+}
+
+void BlockReference::pushFilterClip(DrawContext& ctx) const {
+    // The boundary in the block's coordinates, which the context's transform places.
+    auto* filter = peekAs<SpatialFilter>(spatialFilterId());
+    if (filter && !filter->isErased() && filter->isEnabled() && filter->boundary.size() >= 2)
+        ctx.pushClip(filter->boundaryPolygon(nullptr), filter->isInverted());
+    else
+        ctx.pushClip({}, false);
 }
 
 void BlockReference::drawAttributes(DrawContext& ctx) const {

@@ -1,6 +1,7 @@
 #include "cad/curves.h"
 
 #include "cad/draw_context.h"
+#include "cad/symbol_tables.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -93,8 +94,15 @@ void addArcExtents(Extents3d& ext, const Point3d& c, const Vector3d& xAxis, cons
 }
 
 void drawPoints(DrawContext& ctx, const std::vector<Point3d>& pts,
-                const std::vector<std::size_t>& patternStarts = {}) {
-    if (pts.size() >= 2) ctx.polyline(pts, patternStarts);
+                const std::vector<std::size_t>& patternStarts = {}, const std::vector<double>& along = {}) {
+    if (pts.size() >= 2) ctx.polyline(pts, patternStarts, along);
+}
+
+// True when the entity being drawn is drawn in a linetype with gaps: its dashes are then laid
+// along the true length of its curves (samples outside the view are coarser than the curve).
+bool drawnDashed(const DrawContext& ctx) {
+    auto* lt = peekAs<LinetypeTableRecord>(ctx.traits().linetype);
+    return lt && !lt->dashes().empty();
 }
 
 // Indices of the vertices a 2D or 3D polyline draws (spline frame points,
@@ -668,15 +676,18 @@ void Polyline::samplePoints(double dev, std::vector<Point3d>& out) const {
 }
 
 void Polyline::sampleVertices(double dev, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
-                              const PlaneBox* box) const {
+                              const PlaneBox* box, std::vector<double>* along) const {
     if (verts_.empty()) return;
     std::vector<Point2d> pts{verts_[0].point};
+    std::vector<double> lengths{0.0};
     unsigned n = segmentCount();
     for (unsigned i = 0; i < n; ++i) {
-        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts, box);
+        tessellateBulge(verts_[i].point, verts_[(i + 1) % verts_.size()].point, verts_[i].bulge, dev, pts, box,
+                        along ? &lengths : nullptr);
         if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     for (const auto& p : pts) out.push_back(toWorld(p));
+    if (along) along->insert(along->end(), lengths.begin(), lengths.end());
 }
 
 Status Polyline::subGetGeomExtents(Extents3d& ext) const {
@@ -746,8 +757,10 @@ bool Polyline::subWorldDraw(DrawContext& ctx) const {
         // Without linetype generation the pattern starts again at every vertex.
         std::vector<Point3d> pts;
         std::vector<std::size_t> vertexAt;
-        sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr);
-        drawPoints(ctx, pts, vertexAt);
+        std::vector<double> along;
+        sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr,
+                       seen && drawnDashed(ctx) ? &along : nullptr);
+        drawPoints(ctx, pts, vertexAt, along);
         return true;
     }
     // Wide segments are filled bands along the segment, tapering from start to end width.
@@ -842,19 +855,22 @@ void Polyline2d::samplePoints(double dev, std::vector<Point3d>& out) const {
 }
 
 void Polyline2d::sampleVertices(double dev, std::vector<Point3d>& out, std::vector<std::size_t>* vertexAt,
-                                const PlaneBox* box) const {
+                                const PlaneBox* box, std::vector<double>* along) const {
     auto d = drawnVertices();
     if (d.empty()) return;
     std::vector<Point2d> pts{{verts_[d[0]].position.x, verts_[d[0]].position.y}};
+    std::vector<double> lengths{0.0};
     std::size_t n = d.size() < 2 ? 0 : (closed_ ? d.size() : d.size() - 1);
     for (std::size_t i = 0; i < n; ++i) {
         const auto& a = verts_[d[i]];
         const auto& b = verts_[d[(i + 1) % d.size()]];
-        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts, box);
+        tessellateBulge({a.position.x, a.position.y}, {b.position.x, b.position.y}, a.bulge, dev, pts, box,
+                        along ? &lengths : nullptr);
         if (vertexAt) vertexAt->push_back(out.size() + pts.size() - 1);
     }
     Matrix3d o = Matrix3d::planeToWorld(normal_);
     for (const auto& p : pts) out.push_back(Point3d(p.x, p.y, elevation_).transformedBy(o));
+    if (along) along->insert(along->end(), lengths.begin(), lengths.end());
 }
 
 Status Polyline2d::subGetGeomExtents(Extents3d& ext) const {
@@ -905,8 +921,10 @@ bool Polyline2d::subWorldDraw(DrawContext& ctx) const {
     std::vector<std::size_t> vertexAt;
     PlaneBox box;
     const bool seen = ctx.viewBoxIn(Matrix3d::planeToWorld(normal_), elevation_, box);
-    sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr);
-    drawPoints(ctx, pts, vertexAt);
+    std::vector<double> along;
+    sampleVertices(ctx.chordError(), pts, plinegen_ ? nullptr : &vertexAt, seen ? &box : nullptr,
+                   seen && drawnDashed(ctx) ? &along : nullptr);
+    drawPoints(ctx, pts, vertexAt, along);
     return true;
 }
 
@@ -1031,7 +1049,58 @@ Status Point::subTransformBy(const Matrix3d& m) {
 }
 
 bool Point::subWorldDraw(DrawContext& ctx) const {
-    ctx.polyline(std::vector<Point3d>{position_, position_});
+    // The drawing's point style: $PDMODE (0 a dot, 1 nothing, 2 a plus, 3 a cross, 4 a tick
+    // upwards; plus 32 for a circle around it, 64 for a square) and $PDSIZE (the figure's size:
+    // drawing units when positive; a share in percent of the view's height when negative, 5%
+    // when 0). Measured, a point is its position.
+    int mode = 0;
+    double size = 0.0;
+    if (const Database* db = database()) {
+        if (const HeaderValue* h = db->headerVar(L"$PDMODE")) mode = int(h->integer);
+        if (const HeaderValue* h = db->headerVar(L"$PDSIZE")) size = h->real;
+    }
+    const int figure = ((mode % 32) + 32) % 32;
+    const bool circle = (mode & 32) != 0, square = (mode & 64) != 0;
+    const Point3d at = position_;
+    if (ctx.measuring || (figure == 0 && !circle && !square)) {
+        ctx.polyline(std::vector<Point3d>{at, at});
+        return true;
+    }
+    if (!std::isfinite(size)) size = 0.0;
+    if (size <= 0.0) {
+        // Relative to the view, whatever the blocks drawing the point scale it by.
+        const double share = size == 0.0 ? 0.05 : -size / 100.0;
+        const double stretch = Vector3d(1, 0, 0).transformedBy(ctx.modelTransform()).length();
+        size = ctx.viewHeight > 0 && stretch > 0 ? share * ctx.viewHeight / stretch : 0.0;
+    }
+    if (!(size > 0.0) || !std::isfinite(size)) {
+        ctx.polyline(std::vector<Point3d>{at, at});
+        return true;
+    }
+    // The figure lies in the point's plane, its x axis turned back by the angle of the UCS the
+    // point was drawn in.
+    const Matrix3d plane = Matrix3d::planeToWorld(normal_) * Matrix3d::rotation(-ecsRotation, Vector3d::zAxis());
+    const Vector3d x = plane.xAxis() * (size / 2), y = plane.yAxis() * (size / 2);
+    switch (figure) {
+    case 0:
+        ctx.polyline(std::vector<Point3d>{at, at});
+        break;
+    case 2:
+        ctx.polyline(std::vector<Point3d>{at - x, at + x});
+        ctx.polyline(std::vector<Point3d>{at - y, at + y});
+        break;
+    case 3:
+        ctx.polyline(std::vector<Point3d>{at - x - y, at + x + y});
+        ctx.polyline(std::vector<Point3d>{at - x + y, at + x - y});
+        break;
+    case 4:
+        ctx.polyline(std::vector<Point3d>{at, at + y});
+        break;
+    default:
+        break;
+    }
+    if (circle) ctx.circle(at, size / 2, normal_);
+    if (square) ctx.polyline(std::vector<Point3d>{at - x - y, at + x - y, at + x + y, at - x + y, at - x - y});
     return true;
 }
 

@@ -55,6 +55,23 @@ void DrawContext::popModelTransform() {
     if (xforms_.size() > 1) xforms_.pop_back();
 }
 
+void DrawContext::pushClip(const std::vector<Point3d>& ring, bool inverted) {
+    if (ring.size() < 3) {
+        clips_.push_back(clips_.back());
+        return;
+    }
+    auto c = std::make_shared<DrawClip>();
+    c->ring.reserve(ring.size());
+    for (const Point3d& q : ring) c->ring.push_back(toWorld(q));
+    c->inverted = inverted;
+    c->outer = clips_.back();
+    clips_.push_back(std::move(c));
+}
+
+void DrawContext::popClip() {
+    if (clips_.size() > 1) clips_.pop_back();
+}
+
 Point3d DrawContext::toWorld(const Point3d& p) const { return p.transformedBy(xforms_.back()); }
 
 GenerationBudget* DrawContext::countedBudget() const {
@@ -87,6 +104,7 @@ void DrawContext::add(DrawPrimitive p) {
     // (drawing outside any entity) is the foreground colour 7.
     if (p.traits.color.isByLayer() || p.traits.color.isByBlock()) p.traits.color = Color::fromIndex(7);
     p.entity = stack_.back().topEntity;
+    p.clip = clips_.back();
     // Curves carry their linetype: its lengths grow with the blocks that draw them.
     if (stack_.back().curve && p.kind == DrawPrimitive::Kind::polyline) {
         p.patterned = true;
@@ -124,6 +142,8 @@ void DrawContext::thin(DrawPrimitive& p) const {
     auto* lt = p.patterned ? peekAs<LinetypeTableRecord>(p.traits.linetype) : nullptr;
     const bool dashed = lt && !lt->dashes().empty();
     std::vector<Point3d> kept;
+    std::vector<double> keptAlong;
+    const bool measured = p.along.size() == p.points.size();
     std::vector<std::size_t> starts;
     std::size_t nextStart = 0; // the next of the pattern's starts (indices in order)
     for (std::size_t i = 0; i < p.points.size(); ++i) {
@@ -137,10 +157,12 @@ void DrawContext::thin(DrawPrimitive& p) const {
         }
         if (start) starts.push_back(kept.size());
         kept.push_back(p.points[i]);
+        if (measured) keptAlong.push_back(p.along[i]);
     }
     // A filled area keeps at least a triangle.
     if (kept.size() == p.points.size() || (p.kind == DrawPrimitive::Kind::polygon && kept.size() < 3)) return;
     p.points = std::move(kept);
+    if (measured) p.along = std::move(keptAlong);
     if (dashed) p.patternStarts = std::move(starts);
     else p.patternStarts.clear();
 }
@@ -190,11 +212,18 @@ bool DrawContext::polyline(const std::vector<Point2d>& pts, double z) {
     return polyline(p);
 }
 
-bool DrawContext::polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts) {
+bool DrawContext::polyline(const std::vector<Point3d>& pts, const std::vector<std::size_t>& patternStarts,
+                           const std::vector<double>& along) {
     if (pts.empty()) return false;
     DrawPrimitive p = makePolyline(pts);
     for (std::size_t i : patternStarts)
         if (i > 0 && i + 1 < pts.size()) p.patternStarts.push_back(i);
+    if (along.size() == pts.size()) {
+        // Lengths grow with the blocks that draw the curve, as its pattern does.
+        const double scale = Vector3d(1, 0, 0).transformedBy(xforms_.back()).length();
+        p.along.reserve(along.size());
+        for (double a : along) p.along.push_back(a * scale);
+    }
     add(std::move(p));
     return true;
 }
@@ -287,9 +316,12 @@ bool DrawContext::ellipticalArc(const DrawArc& arc, const std::vector<Point3d>& 
     DrawArc world{toWorld(arc.center), arc.u.transformedBy(m), arc.v.transformedBy(m), arc.start, arc.sweep};
     DrawPrimitive p;
     if (devicePixel > 0) {
-        // Sampled for the device, in world units, whatever the caller sampled.
+        // Sampled for the device, in world units, whatever the caller sampled; a dashed curve
+        // with its true lengths, by which its dashes are laid.
         p.kind = DrawPrimitive::Kind::polyline;
-        p.points = arcSamples(world);
+        auto* lt = stack_.back().curve ? peekAs<LinetypeTableRecord>(stack_.back().traits.linetype) : nullptr;
+        const bool dashed = lt && !lt->dashes().empty() && !viewArea.isEmpty();
+        p.points = arcSamples(world, dashed ? &p.along : nullptr);
         if (p.points.size() < 2) return false;
     } else {
         if (samples.empty()) return false;
@@ -312,7 +344,7 @@ double DrawContext::chordError() const {
     return std::isfinite(e) && e > 0 ? e : maxDeviation;
 }
 
-std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
+std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a, std::vector<double>* along) const {
     // The largest stretch of the arc's axes bounds how fast it bends.
     double uu = a.u.dotProduct(a.u), vv = a.v.dotProduct(a.v), uv = a.u.dotProduct(a.v);
     double radius = std::sqrt((uu + vv) / 2 + std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv));
@@ -320,8 +352,26 @@ std::vector<Point3d> DrawContext::arcSamples(const DrawArc& a) const {
     const PlaneArc flat{{a.center.x, a.center.y}, {a.u.x, a.u.y}, {a.v.x, a.v.y}, a.start, a.sweep};
     const PlaneBox view{viewArea.minPoint().x, viewArea.minPoint().y, viewArea.maxPoint().x, viewArea.maxPoint().y};
     std::vector<Point3d> out;
-    for (double t : arcSampleParams(flat, radius, devicePixel / 2, viewArea.isEmpty() ? nullptr : &view))
-        out.push_back(a.center + a.u * std::cos(t) + a.v * std::sin(t));
+    const std::vector<double> ts = arcSampleParams(flat, radius, devicePixel / 2, viewArea.isEmpty() ? nullptr : &view);
+    for (double t : ts) out.push_back(a.center + a.u * std::cos(t) + a.v * std::sin(t));
+    if (along) {
+        // The length of the curve between samples: the radius times the angle on a circle,
+        // else Simpson's rule on the speed |v cos t - u sin t|.
+        auto speed = [&](double t) { return (a.v * std::cos(t) - a.u * std::sin(t)).length(); };
+        const bool circle = std::fabs(uu - vv) <= 1e-12 * (uu + vv) && std::fabs(uv) <= 1e-12 * (uu + vv);
+        along->assign(ts.size(), 0.0);
+        for (std::size_t i = 1; i < ts.size(); ++i) {
+            if (circle) {
+                (*along)[i] = (*along)[i - 1] + std::sqrt(uu) * std::fabs(ts[i] - ts[i - 1]);
+                continue;
+            }
+            constexpr int kSteps = 8;
+            const double h = (ts[i] - ts[i - 1]) / kSteps;
+            double sum = speed(ts[i - 1]) + speed(ts[i]);
+            for (int k = 1; k < kSteps; ++k) sum += (k % 2 ? 4.0 : 2.0) * speed(ts[i - 1] + k * h);
+            (*along)[i] = (*along)[i - 1] + std::fabs(h) / 3 * sum;
+        }
+    }
     return out;
 }
 

@@ -349,8 +349,10 @@ int arcSegmentCount(double radius, double sweep, double maxDeviation) {
     return n >= 1 && n <= 4096 ? int(n) : n > 4096 ? 4096 : 1;
 }
 
-void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
-                     std::vector<Point2d>& out, const PlaneBox* box) {
+namespace {
+
+void sampleBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation, std::vector<Point2d>& out,
+                 const PlaneBox* box) {
     if (bulge == 0 || a.distanceTo(b) <= 0) {
         out.push_back(b);
         return;
@@ -374,6 +376,31 @@ void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double ma
     for (int i = 1; i < n; ++i) out.push_back(at(arc.startAngle + arc.sweep * i / n));
     out.push_back(b);
 }
+
+} // namespace
+
+void tessellateBulge(const Point2d& a, const Point2d& b, double bulge, double maxDeviation,
+                     std::vector<Point2d>& out, const PlaneBox* box, std::vector<double>* along) {
+    const std::size_t from = out.size();
+    if (along) along->resize(from, along->empty() ? 0.0 : along->back());
+    BulgeArc arc;
+    double radius = 0.0; // 0: the segment is drawn straight
+    if (bulge != 0 && a.distanceTo(b) > 0) {
+        arc = bulgeToArc(a, b, bulge);
+        if (std::isfinite(arc.radius) && std::isfinite(arc.center.x) && std::isfinite(arc.center.y))
+            radius = arc.radius;
+    }
+    sampleBulge(a, b, bulge, maxDeviation, out, box);
+    if (!along) return;
+    // A chord c of a circle of radius r spans the arc 2 r asin(c / 2r).
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < out.size(); ++k) {
+        const double c = out[k].distanceTo(out[k - 1]);
+        const double step = radius > 0 ? 2 * radius * std::asin(std::min(1.0, c / (2 * radius))) : c;
+        along->push_back(along->empty() ? step : along->back() + step);
+    }
+    along->resize(out.size(), along->empty() ? 0.0 : along->back());
+}
+
 
 bool arcPieceMeetsBox(const PlaneArc& a, double t0, double t1, const PlaneBox& box) {
     if (t0 > t1) std::swap(t0, t1);

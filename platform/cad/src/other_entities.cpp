@@ -224,6 +224,9 @@ Status Viewport::subTransformBy(const Matrix3d& m) {
 bool Viewport::subWorldDraw(DrawContext& ctx) const {
     // The overall paper-space viewport has no frame of its own.
     if (number_ == 1) return true;
+    // A viewport clipped by an entity has that entity as its frame, which draws itself.
+    if (auto* boundary = isNonRectClipOn() ? peekAs<Entity>(clip_) : nullptr; boundary && !boundary->isErased())
+        return true;
     double x0 = center_.x - width_ / 2, x1 = center_.x + width_ / 2;
     double y0 = center_.y - height_ / 2, y1 = center_.y + height_ / 2;
     ctx.polyline(std::vector<Point3d>{{x0, y0, center_.z}, {x1, y0, center_.z}, {x1, y1, center_.z},
