@@ -168,6 +168,8 @@ struct DrawTraits {
     double linetypeScale = 1.0;
     int lineWeight = -3;
     bool filled = false;
+    // texts: drawn from the face's bold or italic style
+    bool bold = false, italic = false;
 };
 
 // An elliptical arc: center + u cos t + v sin t for t from start over sweep (negative
@@ -233,6 +235,11 @@ public:
     void setLineType(ObjectId linetype);
     void setLineWeight(int lw);
     void setFillType(bool filled);
+    // Texts drawn from here on in the face's bold or italic style.
+    void setFontStyle(bool bold, bool italic) {
+        stack_.back().traits.bold = bold;
+        stack_.back().traits.italic = italic;
+    }
 
     // ---- geometry (model coordinates of the entity being drawn) ----
     bool polyline(const std::vector<Point3d>& pts);

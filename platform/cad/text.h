@@ -97,6 +97,9 @@ protected:
 private:
     // Start of the baseline and the length of the text box along it.
     void layout(Point3d& start, double& length, double& effHeight, double& effWidthFactor) const;
+    // The angle the baseline runs at: an aligned or fitted text's runs from its first point to
+    // its second, any other text's is its rotation.
+    double baselineAngle() const;
     Point3d position_, alignment_;
     std::wstring text_;
     double height_ = 2.5;
@@ -234,6 +237,7 @@ public:
         Color color;
         bool hasColor = false;
         std::wstring font;
+        bool bold = false, italic = false; // the font code's "|b1" and "|i1"
         bool underline = false;
         bool overline = false;
         bool strikeThrough = false;

@@ -72,6 +72,35 @@ TEST(Entities, TextAlignmentModes) {
     EXPECT_NEAR(e.maxPoint().y, 4 / textWidth(L"AB", 1.0, 1.0), 0.03 * 4 / textWidth(L"AB", 1.0, 1.0));
 }
 
+// Aligned and fitted texts between points 30 degrees apart whose stored rotation is 0 run
+// along the line between their points: drawn from the first point towards the second, their
+// box's corners on that line and one height across it; adjusting them stores that rotation.
+TEST(Entities, AlignedAndFittedTextsRunAlongTheLineBetweenTheirPoints) {
+    const double angle = kPi / 6, d = 10.0;
+    const Point3d from(5, 5, 0), to(5 + d * std::cos(angle), 5 + d * std::sin(angle), 0);
+    const Vector3d along(std::cos(angle), std::sin(angle), 0), up(-std::sin(angle), std::cos(angle), 0);
+    for (TextHorzMode mode : {TextHorzMode::aligned, TextHorzMode::fit}) {
+        SCOPED_TRACE(int(mode));
+        Text t(from, L"ABCD", {}, 1.0);
+        t.setHorizontalMode(mode);
+        t.setAlignmentPoint(to);
+        const double height = mode == TextHorzMode::aligned ? d / textWidth(L"ABCD", 1.0, 1.0) : 1.0;
+        DrawContext ctx;
+        ASSERT_TRUE(t.worldDraw(ctx));
+        ASSERT_EQ(ctx.primitives().size(), 1u);
+        const DrawPrimitive& p = ctx.primitives()[0];
+        EXPECT_TRUE(p.position.isEqualTo(from, kTol));
+        EXPECT_LT((p.direction.normal() - along).length(), 1e-9);
+        EXPECT_NEAR(p.up.length(), height, 1e-9);
+        auto box = t.boundingPoints();
+        EXPECT_TRUE(box[0].isEqualTo(from, kTol));
+        EXPECT_TRUE(box[1].isEqualTo(to, kTol));
+        EXPECT_TRUE(box[2].isEqualTo(to + up * height, kTol));
+        t.adjustAlignment();
+        EXPECT_NEAR(t.rotation(), angle, 1e-12);
+    }
+}
+
 // Underlines and overlines (%%u and %%o of a text, \L and \O of a multiline text) are lines
 // under or over the characters they span, as long as their advances, in the run's colour.
 TEST(Entities, UnderlinesAndOverlinesRunAlongTheirCharacters) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 using namespace cad;
 using namespace cadtest;
@@ -162,6 +164,94 @@ TEST(MTextCodes, ParagraphAlignmentPlacesLinesInTheFrame) {
     EXPECT_NEAR(runs[1].offset.x, 40 - end, 1e-9);
     EXPECT_NEAR(runs[2].offset.x, 40 - too, 1e-9); // the alignment goes on in the next paragraph
     EXPECT_NEAR(runs[3].offset.x, 0, 1e-9);
+}
+
+// Paragraph indents and justification as the host lays them out, in text heights of the
+// text's own height (here 1): "\pi" indents the first line from the left indent "\pl", "\pr"
+// keeps the lines off the right side, "\pxqj" spreads each line but the last across the frame.
+TEST(MTextCodes, ParagraphIndentsAndJustification) {
+    const std::wstring words = L"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy";
+    struct Case {
+        std::wstring setting;
+        double firstLeft, otherLeft; // where the first line and the others start
+        double rightEdge;            // no line ends beyond it
+        bool justified;              // every line but the last ends there
+    };
+    const Case cases[] = {
+        {L"", 0, 0, 20, false},
+        {L"\\pi2;", 2, 0, 20, false},
+        {L"\\pxi-3,l3;", 0, 3, 20, false},
+        {L"\\pl1,r5;", 1, 1, 15, false},
+        {L"\\pxqj;", 0, 0, 20, true},
+        {L"\\pxi2,qj;", 2, 0, 20, true},
+        {L"\\pi2;X\\P\\pi*;", 0, 0, 20, false}, // "*" sets the indent back, in the second paragraph
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting.begin(), c.setting.end()));
+        auto m = layoutOf(c.setting + words, 1.0);
+        m->setWidth(20);
+        auto runs = m->layoutLines();
+        // The lines of the words' paragraph: the first run's start and the last run's end.
+        std::map<double, std::pair<double, double>, std::greater<>> lines;
+        for (const auto& r : runs) {
+            if (r.text == L"X") continue;
+            auto [it, fresh] = lines.try_emplace(r.offset.y, r.offset.x, 0.0);
+            it->second.first = std::min(it->second.first, r.offset.x);
+            std::wstring shown = r.text;
+            while (!shown.empty() && shown.back() == L' ') shown.pop_back();
+            it->second.second = std::max(it->second.second, r.offset.x + textWidth(shown, 1.0, 1.0));
+        }
+        ASSERT_GE(lines.size(), 3u);
+        std::size_t i = 0;
+        for (const auto& [y, line] : lines) {
+            EXPECT_NEAR(line.first, i == 0 ? c.firstLeft : c.otherLeft, 1e-9) << i;
+            EXPECT_LE(line.second, c.rightEdge + 1e-9) << i;
+            if (c.justified && i + 1 < lines.size()) {
+                EXPECT_NEAR(line.second, c.rightEdge, 1e-9) << i;
+            }
+            ++i;
+        }
+        if (c.justified) {
+            EXPECT_LT(lines.rbegin()->second.second, c.rightEdge - 1); // the last line keeps its blanks
+        }
+    }
+}
+
+// Font codes name bold and italic ("|b1", "|i1"; "|b0" and a group's end take them back); the
+// runs carry them and draw their characters in that style.
+TEST(MTextCodes, FontCodesNameBoldAndItalic) {
+    struct Case {
+        const wchar_t* contents;
+        bool bold, italic; // of the run holding "AB"
+    };
+    const Case cases[] = {
+        {L"\\fArial|b1;AB", true, false},          {L"\\fArial|i1;AB", false, true},
+        {L"\\fArial|b1|i1|c0|p34;AB", true, true}, {L"\\fArial|b0|i0;AB", false, false},
+        {L"{\\fArial|b1|i1;X}AB", false, false},   {L"\\fArial|b1;X\\fArial|c0;AB", false, false},
+        {L"\\fArial|b1;X\\C1;AB", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contents, c.contents + std::wcslen(c.contents)));
+        auto m = layoutOf(c.contents);
+        const MText::LineRun* ab = nullptr;
+        for (const auto& r : m->layoutLines())
+            if (r.text.find(L"AB") != std::wstring::npos) ab = &r;
+        ASSERT_NE(ab, nullptr);
+        EXPECT_EQ(ab->bold, c.bold);
+        EXPECT_EQ(ab->italic, c.italic);
+        DrawContext ctx;
+        m->worldDraw(ctx);
+        bool drawn = false;
+        for (const auto& p : ctx.primitives())
+            if (p.kind == DrawPrimitive::Kind::text && p.text.find(L"AB") != std::wstring::npos) {
+                drawn = true;
+                EXPECT_EQ(p.traits.bold, c.bold);
+                EXPECT_EQ(p.traits.italic, c.italic);
+            }
+        EXPECT_TRUE(drawn);
+        // What is drawn after the text is drawn plainly.
+        EXPECT_FALSE(ctx.traits().bold || ctx.traits().italic);
+    }
 }
 
 // Static columns: a column ends at a column break or when its height is full,
@@ -460,6 +550,12 @@ TEST(MTextCodes, StackedTextStandsStacked) {
                 EXPECT_LT(from.y, top.offset.y);
                 EXPECT_GT(from.y, bottom.offset.y + bottom.height);
             }
+            if (c.diagonal) {
+                // A slash between the pieces, leaning a fifth of the text's height across.
+                EXPECT_NEAR(to.x - from.x, 0.2 * 2.0, 1e-9);
+                EXPECT_GT(from.x, top.offset.x + textWidth(top.text, top.height, 1.0) + 1e-9);
+                EXPECT_LT(to.x, bottom.offset.x - 1e-9);
+            }
         }
     }
     EXPECT_EQ(stripMTextCodes(L"\\S1#2;"), L"1/2");
@@ -652,6 +748,110 @@ TEST(MTextFile, DamagedOlderFormColumnsOpenAndDrawOnce) {
     EXPECT_EQ(drawn, (std::map<std::wstring, int>{{L"wA0", 1}, {L"wC0", 1}, {L"wD0", 1}})); // each text once
     std::string first;
     EXPECT_TRUE(saveReopenSave(*db, first));
+}
+
+// Two older-form texts that list each other as their columns: the first takes the second as
+// its column and the second takes none, so each text's words are drawn once.
+TEST(MTextFile, OlderFormTextsListingEachOtherAreDrawnOnce) {
+    std::unique_ptr<Database> db = readOpening(fixtureBytes("mtext_columns_listing_each_other.dxf"));
+    ASSERT_TRUE(db);
+    auto texts = entitiesOf<MText>(*db, db->modelSpaceId());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->linkedColumns, std::vector<ObjectId>{texts[1]->objectId()});
+    EXPECT_TRUE(texts[1]->linkedColumns.empty());
+    EXPECT_TRUE(texts[1]->isDrawnByMainText());
+    std::map<std::wstring, int> drawn;
+    for (const MText* t : texts) {
+        DrawContext ctx;
+        t->worldDraw(ctx);
+        for (const auto& p : ctx.primitives())
+            if (p.kind == DrawPrimitive::Kind::text) ++drawn[p.text];
+    }
+    EXPECT_EQ(drawn, (std::map<std::wstring, int>{{L"AAA", 1}, {L"BBB", 1}}));
+}
+
+// Older-form columns as the host writes them: each further column a text of its own at its
+// column's place (a column width of 22.93 and a gutter of 12.5 apart), the settings' width the
+// text's whole width (58.36) or none at all. The columns stand at column width plus gutter,
+// where the linked texts are, and wrap at the column's width.
+TEST(MTextFile, HostWrittenOlderFormColumnsStandAtColumnWidthPlusGutter) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto text = [&](const std::string& handle, double x, const std::string& width, const std::string& words,
+                    const std::string& xdata) {
+        return g(0, "MTEXT") + g(5, handle) + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMText") +
+               g(10, std::to_string(x)) + g(20, "0") + g(30, "0") + g(40, "2.5") + g(41, width) + g(71, "1") +
+               g(1, words) + (xdata.empty() ? "" : g(1001, "ACAD") + xdata);
+    };
+    for (const std::string settingsWidth : {std::string("58.36"), std::string()}) {
+        SCOPED_TRACE(settingsWidth);
+        std::string info = g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") + g(1070, "1") +
+                           g(1070, "79") + g(1070, "0") + g(1070, "76") + g(1070, "3") + g(1070, "78") +
+                           g(1070, "0");
+        if (!settingsWidth.empty()) info += g(1070, "48") + g(1040, settingsWidth);
+        info += g(1070, "49") + g(1040, "12.5") + g(1000, "ACAD_MTEXT_COLUMN_INFO_END") +
+                g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, "47") + g(1070, "3") + g(1005, "31") +
+                g(1005, "32") + g(1000, "ACAD_MTEXT_COLUMNS_END") +
+                g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN") + g(1070, "46") + g(1040, "20") +
+                g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END");
+        const std::string bytes =
+            g(0, "SECTION") + g(2, "ENTITIES") + text("30", 0, "58.36", "first column words\\N", info) +
+            text("31", 35.43, "22.93", "second column words\\N", "") +
+            text("32", 70.86, "22.93", "third column words", "") + g(0, "ENDSEC") + g(0, "EOF");
+        std::unique_ptr<Database> db = readOpening(bytes);
+        ASSERT_TRUE(db);
+        const MText* main = entitiesOf<MText>(*db, db->modelSpaceId())[0];
+        auto runs = main->layoutLines();
+        std::map<int, double> columnLeft;
+        for (const auto& r : runs) {
+            auto [it, fresh] = columnLeft.try_emplace(r.column, r.offset.x);
+            it->second = std::min(it->second, r.offset.x);
+            // Each line within its column's width.
+            const double left = r.column * 35.43;
+            EXPECT_LE(r.offset.x + textWidth(r.text, r.height, r.widthFactor), left + 22.93 + 1e-6)
+                << std::string(r.text.begin(), r.text.end());
+        }
+        ASSERT_EQ(columnLeft.size(), 3u);
+        EXPECT_NEAR(columnLeft[1], 35.43, 1e-6);
+        EXPECT_NEAR(columnLeft[2], 70.86, 1e-6);
+        Extents3d e;
+        ASSERT_EQ(main->getGeomExtents(e), Status::ok);
+        EXPECT_NEAR(e.maxPoint().x - e.minPoint().x, 3 * 22.93 + 2 * 12.5, 1e-6);
+    }
+}
+
+// A multiline text's direction: group 11 where given, else its rotation (group 50) in its own
+// plane, else the world's x axis; with extrusion (0,0,-1) and neither, it runs along +X and
+// its up points to -Y (seen from behind, mirrored). Its text is drawn that way.
+TEST(MTextFile, DirectionFromGroup11ElseRotationElseWorldX) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    struct Case {
+        const char* what;
+        std::string groups;
+        Vector3d direction, up;
+    };
+    const std::string behind = g(210, "0") + g(220, "0") + g(230, "-1");
+    const Case cases[] = {
+        {"behind, no direction", behind, {1, 0, 0}, {0, -1, 0}},
+        {"behind, rotation 0", behind + g(50, "0"), {-1, 0, 0}, {0, 1, 0}},
+        {"behind, direction", behind + g(11, "-1") + g(21, "0") + g(31, "0"), {-1, 0, 0}, {0, 1, 0}},
+        {"in front, rotation 90", g(50, "90"), {0, 1, 0}, {-1, 0, 0}},
+        {"in front, nothing", "", {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = g(0, "SECTION") + g(2, "ENTITIES") + g(0, "MTEXT") + g(8, "0") +
+                                  g(10, "5") + g(20, "5") + g(30, "0") + g(40, "2") + g(1, "AB") + c.groups +
+                                  g(0, "ENDSEC") + g(0, "EOF");
+        std::unique_ptr<Database> db = readOpening(bytes);
+        ASSERT_TRUE(db);
+        const MText* m = entitiesOf<MText>(*db, db->modelSpaceId())[0];
+        EXPECT_LT((m->direction() - c.direction).length(), 1e-9);
+        DrawContext ctx;
+        m->worldDraw(ctx);
+        ASSERT_EQ(ctx.primitives().size(), 1u);
+        EXPECT_LT((ctx.primitives()[0].direction.normal() - c.direction).length(), 1e-9);
+        EXPECT_LT((ctx.primitives()[0].up.normal() - c.up).length(), 1e-9);
+    }
 }
 
 // A framed text with a fill: the frame and the fill, with their margin, are part of its

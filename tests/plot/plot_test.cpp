@@ -199,6 +199,16 @@ protected:
     }
     void pdfDevice() { installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp"); }
     // Model space's A1 window plotted with a device of the golden set: the file's bytes.
+    // A drawing file written to C:\\In and opened as the current document.
+    void openDrawing(const std::wstring& name, const std::string& bytes) {
+        ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+        ASSERT_EQ(os::writeFile(L"C:\\In\\" + name, bytes), os::Status::ok);
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(L"C:\\In\\" + name, doc_, &message), Status::ok)
+            << os::toUtf8(message);
+        ASSERT_EQ(docManager().setCurDocument(doc_, true), Status::ok);
+        db_ = doc_->database();
+    }
     // Through a window of its own.
     std::string plotWithDevice(const FileDevice& dev, const std::wstring& file, double x0 = 0, double y0 = 0,
                                double x1 = 841, double y1 = 594) {
@@ -1172,12 +1182,8 @@ TEST_F(PlotLook, FramedMultilineTextPlotsItsWholeFrameByExtents) {
 // every column's words in that column's frame, in order, no two words overlapping.
 TEST_F(PlotLook, OlderFormColumnsFillTheirColumns) {
     pdfDevice();
-    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
-    ASSERT_EQ(os::writeFile(L"C:\\In\\columns.dxf", fixture("cad/mtext_older_form.dxf")), os::Status::ok);
-    std::wstring message;
-    ASSERT_EQ(docManager().openDocument(L"C:\\In\\columns.dxf", doc_, &message), Status::ok) << os::toUtf8(message);
-    ASSERT_EQ(docManager().setCurDocument(doc_, true), Status::ok);
-    db_ = doc_->database();
+    openDrawing(L"columns.dxf", fixture("cad/mtext_older_form.dxf"));
+    if (HasFatalFailure()) return;
     // The window 130 x 130 around the texts, centred on the A1 sheet: 594 / 130 paper units a unit.
     prepare(L"K_PDF.pc3", kA1, -10, -20, 120, 110);
     ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
@@ -1224,6 +1230,155 @@ TEST_F(PlotLook, OlderFormColumnsFillTheirColumns) {
     }
     // Every word is in one of the columns, but the framed text's.
     EXPECT_EQ(placed + 1, words.size());
+}
+
+// Texts as another writer stores them, opened from a drawing: a text aligned and one fitted
+// between two points 30 degrees apart (their stored rotation 0) plot sloped along the line
+// between their points, and a multiline text of extrusion (0,0,-1) without a direction runs
+// along +X, seen from behind: upside down, its top at its location. Read from the picture:
+// the slope of each colour's ink (least squares) and where it lies.
+TEST_F(PlotLook, AlignedFittedAndMirroredTextsRunAlongTheirLines) {
+    pngDevice();
+    const double c30 = std::cos(kPi / 6), s30 = std::sin(kPi / 6);
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto n = [](double v) { return std::to_string(v); };
+    auto text = [&](int color, double x, double y, double length, int mode) {
+        return g(0, "TEXT") + g(8, "0") + g(62, std::to_string(color)) + g(10, n(x)) + g(20, n(y)) +
+               g(30, "0") + g(40, "5") + g(1, "MWMWMWMWMW") + g(50, "0") + g(72, std::to_string(mode)) +
+               g(11, n(x + length * c30)) + g(21, n(y + length * s30)) + g(31, "0");
+    };
+    const std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") + text(1, 20, 20, 100, 3) +
+                            text(3, 120, 10, 60, 5) + g(0, "MTEXT") + g(8, "0") + g(62, "5") + g(10, "130") +
+                            g(20, "120") + g(30, "0") + g(40, "5") + g(1, "MWMW") + g(210, "0") +
+                            g(220, "0") + g(230, "-1") + g(0, "ENDSEC") + g(0, "EOF");
+    openDrawing(L"sloped.dxf", dxf);
+    if (HasFatalFailure()) return;
+    // 200 x 141.6 drawing units on 847 x 600 pixels.
+    prepare(L"K_PNG.pc3", kA1Png, 0, 0, 200, 141.6);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    plot(modelToFile(L"C:\\Out\\sloped.png"));
+    plottest::Picture pic(linuxPath(L"C:\\Out\\sloped.png"));
+    ASSERT_TRUE(pic.ok());
+    const double px = 847 / 200.0;
+    struct Ink {
+        double n = 0, x = 0, y = 0, slope = 0; // drawing units, y up
+    };
+    auto inkOf = [&](const std::function<bool(unsigned)>& test) {
+        Ink k;
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int row = 0; row < pic.height(); ++row)
+            for (int col = 0; col < pic.width(); ++col)
+                if (test(pic.pixel(col, row))) {
+                    double x = (col + 0.5) / px, y = 141.6 - (row + 0.5) / px;
+                    k.n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+                }
+        if (k.n < 2) return k;
+        k.x = sx / k.n, k.y = sy / k.n;
+        k.slope = (sxy / k.n - k.x * k.y) / (sxx / k.n - k.x * k.x);
+        return k;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(unsigned)> color;
+        double slope;
+        double x0, x1, y0, y1; // where the ink's centre lies
+    };
+    const Case cases[] = {
+        {"aligned", plottest::reddish, s30 / c30, 20, 20 + 100 * c30, 20, 20 + 100 * s30},
+        {"fitted", plottest::greenish, s30 / c30, 120, 120 + 60 * c30, 10, 10 + 60 * s30},
+        {"mirrored", plottest::bluish, 0.0, 130, 150, 120, 126},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ink k = inkOf(c.color);
+        ASSERT_GT(k.n, 100);
+        EXPECT_NEAR(k.slope, c.slope, 0.05);
+        EXPECT_TRUE(k.x > c.x0 && k.x < c.x1) << k.x;
+        EXPECT_TRUE(k.y > c.y0 && k.y < c.y1) << k.y;
+    }
+}
+
+// Paragraphs and columns as the host lays them out, opened from a drawing and plotted to a PDF
+// at full size (1 mm a unit), read back as the PDF's words: a justified paragraph whose first
+// line is indented by 4 heights starts 20 mm in and ends every line but its last at the frame's
+// right side; one indented by 2 heights from both sides keeps 10 mm off each; the host's older
+// form of three columns 22.93 wide with a gutter of 12.5 (the settings giving the whole width
+// 58.36) puts its second and third columns' words 35.43 and 70.86 after the first's.
+TEST_F(PlotLook, ParagraphsAndHostColumnsPlotWhereTheHostLaysThemOut) {
+    pdfDevice();
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto mtext = [&](const std::string& handle, double x, double y, const std::string& width,
+                     const std::string& contents, const std::string& xdata) {
+        return g(0, "MTEXT") + g(5, handle) + g(8, "0") + g(10, std::to_string(x)) +
+               g(20, std::to_string(y)) + g(30, "0") + g(40, "5") + g(41, width) + g(71, "1") +
+               g(1, contents) + (xdata.empty() ? "" : g(1001, "ACAD") + xdata);
+    };
+    const std::string words = "lorem ipsum dolor sit amet consetetur sadipscing elitr sed diam nonumy eirmod "
+                              "tempor invidunt ut labore et dolore magna aliquyam erat";
+    const std::string columns = g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") + g(1070, "1") +
+                                g(1070, "76") + g(1070, "3") + g(1070, "48") + g(1040, "58.36") +
+                                g(1070, "49") + g(1040, "12.5") + g(1000, "ACAD_MTEXT_COLUMN_INFO_END") +
+                                g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, "47") + g(1070, "3") +
+                                g(1005, "31") + g(1005, "32") + g(1000, "ACAD_MTEXT_COLUMNS_END") +
+                                g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN") + g(1070, "46") + g(1040, "50") +
+                                g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END");
+    const std::string dxf = g(0, "SECTION") + g(2, "ENTITIES") +
+                            mtext("20", 100, 500, "100", "\\pxi4,qj;" + words, "") +
+                            mtext("21", 100, 400, "100", "\\pi2,l2,r2,qr;" + words, "") +
+                            mtext("30", 100, 250, "58.36", "alpha\\N", columns) +
+                            mtext("31", 135.43, 250, "22.93", "beta\\N", "") +
+                            mtext("32", 170.86, 250, "22.93", "gamma", "") + g(0, "ENDSEC") + g(0, "EOF");
+    openDrawing(L"paragraphs.dxf", dxf);
+    if (HasFatalFailure()) return;
+    std::vector<PdfWord> all = pdfWords(plotA1Pdf(L"paragraphs.pdf"));
+    const double mm = 25.4 / 72;
+    // The lines of the words whose boxes' tops (a little above the capitals) lie between two
+    // heights of the sheet (mm from its top):
+    // each line's left and right end in drawing units.
+    auto lines = [&](double fromTop, double toTop) {
+        std::map<long, std::pair<double, double>> byRow;
+        for (const PdfWord& w : all) {
+            if (w.y0 * mm < fromTop || w.y0 * mm > toTop) continue;
+            auto [it, fresh] = byRow.try_emplace(std::lround(w.y0 * mm), w.x0 * mm, w.x1 * mm);
+            it->second.first = std::min(it->second.first, w.x0 * mm);
+            it->second.second = std::max(it->second.second, w.x1 * mm);
+        }
+        std::vector<std::pair<double, double>> r;
+        for (const auto& [row, ends] : byRow) r.push_back(ends);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        double fromTop, toTop;  // where its lines are on the sheet
+        double firstLeft, left; // where its first line and the others start
+        double right;           // where every line but the last ends (0: not checked)
+        double rightAtMost;     // no line ends beyond it
+    };
+    const Case cases[] = {
+        {"justified, first line indented", 594 - 503, 594 - 450, 120, 100, 200, 200},
+        {"indented both sides, right aligned", 594 - 403, 594 - 330, 0, 0, 190, 190},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto found = lines(c.fromTop, c.toTop);
+        ASSERT_GE(found.size(), 3u);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (c.firstLeft > 0) {
+                EXPECT_NEAR(found[i].first, i == 0 ? c.firstLeft : c.left, 0.3) << i;
+            } else {
+                EXPECT_GE(found[i].first, 110 - 0.3) << i;
+            }
+            EXPECT_LE(found[i].second, c.rightAtMost + 0.3) << i;
+            if (c.right > 0 && i + 1 < found.size()) {
+                EXPECT_NEAR(found[i].second, c.right, 0.3) << i;
+            }
+        }
+    }
+    std::map<std::string, double> columnWords;
+    for (const PdfWord& w : all) columnWords[w.text] = w.x0 * mm;
+    ASSERT_TRUE(columnWords.count("alpha") && columnWords.count("beta") && columnWords.count("gamma"));
+    EXPECT_NEAR(columnWords["beta"] - columnWords["alpha"], 35.43, 0.3);
+    EXPECT_NEAR(columnWords["gamma"] - columnWords["alpha"], 70.86, 0.3);
 }
 
 TEST_F(PlotLook, ArcsEllipsesAndMirroredArcsAreDrawnWhereTheyRun) {

@@ -1167,9 +1167,18 @@ Entity* Builder::makeEntity(const FileObject& o) {
         const Pair* rotation = find(own, 50);
         if (rotation && columnType && rotation > columnType) rotation = nullptr;
         double angle = rotation ? dxf::radiansOfDegrees(rotation->real) : 0.0;
-        // A direction from the rotation is one that the save writes and the next read takes back as it is.
-        if (!find(own, 11)) e->setRotation(std::isfinite(angle) ? angle : 0.0);
-        e->setDirection(stableUnit(find(own, 11) ? point(own, 11).asVector() : e->direction()));
+        // The direction: group 11 where given, else the rotation in the text's plane, else the
+        // world's x axis (a mirrored text without either runs along +X, seen from behind). A
+        // direction from the rotation is one that the save writes and the next read takes back
+        // as it is.
+        if (find(own, 11)) {
+            e->setDirection(stableUnit(point(own, 11).asVector()));
+        } else if (rotation) {
+            e->setRotation(std::isfinite(angle) ? angle : 0.0);
+            e->setDirection(stableUnit(e->direction()));
+        } else {
+            e->setDirection(Vector3d::xAxis());
+        }
         double sp = real(own, 44, 1.0);
         if (sp >= 0.25 && sp <= 4) e->setLineSpacingFactor(sp);
         e->lineSpacingStyle = int(integer(own, 73, 1));
@@ -1235,10 +1244,13 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 auto* m = peekAs<MText>(self);
                 std::vector<Handle> linked;
                 if (!m || m->columns.type != 0 || !m->takeColumnsFromExtendedData(linked)) return;
+                // A text taken as another's column takes no columns of its own, and a text that
+                // took columns is no other's column: texts that list each other are drawn once.
+                if (!m->columnOf.isNull()) return;
                 for (Handle h : linked) {
                     ObjectId id = db_->idFromHandle(h);
                     auto* t = id == self ? nullptr : peekAs<MText>(id);
-                    if (!t || !t->columnOf.isNull()) continue;
+                    if (!t || !t->columnOf.isNull() || !t->linkedColumns.empty()) continue;
                     t->columnOf = self;
                     m->linkedColumns.push_back(id);
                 }

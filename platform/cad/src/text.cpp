@@ -216,6 +216,14 @@ void Text::layout(Point3d& start, double& length, double& h, double& wf) const {
     start = alignment_ + u * dx + v * dy;
 }
 
+double Text::baselineAngle() const {
+    if (horz_ == TextHorzMode::aligned || horz_ == TextHorzMode::fit) {
+        const double dx = alignment_.x - position_.x, dy = alignment_.y - position_.y;
+        if ((dx != 0 || dy != 0) && std::isfinite(dx) && std::isfinite(dy)) return std::atan2(dy, dx);
+    }
+    return rotation_;
+}
+
 Status Text::adjustAlignment() {
     CAD_ASSERT_WRITE();
     double len, h, wf;
@@ -224,6 +232,8 @@ Status Text::adjustAlignment() {
     position_ = start;
     if (horz_ == TextHorzMode::aligned) height_ = h;
     if (horz_ == TextHorzMode::fit) widthFactor_ = wf;
+    if (horz_ == TextHorzMode::aligned || horz_ == TextHorzMode::fit)
+        rotation_ = normalizeAngle(baselineAngle());
     return Status::ok;
 }
 
@@ -231,7 +241,8 @@ std::array<Point3d, 4> Text::boundingPoints() const {
     double len, h, wf;
     Point3d s;
     layout(s, len, h, wf);
-    Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
+    const double angle = baselineAngle();
+    Vector3d u(std::cos(angle), std::sin(angle), 0), v(-std::sin(angle), std::cos(angle), 0);
     if (isMirroredInX()) u = -u;
     if (isMirroredInY()) v = -v;
     // The ink of the glyphs, stretched along the baseline as the layout stretches the advance.
@@ -289,7 +300,8 @@ bool Text::subWorldDraw(DrawContext& ctx) const {
     Point3d s;
     layout(s, len, h, wf);
     Matrix3d o = normal_ == Vector3d::zAxis() ? Matrix3d() : Matrix3d::planeToWorld(normal_);
-    Vector3d u(std::cos(rotation_), std::sin(rotation_), 0), v(-std::sin(rotation_), std::cos(rotation_), 0);
+    const double angle = baselineAngle();
+    Vector3d u(std::cos(angle), std::sin(angle), 0), v(-std::sin(angle), std::cos(angle), 0);
     if (isMirroredInX()) u = -u;
     if (isMirroredInY()) v = -v;
     std::vector<TextLine> lines;
@@ -333,6 +345,7 @@ struct RunFormat {
     Color color;
     bool hasColor = false;
     std::wstring font;
+    bool bold = false, italic = false;
     bool underline = false;
     bool overline = false;
     bool strike = false;
@@ -354,12 +367,20 @@ struct Run {
     bool isStack() const { return stack.kind != 0; }
 };
 
-// Horizontal alignment of a paragraph's lines in the text's frame.
-enum class ParaAlign { byAttachment, left, center, right };
+// Horizontal alignment of a paragraph's lines in the text's frame; justified lines but the
+// paragraph's last reach from one side to the other, their blanks widened.
+enum class ParaAlign { byAttachment, left, center, right, justified };
+
+// A paragraph's indents, in text heights of the text's own height: its lines' from the left
+// (the first line's from there on by firstIndent, which may be negative) and from the right.
+struct ParaIndents {
+    double first = 0.0, left = 0.0, right = 0.0;
+};
 
 struct Paragraph {
     std::vector<Run> runs;
     ParaAlign align = ParaAlign::byAttachment;
+    ParaIndents indents;
     bool columnBreak = false; // begins a new column
 };
 
@@ -399,9 +420,10 @@ std::wstring readTextArg(const std::wstring& s, std::size_t& i) {
     return arg;
 }
 
-// The alignment a paragraph setting ("\pxqc;", "\pi-3,l3,qr;") names, if any.
-std::optional<ParaAlign> paragraphAlignment(const std::wstring& arg) {
-    std::optional<ParaAlign> r;
+// Applies a paragraph setting ("\pxqc;", "\pi-3,l3,qr;", "\pi*,l*,r*,q*;") to a paragraph:
+// its alignment and its indents ("*" sets one back to none). Tab stops and what is not known
+// are passed over.
+void applyParagraphSetting(const std::wstring& arg, Paragraph& para) {
     std::size_t from = 0;
     while (from <= arg.size()) {
         std::size_t comma = arg.find(L',', from);
@@ -409,17 +431,39 @@ std::optional<ParaAlign> paragraphAlignment(const std::wstring& arg) {
         if (!item.empty() && item[0] == L'x') item.erase(0, 1);
         if (item.size() >= 2 && item[0] == L'q') {
             switch (item[1]) {
-            case L'l': case L'j': case L'd': r = ParaAlign::left; break;
-            case L'c': r = ParaAlign::center; break;
-            case L'r': r = ParaAlign::right; break;
-            case L'*': r = ParaAlign::byAttachment; break;
+            case L'l':
+            case L'd':
+                para.align = ParaAlign::left;
+                break;
+            case L'j':
+                para.align = ParaAlign::justified;
+                break;
+            case L'c':
+                para.align = ParaAlign::center;
+                break;
+            case L'r':
+                para.align = ParaAlign::right;
+                break;
+            case L'*':
+                para.align = ParaAlign::byAttachment;
+                break;
             default: break;
+            }
+        } else if (item.size() >= 2 && (item[0] == L'i' || item[0] == L'l' || item[0] == L'r')) {
+            double& indent = item[0] == L'i'   ? para.indents.first
+                             : item[0] == L'l' ? para.indents.left
+                                               : para.indents.right;
+            std::size_t at = 1;
+            if (item[1] == L'*') {
+                indent = 0.0;
+            } else if (std::optional<double> v = readNumber(item, at)) {
+                // Indents beyond any frame are taken at a thousand text heights.
+                indent = std::clamp(*v, -1000.0, 1000.0);
             }
         }
         if (comma == std::wstring::npos) break;
         from = comma + 1;
     }
-    return r;
 }
 
 // The largest size (height, width, factor) a layout takes: sums and products of a few of
@@ -447,12 +491,13 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
             para.push_back({L"", cur, {}});
         para.back().text += t;
     };
-    // A new paragraph keeps the alignment of the one before.
+    // A new paragraph keeps the alignment and the indents of the one before.
     auto newParagraph = [&](bool columnBreak) {
-        ParaAlign align = paras.back().align;
-        paras.emplace_back();
-        paras.back().align = align;
-        paras.back().columnBreak = columnBreak;
+        Paragraph next;
+        next.align = paras.back().align;
+        next.indents = paras.back().indents;
+        next.columnBreak = columnBreak;
+        paras.push_back(std::move(next));
     };
     for (std::size_t i = 0; i < s.size();) {
         wchar_t c = s[i];
@@ -509,8 +554,18 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
             cur.strike = false;
             break;
         case L'f': case L'F': {
+            // "name|b1|i0|c134|p34": the face, bold and italic on or off, its character set and
+            // pitch.
             std::wstring arg = readTextArg(s, i);
             cur.font = arg.substr(0, arg.find(L'|'));
+            cur.bold = cur.italic = false;
+            for (std::size_t bar = arg.find(L'|'); bar != std::wstring::npos; bar = arg.find(L'|', bar + 1)) {
+                if (bar + 2 > arg.size()) break;
+                const wchar_t key = arg[bar + 1];
+                const bool on = bar + 2 < arg.size() && arg[bar + 2] == L'1';
+                if (key == L'b') cur.bold = on;
+                if (key == L'i') cur.italic = on;
+            }
             break;
         }
         case L'H': case L'W': {
@@ -563,11 +618,9 @@ std::vector<Paragraph> parseMText(const std::wstring& s, double baseHeight) {
             skipTerminator(s, i);
             break;
         }
-        case L'p': {
-            std::optional<ParaAlign> a = paragraphAlignment(readTextArg(s, i));
-            if (a) paras.back().align = *a;
+        case L'p':
+            applyParagraphSetting(readTextArg(s, i), paras.back());
             break;
-        }
         case L'S': {
             // Stacked text "a/b", "a#b", "a^b": split at the first of those not escaped by
             // "\\"; without one, the text as it stands.
@@ -721,10 +774,13 @@ void addInk(MTextLayout& l) {
 
 // The pieces of a stack are this part of the text's height; their places, in text heights
 // above the baseline: the pieces over and under a bar (and of the tolerance form), the bar,
-// and the pieces beside a diagonal, which runs kDiagonalWidth text heights across.
+// and the pieces beside a diagonal, which stand kDiagonalWidth text heights apart. The
+// diagonal between them is a thin stroke like a slash: it leans kDiagonalRun text heights
+// across, from the foot of the lower piece to the top of the upper one, in the middle of the
+// room between them.
 constexpr double kStackScale = 0.7;
 constexpr double kStackTopAt = 0.6, kStackBottomAt = -0.4, kStackBarAt = 0.45;
-constexpr double kDiagonalTopAt = 0.45, kDiagonalBottomAt = -0.25, kDiagonalWidth = 0.4;
+constexpr double kDiagonalTopAt = 0.45, kDiagonalBottomAt = -0.25, kDiagonalWidth = 0.4, kDiagonalRun = 0.2;
 // Room left on either side of a stack over a bar, in text heights.
 constexpr double kStackPad = 0.1;
 
@@ -771,6 +827,26 @@ std::wstring contentsWithColumns(const MText& m) {
     return all;
 }
 
+// The width of one column of the older form, from where its further columns stand: the host
+// writes each as a text of its own at its column's place, a column width and a gutter after the
+// one before, while the width its settings give may be another (the text's whole width). 0 when
+// the first linked column does not stand beyond the gutter along the text's direction, on its
+// baseline: the settings' width then holds.
+double linkedColumnWidth(const MText& m, double gutter) {
+    for (ObjectId id : m.linkedColumns) {
+        const auto* t = id == m.objectId() ? nullptr : peekAs<MText>(id);
+        if (!t || t->isErased() || t->columnOf != m.objectId()) continue;
+        const Vector3d u = m.direction().normal(), v = m.normal().crossProduct(u).normal();
+        const Vector3d apart = t->location() - m.location();
+        const double along = apart.dotProduct(u), across = apart.dotProduct(v);
+        if (!std::isfinite(along) || !std::isfinite(across) || along <= gutter ||
+            std::fabs(across) > 1e-6 * along)
+            return 0.0;
+        return clampSize(along - gutter);
+    }
+    return 0.0;
+}
+
 } // namespace
 
 // Lines wrap at the reference width (at a column's width in columns): lines
@@ -782,6 +858,8 @@ static MTextLayout layOut(const MText& m) {
     const MText::Columns& cols = m.columns;
     const double baseHeight = clampSize(m.textHeight());
     double columnWidth = clampSize(cols.width) > 0 ? clampSize(cols.width) : clampSize(m.width());
+    if (m.columnsInExtendedData)
+        if (double placed = linkedColumnWidth(m, clampSize(cols.gutter)); placed > 0) columnWidth = placed;
     bool inColumns = (cols.type == 1 || cols.type == 2) && columnWidth > 0;
     double gutter = inColumns ? clampSize(cols.gutter) : 0.0;
     double wrap = inColumns ? columnWidth : clampSize(m.width());
@@ -791,19 +869,30 @@ static MTextLayout layOut(const MText& m) {
         double ascent = 0, descent = 0;
         ParaAlign align = ParaAlign::byAttachment;
         bool columnBreak = false;
+        double indent = 0, rightIndent = 0; // from the column's sides
+        bool lastOfParagraph = false;
     };
     std::vector<Line> lines;
     for (const auto& para : paras) {
-        lines.emplace_back();
-        lines.back().align = para.align;
+        // Indents in drawing units: the first line's, the others', the right one.
+        const double left = para.indents.left * baseHeight;
+        const double firstLeft = std::max(0.0, (para.indents.left + para.indents.first) * baseHeight);
+        const double right = std::max(0.0, para.indents.right * baseHeight);
+        auto newLine = [&](double indent) {
+            lines.emplace_back();
+            lines.back().align = para.align;
+            lines.back().indent = indent;
+            lines.back().rightIndent = right;
+        };
+        newLine(firstLeft);
         lines.back().columnBreak = para.columnBreak;
         // Puts a piece on the line, or on a new one when the line is full.
         auto place = [&](Run r) {
             double w = runWidth(r);
             Line& ln = lines.back();
-            if (wrap > 0 && ln.width > 0 && ln.width + w > wrap + 1e-9) {
-                lines.emplace_back();
-                lines.back().align = para.align;
+            const double room = wrap - ln.indent - ln.rightIndent;
+            if (wrap > 0 && ln.width > 0 && ln.width + w > room + 1e-9) {
+                newLine(std::max(0.0, left));
                 // A line does not begin with the blank that broke it.
                 if (!r.isStack() && !r.text.empty() && r.text[0] == L' ') {
                     r.text.erase(0, 1);
@@ -845,6 +934,7 @@ static MTextLayout layOut(const MText& m) {
             lines.back().ascent = baseHeight;
             lines.back().descent = baseHeight / 3;
         }
+        lines.back().lastOfParagraph = true;
     }
 
     // Line spacing: "at least" spaces a line from the one above by what the two reach
@@ -899,7 +989,7 @@ static MTextLayout layOut(const MText& m) {
         for (std::size_t c = 0; c < used; ++c) frameHeight = std::max(frameHeight, heightOf(c));
 
     double widest = 0;
-    for (const Line& ln : lines) widest = std::max(widest, ln.width);
+    for (const Line& ln : lines) widest = std::max(widest, ln.indent + ln.width + ln.rightIndent);
     double boxWidth =
         inColumns ? double(used) * columnWidth + double(used - 1) * gutter : (wrap > 0 ? wrap : widest);
     double cellWidth = inColumns ? columnWidth : boxWidth;
@@ -917,11 +1007,35 @@ static MTextLayout layOut(const MText& m) {
         const Line& ln = lines[i];
         std::size_t shown = cols.flowReversed && inColumns ? used - 1 - columnOf[i] : columnOf[i];
         double cellLeft = boxLeft + double(shown) * (columnWidth + gutter);
-        int align = ln.align == ParaAlign::byAttachment ? attachColumn
-                    : ln.align == ParaAlign::left        ? 0
-                    : ln.align == ParaAlign::center      ? 1
-                                                         : 2;
-        double x = cellLeft + (align == 0 ? 0.0 : align == 1 ? (cellWidth - ln.width) / 2 : cellWidth - ln.width);
+        int align = ln.align == ParaAlign::byAttachment                               ? attachColumn
+                    : ln.align == ParaAlign::left || ln.align == ParaAlign::justified ? 0
+                    : ln.align == ParaAlign::center                                   ? 1
+                                                                                      : 2;
+        // The line stands between its indents.
+        const double room = cellWidth - ln.indent - ln.rightIndent;
+        double x = cellLeft + ln.indent +
+                   (align == 0   ? 0.0
+                    : align == 1 ? (room - ln.width) / 2
+                                 : room - ln.width);
+        // A justified line but the paragraph's last spreads what room is left over its blanks
+        // (those between words, not those that end it).
+        double spread = 0.0;
+        if (ln.align == ParaAlign::justified && !ln.lastOfParagraph && wrap > 0 && room > ln.width) {
+            std::size_t blanks = 0, trailing = 0;
+            for (const auto& r : ln.runs) {
+                if (r.isStack()) {
+                    trailing = 0;
+                    continue;
+                }
+                for (wchar_t ch : r.text) {
+                    if (ch == L' ')
+                        ++blanks, ++trailing;
+                    else
+                        trailing = 0;
+                }
+            }
+            if (blanks > trailing) spread = (room - ln.width) / double(blanks - trailing);
+        }
         double baseline = top - depth[i];
         for (const auto& r : ln.runs) {
             MText::LineRun lr;
@@ -931,11 +1045,28 @@ static MTextLayout layOut(const MText& m) {
             lr.color = r.fmt.color;
             lr.hasColor = r.fmt.hasColor;
             lr.font = r.fmt.font;
+            lr.bold = r.fmt.bold;
+            lr.italic = r.fmt.italic;
             lr.underline = r.fmt.underline;
             lr.overline = r.fmt.overline;
             lr.strikeThrough = r.fmt.strike;
             lr.column = int(columnOf[i]);
             double w = runWidth(r);
+            if (!r.isStack() && spread > 0) {
+                // Each word with the blank after it, the next moved on by the spread.
+                std::size_t from = 0;
+                while (from < r.text.size()) {
+                    std::size_t blank = r.text.find(L' ', from);
+                    std::size_t end = blank == std::wstring::npos ? r.text.size() : blank + 1;
+                    lr.text = r.text.substr(from, end - from);
+                    lr.offset = {x, baseline};
+                    out.runs.push_back(lr);
+                    x += textWidth(lr.text, r.fmt.height, r.fmt.widthFactor) +
+                         (blank == std::wstring::npos ? 0.0 : spread);
+                    from = end;
+                }
+                continue;
+            }
             if (!r.isStack()) {
                 lr.text = r.text;
                 lr.offset = {x, baseline};
@@ -956,8 +1087,9 @@ static MTextLayout layOut(const MText& m) {
             if (r.stack.kind == L'#') {
                 upper.offset = {x, baseline + kDiagonalTopAt * h};
                 lower.offset = {x + topWidth + kDiagonalWidth * h, baseline + kDiagonalBottomAt * h};
-                bar.from = {x + topWidth, baseline + kDiagonalBottomAt * h};
-                bar.to = {x + topWidth + kDiagonalWidth * h, baseline + (kDiagonalTopAt + kStackScale) * h};
+                const double middle = x + topWidth + kDiagonalWidth * h / 2;
+                bar.from = {middle - kDiagonalRun * h / 2, baseline + kDiagonalBottomAt * h};
+                bar.to = {middle + kDiagonalRun * h / 2, baseline + (kDiagonalTopAt + kStackScale) * h};
             } else {
                 bool centred = r.stack.kind == L'/';
                 double inner = w - 2 * kStackPad * h;
@@ -1301,8 +1433,10 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
         if (r.underline) lines.push_back({0, r.text.size(), kUnderlineAt});
         if (r.overline) lines.push_back({0, r.text.size(), kOverlineAt});
         if (r.strikeThrough) lines.push_back({0, r.text.size(), kStrikeAt});
+        ctx.setFontStyle(r.bold, r.italic);
         drawTextLine(ctx, location_ + u * r.offset.x + v * r.offset.y, u * (r.height * r.widthFactor), v * r.height,
                      r.oblique, r.text, style_, lines);
+        ctx.setFontStyle(saved.bold, saved.italic);
         if (r.hasColor) ctx.setTrueColor(saved.color);
     }
     for (const Stroke& st : layout.strokes) {
