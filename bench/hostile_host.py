@@ -261,6 +261,13 @@ def degenerate_circle():
                    + g(0, "ELLIPSE") + g(10, 50) + g(20, 25) + g(11, "1e300") + g(21, 0) + g(40, 0.5))
 
 
+def coloured_characters():
+    """200 references of a multiline text with a colour code before each of its characters."""
+    text = "".join("\\C%d;%s" % (1 + i % 7, "ABCDEFG"[i % 7]) for i in range(100000))
+    mtext = g(0, "MTEXT") + g(10, 0) + g(20, 0) + g(40, 2.5) + g(41, 2000) + g(1, text)
+    return drawing(block("T", mtext), "".join(insert("T", 0, i * 300) for i in range(200)))
+
+
 # What a bound must count: each ends within seconds, with its line where it cuts.
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
@@ -270,6 +277,7 @@ COSTLY = {
     "zigzag_fan_out": (zigzag_fan_out, "plot_a0"),
     "measuring_nest": (measuring_nest, "window_180"),
     "degenerate_circle": (degenerate_circle, "window_rect"),
+    "coloured_characters": (coloured_characters, "plot"),
 }
 
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"

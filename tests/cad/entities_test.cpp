@@ -92,10 +92,15 @@ TEST(Entities, AlignedAndFittedTextsRunAlongTheLineBetweenTheirPoints) {
         EXPECT_TRUE(p.position.isEqualTo(from, kTol));
         EXPECT_LT((p.direction.normal() - along).length(), 1e-9);
         EXPECT_NEAR(p.up.length(), height, 1e-9);
+        // The box runs along the line too: from the glyphs' ink at the first point to the second.
+        const TextInk ink = textInk(L"ABCD");
+        const double stretch = d / (textWidth(L"ABCD", 1.0, 1.0) / 1.0);
+        auto at = [&](double x, double y) { return from + along * (x * stretch) + up * (y * height); };
         auto box = t.boundingPoints();
-        EXPECT_TRUE(box[0].isEqualTo(from, kTol));
-        EXPECT_TRUE(box[1].isEqualTo(to, kTol));
-        EXPECT_TRUE(box[2].isEqualTo(to + up * height, kTol));
+        EXPECT_TRUE(box[0].isEqualTo(at(ink.left, ink.bottom), kTol));
+        EXPECT_TRUE(box[1].isEqualTo(at(ink.right, ink.bottom), kTol));
+        EXPECT_TRUE(box[2].isEqualTo(at(ink.right, ink.top), kTol));
+        EXPECT_NEAR(ink.right * stretch, d, 1e-9);
         t.adjustAlignment();
         EXPECT_NEAR(t.rotation(), angle, 1e-12);
     }

@@ -234,7 +234,8 @@ TEST(MTextCodes, FontCodesNameBoldAndItalic) {
         SCOPED_TRACE(std::string(c.contents, c.contents + std::wcslen(c.contents)));
         auto m = layoutOf(c.contents);
         const MText::LineRun* ab = nullptr;
-        for (const auto& r : m->layoutLines())
+        const std::vector<MText::LineRun> lines = m->layoutLines();
+        for (const auto& r : lines)
             if (r.text.find(L"AB") != std::wstring::npos) ab = &r;
         ASSERT_NE(ab, nullptr);
         EXPECT_EQ(ab->bold, c.bold);
@@ -782,8 +783,9 @@ TEST(MTextFile, HostWrittenOlderFormColumnsStandAtColumnWidthPlusGutter) {
                g(10, std::to_string(x)) + g(20, "0") + g(30, "0") + g(40, "2.5") + g(41, width) + g(71, "1") +
                g(1, words) + (xdata.empty() ? "" : g(1001, "ACAD") + xdata);
     };
-    for (const std::string settingsWidth : {std::string("58.36"), std::string()}) {
-        SCOPED_TRACE(settingsWidth);
+    for (const char* width : {"58.36", ""}) {
+        SCOPED_TRACE(width);
+        const std::string settingsWidth = width;
         std::string info = g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") + g(1070, "1") +
                            g(1070, "79") + g(1070, "0") + g(1070, "76") + g(1070, "3") + g(1070, "78") +
                            g(1070, "0");

@@ -752,6 +752,8 @@ private:
             if (p.text.empty() || p.height <= 0) return;
             item.kind = SheetItem::Kind::text;
             item.text = p.text;
+            item.bold = p.traits.bold;
+            item.italic = p.traits.italic;
             item.pos = map(m, p.position);
             item.dir = mapVector(m, p.direction);
             Vector3d up = p.up;
