@@ -422,9 +422,9 @@ TEST(BlockNesting, TheAllowanceGrowsWithTheFileAndTheDrawingsOwnEntities) {
 // drawn outside any operation, generates what one operation may, and its explosion into more
 // lines than an array may have instances is refused.
 TEST(BlockNesting, AHatchDrawnOrExplodedWithoutAViewIsBounded) {
-    for (int i = 1; i <= 3; ++i) {
-        SCOPED_TRACE(i);
-        auto db = read(fixtureBytes("damaged/hatch_of_2000_km_with_lines_1_apart_" + std::to_string(i) + ".dxf"));
+    for (const char* which : {"a", "b", "c"}) {
+        SCOPED_TRACE(which);
+        auto db = read(fixtureBytes(std::string("damaged/dense_user_hatch_over_2000_km_") + which + ".dxf"));
         ASSERT_TRUE(db);
         auto hatches = entitiesOf<Hatch>(*db, db->modelSpaceId());
         ASSERT_FALSE(hatches.empty());

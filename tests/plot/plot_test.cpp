@@ -151,9 +151,36 @@ const FileDevice kPltDevice{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT
 const FileDevice kEpsDevice{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
 const FileDevice kDwfDevice{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
 
+// How a case of a table makes its drawing: entities of model space, and blocks.
+struct DrawingMaker {
+    std::function<void(Entity*)> add;
+    std::function<ObjectId(const std::wstring&, const std::vector<Entity*>&)> block;
+};
+
 class Plot : public plottest::PlotTest {
 protected:
     PlotSettingsValidator& v = plotSettingsValidator();
+
+    // A new drawing made by a case, with its device installed, whose window is plotted to a file
+    // (under a limit of generated geometry when one is given: 0 leaves the drawing's own).
+    void plotNewDrawing(const std::function<void(DrawingMaker&)>& make, const std::function<void()>& device,
+                        const std::wstring& pc3, const std::wstring& media, const std::array<double, 4>& window,
+                        std::uint64_t limit, const std::wstring& file) {
+        doc_ = docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+        device();
+        DrawingMaker maker{[&](Entity* e) { add(e); },
+                           [&](const std::wstring& name, const std::vector<Entity*>& entities) {
+                               return block(name, entities);
+                           }};
+        make(maker);
+        prepare(pc3, media, window[0], window[1], window[2], window[3]);
+        clearCommandLineText();
+        std::optional<ScopedGenerationLimit> scoped;
+        if (limit) scoped.emplace(limit);
+        plot(modelToFile(file));
+    }
 
     void pngDevice() { installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp"); }
     // The PNG device with another resolution and, when given, a paper file of its own.
@@ -2391,11 +2418,6 @@ TEST_F(Plot, PicturesStatingTooManyBytesAreRefusedFromTheirHeader) {
 // ---- only what a view shows is generated ----
 
 // What a case of a drawing is made with: entities added to model space, and blocks.
-struct DrawingMaker {
-    std::function<void(Entity*)> add;
-    std::function<ObjectId(const std::wstring&, const std::vector<Entity*>&)> block;
-};
-
 // Short lines of a colour on a grid of the given columns, a unit apart.
 std::vector<Entity*> gridLines(int count, int columns, int color) {
     std::vector<Entity*> out;
@@ -2533,22 +2555,8 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_ = docManager().newDocument();
-        ASSERT_NE(doc_, nullptr);
-        db_ = doc_->database();
-        pdfDevice();
-        DrawingMaker maker{[&](Entity* e) { add(e); },
-                           [&](const std::wstring& name, const std::vector<Entity*>& entities) {
-                               return block(name, entities);
-                           }};
-        c.make(maker);
-        prepare(L"K_PDF.pc3", kA1, c.window[0], c.window[1], c.window[2], c.window[3]);
-        clearCommandLineText();
-        {
-            std::optional<ScopedGenerationLimit> limit;
-            if (c.limit) limit.emplace(c.limit);
-            plot(modelToFile(L"C:\\Out\\view.pdf"));
-        }
+        plotNewDrawing(c.make, [&] { pdfDevice(); }, L"K_PDF.pc3", kA1, c.window, c.limit, L"C:\\Out\\view.pdf");
+        if (HasFatalFailure()) return;
         c.check(pdfStrokes(linuxPath(L"C:\\Out\\view.pdf")));
         EXPECT_EQ(timesSaid(kLeftOutNote), c.leftOut) << os::toUtf8(commandLineText());
         EXPECT_EQ(timesSaid(plainHatches), c.plain) << os::toUtf8(commandLineText());
@@ -2662,22 +2670,9 @@ TEST_F(Plot, AWindowShowsWhatItsEntitiesDrawWhereverTheyArePlaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc_ = docManager().newDocument();
-        ASSERT_NE(doc_, nullptr);
-        db_ = doc_->database();
-        pngDevice(40);
-        DrawingMaker maker{[&](Entity* e) { add(e); },
-                           [&](const std::wstring& name, const std::vector<Entity*>& entities) {
-                               return block(name, entities);
-                           }};
-        c.make(maker);
-        prepare(L"K_PNG.pc3", kA1Png, c.window[0], c.window[1], c.window[2], c.window[3]);
-        clearCommandLineText();
-        {
-            std::optional<ScopedGenerationLimit> limit;
-            if (c.limit) limit.emplace(c.limit);
-            plot(modelToFile(L"C:\\Out\\window.png"));
-        }
+        plotNewDrawing(c.make, [&] { pngDevice(40); }, L"K_PNG.pc3", kA1Png, c.window, c.limit,
+                       L"C:\\Out\\window.png");
+        if (HasFatalFailure()) return;
         plottest::Picture picture(linuxPath(L"C:\\Out\\window.png"));
         ASSERT_TRUE(picture.ok()) << os::toUtf8(commandLineText());
         EXPECT_GT(picture.count(plottest::reddish), 0) << os::toUtf8(commandLineText());
