@@ -268,6 +268,36 @@ def coloured_characters():
     return drawing(block("T", mtext), "".join(insert("T", 0, i * 300) for i in range(200)))
 
 
+def older_form_columns():
+    """A multiline text of the older form whose settings link 10,000 column texts."""
+    info = (g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, 75) + g(1070, 1) + g(1070, 79) + g(1070, 0)
+            + g(1070, 76) + g(1070, 10001) + g(1070, 78) + g(1070, 0) + g(1070, 48) + g(1040, 20)
+            + g(1070, 49) + g(1040, 2) + g(1000, "ACAD_MTEXT_COLUMN_INFO_END"))
+    links = (g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, 47) + g(1070, 10000)
+             + "".join(g(1005, "%X" % (0x1000 + i)) for i in range(10000)) + g(1000, "ACAD_MTEXT_COLUMNS_END"))
+    height = g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN") + g(1070, 46) + g(1040, 10) + g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END")
+
+    def text(handle, x, words, xdata=""):
+        return (g(0, "MTEXT") + g(5, handle) + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMText") + g(10, x)
+                + g(20, 0) + g(30, 0) + g(40, 2.5) + g(41, 20) + g(71, 1) + g(1, words)
+                + (g(1001, "ACAD") + xdata if xdata else ""))
+    main = text("FFF", 0, "main column words\\P" * 3, info + links + height)
+    cols = "".join(text("%X" % (0x1000 + i), 22 * (i + 1), "column %d words\\P" % i) for i in range(10000))
+    return drawing("", main + cols)
+
+
+def fan_out_frames():
+    """Five A3 frames, each over a fan-out of 1000 x 100 references of a 200-vertex zigzag."""
+    zig = g(0, "LWPOLYLINE") + g(90, 200) + g(70, 0)
+    for i in range(200):
+        zig += g(10, i * 0.05) + g(20, i % 2)
+    rows = "".join(insert("ZIG", i * 11, 0) for i in range(100))
+    fan = "".join(insert("ROW", 0, i * 2) for i in range(1000))
+    frames = "".join(rectangle(k * 500, 0, k * 500 + 420, 297) + insert("FAN", k * 500 + 100, 5) + g(41, 0.14)
+                     + g(42, 0.14) for k in range(5))
+    return drawing(block("ZIG", zig) + block("ROW", rows) + block("FAN", fan), frames)
+
+
 # What a bound must count: each ends within seconds, with its line where it cuts.
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
@@ -278,6 +308,8 @@ COSTLY = {
     "measuring_nest": (measuring_nest, "window_180"),
     "degenerate_circle": (degenerate_circle, "window_rect"),
     "coloured_characters": (coloured_characters, "plot"),
+    "older_form_columns": (older_form_columns, "plot"),
+    "fan_out_frames": (fan_out_frames, "command_2"),
 }
 
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"

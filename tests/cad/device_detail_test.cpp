@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -306,5 +307,73 @@ TEST(DeviceDetail, VerticesWithinAPixelOfTheOneBeforeAreLeftOut) {
         EXPECT_TRUE(pts.front().isEqualTo({0, 0, 0})) << c.what;
         EXPECT_NEAR(pts.back().x, 2.0, 1e-9) << c.what;
         for (std::size_t i = 1; i + 1 < pts.size(); ++i) EXPECT_GE(pts[i].distanceTo(pts[i - 1]), kPixel) << c.what;
+    }
+}
+
+// A hatch drawn for a window makes its pattern only over the window, yet each dash and dot lies
+// where the whole hatch puts it: the pattern runs from the family's base, not from the window's
+// edge. A window off the origin over a turned, mirrored reference far away; dots and dashes.
+TEST(DeviceDetail, HatchDashesInAWindowLieWhereTheWholeHatchPutsThem) {
+    struct Case {
+        const char* what;
+        std::vector<HatchPatternLine> lines; // empty: the predefined DOTS
+    };
+    const Case cases[] = {
+        {"dots", {}},
+        {"dashes at 30 degrees", {{kPi / 6, {0.3, 0.1}, {0, 1.7}, {2.0, -0.7, 0.4, -0.9}}}},
+    };
+    using Piece = std::pair<Point3d, Point3d>;
+    auto pieces = [](const std::vector<DrawPrimitive>& prims) {
+        std::vector<Piece> out;
+        for (const DrawPrimitive& p : prims) {
+            EXPECT_EQ(p.kind, DrawPrimitive::Kind::lines);
+            for (std::size_t i = 0; i + 1 < p.points.size(); i += 2) out.push_back({p.points[i], p.points[i + 1]});
+        }
+        return out;
+    };
+    // q lies on the piece within 1e-6.
+    auto onPiece = [](const Point3d& q, const Piece& s) {
+        const Vector3d d = s.second - s.first;
+        const double len2 = d.dotProduct(d);
+        const double t = len2 > 0 ? std::clamp((q - s.first).dotProduct(d) / len2, 0.0, 1.0) : 0.0;
+        return (s.first + d * t).distanceTo(q) < 1e-6;
+    };
+    const Extents3d window = box(4935.3, 3005.7, 4960.9, 3026.1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto draw = [&](const Extents3d& view) {
+            Database db;
+            auto* h = square(60, c.lines.empty() ? L"DOTS" : L"_USER");
+            if (!c.lines.empty()) h->setPatternLines(c.lines);
+            auto* ref = new BlockReference({5000, 3000, 0}, addBlock(db, L"B", {h}));
+            ref->setRotation(kPi / 7);
+            ref->setScaleFactors(Vector3d(-1.3, 1.3, 1));
+            ObjectId id = append(db, ref);
+            DrawContext ctx(&db);
+            ctx.plotting = true;
+            ctx.devicePixel = kPixel / 10;
+            ctx.viewArea = view;
+            GenerationBudget budget;
+            ctx.budget = &budget;
+            ObjectPtr<Entity> ent(id, OpenMode::forRead);
+            ctx.draw(*ent);
+            return pieces(ctx.primitives());
+        };
+        const std::vector<Piece> whole = draw({}), seen = draw(window);
+        ASSERT_GT(seen.size(), 20u);
+        EXPECT_LT(seen.size(), whole.size() / 4);
+        for (const Piece& s : seen) {
+            const bool found = std::any_of(whole.begin(), whole.end(), [&](const Piece& w) {
+                return onPiece(s.first, w) && onPiece(s.second, w);
+            });
+            ASSERT_TRUE(found) << s.first.x << "," << s.first.y << " - " << s.second.x << "," << s.second.y;
+        }
+        // And every piece of the whole within the window is drawn.
+        for (const Piece& w : whole) {
+            if (!window.contains(w.first) || !window.contains(w.second)) continue;
+            EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const Piece& s) {
+                return onPiece(s.first, w) && onPiece(s.second, w) && onPiece(w.first, s) && onPiece(w.second, s);
+            })) << w.first.x << "," << w.first.y;
+        }
     }
 }

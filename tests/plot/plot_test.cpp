@@ -41,6 +41,7 @@ struct PdfStroke {
     std::vector<double> dashes;
     double phase = 0.0;
     int subpaths = 0;
+    double width = 0.0; // as the file sets it
 };
 
 // With fills given, the colour of each filled path is added to it too.
@@ -54,6 +55,7 @@ std::vector<PdfStroke> pdfStrokes(const std::string& pdfPath, std::vector<Rgb>* 
         Rgb color, fill;
         std::vector<double> dashes;
         double phase = 0.0;
+        double width = 1.0;
     };
     std::vector<State> stack(1);
     std::vector<std::string> operands;
@@ -91,9 +93,11 @@ std::vector<PdfStroke> pdfStrokes(const std::string& pdfPath, std::vector<Rgb>* 
                     st.dashes.push_back(std::stod(operands[k]));
                 st.phase = std::stod(operands.back());
             }
+            if (t == "w" && !operands.empty()) st.width = std::stod(operands.back());
             if (t == "m") ++subpaths;
             if (t == "S")
-                out.push_back({stack.back().color, stack.back().dashes, stack.back().phase, subpaths});
+                out.push_back(
+                    {stack.back().color, stack.back().dashes, stack.back().phase, subpaths, stack.back().width});
             if (t == "S" || t == "f" || t == "f*" || t == "n" || t == "B") subpaths = 0;
             operands.clear();
         }
@@ -1499,6 +1503,50 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
     std::string text = runCommand("pdftotext '" + linuxPath(L"C:\\Out\\circles.pdf") + "' - 2>&1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(text.find_first_not_of("\f\n "), std::string::npos) << text;
+}
+
+// A window far from the origin draws each stroke as the whole drawing does: a dashed line whose
+// length lies mostly off the sheet stays dashed (only the dashes on the sheet count against the
+// most one curve is drawn with), two lines of different weights that meet stay two strokes,
+// and a hatch evaluated beforehand shows the lines in the window, whichever of its lines comes
+// first.
+TEST_F(PlotLook, AWindowFarFromTheOriginDrawsEachStrokeAsTheWholeDoes) {
+    pdfDevice();
+    ObjectId dashed;
+    runAsCommand([&] { dashed = addLinetype(db_, L"DASHED", {12.7, -6.35}); });
+    auto* far = new Line(Point3d(-95000, 3050, 0), Point3d(5060, 3050, 0));
+    far->setLinetype(dashed);
+    far->setColorIndex(1);
+    add(far);
+    for (auto [x0, weight] : {std::pair{5010.0, 70}, {5050.0, 13}}) {
+        auto* l = new Line(Point3d(x0, 3020, 0), Point3d(x0 + 40, 3020, 0));
+        l->setLineWeight(weight);
+        l->setColorIndex(3);
+        add(l);
+    }
+    auto* h = new Hatch;
+    h->setPattern(Hatch::PatternType::userDefined, L"_USER");
+    h->setPatternSpace(2.0);
+    h->appendLoop(1, {{4000, 2000}, {6000, 2000}, {6000, 4000}, {4000, 4000}}, {0, 0, 0, 0});
+    ASSERT_EQ(h->evaluateHatch(), Status::ok);
+    ASSERT_GT(h->evaluatedSegments().size(), 900u);
+    ASSERT_LT(h->evaluatedSegments().front().first.y, 2500); // the first line lies below the window
+    h->setColorIndex(4);
+    add(h);
+    prepare(L"K_PDF.pc3", kA1, 5000, 3000, 5100, 3100);
+    plotWithLineweights(L"C:\\Out\\window.pdf");
+    auto all = pdfStrokes(linuxPath(L"C:\\Out\\window.pdf"));
+    auto line = strokesOf(all, 1);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line.front().dashes.size(), 2u);
+    auto weights = strokesOf(all, 3);
+    ASSERT_EQ(weights.size(), 2u);
+    EXPECT_NEAR(std::max(weights[0].width, weights[1].width) / std::min(weights[0].width, weights[1].width),
+                70.0 / 13.0, 0.05);
+    int hatchLines = 0;
+    for (const PdfStroke& st : strokesOf(all, 4)) hatchLines += st.subpaths;
+    EXPECT_GE(hatchLines, 50);
+    EXPECT_LE(hatchLines, 60);
 }
 
 // ---- linetypes ----

@@ -61,6 +61,38 @@ bool polylineOutline(const Polyline& p, std::vector<Point3d>& out) {
     return true;
 }
 
+// Leaves out the points that lie strictly inside the polygon of the extreme points in eight
+// directions (along the axes and the diagonals): they cannot be corners of the hull. A block's
+// contents give millions of points, few of them near the hull, so the hull then sorts few.
+void dropInnerPoints(std::vector<Point2d>& pts) {
+    if (pts.size() < 64) return;
+    // The extremes of x, x + y, y, y - x, -x, -x - y, -y and x - y: counter-clockwise.
+    static constexpr int kDir[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    Point2d extreme[8];
+    double best[8];
+    for (double& b : best) b = -HUGE_VAL;
+    for (const Point2d& q : pts)
+        for (int k = 0; k < 8; ++k)
+            if (const double v = kDir[k][0] * q.x + kDir[k][1] * q.y; v > best[k]) {
+                best[k] = v;
+                extreme[k] = q;
+            }
+    std::vector<Point2d> poly;
+    for (const Point2d& q : extreme)
+        if (poly.empty() || q.x != poly.back().x || q.y != poly.back().y) poly.push_back(q);
+    while (poly.size() > 1 && poly.front().x == poly.back().x && poly.front().y == poly.back().y) poly.pop_back();
+    if (poly.size() < 3) return;
+    auto inside = [&](const Point2d& q) {
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point2d& a = poly[i];
+            const Point2d& b = poly[(i + 1) % poly.size()];
+            if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) <= 0) return false;
+        }
+        return true;
+    };
+    pts.erase(std::remove_if(pts.begin(), pts.end(), inside), pts.end());
+}
+
 } // namespace
 
 bool drawsWithoutEnd(const Entity& e) {
@@ -113,6 +145,7 @@ std::vector<Point2d> convexRing(std::vector<Point2d> pts) {
     pts.erase(std::remove_if(pts.begin(), pts.end(),
                              [](const Point2d& q) { return !std::isfinite(q.x) || !std::isfinite(q.y); }),
               pts.end());
+    dropInnerPoints(pts);
     std::sort(pts.begin(), pts.end(), [](const Point2d& a, const Point2d& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     });
