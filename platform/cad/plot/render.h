@@ -132,7 +132,7 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 // preview): each output is drawn once.
 std::uint64_t sheetsDrawn();
 
-// The pass over every PDF a sheet is written to (see writers.cpp): it takes cairo's file and
+// The pass over every PDF a sheet is written to (see pdf_pass.cpp): it takes cairo's file and
 // gives it rewritten, with compress its plain streams compressed; false when the file is not
 // laid out as it expects, and cairo's file is then written as it is. Tests put a pass of their
 // own in place (null: the writer's own) and get the one in force before.

@@ -1,0 +1,223 @@
+// The text formats of plotted sheets, HPGL/2 and classic DWF: the sheet's items flattened to
+// strokes and filled rings cut to their clips (texts as the outlines of their glyphs, pictures
+// left out), written as plotter instructions.
+#include "writers_internal.h"
+
+#include <clipper.hpp>
+
+#include <cstdio>
+
+namespace cad::plot {
+
+namespace {
+
+// What the text formats draw: clipped strokes and filled rings.
+struct FlatItem {
+    bool fill = false;
+    bool nonZero = false;
+    Rgb color;
+    double width = 0.0;
+    std::vector<Path> paths;
+};
+
+// Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
+// region. The region's rings are first cut to the item's box (a little larger), which leaves
+// what they show within it as it is; coordinates go to Clipper in units of a millionth.
+void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
+    constexpr double kUnits = 1e6;
+    const ClipBox near{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
+    auto toClipper = [&](const Path& path) {
+        ClipperLib::Path out;
+        out.reserve(path.size());
+        for (const Point2d& q : path)
+            out.push_back({ClipperLib::cInt(std::llround(q.x * kUnits)), ClipperLib::cInt(std::llround(q.y * kUnits))});
+        return out;
+    };
+    auto fromClipper = [&](const ClipperLib::Path& path) {
+        Path out;
+        out.reserve(path.size());
+        for (const auto& q : path) out.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
+        return out;
+    };
+    for (const ClipLayer& layer : region.layers) {
+        if (f.paths.empty()) return;
+        ClipperLib::Paths rings;
+        for (const Path& ring : layer.rings) {
+            Path cut = clipRing(ring, near);
+            if (cut.size() > 2) rings.push_back(toClipper(cut));
+        }
+        if (rings.empty() && !layer.inverted) {
+            f.paths.clear();
+            return;
+        }
+        if (rings.empty()) continue;
+        ClipperLib::Clipper clipper;
+        for (const Path& path : f.paths)
+            if (path.size() >= 2) clipper.AddPath(toClipper(path), ClipperLib::ptSubject, f.fill);
+        clipper.AddPaths(rings, ClipperLib::ptClip, true);
+        const ClipperLib::ClipType how = layer.inverted ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
+        const ClipperLib::PolyFillType subjectRule =
+            f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+        std::vector<Path> kept;
+        if (f.fill) {
+            ClipperLib::Paths out;
+            clipper.Execute(how, out, subjectRule, ClipperLib::pftEvenOdd);
+            for (const auto& ring : out)
+                if (ring.size() > 2) kept.push_back(fromClipper(ring));
+            // Clipper gives rings that fill by either rule alike.
+        } else {
+            ClipperLib::PolyTree tree;
+            clipper.Execute(how, tree, ClipperLib::pftNonZero, ClipperLib::pftEvenOdd);
+            ClipperLib::Paths open;
+            ClipperLib::OpenPathsFromPolyTree(tree, open);
+            for (const auto& piece : open)
+                if (piece.size() >= 2) kept.push_back(fromClipper(piece));
+        }
+        f.paths = std::move(kept);
+    }
+}
+
+// False when a text's outlines could not be had.
+// The sheet's items as flat items, each handed on as it is made, so that the outputs hold one
+// at a time.
+template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
+    OutlineRoom room(sheet);
+    for (const SheetItem& item : sheet.items) {
+        FlatItem f;
+        f.color = item.color;
+        f.width = item.width;
+        switch (item.kind) {
+        case SheetItem::Kind::stroke:
+            // Dashed strokes become their dashes, each a segment of its own.
+            for (const auto& p : item.paths)
+                for (const auto& dash : dashPath(p, item.dashes, item.dashOffset))
+                    for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+            for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
+                for (auto& piece : clipPolyline({item.pairs[i], item.pairs[i + 1]}, item.clip))
+                    f.paths.push_back(std::move(piece));
+            break;
+        case SheetItem::Kind::fill:
+            f.fill = true;
+            for (const auto& r : item.paths) {
+                Path c = clipRing(r, item.clip);
+                if (c.size() > 2) f.paths.push_back(std::move(c));
+            }
+            break;
+        case SheetItem::Kind::text:
+            f.fill = true;
+            f.nonZero = true;
+            if (room.full()) break;
+            if (auto rings = textOutline(item, 0.02, item.clip)) {
+                if (room.take(*rings)) f.paths = std::move(*rings);
+            } else {
+                return false;
+            }
+            break;
+        case SheetItem::Kind::image:
+            // Pictures are not carried by the text formats.
+            break;
+        }
+        if (item.region) cutToRegion(f, *item.region, item.clip);
+        if (!f.paths.empty()) emit(std::move(f));
+    }
+    return true;
+}
+
+std::string intText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld", std::lround(v));
+    return buf;
+}
+
+} // namespace
+
+// HPGL/2: plotter units of 0.025 mm, one pen whose colour and width are set as needed.
+Status writeHpgl(const Sheet& sheet, std::string& out) {
+    const double u = 40.0;
+    out = "IN;PS" + intText(sheet.width * u) + "," + intText(sheet.height * u) +
+          ";NP2;CR0,255,0,255,0,255;SP1;\n";
+    Rgb color{0, 0, 0};
+    double width = -1;
+    bool first = true;
+    char buf[96];
+    const bool flat = flatten(sheet, [&](FlatItem&& f) {
+        if (first || !(f.color == color)) {
+            std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
+            out += buf;
+            color = f.color;
+            first = false;
+        }
+        if (!f.fill && f.width != width) {
+            std::snprintf(buf, sizeof buf, "PW%.3f,1;", f.width);
+            out += buf;
+            width = f.width;
+        }
+        auto coords = [&](const Path& p, std::size_t from) {
+            std::string s;
+            for (std::size_t i = from; i < p.size(); ++i) {
+                if (i > from) s += ",";
+                s += intText(p[i].x * u) + "," + intText(p[i].y * u);
+            }
+            return s;
+        };
+        if (f.fill) {
+            bool firstRing = true;
+            for (const Path& r : f.paths) {
+                out += "PU" + intText(r[0].x * u) + "," + intText(r[0].y * u) + ";";
+                out += firstRing ? "PM0;" : "PM1;";
+                out += "PD" + coords(r, 1) + ";";
+                firstRing = false;
+            }
+            out += f.nonZero ? "PM2;FP1;\n" : "PM2;FP0;\n";
+        } else {
+            for (const Path& p : f.paths)
+                out += "PU" + intText(p[0].x * u) + "," + intText(p[0].y * u) + ";PD" + coords(p, 1) + ";\n";
+        }
+    });
+    if (!flat) return Status::fileError;
+    out += "PU;SP0;PG;\n";
+    return Status::ok;
+}
+
+// A classic DWF stream of ASCII opcodes, in logical units of 0.01 mm:
+//   (DWF V06.00)               header
+//   (View x0,y0 x1,y1)         the paper
+//   (Background r,g,b,255)
+//   C r,g,b,255                colour of what follows
+//   (LineWeight n)             line width in logical units
+//   L n x,y ...                polyline of n points
+//   P n x,y ...                filled polygon of n points (rings of one area follow each other,
+//                              between (Contours) and (EndContours))
+//   (EndOfDWF)
+Status writeDwf(const Sheet& sheet, std::string& out) {
+    const double u = 100.0;
+    char buf[96];
+    out = "(DWF V06.00)\n";
+    out += "(View 0,0 " + intText(sheet.width * u) + "," + intText(sheet.height * u) + ")\n";
+    std::snprintf(buf, sizeof buf, "(Background %d,%d,%d,255)\n", sheet.background.r, sheet.background.g,
+                  sheet.background.b);
+    out += buf;
+    auto points = [&](const Path& p) {
+        std::string s = std::to_string(p.size());
+        for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
+        return s;
+    };
+    const bool flat = flatten(sheet, [&](FlatItem&& f) {
+        std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
+        out += buf;
+        if (f.fill) {
+            bool several = f.paths.size() > 1;
+            if (several) out += "(Contours)\n";
+            for (const Path& r : f.paths) out += "P " + points(r) + "\n";
+            if (several) out += "(EndContours)\n";
+        } else {
+            out += "(LineWeight " + intText(f.width * u) + ")\n";
+            for (const Path& p : f.paths) out += "L " + points(p) + "\n";
+        }
+    });
+    if (!flat) return Status::fileError;
+    out += "(EndOfDWF)\n";
+    return Status::ok;
+}
+
+} // namespace cad::plot

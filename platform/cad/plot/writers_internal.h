@@ -1,0 +1,177 @@
+#pragma once
+// What the sources of the sheet writers share (not installed): cairo's output into a string,
+// the faces and glyphs of texts, the outlines of texts, the mapping from paper to device, the
+// pictures of a drawing, the PDF pass and the text formats. Each section names the source that
+// holds it.
+
+#include "render.h"
+
+#include "cad/command_line.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace cad::plot {
+
+// ---- cairo's streams (writers.cpp) ----
+
+// Appends what cairo writes to the std::string the closure points at.
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length);
+
+// ---- faces and glyphs (text_faces.cpp) ----
+
+// The font caches of cairo and fontconfig are emptied when the process ends, so that leak
+// checkers see nothing left behind.
+void releaseAtExit();
+
+// The face of a glyph (0: the plot face, k: the k-th fallback face) at the size that makes
+// the plot face's capitals one unit tall: a text's height is the height of its capitals.
+// Measured once on the "H" (flat top, on the baseline).
+// In a style (1 bold, 2 italic, 3 both), the face of that style. The size is scaled by scale.
+void setTextFontAtCapitalHeight(cairo_t* cr, int face = 0, int style = 0, double scale = 1.0);
+
+// The glyphs of a text as the plot draws them: each character's glyph of the plot face, placed
+// along the baseline by characterAdvance, the measure by which texts are laid out (in text
+// heights, the unit of the text's own axes), with the characters and their clusters so that
+// readers of a PDF get the text back. Control characters advance but draw nothing.
+// A text's glyphs come in runs of one face each: the plot face, or a fallback face for the
+// characters it lacks.
+struct PlacedText {
+    int face = 0;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+};
+
+// In a style, each glyph is the styled face's own for the character where it has one.
+std::vector<PlacedText> placeGlyphs(const std::wstring& text, int style = 0);
+
+// The style a text is drawn in: 1 bold, 2 italic, 3 both.
+int styleOf(const SheetItem& item);
+
+// ---- outlines of texts (text_outlines.cpp) ----
+
+using Path = std::vector<Point2d>;
+
+// The outlines of a text's glyphs as rings in paper coordinates (filled by the non-zero rule),
+// flattened to the tolerance (paper units) and cut to the box. Each glyph's path is taken at
+// the origin, from the face at a size every font engine takes (an em of kOutlineEm units), and
+// placed by its own offset along the baseline and scaled to the text's size: the library
+// leaves out glyphs placed far beyond the surface it draws on, so that a path of the whole
+// text taken at once would lose every glyph past some text heights from its start. Only what
+// may meet the box is flattened finely. None when the face gives no outlines.
+std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box);
+
+// The room the outlines of a sheet's texts take their points from: what is left of the plot's
+// budget. A text whose outline does not fit is left out, with those after it, and one line
+// says so.
+class OutlineRoom {
+public:
+    explicit OutlineRoom(const Sheet& sheet) : left_(sheet.outlineRoom), limit_(sheet.outlineRoom) {}
+    ~OutlineRoom() {
+        if (cut_)
+            reportLine(L"The outlines of the plot's texts passed " + std::to_wstring(limit_) +
+                       L" points; the texts after them were left out.");
+    }
+    OutlineRoom(const OutlineRoom&) = delete;
+    OutlineRoom& operator=(const OutlineRoom&) = delete;
+    bool full() const { return cut_; }
+    // Takes the points of a text's outline; false (and full) when they do not fit.
+    bool take(const std::vector<std::vector<Point2d>>& rings) {
+        std::uint64_t points = 0;
+        for (const auto& r : rings) points += r.size();
+        if (cut_ || points > left_) return !(cut_ = true);
+        left_ -= points;
+        return true;
+    }
+
+private:
+    std::uint64_t left_, limit_;
+    bool cut_ = false;
+};
+
+// ---- paper to device ----
+
+// Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
+// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit, and
+// with keepsJpeg a JPEG picture goes into the output as JPEG data (a PDF carries it as it is).
+// With a grid, the points of lines fall on it (device units): a file then writes no more digits
+// than the device shows.
+struct ToDevice {
+    double s;
+    double height;
+    double minWidth = 0.0;
+    double pixelsPerUnit = 0.0;
+    bool keepsJpeg = false;
+    Rgb paper{255, 255, 255};
+    double grid = 0.0;
+    bool joinStrokes = false; // strokes drawn alike are joined (see StrokeJoiner)
+    double x(double px) const { return px * s; }
+    double y(double py) const { return (height - py) * s; }
+    double onGrid(double v) const { return grid > 0 ? std::nearbyint(v / grid) * grid : v; }
+    double gx(double px) const { return onGrid(x(px)); }
+    double gy(double py) const { return onGrid(y(py)); }
+};
+
+// ---- pictures (pictures.cpp) ----
+
+// A JPEG of rows of 3 bytes a pixel at quality 90; a negative dpi states no density.
+bool encodeJpeg(const std::vector<unsigned char>& rgb, int width, int height, double dpi, std::string& out);
+
+// Puts a pHYs chunk (pixels per metre) after the header chunk of a PNG.
+void addPngDensity(std::string& png, double dpi);
+
+// The pictures of one drawing of a sheet, each file decoded once (a JPEG that would go into a
+// PDF as it is and turns out damaged, twice): at the largest size any of its images is shown at
+// (within what the sheet granted each), and scaled by cairo for the others; each brightness,
+// contrast and fade an image of it asks for is a copy made once. A file that cannot be decoded
+// is said once on the command line and draws nothing; so is one cut short, which draws the rows
+// it holds.
+class Pictures {
+public:
+    Pictures(const Sheet& sheet, const ToDevice& d);
+    ~Pictures();
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+
+    cairo_surface_t* get(const SheetItem& item);
+
+private:
+    struct File {
+        int width = 1, height = 1;
+        bool tried = false;
+        bool adjusted = false;
+        bool jpeg = false; // the file is a JPEG
+        cairo_surface_t* surface = nullptr;
+        std::map<std::tuple<int, int, int>, cairo_surface_t*> looks;
+    };
+    bool keepsJpeg_;
+    Rgb paper_;
+    std::map<std::wstring, File> files_;
+};
+
+// ---- the PDF pass (pdf_pass.cpp) ----
+
+// The pass in force (see setPdfPass).
+PdfPass& pdfPassSlot();
+
+// A PDF surface at version 1.4 (see rewritePdf); with plainStreams its streams are left without
+// compression for the pass. cairo reads the switch when it makes the surface; plots run on one
+// thread, and the environment is as it was after.
+cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, bool plainStreams);
+
+// ---- the text formats (hpgl_dwf.cpp) ----
+
+// The sheet as HPGL/2 and as a classic DWF stream; fileError when the outlines of a text could
+// not be had.
+Status writeHpgl(const Sheet& sheet, std::string& out);
+Status writeDwf(const Sheet& sheet, std::string& out);
+
+} // namespace cad::plot

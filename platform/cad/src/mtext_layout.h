@@ -1,0 +1,45 @@
+#pragma once
+// Multiline text's layout as the members of MText in text.cpp take it (not installed): the
+// layout of a text, the sizes it takes, and the one metric of text.cpp the layout uses.
+
+#include "cad/text.h"
+
+#include <vector>
+
+namespace cad {
+
+// ---- text.cpp ----
+
+// True for the wide characters of East Asian scripts: a line may break between two of them,
+// and where the face cannot be measured they take a whole text height across.
+bool isWide(wchar_t c);
+
+// ---- mtext_layout.cpp ----
+
+// A size as the layout takes it: finite, positive and at most kMaxSize; 0 for any other.
+double clampSize(double v);
+
+// A straight line a layout draws (the bar or diagonal of a stack), in the text's own axes
+// relative to its location.
+struct Stroke {
+    Point2d from, to;
+    Color color;
+    bool hasColor = false;
+};
+
+// The layout of a multiline text: its runs, its strokes and its frame.
+struct MTextLayout {
+    std::vector<MText::LineRun> runs;
+    std::vector<Stroke> strokes;
+    double left = 0, bottom = 0, right = 0, top = 0;
+    // The frame and the ink of the runs and strokes.
+    double inkLeft = 0, inkBottom = 0, inkRight = 0, inkTop = 0;
+};
+
+// Lines wrap at the reference width (at a column's width in columns): lines
+// break at blanks, or between two wide characters; a stack is not broken.
+// Lines then go into the columns; each line stands in its column by its
+// paragraph's alignment, or by the attachment.
+MTextLayout layOut(const MText& m);
+
+} // namespace cad
