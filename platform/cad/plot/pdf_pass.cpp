@@ -42,20 +42,6 @@ bool readNumber(const std::string& s, std::size_t& at, std::size_t& value) {
     return true;
 }
 
-bool deflateFast(const char* data, std::size_t size, std::string& out) {
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-    const std::size_t start = out.size();
-    out.resize(start + deflateBound(&z, uLong(size)));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = uInt(size);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-    z.avail_out = uInt(out.size() - start);
-    const bool done = size <= std::size_t(UINT32_MAX) && deflate(&z, Z_FINISH) == Z_STREAM_END;
-    out.resize(start + z.total_out);
-    deflateEnd(&z);
-    return done;
-}
 
 bool pdfBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -209,6 +195,21 @@ bool rewritePdf(const std::string& in, std::string& out, bool compress) {
 }
 
 } // namespace
+
+bool deflateFast(const char* data, std::size_t size, std::string& out) {
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&z, uLong(size)));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    z.avail_out = uInt(out.size() - start);
+    const bool done = size <= std::size_t(UINT32_MAX) && deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(start + z.total_out);
+    deflateEnd(&z);
+    return done;
+}
 
 PdfPass& pdfPassSlot() {
     static PdfPass pass = rewritePdf;

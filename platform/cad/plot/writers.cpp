@@ -17,6 +17,20 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
+bool sameClip(const ClipBox& a, const ClipBox& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+bool strokedAlike(const SheetItem& a, const SheetItem& b) {
+    return a.color == b.color && a.width == b.width && a.dashes.empty() && b.dashes.empty();
+}
+
+bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths) {
+    if (paths.size() != 1 || paths.front().empty()) return false;
+    double quarters = std::ceil(std::fabs(arc.sweep) / (kPi / 2));
+    return double(paths.front().size()) < 1.0 + 3.0 * std::max(quarters, 1.0);
+}
+
 namespace {
 
 // How many times sheets were drawn (see sheetsDrawn).
@@ -51,15 +65,6 @@ bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
     return true;
 }
 
-bool sameClip(const ClipBox& a, const ClipBox& b) {
-    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-}
-
-// Continuous strokes that are drawn alike: colour and width.
-bool strokedAlike(const SheetItem& a, const SheetItem& b) {
-    return a.color == b.color && a.width == b.width && a.dashes.empty() && b.dashes.empty();
-}
-
 void setColor(cairo_t* cr, const Rgb& c) {
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }
@@ -71,14 +76,6 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
     if (path.size() == 1) cairo_line_to(cr, d.gx(path[0].x), d.gy(path[0].y));
 }
 
-// True when the points that sample an arc (within half a device pixel of it) are fewer numbers
-// to write than the arc as the library's curves (a start and a curve of three points for each
-// quarter turn at most): small circles go as a few lines.
-bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths) {
-    if (paths.size() != 1 || paths.front().empty()) return false;
-    double quarters = std::ceil(std::fabs(arc.sweep) / (kPi / 2));
-    return double(paths.front().size()) < 1.0 + 3.0 * std::max(quarters, 1.0);
-}
 
 // The strokes of a sheet and the clips of its items. In a file of vectors, consecutive
 // continuous strokes drawn alike under one clip go to cairo as one path and one stroke, and a
@@ -226,7 +223,9 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom
 
 // Draws the items of a sheet in their order; false when a text could not be drawn (cairo's own
 // errors are in its status).
-bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
+// Draws the sheet's items, or those of [from, to).
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, std::size_t from = 0,
+               std::size_t to = SIZE_MAX) {
     ++drawings;
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -234,7 +233,9 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d) {
     StrokeJoiner strokes(cr, d, d.joinStrokes);
     OutlineRoom room(sheet);
     bool whole = true;
-    for (const SheetItem& item : sheet.items) {
+    to = std::min(to, sheet.items.size());
+    for (std::size_t i = from; i < to; ++i) {
+        const SheetItem& item = sheet.items[i];
         strokes.clipTo(item);
         if (item.kind == SheetItem::Kind::stroke) {
             strokes.add(item);
@@ -308,15 +309,21 @@ Status finish(cairo_surface_t* surface, cairo_t* cr) {
     return s == CAIRO_STATUS_SUCCESS ? Status::ok : Status::fileError;
 }
 
-Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std::string& bytes) {
-    const double s = 72.0 / 25.4; // points per millimetre
+// Points per millimetre.
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// The sheet, or its items [from, to), drawn by cairo.
+Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std::string& bytes,
+                  std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    const double s = kPointsPerMm;
     double w = sheet.width * s, h = sheet.height * s;
     cairo_surface_t* surface = pdf ? pdfSurface(bytes, w, h, plainStreams)
                                    : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(cr, sheet,
-                           {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true});
+                           {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true},
+                           from, to);
     cairo_show_page(cr);
     Status result = finish(surface, cr);
     return whole ? result : Status::fileError;
@@ -326,31 +333,78 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
 // sheet of many points, whose compression at the default level would take seconds, and without
 // pictures, whose pixels cairo's own compression packs tighter. 0 for any other sheet, which is
 // compressed by cairo, the smaller file.
+std::size_t pointsToWrite(const SheetItem& item) {
+    std::size_t points = item.pairs.size() + item.text.size();
+    if (item.arc && !samplesAreShorter(*item.arc, item.paths))
+        points += 16; // as curves
+    else
+        for (const auto& path : item.paths) points += path.size();
+    return points;
+}
+
 std::size_t pointsToCompressFast(const Sheet& sheet) {
     constexpr std::size_t kManyPoints = std::size_t(1) << 18;
     std::size_t points = 0;
     for (const SheetItem& item : sheet.items) {
         if (item.kind == SheetItem::Kind::image) return 0;
-        points += item.pairs.size() + item.text.size();
-        if (item.arc && !samplesAreShorter(*item.arc, item.paths))
-            points += 16; // as curves
-        else
-            for (const auto& path : item.paths) points += path.size();
+        points += pointsToWrite(item);
     }
     return points >= kManyPoints ? points : 0;
 }
 
+// True when the PDFs cairo makes here take page streams of the writer's own (addOwnStreams):
+// tried once, on a page of nothing with a line before and after it.
+bool pagesTakeOwnStreams() {
+    static const bool taken = [] {
+        std::string pdf;
+        cairo_surface_t* surface = pdfSurface(pdf, 100, 100, false);
+        cairo_t* cr = cairo_create(surface);
+        cairo_show_page(cr);
+        Sheet lines;
+        SheetItem line;
+        line.paths = {{{1, 1}, {2, 2}}};
+        line.clip = {0, 0, 10, 10};
+        lines.items.push_back(line);
+        lines.items.push_back(line);
+        return finish(surface, cr) == Status::ok && addOwnStreams(pdf, lines, 1, 1, kPointsPerMm);
+    }();
+    return taken;
+}
+
 Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
-    const std::size_t points = pdf ? pointsToCompressFast(sheet) : 0;
-    const bool fast = points > 0;
-    // Room for the plain file at once (a point takes some 16 bytes), up to 512 MiB: pages it does
-    // not fill are never touched, and the string is not copied as it grows.
-    if (fast) bytes.reserve(std::min(points * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
-    Status result = drawVector(sheet, pdf, eps, fast, bytes);
+    const bool fast = pdf && pointsToCompressFast(sheet) > 0;
+    // Of a large PDF, the strokes and fills before the first text and after the last are the
+    // writer's own streams (see pdf_vectors.cpp); cairo draws the items between.
+    std::size_t from = 0, to = sheet.items.size();
+    if (fast && pagesTakeOwnStreams()) {
+        auto drawnByCairo = [](const SheetItem& item) {
+            return item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
+        };
+        from = to;
+        for (std::size_t i = 0; i < sheet.items.size(); ++i)
+            if (drawnByCairo(sheet.items[i])) {
+                from = std::min(from, i);
+                to = i + 1;
+            }
+        if (from == sheet.items.size()) to = from;
+    }
+    const bool own = from > 0 || to < sheet.items.size();
+    // Room for the plain file of what cairo draws at once (a point takes some 16 bytes), up to
+    // 512 MiB: pages it does not fill are never touched, and the string is not copied as it grows.
+    std::size_t drawn = 0;
+    for (std::size_t i = from; fast && i < to; ++i) drawn += pointsToWrite(sheet.items[i]);
+    if (fast) bytes.reserve(std::min(drawn * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
+    Status result = drawVector(sheet, pdf, eps, fast, bytes, from, to);
     if (result != Status::ok || !pdf) return result;
     std::string rewritten;
     if (pdfPassSlot()(bytes, rewritten, fast)) bytes.swap(rewritten);
-    return Status::ok;
+    if (own && !addOwnStreams(bytes, sheet, from, to, kPointsPerMm)) {
+        // Not taken after all (the check above says it is): cairo draws the whole sheet.
+        bytes.clear();
+        result = drawVector(sheet, pdf, eps, fast, bytes);
+        if (result == Status::ok && pdfPassSlot()(bytes, rewritten, fast)) bytes.swap(rewritten);
+    }
+    return result;
 }
 
 // A picture of the sheet; s scales paper units to pixels. Null when it could not be drawn whole.

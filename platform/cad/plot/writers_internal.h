@@ -157,7 +157,20 @@ private:
     std::map<std::wstring, File> files_;
 };
 
+// ---- strokes (writers.cpp) ----
+
+bool sameClip(const ClipBox& a, const ClipBox& b);
+// Continuous strokes that are drawn alike: colour and width.
+bool strokedAlike(const SheetItem& a, const SheetItem& b);
+// True when the points that sample an arc (within half a device pixel of it) are fewer numbers
+// to write than the arc as the library's curves (a start and a curve of three points for each
+// quarter turn at most): small circles go as a few lines.
+bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths);
+
 // ---- the PDF pass (pdf_pass.cpp) ----
+
+// Appends data compressed at zlib's fastest level to out; false when zlib fails.
+bool deflateFast(const char* data, std::size_t size, std::string& out);
 
 // The pass in force (see setPdfPass).
 PdfPass& pdfPassSlot();
@@ -166,6 +179,16 @@ PdfPass& pdfPassSlot();
 // compression for the pass. cairo reads the switch when it makes the surface; plots run on one
 // thread, and the environment is as it was after.
 cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, bool plainStreams);
+
+// ---- the writer's own page streams (pdf_vectors.cpp) ----
+
+// Adds the sheet's items before from and from to on (strokes and fills) to a one-page PDF of
+// cairo's that holds the items between, as the page's content before and after cairo's own:
+// points at pointsPerUnit a paper unit, on the grid of an eighth of a point. The file gains an
+// update at its end (the page object anew, the streams, compressed as they are written, and a
+// cross-reference section for them). False, with the file as it was, when the file is not laid
+// out as cairo lays it out.
+bool addOwnStreams(std::string& pdf, const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit);
 
 // ---- the text formats (hpgl_dwf.cpp) ----
 
