@@ -14,8 +14,10 @@ and y only. Each must plot whole: no line says something was left out.
 
 With --costly, small drawings whose work a bound must count where it is done: a window over
 a fan-out of boxes that meet it, a long text under many turns, outlined texts, a file of
-objects that draw nothing, a fan-out of zigzags on A0, a nesting whose measuring runs out, and
-a degenerate circle beside a rectangle. Each must end within seconds, saying what it cut.
+objects that draw nothing, a fan-out of zigzags on A0, a nesting whose measuring runs out, a
+degenerate circle beside a rectangle, colour codes before each character of a text, a text of
+the older form with 10,000 linked columns, and command 2 over five frames of zigzag fan-outs.
+Each must end within seconds, saying what it cut.
 
 usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real|--costly]
 The build folder must hold bin/cadhost and bin/KX_RodozAzad2025.arx.
