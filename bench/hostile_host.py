@@ -239,13 +239,17 @@ def empty_objects():
     return drawing(block("UNUSED", empty) + block("LEAF", polygon(100, 1)) + block("MID", inner), outer)
 
 
-def zigzag_fan_out():
-    """1000 x 100 references of a 200-vertex zigzag."""
+def zigzag_blocks():
+    """Block ZIG, a 200-vertex zigzag, and block ROW, 100 references of it."""
     zig = g(0, "LWPOLYLINE") + g(90, 200) + g(70, 0)
     for i in range(200):
         zig += g(10, i * 0.05) + g(20, i % 2)
-    mid = "".join(insert("ZIG", i * 11, 0) for i in range(100))
-    return drawing(block("ZIG", zig) + block("ROW", mid), "".join(insert("ROW", 0, i * 2) for i in range(1000)))
+    return block("ZIG", zig) + block("ROW", "".join(insert("ZIG", i * 11, 0) for i in range(100)))
+
+
+def zigzag_fan_out():
+    """1000 x 100 references of a 200-vertex zigzag."""
+    return drawing(zigzag_blocks(), "".join(insert("ROW", 0, i * 2) for i in range(1000)))
 
 
 def measuring_nest():
@@ -290,14 +294,10 @@ def older_form_columns():
 
 def fan_out_frames():
     """Five A3 frames, each over a fan-out of 1000 x 100 references of a 200-vertex zigzag."""
-    zig = g(0, "LWPOLYLINE") + g(90, 200) + g(70, 0)
-    for i in range(200):
-        zig += g(10, i * 0.05) + g(20, i % 2)
-    rows = "".join(insert("ZIG", i * 11, 0) for i in range(100))
     fan = "".join(insert("ROW", 0, i * 2) for i in range(1000))
     frames = "".join(rectangle(k * 500, 0, k * 500 + 420, 297) + insert("FAN", k * 500 + 100, 5) + g(41, 0.14)
                      + g(42, 0.14) for k in range(5))
-    return drawing(block("ZIG", zig) + block("ROW", rows) + block("FAN", fan), frames)
+    return drawing(zigzag_blocks() + block("FAN", fan), frames)
 
 
 # What a bound must count: each ends within seconds, with its line where it cuts.

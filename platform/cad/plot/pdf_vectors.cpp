@@ -18,9 +18,6 @@ namespace cad::plot {
 
 namespace {
 
-// Joined continuous strokes have at most this many points (as StrokeJoiner joins them).
-constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
-
 // Content compressed as it is written, at zlib's fastest level.
 class PackedStream {
 public:
@@ -78,8 +75,7 @@ public:
             drawn_ = false;
             return;
         }
-        std::size_t points = item.pairs.size();
-        for (const auto& p : item.paths) points += p.size();
+        const std::size_t points = strokePoints(item);
         if (stroke_ && (!strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
         if (!stroke_) {
             stroke_ = &item;
@@ -223,12 +219,9 @@ private:
     }
 
     // An elliptical arc as curves of at most a quarter turn each, as cairo draws it; false for
-    // one that cairo would not take (its samples draw it then).
+    // one that goes to the file as its samples (see arcAsCurves).
     bool arc(const SheetArc& a) {
-        if (!std::isfinite(a.start) || !std::isfinite(a.sweep)) return false;
-        constexpr double kLargestAxis = 1e6 * 8; // grid units: metres of paper
-        if (!(std::max(std::hypot(a.u.x, a.u.y), std::hypot(a.v.x, a.v.y)) * k_ <= kLargestAxis)) return false;
-        if (!(std::fabs(a.u.x * a.v.y - a.u.y * a.v.x) > 0)) return false;
+        if (!arcAsCurves(a, k_ * kGrid)) return false;
         auto at = [&](double x, double y) { return a.center + a.u * x + a.v * y; };
         const int pieces = std::max(1, int(std::ceil(std::fabs(a.sweep) / (kPi / 2) - 1e-9)));
         const double step = a.sweep / pieces, handle = 4.0 / 3.0 * std::tan(step / 4);

@@ -25,6 +25,21 @@ bool strokedAlike(const SheetItem& a, const SheetItem& b) {
     return a.color == b.color && a.width == b.width && a.dashes.empty() && b.dashes.empty();
 }
 
+bool arcAsCurves(const SheetArc& arc, double deviceUnitsPerUnit) {
+    if (!std::isfinite(arc.start) || !std::isfinite(arc.sweep)) return false;
+    constexpr double kLargestAxis = 1e6; // device units: metres of paper
+    if (!(std::max(std::hypot(arc.u.x, arc.u.y), std::hypot(arc.v.x, arc.v.y)) * deviceUnitsPerUnit <= kLargestAxis))
+        return false;
+    const double cross = arc.u.x * arc.v.y - arc.u.y * arc.v.x;
+    return std::isfinite(cross) && cross != 0;
+}
+
+std::size_t strokePoints(const SheetItem& item) {
+    std::size_t n = item.pairs.size();
+    for (const auto& path : item.paths) n += path.size();
+    return n;
+}
+
 bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths) {
     if (paths.size() != 1 || paths.front().empty()) return false;
     double quarters = std::ceil(std::fabs(arc.sweep) / (kPi / 2));
@@ -45,9 +60,7 @@ constexpr double kVectorGrid = 0.125;
 // and for one whose axes reach far beyond any paper (cairo would divide it by that size): its
 // samples, taken for the view, draw it instead.
 bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
-    if (!std::isfinite(arc.start) || !std::isfinite(arc.sweep)) return false;
-    constexpr double kLargestAxis = 1e6; // device units: metres of paper
-    if (!(std::max(std::hypot(arc.u.x, arc.u.y), std::hypot(arc.v.x, arc.v.y)) * d.s <= kLargestAxis)) return false;
+    if (!arcAsCurves(arc, d.s)) return false;
     cairo_matrix_t axes;
     cairo_matrix_init(&axes, arc.u.x * d.s, -arc.u.y * d.s, arc.v.x * d.s, -arc.v.y * d.s, d.x(arc.center.x),
                       d.y(arc.center.y));
@@ -124,7 +137,7 @@ public:
     }
 
     void add(const SheetItem& item) {
-        const std::size_t points = pointsOf(item);
+        const std::size_t points = strokePoints(item);
         if (stroke_ && (!join_ || !strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
         if (!stroke_) stroke_ = &item;
         points_ += points;
@@ -162,15 +175,6 @@ public:
     }
 
 private:
-    // Points of one joined stroke at most (as many as the sheet joins into one item), so that a
-    // reader of the file never meets one path of a whole sheet.
-    static constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
-
-    static std::size_t pointsOf(const SheetItem& item) {
-        std::size_t n = item.pairs.size();
-        for (const auto& path : item.paths) n += path.size();
-        return n;
-    }
 
     cairo_t* cr_;
     const ToDevice& d_;
@@ -386,7 +390,6 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
                 from = std::min(from, i);
                 to = i + 1;
             }
-        if (from == sheet.items.size()) to = from;
     }
     const bool own = from > 0 || to < sheet.items.size();
     // Room for the plain file of what cairo draws at once (a point takes some 16 bytes), up to

@@ -166,6 +166,15 @@ bool strokedAlike(const SheetItem& a, const SheetItem& b);
 // to write than the arc as the library's curves (a start and a curve of three points for each
 // quarter turn at most): small circles go as a few lines.
 bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths);
+// True when an arc can go to a file as curves: its numbers finite, not seen edge-on, and its axes
+// within metres of paper at deviceUnitsPerUnit (else the library would divide it by that size,
+// and its samples draw it).
+bool arcAsCurves(const SheetArc& arc, double deviceUnitsPerUnit);
+// The points of a stroke's paths and pieces.
+std::size_t strokePoints(const SheetItem& item);
+// Points of one joined stroke at most (as many as the sheet joins into one item), so that a
+// reader of the file never meets one path of a whole sheet.
+constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
 
 // ---- the PDF pass (pdf_pass.cpp) ----
 
