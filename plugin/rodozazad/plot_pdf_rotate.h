@@ -14,8 +14,9 @@
 // original that replaces it only once it is written whole. A file without
 // any cross-reference information is edited as it is. Nothing changes, and
 // nothing is reported, for a file that cannot be read, replaced or is
-// read-only, one shorter than 20 bytes, one without such a key, one whose
-// key lies inside a stream, or one whose cross-reference information is not
-// a single classic table (a cross-reference stream, an update chain, a
-// damaged table).
+// read-only, one shorter than 20 bytes or one without such a key. A file
+// that cannot be turned and stay valid (its key inside a stream, its
+// cross-reference information not one classic table: a cross-reference
+// stream, an update chain, a damaged table) stays as it is, and one line on
+// the command line names it and the reason.
 void Plot_RotatePdf(const std::wstring& path, int angle);

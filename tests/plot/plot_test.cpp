@@ -3159,145 +3159,389 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
     expectPdfReadsBackWhole(pdf, count);
 }
 
-// A pass that fails leaves cairo's streams as cairo wrote them, plain (the lines before the text
-// are the writer's own stream, compressed as it is written): the sheet is drawn once, and the
-// file reads back whole all the same.
-TEST(PlotWriters, APdfWhosePassFailsIsWrittenAsDrawnOnce) {
+// A pass that fails leaves cairo's file as cairo wrote it, its streams plain: the writer's own
+// streams go into a file only through the pass, so cairo draws the whole sheet, and the file
+// reads back whole all the same.
+TEST(PlotWriters, APdfWhosePassFailsIsCairosFileOfTheWholeSheet) {
     struct Refuse {
-        plot::PdfPass before = plot::setPdfPass([](const std::string&, std::string&, bool) { return false; });
+        plot::PdfPass before = plot::setPdfPass(
+            [](const std::string&, std::string&, bool, const plot::PageStreams&) { return false; });
         ~Refuse() { plot::setPdfPass(before); }
     } refuse;
     const int count = 140000;
     std::string pdf;
-    const std::uint64_t before = plot::sheetsDrawn();
     ASSERT_EQ(plot::writeSheet(manyPointsSheet(count), DeviceKind::pdf, pdf), Status::ok);
-    EXPECT_EQ(plot::sheetsDrawn() - before, 1u);
     const PdfStreams streams = pdfStreams(pdf);
     EXPECT_LT(streams.filtered, streams.all);
-    EXPECT_EQ(streams.fastest, 1u);
+    EXPECT_EQ(streams.fastest, 0u);
     expectPdfReadsBackWhole(pdf, count);
 }
 
-// The strokes and fills of a large PDF before its first text and after its last are written by
-// the writer's own streams, cairo drawing what lies between: the page looks as when cairo draws
-// every item (the same sheet between two texts of a blank), in every kind of stroke and clip.
-TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
-    const plot::ClipBox page{0, 0, 200, 140}, inner{10, 10, 190, 130};
-    auto stroke = [&](Rgb color, double width, std::vector<std::vector<Point2d>> paths) {
-        plot::SheetItem item;
-        item.kind = plot::SheetItem::Kind::stroke;
-        item.color = color;
-        item.width = width;
-        item.paths = std::move(paths);
-        item.clip = inner;
-        return item;
-    };
-    auto text = [&](const wchar_t* words, Point2d at) {
-        plot::SheetItem item;
-        item.kind = plot::SheetItem::Kind::text;
-        item.text = words;
-        item.pos = at;
-        item.dir = Vector2d(8, 0);
-        item.up = Vector2d(0, 8);
-        item.clip = page;
-        return item;
-    };
+// Sheets of features for the writer's own streams, each feature in a cell of its own (40 mm
+// square, its items clipped to it): written with the features before and after a text, on a
+// sheet of points enough for the own streams to draw them (a stroke of many pieces that all lie
+// outside its clip fills it up), or between two blank texts, where cairo draws them all.
+struct OwnStreamsFeature {
+    const char* name;
     std::vector<plot::SheetItem> before, after;
-    const Rgb red{220, 0, 0}, blue{0, 0, 230}, green{0, 160, 0};
-    // Joined continuous strokes of two widths, and a dashed one.
-    before.push_back(stroke(red, 0.5, {{{15, 15}, {60, 40}, {90, 15}}}));
-    before.push_back(stroke(red, 0.5, {{{15, 50}, {90, 50}}}));
-    before.push_back(stroke(red, 2.0, {{{15, 60}, {90, 60}}}));
-    plot::SheetItem dashed = stroke(blue, 0.7, {{{15, 70}, {180, 70}}});
-    dashed.dashes = {6, 3, 1.5, 3};
-    dashed.dashOffset = 2;
-    before.push_back(dashed);
-    // An arc of a turned ellipse drawn as curves, with the samples it stands for.
-    plot::SheetItem arc = stroke(green, 0.6, {{}});
-    arc.arc = plot::SheetArc{{140, 40}, {30, 10}, {-5, 15}, 0.3, 4.5};
-    for (int i = 0; i <= 64; ++i) {
-        const double t = 0.3 + 4.5 * i / 64;
-        arc.paths[0].push_back(arc.arc->center + arc.arc->u * std::cos(t) + arc.arc->v * std::sin(t));
-    }
-    before.push_back(arc);
-    // Pieces: a hatch's lines, and enough of them for the fast path (in a corner).
-    plot::SheetItem pieces = stroke(blue, 0.25, {});
-    for (int i = 0; i < 140000; ++i) {
-        pieces.pairs.push_back(Point2d(12 + (i % 40) * 0.1, 120));
-        pieces.pairs.push_back(Point2d(12 + (i % 40) * 0.1, 126));
-    }
-    before.push_back(pieces);
-    // A ring with a hole, and strokes clipped by a region and by an inverted one.
-    plot::SheetItem fill;
-    fill.kind = plot::SheetItem::Kind::fill;
-    fill.color = green;
-    fill.clip = inner;
-    fill.paths = {{{100, 80}, {150, 80}, {150, 125}, {100, 125}}, {{115, 95}, {135, 95}, {135, 110}, {115, 110}}};
-    before.push_back(fill);
-    auto region = std::make_shared<plot::ClipRegion>();
-    region->layers.push_back({{{{20, 80}, {80, 80}, {50, 125}}}, false});
-    plot::SheetItem clipped = stroke(blue, 1.5, {});
-    for (int i = 0; i < 12; ++i) clipped.paths.push_back({{15.0, 82.0 + i * 4}, {90.0, 82.0 + i * 4}});
-    clipped.region = region;
-    before.push_back(clipped);
-    auto inverted = std::make_shared<plot::ClipRegion>();
-    inverted->layers.push_back({{{{160, 85}, {185, 85}, {185, 125}, {160, 125}}}, true});
-    plot::SheetItem outside = stroke(red, 1.0, {{{155, 100}, {189, 110}}, {{155, 120}, {189, 90}}});
-    outside.region = inverted;
-    before.push_back(outside);
-    // After the text: a fill over it and a line.
-    plot::SheetItem cover = fill;
-    cover.color = red;
-    cover.paths = {{{30, 20}, {45, 20}, {45, 35}, {30, 35}}};
-    after.push_back(cover);
-    after.push_back(stroke(green, 1.0, {{{20, 135}, {180, 12}}}));
+    int apart = 0; // pixels at 100 dpi the sound writer's own streams draw otherwise than cairo
+};
 
-    auto sheetOf = [&](bool blanksAround) {
-        plot::Sheet sheet;
-        sheet.width = 200;
-        sheet.height = 140;
-        if (blanksAround) sheet.items.push_back(text(L" ", {5, 5}));
-        for (const auto& item : before) sheet.items.push_back(item);
-        sheet.items.push_back(text(L"Sheet 图纸", {25, 22}));
-        for (const auto& item : after) sheet.items.push_back(item);
-        if (blanksAround) sheet.items.push_back(text(L" ", {5, 5}));
-        return sheet;
+constexpr double kCellSide = 40;
+const int kCellsAcross = 6;
+
+plot::ClipBox cellBox(int cell) {
+    const double x0 = 5 + (cell % kCellsAcross) * kCellSide, y0 = 5 + (cell / kCellsAcross) * kCellSide;
+    return {x0, y0, x0 + kCellSide - 4, y0 + kCellSide - 4};
+}
+
+// An item of a cell, its points given from the cell's corner.
+plot::SheetItem cellItem(int cell, plot::SheetItem::Kind kind, Rgb color, double width,
+                         std::vector<std::vector<Point2d>> paths) {
+    const plot::ClipBox box = cellBox(cell);
+    plot::SheetItem item;
+    item.kind = kind;
+    item.color = color;
+    item.width = width;
+    for (auto& path : paths)
+        for (Point2d& p : path) p = Point2d(p.x + box.x0, p.y + box.y0);
+    item.paths = std::move(paths);
+    item.clip = box;
+    return item;
+}
+
+plot::SheetItem textIn(int cell, const wchar_t* words, Point2d at) {
+    plot::SheetItem item = cellItem(cell, plot::SheetItem::Kind::text, Rgb{0, 0, 0}, 0, {{at}});
+    item.text = words;
+    item.pos = item.paths[0][0];
+    item.paths.clear();
+    item.dir = Vector2d(7, 0);
+    item.up = Vector2d(0, 7);
+    return item;
+}
+
+// The sheet of the features, drawn by the writer's own streams or wholly by cairo; the text
+// stands in textCell.
+plot::Sheet featureSheet(const std::vector<OwnStreamsFeature>& features, int textCell, bool own) {
+    plot::Sheet sheet;
+    sheet.width = 10 + kCellsAcross * kCellSide;
+    sheet.height = 10 + int((features.size() + kCellsAcross - 1) / kCellsAcross) * kCellSide;
+    if (!own) sheet.items.push_back(textIn(textCell, L" ", Point2d(1, 1)));
+    for (const OwnStreamsFeature& f : features)
+        for (const auto& item : f.before) sheet.items.push_back(item);
+    if (own) {
+        plot::SheetItem filler;
+        filler.width = 1;
+        filler.clip = {0, 0, 1, 1};
+        filler.pairs.assign(std::size_t(1) << 18, Point2d(100, 100));
+        sheet.items.push_back(filler);
+    }
+    sheet.items.push_back(textIn(textCell, L"Sheet 图纸", Point2d(2, 14)));
+    for (const OwnStreamsFeature& f : features)
+        for (const auto& item : f.after) sheet.items.push_back(item);
+    if (!own) sheet.items.push_back(textIn(textCell, L" ", Point2d(1, 1)));
+    return sheet;
+}
+
+// A PDF written to path: qpdf checks it clean.
+void writeCheckedPdf(const plot::Sheet& sheet, const std::string& path) {
+    std::string pdf;
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
+    std::ofstream(path, std::ios::binary) << pdf;
+    int status = -1;
+    const std::string check = runCommand("qpdf --check '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+}
+
+// The pixel rectangle of a cell at dpi on a sheet of the height (mm).
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+PixelBox pixelsOf(int cell, double sheetHeight, double dpi) {
+    const plot::ClipBox b = cellBox(cell);
+    const double k = dpi / 25.4;
+    return {int(b.x0 * k), int((sheetHeight - b.y1) * k), int(std::ceil(b.x1 * k)),
+            int(std::ceil((sheetHeight - b.y0) * k))};
+}
+
+bool inked(unsigned pixel) {
+    return (pixel & 0xFFFFFF) != 0xFFFFFF;
+}
+
+// The strokes and fills of a large PDF before its first text and after its last are the writer's
+// own streams, put on cairo's page by the pass in the file's one cross-reference table: each
+// feature looks as when cairo draws it.
+TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
+    using Kind = plot::SheetItem::Kind;
+    const Rgb red{220, 0, 0}, blue{0, 0, 230}, green{0, 160, 0};
+    auto stroke = [](int cell, Rgb color, double width, std::vector<std::vector<Point2d>> paths) {
+        return cellItem(cell, Kind::stroke, color, width, std::move(paths));
     };
+    auto dashed = [&](int cell, double width, std::vector<std::vector<Point2d>> paths, std::vector<double> dashes,
+                      double offset) {
+        plot::SheetItem item = stroke(cell, blue, width, std::move(paths));
+        item.dashes = std::move(dashes);
+        item.dashOffset = offset;
+        return item;
+    };
+    // An arc with the samples it stands for.
+    auto arc = [&](int cell, Point2d center, Vector2d u, Vector2d v, double start, double sweep) {
+        plot::SheetItem item = stroke(cell, green, 0.6, {{}});
+        const plot::ClipBox box = cellBox(cell);
+        item.arc = plot::SheetArc{Point2d(center.x + box.x0, center.y + box.y0), u, v, start, sweep};
+        for (int i = 0; i <= 64; ++i) {
+            const double t = start + sweep * i / 64;
+            item.paths[0].push_back(item.arc->center + u * std::cos(t) + v * std::sin(t));
+        }
+        return item;
+    };
+    std::vector<OwnStreamsFeature> features;
+    features.push_back({"joined strokes of two widths",
+                        {stroke(0, red, 0.5, {{{2, 24}, {18, 34}, {34, 24}}}), stroke(0, red, 0.5, {{{2, 18}, {34, 18}}}),
+                         stroke(0, red, 2.0, {{{4, 2}, {18, 12}, {32, 2}}}), stroke(0, red, 2.0, {{{4, 6}, {4, 14}}})},
+                        {}});
+    features.push_back({"dashed line with its phase",
+                        {dashed(1, 0.7, {{{2, 10}, {34, 10}, {34, 30}, {2, 30}}}, {6, 3, 1.5, 3}, 2)},
+                        {}});
+    features.push_back({"short dashes", {dashed(2, 0.8, {{{2, 12}, {34, 12}}}, {4, 2, 0.3, 2}, 0)}, {}});
+    features.push_back({"arc of a turned ellipse", {arc(3, {18, 18}, {14, 4}, {-3, 9}, 0.3, 4.5)}, {}});
+    features.push_back({"part of a 400 mm circle", {arc(4, {-172, 18}, {200, 0}, {0, 200}, -0.3, 0.6)}, {}});
+    plot::SheetItem hatch = stroke(5, blue, 0.25, {});
+    for (int i = 0; i < 30; ++i) {
+        hatch.pairs.push_back(Point2d(hatch.clip.x0 + i, hatch.clip.y0 + 2));
+        hatch.pairs.push_back(Point2d(hatch.clip.x0 + i + 6, hatch.clip.y0 + 34));
+    }
+    features.push_back({"hatch pieces", {hatch}, {}});
+    features.push_back({"fill with a hole",
+                        {cellItem(6, Kind::fill, green, 0,
+                                  {{{2, 2}, {34, 2}, {34, 34}, {2, 34}}, {{10, 10}, {26, 10}, {26, 26}, {10, 26}}})},
+                        {}});
+    auto region = std::make_shared<plot::ClipRegion>();
+    const plot::ClipBox c7 = cellBox(7), c8 = cellBox(8);
+    region->layers.push_back({{{Point2d(c7.x0 + 2, c7.y0 + 2), Point2d(c7.x0 + 34, c7.y0 + 2), Point2d(c7.x0 + 18, c7.y0 + 34)}}, false});
+    plot::SheetItem clipped = stroke(7, blue, 1.5, {});
+    for (int i = 0; i < 12; ++i) clipped.paths.push_back({Point2d(c7.x0, c7.y0 + 1 + i * 3), Point2d(c7.x1, c7.y0 + 1 + i * 3)});
+    clipped.region = region;
+    features.push_back({"clip region", {clipped}, {}});
+    auto inverted = std::make_shared<plot::ClipRegion>();
+    inverted->layers.push_back(
+        {{{Point2d(c8.x0 + 10, c8.y0 + 10), Point2d(c8.x0 + 26, c8.y0 + 10), Point2d(c8.x0 + 26, c8.y0 + 26),
+           Point2d(c8.x0 + 10, c8.y0 + 26)}},
+         true});
+    plot::SheetItem outside = stroke(8, red, 1.0, {{{2, 2}, {34, 34}}, {{2, 34}, {34, 2}}});
+    outside.region = inverted;
+    features.push_back({"inverted clip", {outside}, {}});
+    features.push_back({"line reaching 2 km beyond the sheet", {stroke(9, green, 1.0, {{{5, 5}, {2e6, 1.3e6}}})}, {}});
+    features.push_back({"dashed line coming from far outside its clip",
+                        {dashed(10, 0.7, {{{-5000, 18}, {34, 18}}}, {5, 2.5}, 0)},
+                        {}});
+    features.push_back({"dot of a path of one point", {stroke(11, red, 2.0, {{{18, 18}}})}, {}});
+    features.push_back({"text, then a fill over it and a line",
+                        {},
+                        {cellItem(12, Kind::fill, red, 0, {{{6, 12}, {16, 12}, {16, 24}, {6, 24}}}),
+                         stroke(12, green, 1.0, {{{2, 34}, {34, 2}}})}});
+    features.push_back({"wide line beside its clip", {stroke(13, blue, 30, {{{2, -10}, {34, -10}}})}, {}});
+    features.push_back({"odd dash array", {dashed(14, 0.8, {{{2, 24}, {34, 24}}}, {2.5, 1, 1}, 0.5)}, {}});
+    const int textCell = 12;
+
     char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::vector<std::unique_ptr<plottest::Picture>> pictures;
-    for (bool blanksAround : {false, true}) {
-        std::string pdf;
-        ASSERT_EQ(plot::writeSheet(sheetOf(blanksAround), DeviceKind::pdf, pdf), Status::ok);
-        // The writer's own streams come as an update of cairo's file.
-        EXPECT_EQ(pdf.find("/Prev") != std::string::npos, !blanksAround);
-        const std::string base = std::string(folder) + (blanksAround ? "/cairo" : "/own");
-        std::ofstream(base + ".pdf", std::ios::binary) << pdf;
+    const plot::Sheet own = featureSheet(features, textCell, true);
+    for (bool byOwnStreams : {true, false}) {
+        const std::string base = std::string(folder) + (byOwnStreams ? "/own" : "/cairo");
+        writeCheckedPdf(featureSheet(features, textCell, byOwnStreams), base + ".pdf");
         int status = -1;
-        std::string check = runCommand("qpdf --check '" + base + ".pdf' 2>&1", &status);
-        EXPECT_EQ(status, 0) << check;
-        EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
         runCommand("pdftoppm -png -r 100 -singlefile '" + base + ".pdf' '" + base + "' 2>&1", &status);
         ASSERT_EQ(status, 0);
         pictures.push_back(std::make_unique<plottest::Picture>(base + ".png"));
         ASSERT_TRUE(pictures.back()->ok());
     }
-    const plottest::Picture &own = *pictures[0], &cairo = *pictures[1];
-    ASSERT_EQ(own.width(), cairo.width());
-    ASSERT_EQ(own.height(), cairo.height());
-    int inked = 0, apart = 0;
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x) {
-            const unsigned a = own.pixel(x, y), b = cairo.pixel(x, y);
-            inked += (b & 0xFFFFFF) != 0xFFFFFF;
-            for (int shift : {0, 8, 16})
-                if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
-                    ++apart;
-                    break;
-                }
+    // The own streams are on the page, in the file's one cross-reference table.
+    std::ifstream in(std::string(folder) + "/own.pdf", std::ios::binary);
+    const std::string ownPdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(ownPdf.find("/Contents [ "), std::string::npos);
+    EXPECT_EQ(ownPdf.find("/Prev"), std::string::npos);
+    EXPECT_NE(ownPdf.find("\nxref\n"), std::string::npos);
+    EXPECT_EQ(ownPdf.find("\nxref\n"), ownPdf.rfind("\nxref\n"));
+
+    const plottest::Picture &mine = *pictures[0], &cairo = *pictures[1];
+    ASSERT_EQ(mine.width(), cairo.width());
+    ASSERT_EQ(mine.height(), cairo.height());
+    for (std::size_t f = 0; f < features.size(); ++f) {
+        const PixelBox box = pixelsOf(int(f), own.height, 100);
+        int ink = 0, apart = 0;
+        for (int y = box.y0; y < std::min(box.y1, cairo.height()); ++y)
+            for (int x = box.x0; x < std::min(box.x1, cairo.width()); ++x) {
+                const unsigned a = mine.pixel(x, y), b = cairo.pixel(x, y);
+                ink += inked(b);
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
+                        ++apart;
+                        break;
+                    }
+            }
+        EXPECT_GT(ink, 50) << features[f].name;
+        EXPECT_LE(apart, features[f].apart) << features[f].name << ": " << apart << " pixels apart of " << ink;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The content of a PDF's page made plain by qpdf: its content streams one after another.
+std::string pageContent(const std::string& pdfPath) {
+    const std::string plain = pdfPath + ".qdf";
+    runCommand("qpdf --qdf --object-streams=disable '" + pdfPath + "' '" + plain + "' 2>&1");
+    std::ifstream in(plain, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string content;
+    for (std::size_t at = 0; (at = text.find("%% Contents for page", at)) != std::string::npos;) {
+        const std::size_t data = text.find("stream\n", at), end = text.find("endstream", data);
+        if (data == std::string::npos || end == std::string::npos) break;
+        content.append(text, data + 7, end - data - 7);
+        at = end;
+    }
+    return content;
+}
+
+// Arcs of the own streams come in as many curves as cairo makes of them, small and large, whole
+// circles and parts (cairo's tolerance picks how many).
+TEST(PlotWriters, AFastPdfsOwnStreamsSplitArcsAsCairoDoes) {
+    struct Case {
+        const char* what;
+        double x, radius, start, sweep;
+    } cases[] = {
+        {"circle of 2 mm", 250, 1, 0, 2 * kPi},
+        {"circle of 40 mm", 250, 20, 0, 2 * kPi},
+        {"circle of 400 mm", 250, 200, 0, 2 * kPi},
+        {"arc of 4 m", 2250, 2000, kPi - 0.05, 0.1},
+        {"backwards arc of 60 mm", 250, 30, 2, -2.5},
+    };
+    char folder[] = "/tmp/lumeta_own_arcs_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plot::SheetItem item = cellItem(0, plot::SheetItem::Kind::stroke, Rgb{0, 0, 0}, 0.5, {{}});
+        item.clip = {0, 0, 500, 500};
+        item.arc = plot::SheetArc{Point2d(c.x, 250), Vector2d(c.radius, 0), Vector2d(0, c.radius), c.start, c.sweep};
+        for (int i = 0; i <= 64; ++i) {
+            const double t = c.start + c.sweep * i / 64;
+            item.paths[0].push_back(item.arc->center + item.arc->u * std::cos(t) + item.arc->v * std::sin(t));
         }
-    EXPECT_GT(inked, own.width() * own.height() / 20);
-    EXPECT_LT(apart, inked / 100) << "of " << inked;
+        std::size_t curves[2] = {0, 0};
+        for (bool own : {true, false}) {
+            OwnStreamsFeature feature{"arc", {item}, {}};
+            plot::Sheet sheet = featureSheet({feature}, 0, own);
+            sheet.width = sheet.height = 500;
+            const std::string path = std::string(folder) + (own ? "/own.pdf" : "/cairo.pdf");
+            writeCheckedPdf(sheet, path);
+            std::istringstream tokens(pageContent(path));
+            for (std::string t; tokens >> t;) curves[own ? 0 : 1] += t == "c";
+        }
+        EXPECT_GT(curves[0], 0u);
+        EXPECT_EQ(curves[1], curves[0]);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Items of numbers past any reader's range, written by the own streams: every number of the
+// page is a plain one within 2^31, qpdf checks the file clean, and poppler, mupdf and
+// ghostscript draw each as the same item of sane numbers that cairo draws: a dash longer than
+// its line as the line, a first dash of 2 mm and a gap past the line as the dash, a line reaching
+// 10 km or to 1e300 as the line to the cell's edge, a width of 1e18 mm as the whole cell.
+TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
+    auto line = [](int cell, std::vector<Point2d> points, double width = 1.0) {
+        return cellItem(cell, plot::SheetItem::Kind::stroke, Rgb{0, 0, 0}, width, {std::move(points)});
+    };
+    auto dashedLine = [&](int cell, std::vector<double> dashes) {
+        plot::SheetItem item = line(cell, {{2, 18}, {34, 18}});
+        item.dashes = std::move(dashes);
+        return item;
+    };
+    const plot::ClipBox c3 = cellBox(3), c4 = cellBox(4);
+    struct Case {
+        const char* what;
+        plot::SheetItem extreme, sane;
+    } cases[] = {
+        {"dash of 1e18 mm", dashedLine(0, {1e18, 1}), line(0, {{2, 18}, {34, 18}})},
+        {"dashes of 1e60 mm", dashedLine(1, {1e60, 1e60}), line(1, {{2, 18}, {34, 18}})},
+        {"a dash and a gap of 1e18 mm", dashedLine(2, {2, 1e18}), line(2, {{2, 18}, {4, 18}})},
+        {"line reaching 10 km", line(3, {{4, 4}, {1e7, 1e7}}),
+         line(3, {{4, 4}, {c3.x1 - c3.x0 + 2, c3.y1 - c3.y0 + 2}})},
+        {"line to 1e300", line(4, {{4, 4}, {1e300, 1e300}}), line(4, {{4, 4}, {c4.x1 - c4.x0 + 2, c4.y1 - c4.y0 + 2}})},
+        {"width of 1e18 mm", line(5, {{18, 18}, {20, 18}}, 1e18),
+         cellItem(5, plot::SheetItem::Kind::fill, Rgb{0, 0, 0}, 0, {{{-1, -1}, {37, -1}, {37, 37}, {-1, 37}}})},
+    };
+    std::vector<OwnStreamsFeature> extreme, sane;
+    for (const Case& c : cases) {
+        extreme.push_back({c.what, {c.extreme}, {}});
+        sane.push_back({c.what, {c.sane}, {}});
+    }
+    char folder[] = "/tmp/lumeta_own_numbers_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string own = std::string(folder) + "/own.pdf", expected = std::string(folder) + "/expected.pdf";
+    writeCheckedPdf(featureSheet(extreme, 6, true), own);
+    writeCheckedPdf(featureSheet(sane, 6, false), expected);
+
+    // Every number of the page: digits, a sign and a point, within 2^31.
+    std::istringstream tokens(pageContent(own));
+    int numbers = 0;
+    for (std::string t; tokens >> t;) {
+        if (t.find_first_of("0123456789") == std::string::npos || t[0] == '/' || t[0] == '(' || t[0] == '<') continue;
+        while (!t.empty() && (t.front() == '[')) t.erase(0, 1);
+        while (!t.empty() && (t.back() == ']')) t.pop_back();
+        if (t.empty()) continue;
+        ++numbers;
+        EXPECT_TRUE(std::regex_match(t, std::regex("-?[0-9]*\\.?[0-9]*"))) << t;
+        EXPECT_LT(std::fabs(std::stod(t)), 2147483648.0) << t;
+    }
+    EXPECT_GT(numbers, 20);
+
+    const plot::Sheet sheet = featureSheet(sane, 6, false);
+    runCommand("pdftoppm -png -r 50 -singlefile '" + expected + "' '" + folder + "/expected' 2>&1");
+    const plottest::Picture want(std::string(folder) + "/expected.png");
+    ASSERT_TRUE(want.ok());
+    const std::pair<const char*, std::string> readers[] = {
+        {"poppler", "pdftoppm -png -r 50 -singlefile '" + own + "' '" + folder + "/poppler'"},
+        {"mupdf", "mutool draw -q -r 50 -o '" + std::string(folder) + "/mupdf.png' '" + own + "'"},
+        {"ghostscript", "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -o '" + std::string(folder) + "/ghostscript.png' '" +
+                            own + "'"},
+    };
+    for (const auto& [reader, command] : readers) {
+        int status = -1;
+        const std::string said = runCommand(command + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << reader << ": " << said;
+        const plottest::Picture got(std::string(folder) + "/" + reader + ".png");
+        ASSERT_TRUE(got.ok()) << reader;
+        // Readers round the page's size to pixels each in their way.
+        ASSERT_LE(std::abs(got.width() - want.width()), 1) << reader;
+        ASSERT_LE(std::abs(got.height() - want.height()), 1) << reader;
+        // Ink within two pixels of ink of the other picture, both ways (readers smooth edges
+        // each in their way).
+        auto near = [](const plottest::Picture& p, int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int px = x + dx, py = y + dy;
+                    if (px >= 0 && py >= 0 && px < p.width() && py < p.height() && (p.pixel(px, py) & 0xFF) < 160)
+                        return true;
+                }
+            return false;
+        };
+        for (std::size_t c = 0; c < std::size(cases); ++c) {
+            const PixelBox box = pixelsOf(int(c), sheet.height, 50);
+            int ink = 0, stray = 0, missing = 0;
+            for (int y = box.y0; y < box.y1; ++y)
+                for (int x = box.x0; x < box.x1; ++x) {
+                    const bool a = (got.pixel(x, y) & 0xFF) < 160, b = (want.pixel(x, y) & 0xFF) < 160;
+                    ink += b;
+                    stray += a && !near(want, x, y);
+                    missing += b && !near(got, x, y);
+                }
+            EXPECT_GT(ink, 0) << cases[c].what;
+            EXPECT_EQ(stray, 0) << reader << ", " << cases[c].what;
+            EXPECT_EQ(missing, 0) << reader << ", " << cases[c].what;
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -6,6 +6,10 @@
 
 #include "rodozazad/plot_pdf_rotate.h"
 
+#include "cad/command_line.h"
+#include "cad/plot/render.h"
+#include "os/codepage.h"
+
 #include <regex>
 
 namespace {
@@ -124,6 +128,9 @@ TEST_F(PdfRotate, CrossReferenceTableFollowsTheInsertedKey) {
     }
 }
 
+// A file that cannot be turned and stay valid is left as plotted with one line
+// naming it and the reason; files the turn does not apply to (unreadable,
+// read-only, too short, no key) stay as plotted without a word.
 TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
     const std::wstring path = L"C:\\Out\\page.pdf";
     const std::string plotted = page(kDrawing);
@@ -137,6 +144,10 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
     hugeCount.replace(hugeCount.find("xref\n0 5"), 8, "xref\n0 99999999999");
     std::string badEntry = plotted;
     badEntry.replace(badEntry.find(" 00000 n \n"), 10, " 00000 x \n");
+    std::string wrongOffset = plotted;
+    wrongOffset.replace(wrongOffset.find(" 00000 n \n") - 10, 10, "0000000011");
+    std::string shortStream = plotted;
+    shortStream.replace(shortStream.find("/Length ") + 8, 2, "99");
     const std::string streamFirst =
         classicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
                     "<< /Length 27 >>\nstream\n/MediaBox " + kDrawing + "\nendstream",
@@ -145,22 +156,26 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         const char* what;
         std::string bytes;
         std::function<void()> arrange;
+        const char* reason; // null: nothing said
     } cases[] = {
-        {"key inside a stream", streamFirst, {}},
-        {"cross-reference stream", withStartXref(std::to_string(plotted.find("4 0 obj"))), {}},
-        {"startxref past the end", withStartXref("99999999"), {}},
+        {"key inside a stream", streamFirst, {}, "lies in the data of a stream"},
+        {"cross-reference stream", withStartXref(std::to_string(plotted.find("4 0 obj"))), {},
+         "not a classic table"},
+        {"startxref past the end", withStartXref("99999999"), {}, "startxref lies before"},
         {"update chain",
          classicPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>", "<< >>"},
                     " /Prev 9"),
-         {}},
-        {"huge entry count", hugeCount, {}},
-        {"damaged entry", badEntry, {}},
-        {"read-only file", plotted, [&] { ASSERT_EQ(os::setReadOnly(path, true), os::Status::ok); }},
+         {}, "update chain"},
+        {"huge entry count", hugeCount, {}, "table is damaged"},
+        {"damaged entry", badEntry, {}, "table is damaged"},
+        {"entry leading elsewhere", wrongOffset, {}, "does not lead to its object"},
+        {"stream longer than its object", shortStream, {}, "longer than its object"},
+        {"read-only file", plotted, [&] { ASSERT_EQ(os::setReadOnly(path, true), os::Status::ok); }, nullptr},
         {"temporary file cannot be written", plotted,
-         [&] { ASSERT_EQ(os::createFolder(path + L".kxrot"), os::Status::ok); }},
-        {"shorter than twenty bytes", "/MediaBox [0 0 1 1]", {}},
-        {"unreadable", "", [&] { ASSERT_EQ(os::deleteFile(path), os::Status::ok); }},
+         [&] { ASSERT_EQ(os::createFolder(path + L".kxrot"), os::Status::ok); }, nullptr},
+        {"shorter than twenty bytes", "/MediaBox [0 0 1 1]", {}, nullptr},
+        {"unreadable", "", [&] { ASSERT_EQ(os::deleteFile(path), os::Status::ok); }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,10 +183,61 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         os::deleteFolder(path + L".kxrot");
         ASSERT_EQ(os::writeFile(path, c.bytes), os::Status::ok);
         if (c.arrange) c.arrange();
+        cad::clearCommandLineText();
         Plot_RotatePdf(path, 90);
         EXPECT_EQ(slurp(path), c.bytes);
         EXPECT_FALSE(os::exists(path + L".kxold"));
+        std::wstring said = cad::commandLineText();
+        said.erase(0, said.find_first_not_of(L'\n'));
+        said.erase(said.find_last_not_of(L'\n') + 1);
+        if (!c.reason) {
+            EXPECT_EQ(said, L"");
+            continue;
+        }
+        // One line, naming the file and the reason.
+        EXPECT_EQ(said.find(L'\n'), std::wstring::npos) << os::toUtf8(said);
+        EXPECT_NE(said.find(path), std::wstring::npos) << os::toUtf8(said);
+        EXPECT_NE(said.find(os::fromUtf8(c.reason)), std::wstring::npos) << os::toUtf8(said);
     }
+}
+
+// A large sheet's PDF (the writer's own streams beside cairo's) is turned: its
+// page has the rotation, and the file checks clean.
+TEST_F(PdfRotate, ALargeSheetsPdfIsTurned) {
+    cad::plot::Sheet sheet;
+    sheet.width = 297;
+    sheet.height = 420;
+    const cad::plot::ClipBox box{0, 0, 297, 420};
+    cad::plot::SheetItem lines;
+    lines.width = 0.25;
+    lines.clip = box;
+    // Points enough for the writer's own streams: lines before and after a text.
+    for (int i = 0; i < 140000; ++i) {
+        const double x = 10 + (i % 200) * 1.3, y = 10 + (i / 200) * 0.5;
+        lines.pairs.push_back(cad::Point2d(x, y));
+        lines.pairs.push_back(cad::Point2d(x + 1, y + 0.3));
+    }
+    cad::plot::SheetItem text;
+    text.kind = cad::plot::SheetItem::Kind::text;
+    text.text = L"Sheet";
+    text.pos = cad::Point2d(20, 400);
+    text.dir = cad::Vector2d(8, 0);
+    text.up = cad::Vector2d(0, 8);
+    text.clip = box;
+    sheet.items = {lines, text, lines};
+    std::string pdf;
+    ASSERT_EQ(cad::plot::writeSheet(sheet, cad::DeviceKind::pdf, pdf), cad::Status::ok);
+    const std::wstring path = L"C:\\Out\\large.pdf";
+    ASSERT_EQ(os::writeFile(path, pdf), os::Status::ok);
+    cad::clearCommandLineText();
+    Plot_RotatePdf(path, 270);
+    EXPECT_EQ(cad::commandLineText(), L"");
+    EXPECT_NE(slurp(path).find("/Rotate 270"), std::string::npos);
+    std::string output;
+    EXPECT_EQ(qpdfCheck(path, output), 0) << output;
+    EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+    const std::string info = run("pdfinfo '" + linuxPath(path) + "' 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page rot:\\s+270\\b"))) << info;
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 // PDF surface it is made on.
 #include "writers_internal.h"
 
+#include "cad/pdf_file.h"
+
 #include <cairo-pdf.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +21,7 @@ namespace {
 // Every PDF is made by cairo at version 1.4, which every cairo writes as its objects one after
 // another ("N 0 obj" ... "endobj") and one classic cross-reference table (from 1.17.6 cairo's
 // own default is 1.7, written with object streams and a cross-reference stream). rewritePdf
-// then goes through the file, object by object:
+// then reads the file (cad/pdf_file.h) and writes it anew, object by object:
 // - it drops the repeated entries of a resource dictionary: cairo names a picture that a page
 //   paints twice twice among the page's pictures ("/x6 6 0 R /x6 6 0 R"), which readers take
 //   for a damaged dictionary;
@@ -28,20 +29,12 @@ namespace {
 //   cairo compresses the streams of a PDF at zlib's default level, which takes most of the time
 //   of a large sheet; a surface made while CAIRO_DEBUG_PDF is set leaves its page content, its
 //   character maps and the like plain for the pass. A cairo that ignores the switch compresses
-//   them itself, and the pass keeps them as they are.
+//   them itself, and the pass keeps them as they are;
+// - it puts the writer's own content streams (pdf_vectors.cpp) on the page, before and after
+//   cairo's own, as objects of the one cross-reference table: whoever edits the file later
+//   (turning its page, merging, signing) sees a plain file.
 // A file the pass does not find laid out so stays as cairo wrote it, a sound PDF (with the plain
-// streams of a large sheet larger than it would be): the sheet is drawn once, whatever becomes
-// of the pass.
-
-// The decimal number at s[at..], skipping blanks first; false when there is none.
-bool readNumber(const std::string& s, std::size_t& at, std::size_t& value) {
-    while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r')) ++at;
-    auto [end, ec] = std::from_chars(s.data() + at, s.data() + s.size(), value);
-    if (ec != std::errc() || end == s.data() + at) return false;
-    at = std::size_t(end - s.data());
-    return true;
-}
-
+// streams of a large sheet larger than it would be).
 
 bool pdfBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -77,7 +70,7 @@ void dropRepeatedResources(std::string& text, std::size_t from, std::size_t to) 
                 std::size_t nameEnd = q + 1;
                 while (nameEnd < close && !pdfBlank(text[nameEnd]) && text[nameEnd] != '/') ++nameEnd;
                 std::size_t r = nameEnd, number = 0;
-                plain = readNumber(text, r, number) && readNumber(text, r, number);
+                plain = pdf::wholeNumber(text, r, close, number) && pdf::wholeNumber(text, r, close, number);
                 while (plain && r < close && pdfBlank(text[r])) ++r;
                 plain = plain && r < close && text[r] == 'R';
                 if (plain) entries.push_back({q, r + 1, text.substr(q, nameEnd - q)});
@@ -96,119 +89,142 @@ void dropRepeatedResources(std::string& text, std::size_t from, std::size_t to) 
     }
 }
 
-// Rewrites a PDF of cairo's (see above). False when the file is not laid out as expected (objects
-// "N 0 obj" one after the other, a stream's length in an object of its own that follows it or in
-// its dictionary, one cross-reference section).
-bool rewritePdf(const std::string& in, std::string& out, bool compress) {
+} // namespace
+
+// Rewrites a PDF of cairo's (see above), with the writer's own streams on its page. False when
+// the file is not laid out as expected: one classic cross-reference table, objects numbered
+// from 1 without a gap and, with streams to add, one page whose contents are one stream.
+bool rewritePdf(const std::string& in, std::string& out, bool compress, const PageStreams& streams) {
+    pdf::File file;
+    std::string why;
+    if (pdf::read(in, file, why) != pdf::Refusal::none || file.objects.empty() ||
+        file.size != file.objects.size() + 1)
+        return false;
+    for (const pdf::Object& o : file.objects)
+        if (o.number == 0 || o.number >= file.size) return false;
+    // The page and its contents.
+    const bool before = !streams.before.empty(), after = !streams.after.empty();
+    const pdf::Object* page = nullptr;
+    std::size_t contents = 0, contentsBegin = 0, contentsEnd = 0, b = 0, e = 0;
+    if (before || after)
+        for (const pdf::Object& o : file.objects) {
+            if (o.stream || !pdf::valueOf(in, o.body, "/Type", b, e) || in.compare(b, e - b, "/Page") != 0) continue;
+            if (page || !pdf::valueOf(in, o.body, "/Contents", contentsBegin, contentsEnd) ||
+                !pdf::reference(in, contentsBegin, contentsEnd, contents))
+                return false;
+            page = &o;
+        }
+    if ((before || after) && !page) return false;
+
     out.clear();
     out.reserve(compress ? in.size() / 3 : in.size());
-    std::map<std::size_t, std::size_t> offsets; // object number: where it starts in out
+    out.append(in, 0, file.objects.front().begin);
+    const std::size_t first = file.size, count = first + (before ? 1 : 0) + (after ? 1 : 0);
+    std::vector<std::size_t> offsets(count, 0);
     std::map<std::size_t, std::size_t> lengths; // length object number: the new length
-    // The header up to the first object.
-    std::size_t first = in.find(" 0 obj\n");
-    if (first == std::string::npos) return false;
-    first = in.rfind('\n', first);
-    if (first == std::string::npos) return false;
-    out.append(in, 0, first + 1);
-    std::size_t at = first + 1;
-    while (at < in.size() && in.compare(at, 5, "xref\n") != 0) {
-        std::size_t number = 0, pos = at;
-        if (!readNumber(in, pos, number) || in.compare(pos, 7, " 0 obj\n") != 0) return false;
-        const std::size_t body = pos + 7;
-        const std::size_t endobj = in.find("endobj\n", body);
-        const std::size_t stream = in.find(">>\nstream\n", body);
-        offsets[number] = out.size();
-        if (endobj == std::string::npos) return false;
-        if (stream == std::string::npos || stream > endobj) {
-            // A plain object; a stream's length is written anew.
-            auto it = lengths.find(number);
-            if (it == lengths.end()) {
-                const std::size_t start = out.size();
-                out.append(in, at, endobj + 7 - at);
-                dropRepeatedResources(out, start, out.size());
-            } else {
-                out += std::to_string(number) + " 0 obj\n   " + std::to_string(it->second) + "\nendobj\n";
+    auto header = [](std::size_t number, std::size_t generation) {
+        return std::to_string(number) + " " + std::to_string(generation) + " obj\n";
+    };
+    auto endLine = [&] {
+        if (out.back() != '\n' && out.back() != '\r') out += '\n';
+    };
+    for (const pdf::Object& o : file.objects) {
+        offsets[o.number] = out.size();
+        if (auto it = lengths.find(o.number); it != lengths.end()) {
+            out += header(o.number, o.generation) + "   " + std::to_string(it->second) + "\nendobj\n";
+            continue;
+        }
+        if (!o.stream) {
+            const std::size_t start = out.size();
+            out.append(in, o.begin, o.end - o.begin);
+            dropRepeatedResources(out, start, out.size());
+            if (&o == page) {
+                std::string list = "[ ";
+                if (before) list += std::to_string(first) + " 0 R ";
+                list += std::to_string(contents) + " 0 R ";
+                if (after) list += std::to_string(first + (before ? 1 : 0)) + " 0 R ";
+                out.replace(start + contentsBegin - o.begin, contentsEnd - contentsBegin, list + "]");
             }
-            at = endobj + 7;
+            endLine();
             continue;
         }
-        // A stream: its length, in its dictionary or as an object that follows.
-        std::string dict = in.substr(body, stream + 3 - body);
+        // A stream: its dictionary, and its data compressed when it has no filter.
+        std::string dict = in.substr(o.body, o.keyword - o.body);
         dropRepeatedResources(dict, 0, dict.size());
-        const std::size_t key = dict.find("/Length ");
-        if (key == std::string::npos) return false;
-        std::size_t kpos = key + 8, value = 0;
-        if (!readNumber(dict, kpos, value)) return false;
-        const bool indirect = dict.compare(kpos, 4, " 0 R") == 0;
-        const std::size_t data = stream + 10;
-        std::size_t size = value;
-        if (indirect) {
-            // "\nendstream\nendobj\nM 0 obj\n   SIZE\nendobj\n", M the length's object.
-            const std::string tail = "\nendstream\nendobj\n" + std::to_string(value) + " 0 obj\n";
-            const std::size_t end = in.find(tail, data);
-            if (end == std::string::npos) return false;
-            std::size_t lpos = end + tail.size();
-            if (!readNumber(in, lpos, size) || size != end - data) return false;
-        }
-        if (data + size > in.size() || in.compare(data + size, 18, "\nendstream\nendobj\n") != 0)
-            return false;
-        out.append(in, at, body - at);
-        if (!compress || dict.find("/Filter") != std::string::npos) {
+        if (!compress || pdf::valueOf(dict, 0, "/Filter", b, e)) {
+            out.append(in, o.begin, o.body - o.begin);
             out += dict;
-            out.append(in, stream + 3, data + size + 18 - (stream + 3));
-            at = data + size + 18;
-            if (indirect) lengths[value] = size;
+            out.append(in, o.keyword, o.end - o.keyword);
+            endLine();
             continue;
         }
-        std::string packed;
-        if (!deflateFast(in.data() + data, size, packed)) return false;
-        if (indirect)
-            lengths[value] = packed.size();
+        FastDeflate packer;
+        if (!packer.put(in.data() + o.data, o.size, true)) return false;
+        const std::string& packed = packer.packed();
+        if (!pdf::valueOf(dict, 0, "/Length", b, e)) return false;
+        if (o.lengthObject != 0 && o.lengthObject < count && offsets[o.lengthObject] == 0)
+            lengths[o.lengthObject] = packed.size();
         else
-            dict.replace(key + 8, kpos - key - 8, std::to_string(packed.size()));
-        const std::size_t open = dict.find("<<");
-        if (open == std::string::npos) return false;
-        dict.insert(open + 2, " /Filter /FlateDecode");
+            dict.replace(b, e - b, std::to_string(packed.size()));
+        dict.insert(dict.find("<<") + 2, " /Filter /FlateDecode");
+        out += header(o.number, o.generation);
         out += dict;
         out += "stream\n";
         out += packed;
         out += "\nendstream\nendobj\n";
-        at = data + size + 18;
     }
-    // The cross-reference table of the objects as they now lie, and the trailer as it was.
-    std::size_t pos = at + 5, zero = 1, count = 0;
-    if (at >= in.size() || !readNumber(in, pos, zero) || zero != 0 || !readNumber(in, pos, count))
-        return false;
-    const std::size_t trailer = in.find("trailer\n", pos), startxref = in.find("startxref\n", pos);
-    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer) return false;
-    if (offsets.empty() || offsets.size() + 1 != count || offsets.rbegin()->first + 1 != count) return false;
+    // The writer's own streams.
+    for (const std::string* content : {&streams.before, &streams.after}) {
+        if (content->empty()) continue;
+        const std::size_t number = content == &streams.before || !before ? first : first + 1;
+        offsets[number] = out.size();
+        out += header(number, 0) + "<< /Length " + std::to_string(content->size()) +
+               " /Filter /FlateDecode >>\nstream\n" + *content + "\nendstream\nendobj\n";
+    }
+    // The cross-reference table of the objects as they now lie, and the trailer with the size.
     const std::size_t xref = out.size();
     out += "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
     char entry[32];
-    for (const auto& [number, offset] : offsets) {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    for (std::size_t number = 1; number < count; ++number) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
         out += entry;
     }
-    out.append(in, trailer, startxref - trailer);
-    out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string trailer = in.substr(file.trailer, file.trailerEnd - file.trailer);
+    if (!pdf::valueOf(trailer, 0, "/Size", b, e)) return false;
+    trailer.replace(b, e - b, std::to_string(count));
+    out += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return true;
 }
 
-} // namespace
+FastDeflate::FastDeflate() {
+    ok_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK;
+}
 
-bool deflateFast(const char* data, std::size_t size, std::string& out) {
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-    const std::size_t start = out.size();
-    out.resize(start + deflateBound(&z, uLong(size)));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = uInt(size);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-    z.avail_out = uInt(out.size() - start);
-    const bool done = size <= std::size_t(UINT32_MAX) && deflate(&z, Z_FINISH) == Z_STREAM_END;
-    out.resize(start + z.total_out);
-    deflateEnd(&z);
-    return done;
+FastDeflate::~FastDeflate() {
+    if (ok_) deflateEnd(&z_);
+}
+
+bool FastDeflate::put(const char* data, std::size_t size, bool finish) {
+    // zlib takes its input in pieces that a 32-bit count holds.
+    constexpr std::size_t kPiece = std::size_t(1) << 30;
+    do {
+        const std::size_t piece = std::min(size, kPiece);
+        const bool last = finish && piece == size;
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z_.avail_in = uInt(piece);
+        int status = Z_OK;
+        do {
+            char chunk[1 << 16];
+            z_.next_out = reinterpret_cast<Bytef*>(chunk);
+            z_.avail_out = sizeof chunk;
+            status = deflate(&z_, last ? Z_FINISH : Z_NO_FLUSH);
+            packed_.append(chunk, sizeof chunk - z_.avail_out);
+        } while (ok_ && status == Z_OK && (z_.avail_in > 0 || (last && z_.avail_out == 0)));
+        ok_ = ok_ && (last ? status == Z_STREAM_END : status == Z_OK || status == Z_BUF_ERROR);
+        data += piece;
+        size -= piece;
+    } while (ok_ && size > 0);
+    return ok_;
 }
 
 PdfPass& pdfPassSlot() {

@@ -1,64 +1,127 @@
-// The strokes and fills of a large sheet written as PDF page operators by the writer itself, and
-// added to the page cairo made of the rest. cairo takes about a microsecond for each point it
-// writes (it records the page, goes over it again and prints every number in full precision);
-// these streams write a point as two integers on the grid of the vector files. The items
-// before the sheet's first text or picture and those after its last are written so, in streams
-// that come before and after cairo's own on the page: what is drawn, and in what order, stays
-// the same.
+// The strokes and fills of a large sheet written as PDF page operators by the writer itself, for
+// the page cairo makes of the rest (the pass puts them on it, see pdf_pass.cpp). cairo takes
+// about a microsecond for each point it writes (it records the page, goes over it again and
+// prints every number in full precision); these streams write a point as two whole numbers on
+// the grid of the vector files. The items before the sheet's first text or picture and those
+// after its last are written so, in streams that come before and after cairo's own on the page:
+// what is drawn, and in what order, stays the same.
+//
+// Every number written lies in the range every reader takes, whatever an item holds: the paths
+// are cut to a box a little larger than the item's clip (what lies beyond draws nothing there),
+// so that a point is a whole number well within 2^31 and no reader meets coordinates far beyond
+// its page; widths are at most what covers the clip; a dash array whose lengths reach past what
+// a reader keeps is drawn as its dashes.
 #include "writers_internal.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-
-#include <zlib.h>
 
 namespace cad::plot {
 
 namespace {
 
-// Content compressed as it is written, at zlib's fastest level.
-class PackedStream {
-public:
-    PackedStream() { ok_ = deflateInit(&z_, Z_BEST_SPEED) == Z_OK; }
-    ~PackedStream() {
-        if (ok_) deflateEnd(&z_);
-    }
-    PackedStream(const PackedStream&) = delete;
-    PackedStream& operator=(const PackedStream&) = delete;
-
-    // The text written so far goes in; with finish, the stream ends. False when zlib fails.
-    bool put(std::string& text, bool finish) {
-        z_.next_in = reinterpret_cast<Bytef*>(text.data());
-        z_.avail_in = uInt(text.size());
-        int status = Z_OK;
-        do {
-            char chunk[1 << 16];
-            z_.next_out = reinterpret_cast<Bytef*>(chunk);
-            z_.avail_out = sizeof chunk;
-            status = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
-            packed_.append(chunk, sizeof chunk - z_.avail_out);
-        } while (ok_ && status == Z_OK && (z_.avail_in > 0 || (finish && z_.avail_out == 0)));
-        text.clear();
-        ok_ = ok_ && (finish ? status == Z_STREAM_END : status == Z_OK || status == Z_BUF_ERROR);
-        return ok_;
-    }
-    std::string& packed() { return packed_; }
-
-private:
-    z_stream z_{};
-    bool ok_ = false;
-    std::string packed_;
+// Points are worked out in long double: the differences of any two finite numbers stay finite.
+using Real = long double;
+struct Spot {
+    Real x = 0, y = 0;
 };
+
+struct Box {
+    Real x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool holds(const Spot& p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+    Box grown(Real by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
+};
+
+// Grid units (an eighth of a point): the reach of a clip box, 2^24 of them (some 740 m of paper;
+// every paper lies well within), and the largest length of a dash written as it is.
+constexpr Real kReach = Real(1 << 24);
+constexpr Real kLongestDash = Real(1 << 24);
+
+// The part [t0, t1] of the segment a + t (b - a), t in [0, 1], that lies in the box; false when
+// none does.
+bool cut(const Box& box, const Spot& a, const Spot& b, Real& t0, Real& t1) {
+    t0 = 0;
+    t1 = 1;
+    const Real dx = b.x - a.x, dy = b.y - a.y;
+    const Real p[4] = {-dx, dx, -dy, dy};
+    const Real q[4] = {a.x - box.x0, box.x1 - a.x, a.y - box.y0, box.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const Real t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// A ring cut to the box (each edge of the box in turn): what it encloses within the box stays
+// as it was, by either fill rule.
+std::vector<Spot> cutRing(const std::vector<Spot>& ring, const Box& box) {
+    std::vector<Spot> in = ring, out;
+    for (int side = 0; side < 4 && !in.empty(); ++side) {
+        auto inside = [&](const Spot& p) {
+            switch (side) {
+            case 0: return p.x >= box.x0;
+            case 1: return p.x <= box.x1;
+            case 2: return p.y >= box.y0;
+            default: return p.y <= box.y1;
+            }
+        };
+        auto crossing = [&](const Spot& a, const Spot& b) {
+            const Real edge = side == 0 ? box.x0 : side == 1 ? box.x1 : side == 2 ? box.y0 : box.y1;
+            const Real t = side < 2 ? (edge - a.x) / (b.x - a.x) : (edge - a.y) / (b.y - a.y);
+            return side < 2 ? Spot{edge, a.y + t * (b.y - a.y)} : Spot{a.x + t * (b.x - a.x), edge};
+        };
+        out.clear();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Spot& a = in[(i + in.size() - 1) % in.size()];
+            const Spot& b = in[i];
+            if (inside(b)) {
+                if (!inside(a)) out.push_back(crossing(a, b));
+                out.push_back(b);
+            } else if (inside(a)) {
+                out.push_back(crossing(a, b));
+            }
+        }
+        in.swap(out);
+    }
+    return in;
+}
+
+// cairo's rule for the pieces of an arc (its default tolerance, a tenth of a device unit): the
+// largest angle of a piece whose curve lies within the tolerance of a unit circle's arc, the
+// tolerance given in radii.
+double largestPieceAngle(double tolerance) {
+    double angle = kPi;
+    for (int i = 1; i < 1000; ++i) {
+        angle = kPi / i;
+        const double error = 2.0 / 27.0 * std::pow(std::sin(angle / 4), 6) / std::pow(std::cos(angle / 4), 2);
+        if (error < tolerance) break;
+    }
+    return angle;
+}
+constexpr double kArcTolerance = 0.1; // points
 
 class VectorContent {
 public:
-    // Paper units to grid units of the page (points times 8, y upwards); the content begins
-    // with lead.
-    VectorContent(double pointsPerUnit, const char* lead) : k_(pointsPerUnit / kGrid) {
+    // Paper units to grid units of the page (points times 8, y downwards from the top of a sheet
+    // of the height, as cairo places its points on the grid); the content begins with lead.
+    VectorContent(double pointsPerUnit, double height, const char* lead)
+        : k_(pointsPerUnit / kVectorGrid), height_(height) {
         out_ = lead;
-        out_ += "q 0.125 0 0 0.125 0 0 cm 1 J 1 j\n";
+        char top[64];
+        auto [end, ec] = std::to_chars(top, top + sizeof top, std::clamp(height * pointsPerUnit, 0.0, 1e9),
+                                       std::chars_format::fixed, 6);
+        out_ += "q 0.125 0 0 -0.125 0 ";
+        out_.append(top, ec == std::errc() ? end : top);
+        out_ += " cm 1 J 1 j\n";
     }
 
     void add(const SheetItem& item) {
@@ -66,9 +129,12 @@ public:
         if (item.kind == SheetItem::Kind::fill) {
             flush();
             color(item.color, "rg");
+            const Box reach = box_.grown(8);
             for (const auto& ring : item.paths) {
                 if (ring.size() < 2) continue;
-                path(ring);
+                const std::vector<Spot> cutOut = cutRing(spots(ring), reach);
+                if (cutOut.size() < 2) continue;
+                path(cutOut);
                 out_ += "h\n";
             }
             if (drawn_) out_ += "f*\n";
@@ -77,38 +143,34 @@ public:
         }
         const std::size_t points = strokePoints(item);
         if (stroke_ && (!strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
+        // At most as wide as covers the whole clip from anywhere the cut paths reach.
+        const Real diagonal = std::hypot(box_.x1 - box_.x0, box_.y1 - box_.y0);
+        Real width = Real(item.width) * k_;
+        width = width >= 0 ? std::min(width, 2 * diagonal + 16) : 0;
         if (!stroke_) {
             stroke_ = &item;
             color(item.color, "RG");
-            number(std::max(item.width * k_, 0.0));
+            number(double(width));
             out_ += " w\n";
-            if (!item.dashes.empty()) {
-                out_ += '[';
-                for (double v : item.dashes) {
-                    number(v * k_);
-                    out_ += ' ';
-                }
-                out_ += "] ";
-                number(item.dashOffset * k_);
-                out_ += " d\n";
-            }
+            dashesOf(item);
         }
         points_ += points;
+        // What lies farther from the clip than half the width draws nothing in it.
+        reach_ = box_.grown(width / 2 + 8);
         if (!item.arc || samplesAreShorter(*item.arc, item.paths) || !arc(*item.arc))
-            for (const auto& p : item.paths) {
-                path(p);
-                if (p.size() == 1) point(p[0], "l");
-            }
-        for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
-            drawn_ = true;
-            point(item.pairs[i], "m");
-            point(item.pairs[i + 1], "l");
-        }
+            for (const auto& p : item.paths) strokePath(spots(p));
+        for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
+            strokePath({spot(item.pairs[i]), spot(item.pairs[i + 1])});
     }
 
     // Passes what is written on to the stream when it has grown: a sheet's content is never
     // held whole.
-    bool spill() { return out_.size() < (std::size_t(1) << 18) || stream_.put(out_, false); }
+    bool spill() {
+        if (out_.size() < (std::size_t(1) << 18)) return true;
+        const bool ok = stream_.put(out_.data(), out_.size(), false);
+        out_.clear();
+        return ok;
+    }
 
     // The content compressed, ending with tail: every item added, its state within a save level
     // of its own. False when zlib fails.
@@ -118,22 +180,143 @@ public:
         clip_ = nullptr;
         out_ += "Q\n";
         out_ += tail;
-        if (!stream_.put(out_, true)) return false;
+        if (!stream_.put(out_.data(), out_.size(), true)) return false;
+        out_.clear();
         packed.swap(stream_.packed());
         return true;
     }
 
 private:
-    static constexpr double kGrid = 0.125;
+    enum class Dashing { none, written, drawn };
+
+    Spot spot(const Point2d& p) const { return {Real(p.x) * k_, (Real(height_) - Real(p.y)) * k_}; }
+    std::vector<Spot> spots(const std::vector<Point2d>& points) const {
+        std::vector<Spot> r;
+        r.reserve(points.size());
+        for (const Point2d& p : points)
+            if (std::isfinite(p.x) && std::isfinite(p.y)) r.push_back(spot(p));
+        return r;
+    }
+
+    // The dash array of the stroke begun: none (continuous: no array, or one finer than any
+    // device shows), written as the array, or drawn as its dashes (a length past kLongestDash).
+    void dashesOf(const SheetItem& item) {
+        dashing_ = Dashing::none;
+        dashes_.clear();
+        period_ = 0;
+        for (double v : item.dashes) {
+            const Real g = Real(v) * k_;
+            if (!std::isfinite(double(g)) || g < 0) return;
+            dashes_.push_back(g);
+            period_ += g;
+        }
+        if (dashes_.empty() || !(period_ >= 0.01L) || !std::isfinite(double(period_))) return;
+        if (dashes_.size() % 2 == 1) {
+            // An odd array repeats itself with drawn and left-out lengths swapped.
+            dashes_.insert(dashes_.end(), dashes_.begin(), dashes_.end());
+            period_ *= 2;
+        }
+        const Real longest = *std::max_element(dashes_.begin(), dashes_.end());
+        dashing_ = longest > kLongestDash ? Dashing::drawn : Dashing::written;
+        offset_ = std::isfinite(item.dashOffset) ? Real(item.dashOffset) * k_ : 0;
+        phase_ = -1;
+    }
 
     void flush() {
         if (!stroke_) return;
         // A stroke that made no path paints nothing.
         if (drawn_) out_ += "S\n";
         drawn_ = false;
-        if (!stroke_->dashes.empty()) out_ += "[] 0 d\n";
+        if (dashing_ == Dashing::written && phase_ >= 0) out_ += "[] 0 d\n";
+        dashing_ = Dashing::none;
         stroke_ = nullptr;
         points_ = 0;
+    }
+
+    // A path cut to the reach: each run of it within the reach is a path of its own, whose
+    // dashes begin where the whole path's would be there.
+    void strokePath(const std::vector<Spot>& p) {
+        if (p.size() == 1) {
+            if (reach_.holds(p[0])) run({p[0], p[0]}, 0);
+            return;
+        }
+        std::vector<Spot> part;
+        Real along = 0, partAt = 0;
+        for (std::size_t i = 1; i < p.size(); ++i) {
+            const Spot &a = p[i - 1], &b = p[i];
+            const Real length = std::hypot(b.x - a.x, b.y - a.y);
+            Real t0 = 0, t1 = 1;
+            if (cut(reach_, a, b, t0, t1)) {
+                if (!part.empty() && t0 > 0) {
+                    run(part, partAt);
+                    part.clear();
+                }
+                if (part.empty()) {
+                    part.push_back({a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y)});
+                    partAt = along + t0 * length;
+                }
+                part.push_back({a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y)});
+                if (t1 < 1) {
+                    run(part, partAt);
+                    part.clear();
+                }
+            }
+            along += length;
+        }
+        if (!part.empty()) run(part, partAt);
+    }
+
+    // A run of a path that begins at along on it.
+    void run(const std::vector<Spot>& p, Real along) {
+        if (dashing_ == Dashing::drawn) {
+            drawDashes(p, along);
+            return;
+        }
+        if (dashing_ == Dashing::written) {
+            Real phase = std::fmod(offset_ + along, period_);
+            if (phase < 0) phase += period_;
+            if (phase != phase_) {
+                if (drawn_) out_ += "S\n";
+                drawn_ = false;
+                out_ += '[';
+                for (Real v : dashes_) {
+                    number(double(v));
+                    out_ += ' ';
+                }
+                out_ += "] ";
+                number(double(phase));
+                out_ += " d\n";
+                phase_ = phase;
+            }
+        }
+        path(p);
+    }
+
+    // The drawn lengths of the dash array along a run, each a path of its own.
+    void drawDashes(const std::vector<Spot>& p, Real along) {
+        Real phase = std::fmod(offset_ + along, period_);
+        if (phase < 0) phase += period_;
+        std::size_t i = 0;
+        while (phase >= dashes_[i]) {
+            phase -= dashes_[i];
+            i = (i + 1) % dashes_.size();
+        }
+        Real left = dashes_[i] - phase; // of the length i
+        if (i % 2 == 0) point(p[0], "m");
+        for (std::size_t s = 1; s < p.size(); ++s) {
+            const Spot &a = p[s - 1], &b = p[s];
+            const Real length = std::hypot(b.x - a.x, b.y - a.y);
+            Real at = 0;
+            while (length - at >= left) {
+                at += left;
+                const Spot q = length > 0 ? Spot{a.x + (b.x - a.x) * at / length, a.y + (b.y - a.y) * at / length} : a;
+                point(q, i % 2 == 0 ? "l" : "m");
+                i = (i + 1) % dashes_.size();
+                left = dashes_[i];
+            }
+            left -= length - at;
+            if (i % 2 == 0) point(b, "l");
+        }
     }
 
     void clipTo(const SheetItem& item) {
@@ -141,15 +324,21 @@ private:
         if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) return;
         flush();
         out_ += clip_ ? "Q q\n" : "q\n";
-        auto box = [&](double grow) {
-            const double x0 = std::nearbyint(c.x0 * k_) - grow, y0 = std::nearbyint(c.y0 * k_) - grow;
-            number(x0);
+        auto grid = [&](Real v) {
+            const Real g = std::nearbyint(v * k_);
+            return std::isfinite(double(g)) ? std::clamp(g, -kReach, kReach) : g > 0 ? kReach : -kReach;
+        };
+        box_ = {grid(c.x0), grid(Real(height_) - c.y1), grid(c.x1), grid(Real(height_) - c.y0)};
+        box_.x1 = std::max(box_.x1, box_.x0);
+        box_.y1 = std::max(box_.y1, box_.y0);
+        auto box = [&](Real grow) {
+            number(double(box_.x0 - grow));
             out_ += ' ';
-            number(y0);
+            number(double(box_.y0 - grow));
             out_ += ' ';
-            number(std::nearbyint(c.x1 * k_) + grow - x0);
+            number(double(box_.x1 - box_.x0 + 2 * grow));
             out_ += ' ';
-            number(std::nearbyint(c.y1 * k_) + grow - y0);
+            number(double(box_.y1 - box_.y0 + 2 * grow));
             out_ += " re\n";
         };
         box(0);
@@ -161,7 +350,9 @@ private:
                 bool any = layer.inverted;
                 for (const auto& ring : layer.rings) {
                     if (ring.size() < 3) continue;
-                    path(ring);
+                    const std::vector<Spot> cutOut = cutRing(spots(ring), box_.grown(4));
+                    if (cutOut.size() < 3) continue;
+                    path(cutOut);
                     out_ += "h\n";
                     any = true;
                 }
@@ -185,95 +376,99 @@ private:
     }
 
     // A number as PDF writes it: digits and a point, never an exponent; four decimals at most.
+    // Every number given lies within 2^30 (the paths are cut, the lengths bounded); one that
+    // does not would be bounded here.
     void number(double v) {
         char buf[64];
+        v = std::clamp(v, -double(1 << 30), double(1 << 30));
         const double whole = std::nearbyint(v);
-        if (whole == v && std::fabs(v) < 9e15) {
+        if (whole == v) {
             out_.append(buf, std::to_chars(buf, buf + sizeof buf, std::int64_t(whole)).ptr);
             return;
         }
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
-        if (ec != std::errc()) {
-            out_ += '0';
-            return;
-        }
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
-        out_.append(buf, end);
+        if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+            out_ += '0'; // a negative number rounded to none
+        else
+            out_.append(buf, end);
     }
 
-    void point(const Point2d& p, const char* op) {
-        number(std::nearbyint(p.x * k_));
+    void point(const Spot& p, const char* op) {
+        drawn_ = true;
+        number(double(std::nearbyint(p.x)));
         out_ += ' ';
-        number(std::nearbyint(p.y * k_));
+        number(double(std::nearbyint(p.y)));
         out_ += ' ';
         out_ += op;
         out_ += '\n';
     }
 
-    void path(const std::vector<Point2d>& p) {
+    void path(const std::vector<Spot>& p) {
         if (p.empty()) return;
-        drawn_ = true;
         point(p[0], "m");
         for (std::size_t i = 1; i < p.size(); ++i) point(p[i], "l");
     }
 
-    // An elliptical arc as curves of at most a quarter turn each, as cairo draws it; false for
-    // one that goes to the file as its samples (see arcAsCurves).
+    // An elliptical arc as curves, in as many pieces as cairo makes of it (each half turn at
+    // most, split by cairo's tolerance); false for one that goes to the file as its samples
+    // (see arcAsCurves, and one reaching past the clip box's bound or turning more than once).
     bool arc(const SheetArc& a) {
-        if (!arcAsCurves(a, k_ * kGrid)) return false;
-        auto at = [&](double x, double y) { return a.center + a.u * x + a.v * y; };
-        const int pieces = std::max(1, int(std::ceil(std::fabs(a.sweep) / (kPi / 2) - 1e-9)));
-        const double step = a.sweep / pieces, handle = 4.0 / 3.0 * std::tan(step / 4);
-        double t = a.start;
-        drawn_ = true;
-        point(at(std::cos(t), std::sin(t)), "m");
-        for (int i = 0; i < pieces; ++i, t += step) {
-            const double c0 = std::cos(t), s0 = std::sin(t), c1 = std::cos(t + step), s1 = std::sin(t + step);
-            for (const Point2d& q : {at(c0 - handle * s0, s0 + handle * c0), at(c1 + handle * s1, s1 - handle * c1),
-                                     at(c1, s1)}) {
-                number(std::nearbyint(q.x * k_));
-                out_ += ' ';
-                number(std::nearbyint(q.y * k_));
-                out_ += ' ';
+        if (!arcAsCurves(a, k_ * kVectorGrid) || std::fabs(a.sweep) > 2 * kPi) return false;
+        const Spot c = spot(a.center);
+        const Real ux = Real(a.u.x) * k_, uy = -Real(a.u.y) * k_, vx = Real(a.v.x) * k_, vy = -Real(a.v.y) * k_;
+        const Real extent = std::hypot(ux, uy) + std::hypot(vx, vy);
+        if (!(std::fabs(c.x) + extent <= kReach && std::fabs(c.y) + extent <= kReach)) return false;
+        // The longer axis of the ellipse, in points.
+        const Real i = ux * ux + uy * uy, j = vx * vx + vy * vy;
+        const Real major = std::sqrt((i + j) / 2 + std::hypot((i - j) / 2, ux * vx + uy * vy)) * kVectorGrid;
+        const double angle = largestPieceAngle(kArcTolerance / double(major));
+        const int halves = std::fabs(a.sweep) > kPi ? 2 : 1;
+        const double half = a.sweep / halves;
+        const int pieces = std::max(1, int(std::ceil(std::fabs(half) / angle)));
+        auto at = [&](double x, double y) { return Spot{c.x + ux * x + vx * y, c.y + uy * x + vy * y}; };
+        if (dashing_ == Dashing::drawn) return false;
+        run({at(std::cos(a.start), std::sin(a.start))}, 0);
+        for (int h = 0; h < halves; ++h) {
+            const double from = a.start + h * half, step = half / pieces;
+            const double handle = 4.0 / 3.0 * std::tan(step / 4);
+            for (int k = 0; k < pieces; ++k) {
+                const double t0 = from + k * step, t1 = k + 1 == pieces ? from + half : t0 + step;
+                const double c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
+                for (const Spot& q : {at(c0 - handle * s0, s0 + handle * c0), at(c1 + handle * s1, s1 - handle * c1),
+                                      at(c1, s1)}) {
+                    number(double(std::nearbyint(q.x)));
+                    out_ += ' ';
+                    number(double(std::nearbyint(q.y)));
+                    out_ += ' ';
+                }
+                out_ += "c\n";
             }
-            out_ += "c\n";
         }
         return true;
     }
 
-    double k_;
+    Real k_;
+    double height_;
     std::string out_;
-    PackedStream stream_;
+    FastDeflate stream_;
     const ClipBox* clip_ = nullptr;
     const ClipRegion* region_ = nullptr;
+    Box box_, reach_;                     // the clip box in grid units, and what a stroke's paths are cut to
     const SheetItem* stroke_ = nullptr;
     std::size_t points_ = 0;
     bool drawn_ = false; // a path was begun since the last painting
+    Dashing dashing_ = Dashing::none;
+    std::vector<Real> dashes_;
+    Real period_ = 0, offset_ = 0, phase_ = -1; // the array's length, the stroke's offset, the phase in force
 };
-
-// The number that follows key (blanks between) in text[from, to): where the key starts, the
-// number, and where the number ends. False when there is none.
-struct Found {
-    std::size_t at = 0, value = 0, end = 0;
-};
-bool numberAfter(const std::string& text, std::size_t from, std::size_t to, const std::string& key, Found& found) {
-    const std::size_t at = text.find(key, from);
-    if (at == std::string::npos || at >= to) return false;
-    std::size_t p = at + key.size();
-    while (p < to && text[p] == ' ') ++p;
-    auto [end, ec] = std::from_chars(text.data() + p, text.data() + to, found.value);
-    if (ec != std::errc() || end == text.data() + p) return false;
-    found.at = at;
-    found.end = std::size_t(end - text.data());
-    return true;
-}
 
 // The items [from, to) of the sheet as a compressed content stream that begins with lead and
 // ends with tail; false when zlib fails.
 bool packedContent(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, const char* lead,
                    const char* tail, std::string& packed) {
-    VectorContent content(pointsPerUnit, lead);
+    VectorContent content(pointsPerUnit, sheet.height, lead);
     for (std::size_t i = from; i < to; ++i) {
         content.add(sheet.items[i]);
         if (!content.spill()) return false;
@@ -281,74 +476,19 @@ bool packedContent(const Sheet& sheet, std::size_t from, std::size_t to, double 
     return content.finish(tail, packed);
 }
 
-std::string streamObject(std::size_t number, const std::string& packed) {
-    return std::to_string(number) + " 0 obj\n<< /Length " + std::to_string(packed.size()) +
-           " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream\nendobj\n";
-}
-
 } // namespace
 
-bool addOwnStreams(std::string& pdf, const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit) {
+bool ownStreams(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, PageStreams& streams) {
+    streams = PageStreams{};
+    to = std::min(to, sheet.items.size());
     const bool hasBefore = from > 0, hasAfter = to < sheet.items.size();
-    if (!hasBefore && !hasAfter) return true;
-    // The one page: "N 0 obj\n<< /Type /Page ... /Contents M 0 R ... >>\nendobj\n".
-    std::size_t type = pdf.find("/Type /Page\n");
-    if (type == std::string::npos) type = pdf.find("/Type /Page ");
-    if (type == std::string::npos || pdf.find("/Type /Page\n", type + 1) != std::string::npos ||
-        pdf.find("/Type /Page ", type + 1) != std::string::npos)
+    // cairo's stream leaves its own matrix in force (y downwards): with a stream after it, a
+    // save level holds cairo's stream, restored as the stream after it begins.
+    if (hasAfter && !packedContent(sheet, to, sheet.items.size(), pointsPerUnit, "Q\n", "", streams.after))
         return false;
-    const std::size_t header = pdf.rfind(" 0 obj\n", type);
-    const std::size_t end = pdf.find("endobj\n", type);
-    if (header == std::string::npos || end == std::string::npos) return false;
-    const std::size_t line = pdf.rfind('\n', header) + 1; // 0 when there is no line before
-    Found page, contents, size, previous;
-    if (!numberAfter(pdf, line, header, "", page) || page.end != header ||
-        !numberAfter(pdf, type, end, "/Contents", contents) || pdf.compare(contents.end, 4, " 0 R") != 0)
+    if ((hasBefore || hasAfter) &&
+        !packedContent(sheet, 0, from, pointsPerUnit, "", hasAfter ? "q\n" : "", streams.before))
         return false;
-    // The trailer, and where the cross-reference table is.
-    const std::size_t trailer = pdf.rfind("trailer\n"), startxref = pdf.rfind("startxref\n");
-    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer || trailer < end ||
-        !numberAfter(pdf, trailer, startxref, "/Size", size) ||
-        !numberAfter(pdf, startxref, pdf.size(), "startxref\n", previous))
-        return false;
-    const std::size_t open = pdf.find("<<", trailer), close = pdf.rfind(">>", startxref);
-    if (open == std::string::npos || close == std::string::npos || close < open || open > size.at) return false;
-
-    // The streams. cairo's stream leaves its own matrix in force (y downwards): with a stream
-    // after it, a save level holds cairo's stream, restored as the stream after it begins.
-    std::string packedBefore, packedAfter;
-    if (hasAfter && !packedContent(sheet, to, sheet.items.size(), pointsPerUnit, "Q\n", "", packedAfter))
-        return false;
-    if (!packedContent(sheet, 0, from, pointsPerUnit, "", hasAfter ? "q\n" : "", packedBefore)) return false;
-    // An update at the end of the file: the page anew, its contents between the new streams, the
-    // streams, and a cross-reference section of its own.
-    const std::size_t first = size.value, last = first + 1;
-    const std::size_t added = hasAfter ? 2 : 1;
-    std::string list = "/Contents [ " + std::to_string(first) + " 0 R " + std::to_string(contents.value) + " 0 R ";
-    if (hasAfter) list += std::to_string(last) + " 0 R ";
-    list += "]";
-    std::string pageObject = pdf.substr(line, end + 7 - line);
-    pageObject.replace(contents.at - line, contents.end + 4 - contents.at, list);
-    std::string trailerDict = pdf.substr(open, size.at - open) + "/Size " + std::to_string(first + added) +
-                              pdf.substr(size.end, close + 2 - size.end);
-    trailerDict.insert(2, " /Prev " + std::to_string(previous.value));
-
-    if (pdf.back() != '\n') pdf += '\n';
-    char entry[32];
-    auto offset = [&] {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
-        return std::string(entry);
-    };
-    std::string xref = "xref\n" + std::to_string(page.value) + " 1\n" + offset();
-    pdf += pageObject;
-    xref += std::to_string(first) + " " + std::to_string(added) + "\n" + offset();
-    pdf += streamObject(first, packedBefore);
-    if (hasAfter) {
-        xref += offset();
-        pdf += streamObject(last, packedAfter);
-    }
-    const std::size_t table = pdf.size();
-    pdf += xref + "trailer\n" + trailerDict + "\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
     return true;
 }
 

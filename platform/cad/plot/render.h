@@ -132,11 +132,17 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 // preview): each output is drawn once.
 std::uint64_t sheetsDrawn();
 
+// Content streams of the writer's own (compressed), drawn on a page before and after cairo's.
+struct PageStreams {
+    std::string before, after;
+};
+
 // The pass over every PDF a sheet is written to (see pdf_pass.cpp): it takes cairo's file and
-// gives it rewritten, with compress its plain streams compressed; false when the file is not
-// laid out as it expects, and cairo's file is then written as it is. Tests put a pass of their
-// own in place (null: the writer's own) and get the one in force before.
-using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress);
+// gives it rewritten, with compress its plain streams compressed, and the streams on its page;
+// false when the file is not laid out as it expects, and cairo's file of the whole sheet is then
+// written as it is. Tests put a pass of their own in place (null: the writer's own) and get the
+// one in force before.
+using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress, const PageStreams& streams);
 PdfPass setPdfPass(PdfPass pass);
 
 // The sheet as a PNG whose longer side has maxSide pixels, on a background colour.

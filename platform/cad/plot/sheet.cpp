@@ -1,6 +1,7 @@
 // Laying out a plotted sheet: plot area, scale, placement, rotation, clipping, and the
 // drawing's primitives with their plotted colours and lineweights.
 #include "render.h"
+#include "writers_internal.h"
 
 #include "../live/live.h"
 #include "../src/internal.h"
@@ -908,7 +909,6 @@ private:
     // line as a pair of points, so that a sheet of millions of lines stays small. What is drawn,
     // and in which order, stays the same. An item takes up to kJoinedPoints points, so that the
     // outputs never build one path of a whole drawing.
-    static constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
     static bool plainStroke(const SheetItem& i) {
         return i.kind == SheetItem::Kind::stroke && !i.arc && i.dashes.empty();
     }

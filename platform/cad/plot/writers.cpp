@@ -51,10 +51,6 @@ namespace {
 // How many times sheets were drawn (see sheetsDrawn).
 std::atomic<std::uint64_t> drawings{0};
 
-// The grid of the vector files, in points: an eighth of a point (576 dpi), as fine as the
-// devices' 600 dpi, and a binary fraction that the library keeps exactly.
-constexpr double kVectorGrid = 0.125;
-
 // Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
 // matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite,
 // and for one whose axes reach far beyond any paper (cairo would divide it by that size): its
@@ -356,11 +352,11 @@ std::size_t pointsToCompressFast(const Sheet& sheet) {
     return points >= kManyPoints ? points : 0;
 }
 
-// True when the PDFs cairo makes here take page streams of the writer's own (addOwnStreams):
+// True when the PDFs cairo makes here take page streams of the writer's own (see rewritePdf):
 // tried once, on a page of nothing with a line before and after it.
 bool pagesTakeOwnStreams() {
     static const bool taken = [] {
-        std::string pdf;
+        std::string pdf, rewritten;
         cairo_surface_t* surface = pdfSurface(pdf, 100, 100, false);
         cairo_t* cr = cairo_create(surface);
         cairo_show_page(cr);
@@ -370,7 +366,9 @@ bool pagesTakeOwnStreams() {
         line.clip = {0, 0, 10, 10};
         lines.items.push_back(line);
         lines.items.push_back(line);
-        return finish(surface, cr) == Status::ok && addOwnStreams(pdf, lines, 1, 1, kPointsPerMm);
+        PageStreams streams;
+        return finish(surface, cr) == Status::ok && ownStreams(lines, 1, 1, kPointsPerMm, streams) &&
+               rewritePdf(pdf, rewritten, false, streams);
     }();
     return taken;
 }
@@ -391,7 +389,9 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
                 to = i + 1;
             }
     }
-    const bool own = from > 0 || to < sheet.items.size();
+    PageStreams streams;
+    bool own = (from > 0 || to < sheet.items.size()) && ownStreams(sheet, from, to, kPointsPerMm, streams);
+    if (!own) from = 0, to = sheet.items.size();
     // Room for the plain file of what cairo draws at once (a point takes some 16 bytes), up to
     // 512 MiB: pages it does not fill are never touched, and the string is not copied as it grows.
     std::size_t drawn = 0;
@@ -400,12 +400,14 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
     Status result = drawVector(sheet, pdf, eps, fast, bytes, from, to);
     if (result != Status::ok || !pdf) return result;
     std::string rewritten;
-    if (pdfPassSlot()(bytes, rewritten, fast)) bytes.swap(rewritten);
-    if (own && !addOwnStreams(bytes, sheet, from, to, kPointsPerMm)) {
-        // Not taken after all (the check above says it is): cairo draws the whole sheet.
+    if (pdfPassSlot()(bytes, rewritten, fast, streams)) {
+        bytes.swap(rewritten);
+    } else if (own) {
+        // The streams could not be put on the page after all (the check above says they can):
+        // cairo draws the whole sheet.
         bytes.clear();
         result = drawVector(sheet, pdf, eps, fast, bytes);
-        if (result == Status::ok && pdfPassSlot()(bytes, rewritten, fast)) bytes.swap(rewritten);
+        if (result == Status::ok && pdfPassSlot()(bytes, rewritten, fast, PageStreams{})) bytes.swap(rewritten);
     }
     return result;
 }

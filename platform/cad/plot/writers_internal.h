@@ -9,6 +9,7 @@
 #include "cad/command_line.h"
 
 #include <cairo.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -178,8 +179,29 @@ constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
 
 // ---- the PDF pass (pdf_pass.cpp) ----
 
-// Appends data compressed at zlib's fastest level to out; false when zlib fails.
-bool deflateFast(const char* data, std::size_t size, std::string& out);
+// The grid of the vector files, in points: an eighth of a point (576 dpi), as fine as the
+// devices' 600 dpi, and a binary fraction that the library keeps exactly.
+constexpr double kVectorGrid = 0.125;
+
+// zlib's stream at its fastest level, compressed as it is given.
+class FastDeflate {
+public:
+    FastDeflate();
+    ~FastDeflate();
+    FastDeflate(const FastDeflate&) = delete;
+    FastDeflate& operator=(const FastDeflate&) = delete;
+    // data[0, size) goes in; with finish, the stream ends. False when zlib fails.
+    bool put(const char* data, std::size_t size, bool finish);
+    std::string& packed() { return packed_; }
+
+private:
+    z_stream z_{};
+    bool ok_ = false;
+    std::string packed_;
+};
+
+// The writer's own pass (see setPdfPass).
+bool rewritePdf(const std::string& in, std::string& out, bool compress, const PageStreams& streams);
 
 // The pass in force (see setPdfPass).
 PdfPass& pdfPassSlot();
@@ -191,13 +213,13 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 
 // ---- the writer's own page streams (pdf_vectors.cpp) ----
 
-// Adds the sheet's items before from and from to on (strokes and fills) to a one-page PDF of
-// cairo's that holds the items between, as the page's content before and after cairo's own:
-// points at pointsPerUnit a paper unit, on the grid of an eighth of a point. The file gains an
-// update at its end (the page object anew, the streams, compressed as they are written, and a
-// cross-reference section for them). False, with the file as it was, when the file is not laid
-// out as cairo lays it out.
-bool addOwnStreams(std::string& pdf, const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit);
+// The sheet's items before from (streams.before) and from to on (streams.after), strokes and
+// fills, as content streams for a page of cairo's that holds the items between: points at
+// pointsPerUnit a paper unit, on the grid of kVectorGrid. Every number lies within what every
+// reader takes (whole numbers within 2^31), whatever the items hold. With items after, the
+// stream before ends with a save of the graphics state that the stream after restores, so that
+// cairo's content between keeps its matrix to itself. False when zlib fails.
+bool ownStreams(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, PageStreams& streams);
 
 // ---- the text formats (hpgl_dwf.cpp) ----
 
