@@ -2,6 +2,7 @@
 // sound file where its table puts them, and damaged files refused with the reason, in time
 // that follows the file whatever its table claims.
 #include "cad/pdf_file.h"
+#include "support/classic_pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,9 @@
 
 namespace {
 
-// A file of the objects (numbered from 1) and a table of their offsets; a stream's length is
-// the object after it.
-std::string fileOf(const std::vector<std::string>& objects, const std::string& trailerExtra = "") {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t table = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        const std::string digits = std::to_string(offset);
-        pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerExtra +
-           " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-    return pdf;
-}
+using testsupport::classicPdf;
 
+// A stream's length is the object after it.
 const std::vector<std::string> kObjects = {
     "<< /Type /Catalog /Pages 2 0 R >>",
     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -39,7 +23,7 @@ const std::vector<std::string> kObjects = {
 };
 
 TEST(PdfFile, ASoundFileIsReadObjectByObject) {
-    const std::string pdf = fileOf(kObjects);
+    const std::string pdf = classicPdf(kObjects);
     cad::pdf::File file;
     std::string why;
     ASSERT_EQ(cad::pdf::read(pdf, file, why), cad::pdf::Refusal::none) << why;
@@ -59,7 +43,7 @@ TEST(PdfFile, ASoundFileIsReadObjectByObject) {
 }
 
 TEST(PdfFile, DamagedFilesAreRefusedWithTheReason) {
-    const std::string sound = fileOf(kObjects);
+    const std::string sound = classicPdf(kObjects);
     // Bytes replaced by as many others, so that the table stays in step.
     auto replaced = [&](const std::string& from, const std::string& to) {
         std::string s = sound;
@@ -77,8 +61,8 @@ TEST(PdfFile, DamagedFilesAreRefusedWithTheReason) {
         const char* reason;
     } cases[] = {
         {"no startxref", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n", cad::pdf::Refusal::noTable, "no cross-reference"},
-        {"update chain", fileOf(kObjects, " /Prev 9"), cad::pdf::Refusal::other, "update chain"},
-        {"cross-reference stream beside", fileOf(kObjects, " /XRefStm 9"), cad::pdf::Refusal::other, "stream beside"},
+        {"update chain", classicPdf(kObjects, " /Prev 9"), cad::pdf::Refusal::other, "update chain"},
+        {"cross-reference stream beside", classicPdf(kObjects, " /XRefStm 9"), cad::pdf::Refusal::other, "stream beside"},
         {"no size", replaced("/Size 6", "/Sise 6"), cad::pdf::Refusal::other, "no size"},
         {"length object missing", replaced("/Length 5 0 R", "/Length 7 0 R"), cad::pdf::Refusal::other,
          "length of a stream of it is missing"},

@@ -7,6 +7,7 @@
 #include "rodozazad/plot_pdf_rotate.h"
 
 #include "cad/command_line.h"
+#include "support/classic_pdf.h"
 #include "cad/plot/render.h"
 #include "os/codepage.h"
 
@@ -15,6 +16,7 @@
 namespace {
 
 using plotrun::PlotRunTest;
+using testsupport::classicPdf;
 
 class PdfRotate : public PlotRunTest {
 protected:
@@ -25,26 +27,6 @@ protected:
         return bytes;
     }
 
-    // A one-page PDF whose objects are given in file order (numbered from 1,
-    // the catalogue first), with a classic cross-reference table.
-    static std::string classicPdf(const std::vector<std::string>& objects,
-                                  const std::string& trailerExtra = "") {
-        std::string pdf = "%PDF-1.4\n";
-        std::vector<std::size_t> offsets;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            offsets.push_back(pdf.size());
-            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const std::size_t table = pdf.size();
-        pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (std::size_t offset : offsets) {
-            const std::string digits = std::to_string(offset);
-            pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-        }
-        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerExtra +
-               " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-        return pdf;
-    }
     static std::string page(const std::string& contents) {
         return classicPdf(
             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
