@@ -3159,9 +3159,9 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
     expectPdfReadsBackWhole(pdf, count);
 }
 
-// A pass that fails leaves cairo's streams as cairo wrote them, plain (the lines before the text
-// are the writer's own stream, compressed as it is written): the sheet is drawn once, and the
-// file reads back whole all the same.
+// A pass that fails leaves cairo's streams as cairo wrote them, plain (the page's content, the
+// writer's own among cairo's texts, is compressed as it is written): the sheet is drawn once, and
+// the file reads back whole all the same.
 TEST(PlotWriters, APdfWhosePassFailsIsWrittenAsDrawnOnce) {
     struct Refuse {
         plot::PdfPass before = plot::setPdfPass([](const std::string&, std::string&, bool) { return false; });
@@ -3178,9 +3178,11 @@ TEST(PlotWriters, APdfWhosePassFailsIsWrittenAsDrawnOnce) {
     expectPdfReadsBackWhole(pdf, count);
 }
 
-// The strokes and fills of a large PDF before its first text and after its last are written by
-// the writer's own streams, cairo drawing what lies between: the page looks as when cairo draws
-// every item (the same sheet between two texts of a blank), in every kind of stroke and clip.
+// The strokes and fills of a large PDF are written by the writer's own content among the texts
+// cairo draws: the page looks as when cairo draws every item (the same sheet made small), in
+// every kind of stroke and clip, with texts before, between and after them, a text under a clip
+// region beside one under its box, and a fill after a text covering it. No text, whatever its
+// characters, makes cairo draw the sheet after all.
 TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     const plot::ClipBox page{0, 0, 200, 140}, inner{10, 10, 190, 130};
     auto stroke = [&](Rgb color, double width, std::vector<std::vector<Point2d>> paths) {
@@ -3192,26 +3194,27 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
         item.clip = inner;
         return item;
     };
-    auto text = [&](const wchar_t* words, Point2d at) {
+    auto text = [&](const wchar_t* words, Point2d at, double size = 8) {
         plot::SheetItem item;
         item.kind = plot::SheetItem::Kind::text;
         item.text = words;
         item.pos = at;
-        item.dir = Vector2d(8, 0);
-        item.up = Vector2d(0, 8);
+        item.dir = Vector2d(size, 0);
+        item.up = Vector2d(0, size);
         item.clip = page;
         return item;
     };
-    std::vector<plot::SheetItem> before, after;
+    std::vector<plot::SheetItem> items;
     const Rgb red{220, 0, 0}, blue{0, 0, 230}, green{0, 160, 0};
+    items.push_back(text(L"a 0 0 1 1 re f", {110, 5}));
     // Joined continuous strokes of two widths, and a dashed one.
-    before.push_back(stroke(red, 0.5, {{{15, 15}, {60, 40}, {90, 15}}}));
-    before.push_back(stroke(red, 0.5, {{{15, 50}, {90, 50}}}));
-    before.push_back(stroke(red, 2.0, {{{15, 60}, {90, 60}}}));
+    items.push_back(stroke(red, 0.5, {{{15, 15}, {60, 40}, {90, 15}}}));
+    items.push_back(stroke(red, 0.5, {{{15, 50}, {90, 50}}}));
+    items.push_back(stroke(red, 2.0, {{{15, 60}, {90, 60}}}));
     plot::SheetItem dashed = stroke(blue, 0.7, {{{15, 70}, {180, 70}}});
     dashed.dashes = {6, 3, 1.5, 3};
     dashed.dashOffset = 2;
-    before.push_back(dashed);
+    items.push_back(dashed);
     // An arc of a turned ellipse drawn as curves, with the samples it stands for.
     plot::SheetItem arc = stroke(green, 0.6, {{}});
     arc.arc = plot::SheetArc{{140, 40}, {30, 10}, {-5, 15}, 0.3, 4.5};
@@ -3219,59 +3222,69 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
         const double t = 0.3 + 4.5 * i / 64;
         arc.paths[0].push_back(arc.arc->center + arc.arc->u * std::cos(t) + arc.arc->v * std::sin(t));
     }
-    before.push_back(arc);
-    // Pieces: a hatch's lines, and enough of them for the fast path (in a corner).
+    items.push_back(arc);
+    items.push_back(text(L"between", {100, 5}));
+    // Pieces: a hatch's lines, drawn over and over in the large sheet (in a corner).
     plot::SheetItem pieces = stroke(blue, 0.25, {});
-    for (int i = 0; i < 140000; ++i) {
-        pieces.pairs.push_back(Point2d(12 + (i % 40) * 0.1, 120));
-        pieces.pairs.push_back(Point2d(12 + (i % 40) * 0.1, 126));
-    }
-    before.push_back(pieces);
+    const std::size_t piecesAt = items.size();
+    items.push_back(pieces);
     // A ring with a hole, and strokes clipped by a region and by an inverted one.
     plot::SheetItem fill;
     fill.kind = plot::SheetItem::Kind::fill;
     fill.color = green;
     fill.clip = inner;
     fill.paths = {{{100, 80}, {150, 80}, {150, 125}, {100, 125}}, {{115, 95}, {135, 95}, {135, 110}, {115, 110}}};
-    before.push_back(fill);
+    items.push_back(fill);
     auto region = std::make_shared<plot::ClipRegion>();
     region->layers.push_back({{{{20, 80}, {80, 80}, {50, 125}}}, false});
     plot::SheetItem clipped = stroke(blue, 1.5, {});
     for (int i = 0; i < 12; ++i) clipped.paths.push_back({{15.0, 82.0 + i * 4}, {90.0, 82.0 + i * 4}});
     clipped.region = region;
-    before.push_back(clipped);
+    items.push_back(clipped);
     auto inverted = std::make_shared<plot::ClipRegion>();
     inverted->layers.push_back({{{{160, 85}, {185, 85}, {185, 125}, {160, 125}}}, true});
     plot::SheetItem outside = stroke(red, 1.0, {{{155, 100}, {189, 110}}, {{155, 120}, {189, 90}}});
     outside.region = inverted;
-    before.push_back(outside);
-    // After the text: a fill over it and a line.
+    items.push_back(outside);
+    // Texts under the region (cut by it), under its box alone, under the inverted region.
+    plot::SheetItem cut = text(L"WWW", {12, 84}, 20);
+    cut.clip = inner;
+    cut.region = region;
+    items.push_back(cut);
+    items.push_back(text(L"Sheet 图纸", {25, 22}));
+    plot::SheetItem hidden = text(L"M", {163, 100}, 15);
+    hidden.region = inverted;
+    items.push_back(hidden);
+    // After the texts: a fill over one and a line.
     plot::SheetItem cover = fill;
     cover.color = red;
     cover.paths = {{{30, 20}, {45, 20}, {45, 35}, {30, 35}}};
-    after.push_back(cover);
-    after.push_back(stroke(green, 1.0, {{{20, 135}, {180, 12}}}));
+    items.push_back(cover);
+    items.push_back(stroke(green, 1.0, {{{20, 135}, {180, 12}}}));
+    items.push_back(text(L"last", {150, 5}));
 
-    auto sheetOf = [&](bool blanksAround) {
+    auto sheetOf = [&](bool large) {
         plot::Sheet sheet;
         sheet.width = 200;
         sheet.height = 140;
-        if (blanksAround) sheet.items.push_back(text(L" ", {5, 5}));
-        for (const auto& item : before) sheet.items.push_back(item);
-        sheet.items.push_back(text(L"Sheet 图纸", {25, 22}));
-        for (const auto& item : after) sheet.items.push_back(item);
-        if (blanksAround) sheet.items.push_back(text(L" ", {5, 5}));
+        for (const auto& item : items) sheet.items.push_back(item);
+        for (int i = 0; i < (large ? 140000 : 40); ++i) {
+            sheet.items[piecesAt].pairs.push_back(Point2d(12 + (i % 40) * 0.1, 120));
+            sheet.items[piecesAt].pairs.push_back(Point2d(12 + (i % 40) * 0.1, 126));
+        }
         return sheet;
     };
     char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::vector<std::unique_ptr<plottest::Picture>> pictures;
-    for (bool blanksAround : {false, true}) {
+    for (bool large : {true, false}) {
         std::string pdf;
-        ASSERT_EQ(plot::writeSheet(sheetOf(blanksAround), DeviceKind::pdf, pdf), Status::ok);
-        // The writer's own streams come as an update of cairo's file.
-        EXPECT_EQ(pdf.find("/Prev") != std::string::npos, !blanksAround);
-        const std::string base = std::string(folder) + (blanksAround ? "/cairo" : "/own");
+        const std::uint64_t before = plot::sheetsDrawn();
+        ASSERT_EQ(plot::writeSheet(sheetOf(large), DeviceKind::pdf, pdf), Status::ok);
+        EXPECT_EQ(plot::sheetsDrawn() - before, 1u);
+        // One page content, in the file's one cross-reference section.
+        EXPECT_EQ(pdf.find("/Prev"), std::string::npos);
+        const std::string base = std::string(folder) + (large ? "/own" : "/cairo");
         std::ofstream(base + ".pdf", std::ios::binary) << pdf;
         int status = -1;
         std::string check = runCommand("qpdf --check '" + base + ".pdf' 2>&1", &status);

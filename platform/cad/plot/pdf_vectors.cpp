@@ -1,16 +1,17 @@
-// The strokes and fills of a large sheet written as PDF page operators by the writer itself, and
-// added to the page cairo made of the rest. cairo takes about a microsecond for each point it
-// writes (it records the page, goes over it again and prints every number in full precision);
-// these streams write a point as two integers on the grid of the vector files. The items
-// before the sheet's first text or picture and those after its last are written so, in streams
-// that come before and after cairo's own on the page: what is drawn, and in what order, stays
-// the same.
+// The strokes and fills of a large sheet written as PDF page operators by the writer itself,
+// within the page cairo made of its texts. cairo takes about a microsecond for each point it
+// writes (it records the page, goes over it again and prints every number in full precision),
+// and more for each operation as they grow (it gathers the extent of each into a region); these
+// streams write a point as two integers on the grid of the vector files. cairo draws only the
+// texts, and a mark where the writer's items come between them: the marks are then replaced by
+// those items, so that what is drawn, and in what order, stays the same.
 #include "writers_internal.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -54,11 +55,16 @@ private:
 
 class VectorContent {
 public:
-    // Paper units to grid units of the page (points times 8, y upwards); the content begins
-    // with lead.
-    VectorContent(double pointsPerUnit, const char* lead) : k_(pointsPerUnit / kGrid) {
-        out_ = lead;
-        out_ += "q 0.125 0 0 0.125 0 0 cm 1 J 1 j\n";
+    // Paper units to grid units of the page (points times 8, y upwards), drawn within cairo's
+    // page content, whose matrix turns y downwards on a page pageHeight points high.
+    VectorContent(double pointsPerUnit, double pageHeight)
+        : k_(pointsPerUnit / kGrid), height_(std::nearbyint(pageHeight * 1e4) / 1e4) {}
+
+    // The writer's content begins here (a save level of its own, which finish ends).
+    void open() {
+        out_ += "\nq 0.125 0 0 -0.125 0 ";
+        number(height_);
+        out_ += " cm 1 J 1 j\n";
     }
 
     void add(const SheetItem& item) {
@@ -109,6 +115,22 @@ public:
     // Passes what is written on to the stream when it has grown: a sheet's content is never
     // held whole.
     bool spill() { return out_.size() < (std::size_t(1) << 18) || stream_.put(out_, false); }
+
+    // cairo's content goes on as it is.
+    void copy(const char* text, std::size_t size) { out_.append(text, size); }
+
+    // cairo draws texts next, under the clip of the first: the clip in force, what is joined
+    // stroked, and cairo's matrix (y downwards, in points) within a save level of its own, which
+    // resume ends. cairo sets no state there that outlasts it: what it keeps of its own is its
+    // marks' colour, in force at each mark (see interleaveOwnStreams).
+    void pauseFor(const SheetItem& text) {
+        clipTo(text);
+        flush();
+        out_ += "q 8 0 0 -8 0 ";
+        number(height_ * 8);
+        out_ += " cm\n";
+    }
+    void resume() { out_ += "\nQ\n"; }
 
     // The content compressed, ending with tail: every item added, its state within a save level
     // of its own. False when zlib fails.
@@ -243,6 +265,7 @@ private:
     }
 
     double k_;
+    double height_; // of the page, in points
     std::string out_;
     PackedStream stream_;
     const ClipBox* clip_ = nullptr;
@@ -269,86 +292,204 @@ bool numberAfter(const std::string& text, std::size_t from, std::size_t to, cons
     return true;
 }
 
-// The items [from, to) of the sheet as a compressed content stream that begins with lead and
-// ends with tail; false when zlib fails.
-bool packedContent(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, const char* lead,
-                   const char* tail, std::string& packed) {
-    VectorContent content(pointsPerUnit, lead);
-    for (std::size_t i = from; i < to; ++i) {
-        content.add(sheet.items[i]);
-        if (!content.spill()) return false;
-    }
-    return content.finish(tail, packed);
-}
+// The tokens of a content stream in order: numbers, names, operators and the array brackets
+// one by one, a string (literal or hexadecimal) as one token, so that nothing written within a
+// string is taken for an operator.
+class ContentTokens {
+public:
+    ContentTokens(const std::string& text, std::size_t from, std::size_t to) : s_(text), at_(from), to_(to) {}
 
-std::string streamObject(std::size_t number, const std::string& packed) {
-    return std::to_string(number) + " 0 obj\n<< /Length " + std::to_string(packed.size()) +
-           " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream\nendobj\n";
+    // The next token as [begin, end); false at the end of the content.
+    bool next(std::size_t& begin, std::size_t& end) {
+        while (at_ < to_ && blank(s_[at_])) ++at_;
+        if (at_ >= to_) return false;
+        begin = at_;
+        const char c = s_[at_++];
+        if (c == '(') {
+            for (int depth = 1; at_ < to_ && depth > 0; ++at_) {
+                if (s_[at_] == '\\')
+                    ++at_;
+                else
+                    depth += s_[at_] == '(' ? 1 : s_[at_] == ')' ? -1 : 0;
+            }
+        } else if (c == '<' && at_ < to_ && s_[at_] != '<') {
+            while (at_ < to_ && s_[at_++] != '>') {
+            }
+        } else if ((c == '<' || c == '>') && at_ < to_ && s_[at_] == c) {
+            ++at_;
+        } else if (c != '[' && c != ']' && c != '{' && c != '}') {
+            while (at_ < to_ && !blank(s_[at_]) && !delimiter(s_[at_])) ++at_;
+        }
+        end = std::min(at_, to_);
+        return true;
+    }
+
+private:
+    static bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+    static bool delimiter(char c) { return std::strchr("()<>[]{}/%", c) != nullptr; }
+    const std::string& s_;
+    std::size_t at_, to_;
+};
+
+// cairo's drawing of a mark (see ownMarks): a rectangle of the page's size filled at the first
+// mark, whose extent makes the region cairo gathers of what it draws the whole page at once (one
+// rectangle, which every later operation leaves as it is), and a rectangle of a point in the
+// page's corner at each other one, in one colour; the writer's own content takes the place of
+// each, within cairo's content.
+constexpr double kMarkRed = 1, kMarkGreen = 0, kMarkBlue = 1;
+
+// Finds the rectangles cairo filled for the marks in its content [from, to) in order ("x y w h re
+// f", with the colour set before) and puts the sheet's own items in their place: at mark k, the
+// strokes and fills of [marks[k], marks[k + 1]) up to its first text, after which cairo's texts
+// follow. False when the marks cairo wrote are not those drawn, or zlib fails.
+bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t to, const Sheet& sheet,
+                        const std::vector<std::size_t>& marks, double pointsPerUnit, std::string& packed) {
+    const double width = sheet.width * pointsPerUnit, height = sheet.height * pointsPerUnit;
+    VectorContent content(pointsPerUnit, height);
+    ContentTokens tokens(cairo, from, to);
+    // The last six tokens, for "x y w h re f".
+    std::size_t begins[6] = {}, ends[6] = {}, count = 0, copied = from, mark = 0;
+    bool paused = false;
+    auto value = [&](int back, double& v) {
+        const std::size_t i = (count - 1 - std::size_t(back)) % 6;
+        auto [end, ec] = std::from_chars(cairo.data() + begins[i], cairo.data() + ends[i], v);
+        return ec == std::errc() && end == cairo.data() + ends[i];
+    };
+    std::size_t b = 0, e = 0;
+    while (tokens.next(b, e)) {
+        begins[count % 6] = b, ends[count % 6] = e;
+        ++count;
+        if (count < 6 || e - b != 1 || cairo[b] != 'f') continue;
+        const std::size_t re = (count - 2) % 6;
+        if (ends[re] - begins[re] != 2 || cairo.compare(begins[re], 2, "re") != 0) continue;
+        double x = 0, y = 0, w = 0, h = 0;
+        if (!value(5, x) || !value(4, y) || !value(3, w) || !value(2, h) || x != 0 || y != 0) continue;
+        const bool page = std::fabs(w - width) < 0.01 && std::fabs(h - height) < 0.01;
+        if (mark >= marks.size() || (mark == 0 ? !page : w != 1 || h != 1)) return false;
+        // cairo's content up to the rectangle; the colour set for it stays in force.
+        const std::size_t start = begins[(count - 6) % 6];
+        content.copy(cairo.data() + copied, start - copied);
+        copied = e;
+        if (mark == 0) content.open();
+        if (paused) content.resume();
+        paused = false;
+        const std::size_t end = mark + 1 < marks.size() ? marks[mark + 1] : sheet.items.size();
+        for (std::size_t i = marks[mark]; i < end && i < sheet.items.size(); ++i) {
+            const SheetItem& item = sheet.items[i];
+            if (item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image) {
+                content.pauseFor(item);
+                paused = true;
+                break;
+            }
+            content.add(item);
+        }
+        if (!content.spill()) return false;
+        ++mark;
+    }
+    // The last mark ends the sheet: what follows is cairo's own end.
+    if (mark != marks.size() || paused) return false;
+    return content.finish(cairo.substr(copied, to - copied).c_str(), packed);
 }
 
 } // namespace
 
-bool addOwnStreams(std::string& pdf, const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit) {
-    const bool hasBefore = from > 0, hasAfter = to < sheet.items.size();
-    if (!hasBefore && !hasAfter) return true;
+std::vector<std::size_t> ownMarks(const Sheet& sheet) {
+    std::vector<std::size_t> marks{0};
+    const SheetItem* text = nullptr; // the last text, while texts follow each other
+    for (std::size_t i = 0; i < sheet.items.size(); ++i) {
+        const SheetItem& item = sheet.items[i];
+        const bool drawnByCairo = item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
+        if (i > 0 && (drawnByCairo ? text && !(sameClip(text->clip, item.clip) && text->region == item.region)
+                                   : text != nullptr))
+            marks.push_back(i);
+        text = drawnByCairo ? &item : nullptr;
+    }
+    marks.push_back(sheet.items.size());
+    return marks;
+}
+
+void drawMark(cairo_t* cr, bool first, double width, double height) {
+    cairo_set_source_rgb(cr, kMarkRed, kMarkGreen, kMarkBlue);
+    cairo_rectangle(cr, 0, 0, first ? width : 1, first ? height : 1);
+    cairo_fill(cr);
+}
+
+bool interleaveOwnStreams(std::string& pdf, const Sheet& sheet, const std::vector<std::size_t>& marks,
+                          double pointsPerUnit) {
     // The one page: "N 0 obj\n<< /Type /Page ... /Contents M 0 R ... >>\nendobj\n".
     std::size_t type = pdf.find("/Type /Page\n");
     if (type == std::string::npos) type = pdf.find("/Type /Page ");
     if (type == std::string::npos || pdf.find("/Type /Page\n", type + 1) != std::string::npos ||
         pdf.find("/Type /Page ", type + 1) != std::string::npos)
         return false;
-    const std::size_t header = pdf.rfind(" 0 obj\n", type);
-    const std::size_t end = pdf.find("endobj\n", type);
-    if (header == std::string::npos || end == std::string::npos) return false;
-    const std::size_t line = pdf.rfind('\n', header) + 1; // 0 when there is no line before
-    Found page, contents, size, previous;
-    if (!numberAfter(pdf, line, header, "", page) || page.end != header ||
-        !numberAfter(pdf, type, end, "/Contents", contents) || pdf.compare(contents.end, 4, " 0 R") != 0)
+    const std::size_t pageEnd = pdf.find("endobj\n", type);
+    Found contents, length;
+    if (pageEnd == std::string::npos || !numberAfter(pdf, type, pageEnd, "/Contents", contents) ||
+        pdf.compare(contents.end, 4, " 0 R") != 0)
         return false;
-    // The trailer, and where the cross-reference table is.
-    const std::size_t trailer = pdf.rfind("trailer\n"), startxref = pdf.rfind("startxref\n");
-    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer || trailer < end ||
-        !numberAfter(pdf, trailer, startxref, "/Size", size) ||
-        !numberAfter(pdf, startxref, pdf.size(), "startxref\n", previous))
+    // Its content: "N 0 obj\n<< /Length L 0 R\n>>\nstream\n" DATA "\nendstream\nendobj\n", then
+    // "L 0 obj\n   SIZE\nendobj\n", plain (cairo left it for the pass).
+    const std::string header = std::to_string(contents.value) + " 0 obj\n";
+    std::size_t object = pdf.find("\n" + header);
+    if (object == std::string::npos) return false;
+    ++object;
+    const std::size_t stream = pdf.find(">>\nstream\n", object);
+    if (stream == std::string::npos || !numberAfter(pdf, object, stream, "/Length", length) ||
+        pdf.compare(length.end, 4, " 0 R") != 0 || pdf.substr(object, stream - object).find("/Filter") != std::string::npos)
         return false;
-    const std::size_t open = pdf.find("<<", trailer), close = pdf.rfind(">>", startxref);
-    if (open == std::string::npos || close == std::string::npos || close < open || open > size.at) return false;
+    const std::size_t data = stream + 10;
+    const std::string tail = "\nendstream\nendobj\n" + std::to_string(length.value) + " 0 obj\n";
+    const std::size_t dataEnd = pdf.find(tail, data);
+    Found size;
+    if (dataEnd == std::string::npos)
+        return false;
+    const std::size_t lengthObject = dataEnd + 18, lengthEnd = pdf.find("endobj\n", lengthObject);
+    if (lengthEnd == std::string::npos || !numberAfter(pdf, lengthObject + tail.size() - 18, lengthEnd, "", size) ||
+        size.value != dataEnd - data)
+        return false;
+    std::string packed;
+    if (!interleavedContent(pdf, data, dataEnd, sheet, marks, pointsPerUnit, packed)) return false;
 
-    // The streams. cairo's stream leaves its own matrix in force (y downwards): with a stream
-    // after it, a save level holds cairo's stream, restored as the stream after it begins.
-    std::string packedBefore, packedAfter;
-    if (hasAfter && !packedContent(sheet, to, sheet.items.size(), pointsPerUnit, "Q\n", "", packedAfter))
+    // The stream and its length anew, and the cross-reference table moved by as much.
+    const std::string streamObject = header + "<< /Length " + std::to_string(length.value) +
+                                     " 0 R /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream\nendobj\n";
+    const std::string lengthText = std::to_string(length.value) + " 0 obj\n   " + std::to_string(packed.size()) + "\nendobj\n";
+    const std::size_t oldEnd = lengthEnd + 7;
+    const std::ptrdiff_t moved = std::ptrdiff_t(streamObject.size() + lengthText.size()) - std::ptrdiff_t(oldEnd - object);
+    const std::size_t xref = pdf.rfind("\nxref\n0 "), startxref = pdf.rfind("startxref\n");
+    Found entries, start;
+    if (xref == std::string::npos || xref < oldEnd || startxref == std::string::npos || startxref < xref ||
+        !numberAfter(pdf, xref + 8, pdf.size(), "", entries) ||
+        !numberAfter(pdf, startxref, pdf.size(), "startxref\n", start) || start.value != xref + 1)
         return false;
-    if (!packedContent(sheet, 0, from, pointsPerUnit, "", hasAfter ? "q\n" : "", packedBefore)) return false;
-    // An update at the end of the file: the page anew, its contents between the new streams, the
-    // streams, and a cross-reference section of its own.
-    const std::size_t first = size.value, last = first + 1;
-    const std::size_t added = hasAfter ? 2 : 1;
-    std::string list = "/Contents [ " + std::to_string(first) + " 0 R " + std::to_string(contents.value) + " 0 R ";
-    if (hasAfter) list += std::to_string(last) + " 0 R ";
-    list += "]";
-    std::string pageObject = pdf.substr(line, end + 7 - line);
-    pageObject.replace(contents.at - line, contents.end + 4 - contents.at, list);
-    std::string trailerDict = pdf.substr(open, size.at - open) + "/Size " + std::to_string(first + added) +
-                              pdf.substr(size.end, close + 2 - size.end);
-    trailerDict.insert(2, " /Prev " + std::to_string(previous.value));
-
-    if (pdf.back() != '\n') pdf += '\n';
+    std::string out;
+    out.reserve(pdf.size() + std::size_t(std::max<std::ptrdiff_t>(moved, 0)));
+    out.append(pdf, 0, object);
+    out += streamObject;
+    out += lengthText;
+    out.append(pdf, oldEnd, xref + 1 - oldEnd);
+    // "xref\n0 COUNT\n", then an entry of 20 bytes ("OOOOOOOOOO GGGGG n \n") for each object.
+    std::size_t at = pdf.find('\n', entries.end);
+    if (at == std::string::npos || at + 1 + entries.value * 20 > startxref) return false;
+    out.append(pdf, xref + 1, at + 1 - (xref + 1));
+    ++at;
     char entry[32];
-    auto offset = [&] {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
-        return std::string(entry);
-    };
-    std::string xref = "xref\n" + std::to_string(page.value) + " 1\n" + offset();
-    pdf += pageObject;
-    xref += std::to_string(first) + " " + std::to_string(added) + "\n" + offset();
-    pdf += streamObject(first, packedBefore);
-    if (hasAfter) {
-        xref += offset();
-        pdf += streamObject(last, packedAfter);
+    for (std::size_t i = 0; i < entries.value; ++i, at += 20) {
+        std::size_t offset = 0;
+        auto [end, ec] = std::from_chars(pdf.data() + at, pdf.data() + at + 10, offset);
+        if (ec != std::errc() || end != pdf.data() + at + 10) return false;
+        if (pdf[at + 17] == 'n' && offset > object) {
+            offset = offset == lengthObject ? object + streamObject.size() : std::size_t(std::ptrdiff_t(offset) + moved);
+            std::snprintf(entry, sizeof entry, "%010zu", offset);
+            out += entry;
+            out.append(pdf, at + 10, 10);
+        } else {
+            out.append(pdf, at, 20);
+        }
     }
-    const std::size_t table = pdf.size();
-    pdf += xref + "trailer\n" + trailerDict + "\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    out.append(pdf, at, startxref - at);
+    out += "startxref\n" + std::to_string(std::size_t(std::ptrdiff_t(start.value) + moved)) + "\n%%EOF\n";
+    pdf.swap(out);
     return true;
 }
 

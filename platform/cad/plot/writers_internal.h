@@ -191,13 +191,21 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 
 // ---- the writer's own page streams (pdf_vectors.cpp) ----
 
-// Adds the sheet's items before from and from to on (strokes and fills) to a one-page PDF of
-// cairo's that holds the items between, as the page's content before and after cairo's own:
-// points at pointsPerUnit a paper unit, on the grid of an eighth of a point. The file gains an
-// update at its end (the page object anew, the streams, compressed as they are written, and a
-// cross-reference section for them). False, with the file as it was, when the file is not laid
-// out as cairo lays it out.
-bool addOwnStreams(std::string& pdf, const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit);
+// Where a large sheet's own items meet the texts cairo draws: before its first item, before each
+// stroke or fill that follows a text, before each text whose clip is not that of the text before
+// it, and after its last item. cairo draws a mark there (drawMark), the first of the page's size;
+// each text is drawn under the clip the writer's content puts in force at the mark before it.
+std::vector<std::size_t> ownMarks(const Sheet& sheet);
+// Drawn with cairo's matrix and clip as a page begins (device units, nothing clipped).
+void drawMark(cairo_t* cr, bool first, double width, double height);
+
+// Puts the sheet's strokes and fills in place of the marks in the one page of a PDF of cairo's
+// that holds its texts and marks (its content left plain), with points at pointsPerUnit a paper
+// unit, on the grid of an eighth of a point: the page's content stream anew, compressed as it is
+// written, with the cross-reference table moved by as much. False, with the file as it was, when
+// the file is not laid out as cairo lays it out or its marks are not those drawn.
+bool interleaveOwnStreams(std::string& pdf, const Sheet& sheet, const std::vector<std::size_t>& marks,
+                          double pointsPerUnit);
 
 // ---- the text formats (hpgl_dwf.cpp) ----
 
