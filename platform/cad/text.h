@@ -306,9 +306,19 @@ public:
     bool isMTextAttributeDefinition() const { return mtext_ != nullptr; }
     const MText* getMTextAttributeDefinition() const { return mtext_.get(); }
     Status setMTextAttributeDefinition(const MText* mt);
+    // True when the definition stands in a space (or in no block at all), not in a block.
+    bool isFreeStanding() const;
     DbObject* clone() const override;
 
+protected:
+    // Outside a block a definition shows its tag where its text stands, and its box is the
+    // tag's; in a block it is its text (the contents draw only a constant one).
+    Status subGetGeomExtents(Extents3d& ext) const override;
+    bool subWorldDraw(DrawContext& ctx) const override;
+
 private:
+    // A copy of the definition whose text is its tag.
+    std::unique_ptr<AttributeDefinition> tagShown() const;
     std::wstring tag_, prompt_;
     int flags_ = 0;
     std::unique_ptr<MText> mtext_;

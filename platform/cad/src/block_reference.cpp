@@ -698,7 +698,7 @@ void BlockReference::pushFilterClip(DrawContext& ctx) const {
     // The boundary in the block's coordinates, which the context's transform places.
     auto* filter = peekAs<SpatialFilter>(spatialFilterId());
     if (filter && !filter->isErased() && filter->isEnabled() && filter->boundary.size() >= 2)
-        ctx.pushClip(filter->boundaryPolygon(nullptr), filter->isInverted());
+        ctx.pushClip(filter->clipRing(), filter->isInverted());
     else
         ctx.pushClip({}, false);
 }
@@ -827,16 +827,47 @@ DbObject* MInsertBlock::clone() const {
 
 // ---- spatial filters ----
 
+namespace {
+
+// A ring of two points is the rectangle of which they are corners.
+std::vector<Point2d> ringOf(std::vector<Point2d> pts) {
+    if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}};
+    return pts;
+}
+
+// From the coordinates of a filter's boundary to the block's.
+Matrix3d filterToBlock(const SpatialFilter& f) {
+    return f.inverseBlockTransform * Matrix3d::translation(f.origin.asVector()) * Matrix3d::planeToWorld(f.normal);
+}
+
+} // namespace
+
 std::vector<Point3d> SpatialFilter::boundaryPolygon(const BlockReference* ref) const {
-    std::vector<Point2d> pts = boundary;
-    if (pts.size() == 2)
-        pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}};
-    Matrix3d toBlock = inverseBlockTransform * Matrix3d::translation(origin.asVector()) *
-                       Matrix3d::planeToWorld(normal);
+    const Matrix3d toBlock = filterToBlock(*this);
     Matrix3d m = ref ? ref->blockTransform() * toBlock : toBlock;
     std::vector<Point3d> out;
-    for (const auto& p : pts) out.push_back(Point3d(p.x, p.y, 0).transformedBy(m));
+    for (const auto& p : ringOf(boundary)) out.push_back(Point3d(p.x, p.y, 0).transformedBy(m));
     return out;
+}
+
+std::vector<Point3d> SpatialFilter::clipRing() const {
+    return invertedHole.empty() ? boundaryPolygon(nullptr) : invertedHole;
+}
+
+bool SpatialFilter::takeInvertedHole(const ResBuf* data) {
+    std::vector<Point2d> pts;
+    for (const ResBuf* rb = data; rb; rb = rb->next) {
+        if (rb->restype != 10) continue;
+        if (!std::isfinite(rb->point.x) || !std::isfinite(rb->point.y)) return false;
+        pts.push_back({rb->point.x, rb->point.y});
+    }
+    // A ring closed by repeating its first point.
+    if (pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
+    if (pts.size() < 2) return false;
+    const Matrix3d toBlock = filterToBlock(*this);
+    invertedHole.clear();
+    for (const Point2d& p : ringOf(std::move(pts))) invertedHole.push_back(Point3d(p.x, p.y, 0).transformedBy(toBlock));
+    return true;
 }
 
 Status SpatialFilter::queryBounds(Extents3d& ext, const BlockReference* ref) const {
@@ -860,6 +891,7 @@ DbObject* SpatialFilter::clone() const {
     f->inverseBlockTransform = inverseBlockTransform;
     f->clipBoundTransform = clipBoundTransform;
     f->inverted = inverted;
+    f->invertedHole = invertedHole;
     return f;
 }
 

@@ -782,6 +782,28 @@ Status AttributeDefinition::setMTextAttributeDefinition(const MText* mt) {
     return Status::ok;
 }
 
+bool AttributeDefinition::isFreeStanding() const {
+    if (ownerId().isNull()) return true;
+    auto* owner = peekAs<BlockTableRecord>(ownerId());
+    return !owner || owner->isLayout();
+}
+
+std::unique_ptr<AttributeDefinition> AttributeDefinition::tagShown() const {
+    std::unique_ptr<AttributeDefinition> shown(static_cast<AttributeDefinition*>(clone()));
+    shown->setTextString(tag_);
+    return shown;
+}
+
+Status AttributeDefinition::subGetGeomExtents(Extents3d& ext) const {
+    if (!isFreeStanding()) return Text::subGetGeomExtents(ext);
+    return tagShown()->Text::subGetGeomExtents(ext);
+}
+
+bool AttributeDefinition::subWorldDraw(DrawContext& ctx) const {
+    if (!isFreeStanding()) return Text::subWorldDraw(ctx);
+    return tagShown()->Text::subWorldDraw(ctx);
+}
+
 DbObject* AttributeDefinition::clone() const {
     auto* a = new AttributeDefinition;
     a->copyTextFrom(*this);
