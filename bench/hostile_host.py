@@ -14,10 +14,11 @@ window at 1:1, three A3 frames on a 2 km hatch by command 2, and a block of bulg
 and y only. Each must plot whole: no line says something was left out.
 
 With --costly, small drawings whose work a bound must count where it is done: a window over
-a fan-out of boxes that meet it, a long text under many turns, outlined texts, a file of
-objects that draw nothing, a fan-out of zigzags on A0, a nesting whose measuring runs out, a
-degenerate circle beside a rectangle, colour codes before each character of a text, a text of
-the older form with 10,000 linked columns, and command 2 over five frames of zigzag fan-outs.
+a fan-out of boxes that meet it, a long text under many turns (by extents and through a small
+window), outlined texts, a file of objects that draw nothing, a fan-out of zigzags on A0, a
+nesting whose measuring runs out, a degenerate circle beside a rectangle, colour codes before
+each character of a text, a text of the older form with 10,000 linked columns, and command 2
+over five frames of zigzag fan-outs.
 Each must end within seconds, saying what it cut.
 
 With --open, each real or costly drawing is also opened alone (an empty script), the measure
@@ -337,6 +338,7 @@ def fan_out_frames():
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
     "turned_mtext": (turned_mtext, "plot"),
+    "turned_mtext_window": (turned_mtext, "window_20"),
     "outlined_texts": (outlined_texts, "plot_dwf"),
     "empty_objects": (empty_objects, "plot"),
     "zigzag_fan_out": (zigzag_fan_out, "plot_a0"),
@@ -362,6 +364,7 @@ REAL_RUNS = {
     "window_a3": (PLOT.replace("Extents\nFit", "Window\n0,0\n420,297\n1=1"), ""),
     "window_12": (PLOT.replace("Extents\nFit", "Window\n0,0\n4250,4250\nFit"), ""),
     "window_10": (PLOT.replace("Extents\nFit", "Window\n495,495\n505,505\nFit"), ""),
+    "window_20": (PLOT.replace("Extents\nFit", "Window\n0,0\n20,20\nFit"), ""),
     "window_180": (PLOT.replace("Landscape\nNo", "Landscape\nYes").replace("Extents\nFit",
                                                                        "Window\n-60,-60\n60,60\nFit"), ""),
     "window_rect": (PLOT.replace("Extents\nFit", "Window\n-10,-10\n110,60\nFit"), ""),

@@ -2589,6 +2589,22 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
              EXPECT_EQ(strokesOf(all, 3).size(), 1u);
          },
          0, 0},
+        // Laying out four texts of 3,000 characters fills the limit: the reference after them
+        // is left out, and that is said.
+        {"long texts laid out, limited", 8000,
+         [](DrawingMaker& t) {
+             for (int i = 0; i < 4; ++i) {
+                 auto* m = new MText;
+                 m->setLocation(Point3d(0, 10.0 * i + 5, 0));
+                 m->setTextHeight(1);
+                 m->setContents(std::wstring(3000, L'A'));
+                 t.add(m);
+             }
+             auto* frame = new Line(Point3d(0, 0, 0), Point3d(60, 0, 0));
+             frame->setColorIndex(3);
+             t.add(new BlockReference(Point3d(0, -5, 0), t.block(L"TB", {frame})));
+         },
+         {-10, -10, 70, 40}, [](const auto& all) { EXPECT_EQ(strokesOf(all, 3).size(), 0u); }, 1, 0},
         // A pattern past the limit is drawn as its boundary, which is said apart from a cut.
         {"hatch drawn plainly", 4000,
          [](DrawingMaker& t) {
@@ -3072,6 +3088,42 @@ TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
                   Status::fileError)
             << int(kind);
     }
+}
+
+// A text large on the paper, seen through a window inside the stem of its first glyph, inks the
+// window in each outside renderer, at sizes from under a thousand points to the em to thousands.
+TEST(PlotWriters, ALargeTextInksAWindowInsideItsGlyphInEveryReader) {
+    char folder[] = "/tmp/lumeta_large_text_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pdf = std::string(folder) + "/sheet.pdf", png = std::string(folder) + "/seen";
+    for (double em : {700.0, 1310.0, 1965.0, 3931.0}) { // points to the em
+        SCOPED_TRACE(em);
+        plot::Sheet sheet;
+        sheet.width = sheet.height = 10;
+        sheet.pixels = false;
+        const double height = em / (plot::capitalScale() * 72 / 25.4);
+        plot::SheetItem text;
+        text.kind = plot::SheetItem::Kind::text;
+        text.text = L"HH";
+        text.pos = Point2d(-height * insideTheStemOfH(), 5 - height / 2);
+        text.dir = Vector2d(height, 0);
+        text.up = Vector2d(0, height);
+        text.clip = plot::ClipBox{0, 0, 10, 10};
+        sheet.items.push_back(text);
+        std::string bytes;
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, bytes), Status::ok);
+        std::ofstream(pdf, std::ios::binary) << bytes;
+        for (const std::string& reader : {"pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + png + "'",
+                                          "mutool draw -q -r 72 -o '" + png + ".png' '" + pdf + "'"}) {
+            SCOPED_TRACE(reader);
+            std::filesystem::remove(png + ".png");
+            runCommand(reader + " 2>&1");
+            plottest::Picture seen(png + ".png");
+            ASSERT_TRUE(seen.ok());
+            EXPECT_GT(seen.count(plottest::isBlack), seen.width() * seen.height() * 9 / 10);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A sheet of many points (140,000 lines in one item) and a text, for the fast PDF path.

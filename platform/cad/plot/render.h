@@ -162,7 +162,10 @@ struct FaceGlyph {
     bool measured = false;
     int face = 0; // 0: the plot face; k: the k-th fallback face
 };
-FaceGlyph faceGlyph(wchar_t ch);
+// In a style (1 bold, 2 italic, 3 both), the glyph's ink is that of the glyph as drawn in the
+// style: the face's own bold or italic glyph, slanted where the face has no italic style; its
+// advance stays the upright one, which places the glyphs of every style.
+FaceGlyph faceGlyph(wchar_t ch, int style = 0);
 
 // The text face every plot uses.
 void* plotFontFace();

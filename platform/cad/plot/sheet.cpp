@@ -765,7 +765,7 @@ private:
             item.up = mapVector(m, up);
             if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
             // The text's box: the ink of its glyphs and its advance (up is slanted already).
-            const TextInk ink = textInk(p.text);
+            const TextInk ink = textInk(p.text, item.bold, item.italic);
             auto at = [&](double x, double y) { return item.pos + item.dir * x + item.up * y; };
             item.paths.push_back({at(ink.left, ink.bottom), at(ink.right, ink.bottom), at(ink.right, ink.top),
                                   at(ink.left, ink.top)});

@@ -185,10 +185,12 @@ private:
     std::size_t points_ = 0;            // their points
 };
 
-// The largest em, in device units, at which texts are drawn in their face: font engines refuse
-// sizes from 65,536 pixels to the em, and a refusal would end the drawing of the sheet; 8,192
-// device units are more than a text shown whole on any paper needs.
-constexpr double kMaxGlyphEm = 8192.0;
+// The largest em, in device units, at which texts are drawn in their face. Readers draw nothing
+// of a glyph past a size of their own (one common PDF renderer stops near 1,450 points to the
+// em, at any resolution; font engines refuse 65,536 pixels): a larger text (one far larger than
+// the paper, shown through a small window) is drawn as the outlines of its glyphs. 1,024 units
+// stay well inside every reader and are more than a text shown whole on common paper needs.
+constexpr double kMaxGlyphEm = 1024.0;
 
 // Draws a text. One within what the font engine takes is drawn as text, in its face; a larger
 // one (a text far larger than the paper, shown through a small window) as the outlines of its
