@@ -688,10 +688,15 @@ TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
     os::FileHold viewer;
     ASSERT_EQ(viewer.open(L"C:\\Held\\x.pdf"), os::Status::ok);
     ASSERT_EQ(os::createFolders(L"C:\\Folder\\x.pdf"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::wstring longName = L"C:\\Out\\" + std::wstring(300, L'a') + L".pdf";
     struct Case {
-        const wchar_t* path;
-        const wchar_t* reason;
+        std::wstring path;
+        std::wstring reason;
     } cases[] = {
+        {longName, L"the name is too long: the path has 311 characters, at most 259 are allowed"},
+        {L"C:\\Out\\con.PDF", L"the name \"con.PDF\" is reserved for a device"},
+        {L"C:\\Out\\x.pdf.", L"the name \"x.pdf.\" ends in a dot"},
         {L"C:\\Missing\\x.pdf", L"the folder \"C:\\Missing\" does not exist"},
         {L"C:\\Missing\\Deeper\\x.pdf", L"the folder \"C:\\Missing\\Deeper\" does not exist"},
         {L"C:\\Blocked\\x.pdf", L"the file \"C:\\Blocked\" stands where a folder should be"},
@@ -702,17 +707,18 @@ TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
     for (const Case& c : cases) {
         clearCommandLineText();
         plot(modelToFile(c.path));
-        EXPECT_TRUE(saw(L"Cannot write the plot file \"" + std::wstring(c.path) + L"\": " + c.reason +
-                        L"; nothing was plotted."))
+        EXPECT_TRUE(saw(L"Cannot write the plot file \"" + c.path + L"\": " + c.reason + L"; nothing was plotted."))
             << os::toUtf8(commandLineText());
     }
     EXPECT_FALSE(os::exists(L"C:\\Missing\\x.pdf"));
+    std::vector<os::FolderEntry> written;
+    ASSERT_EQ(os::listFolder(L"C:\\Out", written), os::Status::ok);
+    EXPECT_TRUE(written.empty());
     std::string held;
     ASSERT_EQ(os::readFile(L"C:\\Held\\x.pdf", held), os::Status::ok);
     EXPECT_EQ(held, "shown in a viewer");
     // A device the host does not have.
     withLayout([&](Layout* layout) { layout->plotConfigurationName = L"Gone.pc3"; });
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     plot(modelToFile(L"C:\\Out\\x.pdf"));
     EXPECT_FALSE(os::exists(L"C:\\Out\\x.pdf"));
     EXPECT_TRUE(saw(L"Plot device \"Gone.pc3\" not found; nothing was plotted."));
@@ -2744,8 +2750,10 @@ TEST_F(Plot, AWindowShowsWhatItsEntitiesDrawWhereverTheyArePlaced) {
     }
 }
 
-// An entity whose size no sheet can hold is left out alone, named once with its handle where
-// it is, and the rectangle beside it plots, to a PDF and a picture alike.
+// An entity whose size no sheet can hold (a text a kilometre of paper high) is left out alone,
+// named once with its kind and handle, and the rectangle beside it plots, to a PDF and a picture
+// alike; a curve too small or too large to draw as a curve is drawn by its samples, and nothing
+// is said of it.
 TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
     pdfDevice();
     pngDevice(40);
@@ -2753,14 +2761,15 @@ TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
     struct Case {
         const char* name;
         std::function<Entity*()> make;
+        int leftOut; // times the PDF's plot names the entity as left out
     };
     const Case cases[] = {
-        {"circle of radius 1e-300", [] { return new Circle(Point3d(50, 25, 0), Vector3d::zAxis(), 1e-300); }},
+        {"circle of radius 1e-300", [] { return new Circle(Point3d(50, 25, 0), Vector3d::zAxis(), 1e-300); }, 0},
         {"ellipse of axis 1e300",
-         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e300, 0, 0), 0.5); }},
+         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e300, 0, 0), 0.5); }, 0},
         {"ellipse of axis 1e-300",
-         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e-300, 0, 0), 0.5); }},
-        {"text of height 1e300", [] { return new Text(Point3d(50, 25, 0), L"FAR", ObjectId(), 1e300, 0); }},
+         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e-300, 0, 0), 0.5); }, 0},
+        {"text of height 1e300", [] { return new Text(Point3d(50, 25, 0), L"FAR", ObjectId(), 1e300, 0); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2777,15 +2786,19 @@ TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
         Entity* odd = c.make();
         odd->setColorIndex(3);
         add(odd);
+        wchar_t handle[24];
+        std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(odd->handle()));
+        const std::wstring leftOut =
+            L"The " + odd->isA()->dxfName() + L" " + handle + L" is too small or too large to plot; it was left out.";
         prepare(L"K_PDF.pc3", kA1, -10, -10, 110, 60);
         clearCommandLineText();
         plot(modelToFile(L"C:\\Out\\odd.pdf"));
         ASSERT_TRUE(os::exists(L"C:\\Out\\odd.pdf")) << os::toUtf8(commandLineText());
         EXPECT_EQ(strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\odd.pdf")), 1).size(), 1u);
-        // What is said names the entity, once.
         const std::wstring said = commandLineText();
         EXPECT_EQ(said.find(L"nothing was plotted"), std::wstring::npos) << os::toUtf8(said);
-        EXPECT_LE(timesSaid(L"it was left out."), 1) << os::toUtf8(said);
+        EXPECT_EQ(timesSaid(leftOut), c.leftOut) << os::toUtf8(said);
+        EXPECT_EQ(timesSaid(L"it was left out."), c.leftOut) << os::toUtf8(said);
         prepare(L"K_PNG.pc3", kA1Png, -10, -10, 110, 60);
         plot(modelToFile(L"C:\\Out\\odd.png"));
         plottest::Picture picture(linuxPath(L"C:\\Out\\odd.png"));

@@ -123,6 +123,12 @@ std::wstring whyNotWritten(const std::wstring& path, os::Status status) {
         return L"its drive does not exist";
     case os::Status::invalidPath:
         return L"the path is not valid";
+    case os::Status::nameTooLong:
+    case os::Status::reservedName: {
+        std::wstring reason;
+        os::checkNewName(path, &reason);
+        return reason;
+    }
     default:
         return L"the system could not write it (" + os::fromUtf8(os::statusName(status)) + L")";
     }

@@ -81,6 +81,10 @@ const char* statusName(Status s) {
         return "timedOut";
     case Status::sharingViolation:
         return "sharingViolation";
+    case Status::nameTooLong:
+        return "nameTooLong";
+    case Status::reservedName:
+        return "reservedName";
     }
     return "unknown";
 }
