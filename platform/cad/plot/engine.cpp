@@ -70,6 +70,7 @@ struct Prepared {
 };
 
 Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
+    plot::newSheet();
     if (findPlotDevice(ps.plotConfigurationName, p.device) != Status::ok) {
         hostMessage(L"Plot device \"" + ps.plotConfigurationName + L"\" not found; nothing was plotted.");
         return Status::keyNotFound;

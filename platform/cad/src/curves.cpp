@@ -3,6 +3,7 @@
 #include "cad/draw_context.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
+#include "own_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -514,6 +515,7 @@ Status Polyline::addVertexAt(unsigned index, const Point2d& pt, double bulge, do
     CAD_ASSERT_WRITE();
     if (index > verts_.size()) return Status::outOfRange;
     verts_.insert(verts_.begin() + index, Vertex{pt, bulge, sw, ew});
+    detail::noteVertices(*this, 1);
     return Status::ok;
 }
 
@@ -521,6 +523,7 @@ Status Polyline::removeVertexAt(unsigned index) {
     CAD_ASSERT_WRITE();
     if (index >= verts_.size()) return Status::outOfRange;
     verts_.erase(verts_.begin() + index);
+    detail::noteVertices(*this, -1);
     return Status::ok;
 }
 

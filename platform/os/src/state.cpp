@@ -93,6 +93,7 @@ void reset() {
     detail::resetCodePageCache();
     detail::state() = detail::State{};
     detail::noteFileSystemChange();
+    detail::forgetResolvedFolders();
 }
 
 std::uint64_t fileSystemChanges() {
