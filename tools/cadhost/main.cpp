@@ -358,7 +358,10 @@ void endInput() {
 // answer nothing and are not echoed; the holds end when the host exits.
 class OtherProgramInput : public cad::UserInput {
 public:
-    explicit OtherProgramInput(std::shared_ptr<cad::UserInput> person) : person_(std::move(person)) {}
+    // fromScript: the lines come from a command script, which a line that cannot be done
+    // stops; a person at the terminal is told and goes on.
+    OtherProgramInput(std::shared_ptr<cad::UserInput> person, bool fromScript)
+        : person_(std::move(person)), fromScript_(fromScript) {}
     bool readLine(const std::wstring& prompt, std::wstring& line) override {
         // Between commands, what the person types next starts a command of their own.
         const bool between = cad::commandDepth() == 0;
@@ -378,10 +381,15 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    // A line for the other program that cannot be done fails the run as a UI action that
-    // cannot be done does: its reason on standard error and in the transcript, and nothing
-    // after it is read, for those lines were written for a run that went otherwise.
+    // A line of a command script for the other program that cannot be done fails the run as
+    // a UI action that cannot be done does: its reason on standard error and in the
+    // transcript, and nothing after it is read, for those lines were written for a run that
+    // went otherwise.
     void cannot(const std::wstring& what) {
+        if (!fromScript_) {
+            cad::reportLine(L"input: " + what);
+            return;
+        }
         fail(L"input " + lastLineLabel() + L": " + what);
         failed_ = true;
     }
@@ -440,6 +448,7 @@ private:
 
     std::shared_ptr<cad::UserInput> person_;
     std::map<std::wstring, os::FileHold> holds_; // by the path in upper case
+    bool fromScript_ = false;
     bool failed_ = false;
 };
 
@@ -517,9 +526,10 @@ int main(int argc, char** argv) {
             fail(reason);
             return 1;
         }
-        input = std::make_shared<OtherProgramInput>(std::make_shared<cad::ScriptInput>(session::linesOf(text)));
+        input = std::make_shared<OtherProgramInput>(std::make_shared<cad::ScriptInput>(session::linesOf(text)),
+                                                    true);
     } else {
-        input = std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>());
+        input = std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>(), false);
     }
     cad::setUserInput(input);
     // Every output the host was asked for, in the order first met, with the last word on it:

@@ -139,6 +139,12 @@ std::uint64_t sheetsDrawn();
 using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress);
 PdfPass setPdfPass(PdfPass pass);
 
+// The points from which a PDF sheet is a large one (2^18): its file compressed as it is made
+// and its strokes and fills around its texts written by the writer's own streams. The fuzz
+// target sets fewer, so that the sheets small inputs make take that way too; gives the number
+// in force before.
+std::size_t setManyPdfPoints(std::size_t points);
+
 // The sheet as a PNG whose longer side has maxSide pixels, on a background colour.
 Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png);
 

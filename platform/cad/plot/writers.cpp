@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace cad::plot {
 
@@ -354,8 +355,13 @@ std::size_t pointsToWrite(const SheetItem& item) {
     return points;
 }
 
+std::size_t& manyPdfPoints() {
+    static std::size_t points = std::size_t(1) << 18;
+    return points;
+}
+
 std::size_t pointsToCompressFast(const Sheet& sheet) {
-    constexpr std::size_t kManyPoints = std::size_t(1) << 18;
+    const std::size_t kManyPoints = manyPdfPoints();
     std::size_t points = 0;
     for (const SheetItem& item : sheet.items) {
         if (item.kind == SheetItem::Kind::image) return 0;
@@ -484,6 +490,10 @@ Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
 }
 
 } // namespace
+
+std::size_t setManyPdfPoints(std::size_t points) {
+    return std::exchange(manyPdfPoints(), points);
+}
 
 std::uint64_t sheetsDrawn() {
     return drawings.load();
