@@ -7,19 +7,24 @@ about what it left out or refused. Each run is stopped after --limit seconds.
 
 With --real, large drawings made like real ones instead, each plotted the way a user plots it
 (by extents on A0, or through a window on A3): a plan held in one block turned 30 degrees, a
-model space of 1.5 million entities with a title block after them, an auditorium of turned
+model space of 1.5 million entities with a title block after them, 10^6 entities whose texts
+lie among the lines (in model space, and in one block turned 30 degrees), an auditorium of turned
 seats, a window over a corner of a large block, a site hatch of 10 km seen through a detail
 window at 1:1, three A3 frames on a 2 km hatch by command 2, and a block of bulges scaled in x
 and y only. Each must plot whole: no line says something was left out.
 
 With --costly, small drawings whose work a bound must count where it is done: a window over
-a fan-out of boxes that meet it, a long text under many turns, outlined texts, a file of
-objects that draw nothing, a fan-out of zigzags on A0, a nesting whose measuring runs out, a
-degenerate circle beside a rectangle, colour codes before each character of a text, a text of
-the older form with 10,000 linked columns, and command 2 over five frames of zigzag fan-outs.
+a fan-out of boxes that meet it, a long text under many turns (by extents and through a small
+window), outlined texts, a file of objects that draw nothing, a fan-out of zigzags on A0, a
+nesting whose measuring runs out, a degenerate circle beside a rectangle, colour codes before
+each character of a text, a text of the older form with 10,000 linked columns, and command 2
+over five frames of zigzag fan-outs.
 Each must end within seconds, saying what it cut.
 
-usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real|--costly]
+With --open, each real or costly drawing is also opened alone (an empty script), the measure
+its plot is weighed against.
+
+usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real|--costly] [--open]
 The build folder must hold bin/cadhost and bin/KX_RodozAzad2025.arx.
 Not part of make test.
 """
@@ -134,6 +139,33 @@ def plan_contents(n):
     return "".join(out)
 
 
+def spread_contents(n):
+    """n short entities on a grid of 10-unit cells, each apart from the next: three lines, an
+    arc and an eight-character text in every five, so that the texts lie among the lines."""
+    out = []
+    side = int(math.sqrt(n)) + 1
+    for i in range(n):
+        x, y = i % side * 10, i // side * 10
+        k = i % 5
+        if k == 1:
+            out.append(g(0, "ARC") + g(10, x + 2) + g(20, y + 2) + g(40, 1.5) + g(50, 0) + g(51, 180))
+        elif k == 3:
+            out.append(g(0, "TEXT") + g(10, x) + g(20, y) + g(40, 0.8) + g(1, "T%07d" % i))
+        else:
+            out.append(g(0, "LINE") + g(10, x) + g(20, y) + g(11, x + 3) + g(21, y + 2))
+    return "".join(out)
+
+
+def spread_texts():
+    """10^6 model-space entities with their texts spread among the lines."""
+    return drawing("", spread_contents(1000000))
+
+
+def spread_block_30():
+    """The same 10^6 entities held in one block, inserted at 30 degrees."""
+    return drawing(block("SPREAD", spread_contents(1000000)), insert("SPREAD", 0, 0) + g(50, 30))
+
+
 def title_block_ref(x, y):
     return block("TB", rectangle(0, 0, 420, 297) + rectangle(240, 0, 420, 60)), insert("TB", x, y)
 
@@ -201,6 +233,8 @@ def scaled_bulges():
 REAL = {
     "plan_block_30": (plan_block_30, "plot_a0"),
     "model_and_title": (model_and_title, "plot_a0"),
+    "spread_texts": (spread_texts, "plot_a0"),
+    "spread_block_30": (spread_block_30, "plot_a0"),
     "auditorium": (auditorium, "plot_a0"),
     "plan_window": (plan_window, "window_12"),
     "site_hatch": (site_hatch, "window_a3"),
@@ -304,6 +338,7 @@ def fan_out_frames():
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
     "turned_mtext": (turned_mtext, "plot"),
+    "turned_mtext_window": (turned_mtext, "window_20"),
     "outlined_texts": (outlined_texts, "plot_dwf"),
     "empty_objects": (empty_objects, "plot"),
     "zigzag_fan_out": (zigzag_fan_out, "plot_a0"),
@@ -324,10 +359,12 @@ RUNS = {
 }
 # How the real drawings are plotted (besides command 2).
 REAL_RUNS = {
+    "open": ("", ""),
     "plot_a0": (PLOT.replace("A3_(420.00_x_297.00_MM)", "A0_(1189.00_x_841.00_MM)"), ""),
     "window_a3": (PLOT.replace("Extents\nFit", "Window\n0,0\n420,297\n1=1"), ""),
     "window_12": (PLOT.replace("Extents\nFit", "Window\n0,0\n4250,4250\nFit"), ""),
     "window_10": (PLOT.replace("Extents\nFit", "Window\n495,495\n505,505\nFit"), ""),
+    "window_20": (PLOT.replace("Extents\nFit", "Window\n0,0\n20,20\nFit"), ""),
     "window_180": (PLOT.replace("Landscape\nNo", "Landscape\nYes").replace("Extents\nFit",
                                                                        "Window\n-60,-60\n60,60\nFit"), ""),
     "window_rect": (PLOT.replace("Extents\nFit", "Window\n-10,-10\n110,60\nFit"), ""),
@@ -373,6 +410,7 @@ def main():
     ap.add_argument("--work")
     ap.add_argument("--real", action="store_true")
     ap.add_argument("--costly", action="store_true")
+    ap.add_argument("--open", action="store_true", help="also time opening each drawing alone")
     a = ap.parse_args()
     work = a.work or tempfile.mkdtemp(prefix="hostile_host_")
     if a.real or a.costly:
@@ -381,6 +419,8 @@ def main():
                 continue
             with open(os.path.join(work, name + ".dxf"), "w") as f:
                 f.write(make())
+            if a.open:
+                run(a.build, work, name, "open", a.limit)
             run(a.build, work, name, how, a.limit)
         return
     for name in a.only:

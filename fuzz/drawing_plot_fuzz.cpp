@@ -12,6 +12,12 @@
 // What the plot promises is checked: a plot reported as written (by its status and to the
 // outcome listener alike) leaves a whole file of its kind, a PNG of the paper's pixels; a
 // refused one leaves no file and says why on the command line.
+//
+// The sheet of each PDF plot is also written by the other writers (DWF, HPGL/2 for PLT,
+// PostScript) and shown as a preview picture: a sheet drawn whole gives a file that starts as
+// its kind does, and a preview of the size asked. A PDF sheet of 256 points or more is taken as
+// a large one (compressed as it is made, its strokes around its texts written by the writer's
+// own streams), so that the sheets of small inputs take that way too.
 
 #include "cad/command_line.h"
 #include "cad/database.h"
@@ -21,6 +27,7 @@
 #include "cad/other_entities.h"
 #include "cad/plot_engine.h"
 #include "cad/plot_settings.h"
+#include "cad/plot/render.h"
 #include "cad/plot_validator.h"
 #include "cad/symbol_tables.h"
 #include "fuzz_support.h"
@@ -51,6 +58,7 @@ const wchar_t* const kPngMedia = L"SVGA_(800.00_x_600.00_Pixels)";
 }
 
 void setUp() {
+    cad::plot::setManyPdfPoints(256);
     fuzzsupport::openSandbox();
     if (cad::setUpHostSandbox() != cad::Status::ok) std::abort();
     if (os::createFolders(kFolder) != os::Status::ok) std::abort();
@@ -74,6 +82,32 @@ bool storedWindow(const cad::Layout& layout, double w[4]) {
     w[2] = layout.plotWindowMax.x, w[3] = layout.plotWindowMax.y;
     return std::isfinite(w[0]) && std::isfinite(w[1]) && std::isfinite(w[2]) && std::isfinite(w[3]) &&
            w[0] != w[2] && w[1] != w[3];
+}
+
+// The sheet of a PDF plot written by the other writers and shown as a preview.
+void writeOtherwise(cad::ObjectId layoutId, const cad::PlotSettings& ps) {
+    cad::DeviceInfo device;
+    if (cad::findPlotDevice(kPdfDevice, device) != cad::Status::ok) finding("the PDF device is missing");
+    const cad::MediaInfo* media = device.findMedia(kPdfMedia);
+    if (!media) finding("the PDF device's paper is missing");
+    cad::plot::Sheet sheet;
+    std::wstring message;
+    if (cad::plot::buildSheet(layoutId, ps, device, *media, sheet, message) != cad::Status::ok) return;
+    const std::pair<cad::DeviceKind, const char*> kinds[] = {
+        {cad::DeviceKind::dwf, "(DWF"}, {cad::DeviceKind::hpgl, "IN;"}, {cad::DeviceKind::postscript, "%!PS"}};
+    for (const auto& [kind, start] : kinds) {
+        std::string bytes;
+        if (cad::plot::writeSheet(sheet, kind, bytes) == cad::Status::ok && bytes.rfind(start, 0) != 0)
+            finding(std::string("a sheet written whole does not start as its kind: ") + start);
+    }
+    std::string png;
+    constexpr int kSide = 300;
+    if (cad::plot::previewPicture(sheet, cad::Rgb{33, 40, 48}, kSide, png) == cad::Status::ok) {
+        os::PictureHeader header;
+        if (os::readPictureHeader(png, header) != os::PictureResult::ok ||
+            std::max(header.width, header.height) != kSide)
+            finding("a preview is not a picture of the size asked");
+    }
 }
 
 void plotOne(cad::ObjectId layoutId, const double window[4], bool pdf, Outcome& outcome) {
@@ -101,6 +135,7 @@ void plotOne(cad::ObjectId layoutId, const double window[4], bool pdf, Outcome& 
         return;
     }
     const std::string bytes = fuzzsupport::slurp(file);
+    if (pdf) writeOtherwise(layoutId, ps);
     if (pdf) {
         if (bytes.rfind("%PDF-", 0) != 0 || bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0) == std::string::npos)
             finding("a PDF reported as plotted is not whole");

@@ -11,8 +11,8 @@
 #include "cad/host.h"
 #include "cad/plot/pia.h"
 #include "cad/plot_devices.h"
+#include "cad/sysvars.h"
 
-#include "os/environment.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,9 +85,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (cad::setUpHostSandbox() != cad::Status::ok) std::abort();
     for (const wchar_t* folder : {kPlotters, kPaperFiles, kStyles})
         if (os::createFolders(folder) != os::Status::ok) std::abort();
-    os::setEnv(L"PrinterConfigDir", kPlotters);
-    os::setEnv(L"PrinterDescDir", kPaperFiles);
-    os::setEnv(L"PrinterStyleSheetDir", kStyles);
+    // The host finds these folders through its profile's settings, as a person sets them in
+    // the host's options.
+    if (cad::setEnv(L"PrinterConfigDir", kPlotters) != cad::Status::ok ||
+        cad::setEnv(L"PrinterDescDir", kPaperFiles) != cad::Status::ok ||
+        cad::setEnv(L"PrinterStyleSheetDir", kStyles) != cad::Status::ok)
+        std::abort();
+    std::wstring folder;
+    if (cad::getEnv(L"PrinterConfigDir", folder) != cad::Status::ok || folder != kPlotters) std::abort();
     return 0;
 }
 

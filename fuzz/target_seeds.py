@@ -188,6 +188,50 @@ elif target == "drawing_plot":
         binary = io.BytesIO()
         doc.write(binary, fmt="bin")
         seed(binary.getvalue())
+    # What a plot orders, clips and lays out: a sort table that draws the first line last, a
+    # block reference clipped by a boundary, paragraph codes of a multiline text, a linetype
+    # that writes a text along its line; beside texts among many strokes (the target takes a
+    # sheet of a few hundred points as a large one, written by the PDF writer's own streams).
+    sys.path.insert(0, os.path.join(root, "tests", "fixtures", "cad"))
+    from make_fixtures import insert_before_endsec, replace_object
+    doc = ezdxf.new("R2018", setup=["linetypes"])
+    msp = doc.modelspace()
+    doc.linetypes.new("GASLINE", dxfattribs={
+        "description": "Gas ----GAS----GAS----",
+        "length": 1.1,
+        "pattern": 'A,.5,-.2,["GAS",STANDARD,S=.1,R=0.0,X=-0.1,Y=-.05],-.25'})
+    first = msp.add_line((0, 0), (100, 60), dxfattribs={"color": 1, "lineweight": 50})
+    second = msp.add_lwpolyline([(0, 60), (100, 0)], dxfattribs={"color": 5, "const_width": 2})
+    msp.set_redraw_order({first.dxf.handle: "FF", second.dxf.handle: "10"})
+    msp.add_line((0, 30), (100, 30), dxfattribs={"linetype": "GASLINE", "ltscale": 10})
+    for k in range(40):
+        msp.add_lwpolyline([(k * 2.5, 5 + (j % 2) * 3) for j in range(12)], dxfattribs={"color": k % 7 + 1})
+    msp.add_text("between", dxfattribs={"height": 2}).set_placement((40, 40))
+    msp.add_mtext("\\pxi-3,l5,t10,20;first\\Psecond line\\P\\pxqc;centred\\P\\pxqr,sa1,sb2;right\\P"
+                  "\\pi2,l2;{\\C1;red} \\Lunder\\l \\S1/2;",
+                  dxfattribs={"char_height": 2.5, "insert": (60, 55), "width": 30})
+    block = doc.blocks.new("CLIPPED")
+    for k in range(10):
+        block.add_line((0, k * 4), (40, k * 4 + 2))
+    block.add_circle((20, 20), 15)
+    clipped = msp.add_blockref("CLIPPED", (10, 10))
+    spatial = clipped.new_extension_dict().dictionary.add_new_dict(
+        "ACAD_FILTER", hard_owned=True).add_xrecord("SPATIAL")
+    spatial_handle = spatial.dxf.handle
+    for k in range(30):
+        msp.add_circle((k * 3.3, 50), 1 + k % 4)
+    stream = io.StringIO()
+    doc.write(stream)
+    text = stream.getvalue()
+    text = replace_object(text, spatial_handle, [
+        "SPATIAL_FILTER", (100, "AcDbFilter"), (100, "AcDbSpatialFilter"), (70, 4),
+        (10, 5.0), (20, 5.0), (10, 30.0), (20, 2.0), (10, 25.0), (20, 35.0), (10, 2.0), (20, 25.0),
+        (210, 0.0), (220, 0.0), (230, 1.0), (11, 0.0), (21, 0.0), (31, 0.0), (71, 1), (72, 0), (73, 0)]
+        + [(40, v) for v in (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0)] * 2)
+    text = insert_before_endsec(text, "CLASSES", [
+        (0, "CLASS"), (1, "SPATIAL_FILTER"), (2, "AcDbSpatialFilter"), (3, "ObjectDBX Classes"), (90, 0),
+        (280, 0), (281, 0)])
+    seed(text.encode("utf-8"))
     doc = ezdxf.new("R12")
     doc.modelspace().add_line((0, 0), (10, 10))
     doc.modelspace().add_text("R12").set_placement((1, 1))

@@ -228,12 +228,26 @@ public:
     Matrix3d inverseBlockTransform;  // inverse of the reference's transform when clipped
     Matrix3d clipBoundTransform;
     bool inverted = false;
+    // An inverted clip as the host files it: the boundary above is a ring around the block with
+    // a slit into the hole, drawn as it stands, and the hole's own boundary is kept apart (the
+    // xrecord ACAD_INVERTEDCLIP_ROUNDTRIP in the filter's extension dictionary, which stays as
+    // it is). When known, the hole in the block's coordinates; the clip shows what lies outside it.
+    std::vector<Point3d> invertedHole;
 
-    bool isInverted() const { return inverted; }
+    bool isInverted() const { return inverted || !invertedHole.empty(); }
     bool isEnabled() const { return enabled; }
     // The boundary polygon (a rectangle for two points) in world coordinates
     // for the reference; in the block's coordinates without one.
     std::vector<Point3d> boundaryPolygon(const BlockReference* ref) const;
+    // The ring the clip cuts by in the block's coordinates: the hole of an inverted clip where
+    // it is known, otherwise the boundary polygon. isInverted() tells which side it shows.
+    std::vector<Point3d> clipRing() const;
+    // Takes the hole of an inverted clip from the data of its ACAD_INVERTEDCLIP_ROUNDTRIP
+    // xrecord: the points of its 10 groups, in the coordinates of the boundary (counts and other
+    // groups aside; a last point repeating the first closes the ring; two points are the
+    // corners of a rectangle). False, and nothing taken, when the data holds no ring (fewer
+    // than two points, or a point that is no number).
+    bool takeInvertedHole(const ResBuf* data);
     // The extents of that polygon.
     Status queryBounds(Extents3d& ext, const BlockReference* ref = nullptr) const;
     DbObject* clone() const override;

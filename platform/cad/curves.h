@@ -418,6 +418,11 @@ public:
     double thickness = 0.0;
     double ecsRotation = 0.0;
     DbObject* clone() const override;
+    // A point draws the figure of the drawing's $PDMODE, $PDSIZE big; its box holds the figure
+    // when the size is in drawing units. A size relative to the view is known only to a view:
+    // how far, in world units, such a figure reaches from its point in a view of this height
+    // (0 when the drawing's points are dots or have a size of their own).
+    static double figureReach(const Database* db, double viewHeight);
 
 protected:
     Status subGetGeomExtents(Extents3d& ext) const override;

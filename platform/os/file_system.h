@@ -23,6 +23,15 @@ bool exists(const std::wstring& path);
 // Entries are searched in name order; "." and ".." are never matched.
 PathKind pathKind(const std::wstring& path);
 
+// Whether a new file or folder may take the path, as the host's file system judges names:
+// nameTooLong for a path of more than 259 characters (or a name of more than 255), reservedName
+// for a device's name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case and with any
+// extension) or a name ending in a dot or a blank; ok otherwise (also for a path that is no
+// valid path at all, which the call that uses it refuses). Every call that creates or writes a
+// file or folder (opening for writing, copying, moving, creating folders) fails so and makes
+// nothing; reason, when given, says why in words ("the name is too long ...").
+Status checkNewName(const std::wstring& path, std::wstring* reason = nullptr);
+
 // Creates one folder level; alreadyExists when something is there, notFound without parent.
 Status createFolder(const std::wstring& path);
 

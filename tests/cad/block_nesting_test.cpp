@@ -4,11 +4,14 @@
 
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
+#include "cad/draw_context.h"
 #include "cad/dxf.h"
 #include "cad/entities.h"
+#include "cad/fixed_limit.h"
 #include "cad/hatch.h"
 #include "cad/spatial_index.h"
 #include "cad/symbol_tables.h"
+#include "cad/text.h"
 #include "dxf_test_support.h"
 #include "os/codepage.h"
 #include "support/nested_drawings.h"
@@ -389,33 +392,63 @@ TEST(BlockNesting, AKeptEntityIsMeasuredWithoutDrawingItsBlock) {
     EXPECT_LT(NestingBudget::geometry()->used(), 100u);
 }
 
-// What a budget allows a drawing besides its fixed part: a unit a byte of the file it was read
-// from, however many objects that draw nothing the file holds; for a drawing made here, 64 an
-// object and 4 a vertex of a polyline, so that drawing its own entities once never exhausts it.
+// What a budget allows a drawing besides its fixed part, seen in what it lets an array draw under
+// a fixed part of 50,000: each of its 1,000 instances draws a text of 100 characters (about 110
+// units), together more than the fixed part. A drawing file pays a unit a byte: with 140,000
+// bytes more of texts that draw nothing the whole array is drawn, without them it stops short. A
+// drawing made here pays 4 a vertex of a polyline, also of vertices added after the drawing was
+// drawn with the polyline in it: a polyline of 5,000 vertices in a block that is never drawn pays for about
+// 180 instances more.
 TEST(BlockNesting, TheAllowanceGrowsWithTheFileAndTheDrawingsOwnEntities) {
-    std::string empty;
-    for (int i = 0; i < 20000; ++i) empty += "0\nTEXT\n";
-    const std::string bytes = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nUNUSED\n10\n0\n20\n0\n" + empty +
-                              "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n"
-                              "0\nENDSEC\n0\nEOF\n";
-    auto file = read(bytes);
-    ASSERT_TRUE(file);
-    {
-        NestingBudget op(L"the drawing");
-        EXPECT_EQ(NestingBudget::geometry(file.get())->limit(), GenerationBudget::kLimit + bytes.size());
-    }
-    Database made;
-    auto* p = new Polyline;
-    for (unsigned i = 0; i < 5000; ++i) p->addVertexAt(i, Point2d(i, i % 2));
-    ObjectId id;
-    {
-        ObjectPtr<BlockTableRecord> model(made.modelSpaceId(), OpenMode::forWrite);
-        ASSERT_EQ(model->appendAcDbEntity(id, p), Status::ok);
-        p->close();
-    }
-    NestingBudget op(L"the drawing");
-    EXPECT_EQ(NestingBudget::geometry(&made)->limit(),
-              GenerationBudget::kLimit + 64 * made.objectCount() + 4 * 5000);
+    constexpr int kInstances = 1000;
+    const std::string chars(100, 'x');
+    ScopedFixedLimit fixed(50000);
+    // The texts drawn of the drawing's array.
+    auto drawn = [](Database& db) {
+        MInsertBlock* array = nullptr;
+        for (ObjectId id : rec<BlockTableRecord>(db, db.modelSpaceId())->allEntityIds())
+            if (auto* a = rec<MInsertBlock>(db, id)) array = a;
+        EXPECT_NE(array, nullptr);
+        if (!array) return 0;
+        int texts = 0;
+        DrawContext ctx(&db);
+        ctx.sink = [&](DrawPrimitive&& p) { texts += p.kind == DrawPrimitive::Kind::text ? 1 : 0; };
+        NestingBudget op(L"");
+        ctx.draw(*array);
+        return texts;
+    };
+    auto file = [&](int emptyTexts) {
+        std::string empty;
+        for (int i = 0; i < emptyTexts; ++i) empty += "0\nTEXT\n";
+        return read("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nUNUSED\n10\n0\n20\n0\n" + empty +
+                    "0\nENDBLK\n0\nBLOCK\n2\nT\n10\n0\n20\n0\n0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n" + chars +
+                    "\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nT\n10\n0\n20\n0\n70\n" +
+                    std::to_string(kInstances) + "\n71\n1\n44\n1\n45\n1\n0\nENDSEC\n0\nEOF\n");
+    };
+    auto plain = file(0), padded = file(20000);
+    ASSERT_TRUE(plain && padded);
+    const int fromPlain = drawn(*plain);
+    EXPECT_GT(fromPlain, 300);
+    EXPECT_LT(fromPlain, 600);
+    EXPECT_EQ(drawn(*padded), kInstances);
+
+    auto made = [&](unsigned vertices) {
+        auto db = std::make_unique<Database>();
+        const ObjectId t =
+            addBlock(*db, L"T", {new Text(Point3d(0, 0, 0), std::wstring(chars.begin(), chars.end()), {}, 1.0)});
+        append(*db, new MInsertBlock(Point3d(0, 0, 0), t, kInstances, 1, 1, 1));
+        const ObjectId id = append(*db, new Polyline, addBlock(*db, L"UNUSED", {}));
+        // Drawn once before the polyline grows, as a loop that adds and draws does.
+        drawn(*db);
+        ObjectPtr<Polyline> open(id, OpenMode::forWrite);
+        for (unsigned i = 0; i < vertices; ++i) open->addVertexAt(i, Point2d(i, i % 2));
+        return db;
+    };
+    auto without = made(0), with = made(5000);
+    const int fromMade = drawn(*without), more = drawn(*with) - fromMade;
+    EXPECT_LT(fromMade, kInstances);
+    EXPECT_GE(more, 20000 / 130);
+    EXPECT_LE(more, 20064 / 100);
 }
 
 // Work without a view is bounded as a sheet's is: a hatch of 2,000 km with lines a unit apart,

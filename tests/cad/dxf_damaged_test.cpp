@@ -524,3 +524,63 @@ TEST(DxfDamaged, AnglesPastAnyTurnSaveAndViewsPastTheRangeAreRefused) {
     EXPECT_NE(err.message.find(L"the VPORT's view width is past the range of numbers"), std::wstring::npos)
         << narrow(err.message);
 }
+
+// Names of a table that differ only in case name one record, as in the host: the later record
+// is merged into the first, what names it uses the first, and each merge is said in one line. A
+// merged block's entities are kept in the first block (which keeps its base point) and saved
+// with it.
+TEST(DxfDamaged, NamesDifferingOnlyInCaseAreMergedAndSaid) {
+    const std::string layers = g(0, "TABLE") + g(2, "LAYER") + g(0, "LAYER") + g(2, "RED") + g(70, "0") +
+                               g(62, "1") + g(0, "LAYER") + g(2, "red") + g(70, "0") + g(62, "3") + g(0, "ENDTAB");
+    const std::string records = g(0, "TABLE") + g(2, "BLOCK_RECORD") + g(0, "BLOCK_RECORD") + g(5, "1F") +
+                                g(2, "B") + g(0, "BLOCK_RECORD") + g(5, "20") + g(2, "b") + g(0, "ENDTAB");
+    const std::string big = g(0, "BLOCK") + g(5, "21") + g(330, "1F") + g(2, "B") + g(10, "0") + g(20, "0") +
+                            line() + g(0, "ENDBLK");
+    const std::string small = g(0, "BLOCK") + g(5, "22") + g(330, "20") + g(2, "b") + g(10, "5") + g(20, "5") +
+                              line() + line() + g(0, "ENDBLK");
+    struct Case {
+        const char* name;
+        std::string dxf;
+        const wchar_t* said;
+        std::size_t inB; // entities of block "B" (0: no block)
+    };
+    const Case cases[] = {
+        {"layers", file(layers, "", line() + g(8, "red")), L"The layer \"red\" was merged into \"RED\": names of a table ignore case.\n", 0},
+        {"blocks with records", file(records, big + small, insert("b")),
+         L"The block \"b\" was merged into \"B\": names of a table ignore case; its 2 entities were added to \"B\".\n", 3},
+        {"blocks without records", file("", big + small, insert("B")),
+         L"The block \"b\" was merged into \"B\": names of a table ignore case; its 2 entities were added to \"B\".\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCommandLineText();
+        std::unique_ptr<Database> db;
+        DxfError err;
+        ASSERT_EQ(readDxfBytes(c.dxf, db, &err), Status::ok) << narrow(err.message);
+        EXPECT_EQ(commandLineText(), c.said);
+        // Saved and opened again: the same, and nothing more to say.
+        std::string saved;
+        ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+        clearCommandLineText();
+        std::unique_ptr<Database> back;
+        ASSERT_EQ(readDxfBytes(saved, back), Status::ok);
+        EXPECT_EQ(commandLineText(), L"");
+        for (Database* d : {db.get(), back.get()}) {
+            if (c.inB == 0) {
+                auto* line = entitiesOf<Line>(*d, d->modelSpaceId()).at(0);
+                auto* layer = dynamic_cast<LayerTableRecord*>(d->peek(line->layerId()));
+                ASSERT_NE(layer, nullptr);
+                EXPECT_EQ(layer->getName(), L"RED");
+                EXPECT_EQ(layer->color().colorIndex(), 1);
+                continue;
+            }
+            auto* b = dynamic_cast<BlockTableRecord*>(d->peek(d->blockId(L"B")));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->getName(), L"B");
+            EXPECT_EQ(b->entityCount(), c.inB);
+            EXPECT_TRUE(b->origin().isEqualTo(Point3d(0, 0, 0)));
+            auto* ref = entitiesOf<BlockReference>(*d, d->modelSpaceId()).at(0);
+            EXPECT_EQ(ref->blockTableRecord(), d->blockId(L"B"));
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // Shared pieces of the drawing-file tests: fixture bytes, a sandbox with
 // the fixture folder as drive F, and the entities of a space by class.
 
+#include "cad/block_reference.h"
 #include "cad/command_line.h"
 #include "cad/database.h"
 #include "cad/draw_context.h"
@@ -117,10 +118,13 @@ template <class T> std::vector<T*> entitiesOf(cad::Database& db, cad::ObjectId s
 
 // Uses a drawing as plotting and saving do: extents, drawing, explosion and
 // the parameters and samples of curves, for every entity of every block;
-// then a save. Damaged values must neither crash nor hang any of it.
+// then a save. Damaged values must neither crash nor hang any of it. The walk
+// is one operation with the bounds of a plotted sheet: every entity draws
+// against one budget of generated geometry, as the views of a sheet share one.
 inline void exerciseDrawing(cad::Database& db) {
     auto* blocks = dynamic_cast<cad::BlockTable*>(db.peek(db.blockTableId()));
     if (!blocks) return;
+    cad::NestingBudget operation(L"the walk");
     for (cad::ObjectId blockId : blocks->recordIds()) {
         auto* block = dynamic_cast<cad::BlockTableRecord*>(db.peek(blockId));
         if (!block) continue;
@@ -130,6 +134,8 @@ inline void exerciseDrawing(cad::Database& db) {
             cad::Extents3d ext;
             e->getGeomExtents(ext);
             cad::DrawContext ctx(&db);
+            ctx.plotting = true;
+            ctx.budget = cad::NestingBudget::geometry(&db);
             ctx.draw(*e);
             cad::EntityList pieces;
             e->explode(pieces);

@@ -153,6 +153,45 @@ TEST(MTextCodes, GroupsWithoutTerminatorKeepTheTextAfterThem) {
     EXPECT_EQ(stripMTextCodes(L"AAA {\\C1BBB} CCC"), L"AAA BBB CCC");
 }
 
+// Lines break only at blanks: a word whose letters cross format codes stays whole, and the
+// blanks where a line breaks hang past its end, making no line of their own. Each text wraps as
+// the same words with one blank between them and no codes.
+TEST(MTextLines, WordsStayWholeAndBlanksAtABreakHang) {
+    struct Case {
+        std::wstring contents, plain, fits; // fits: what the width just holds
+    };
+    const Case cases[] = {
+        {L"et dolore mag{\\C3;na al}iquyam erat", L"et dolore magna aliquyam erat", L"magna al"},
+        {L"{\\fArial|b1;mag}na al{\\Liq}uyam erat", L"magna aliquyam erat", L"magna al"},
+        {L"alpha      beta gamma", L"alpha beta gamma", L"alpha"},
+        {L"alpha {\\C1;   } {\\C2;  }beta gamma", L"alpha beta gamma", L"alpha"},
+        {L"alpha                                   beta", L"alpha beta", L"alpha"},
+    };
+    // Each line's text (its runs joined, the blanks that end it left off) and its baseline.
+    auto lines = [](const MText& m) {
+        std::vector<std::pair<double, std::wstring>> out;
+        for (const auto& r : m.layoutLines()) {
+            if (out.empty() || out.back().first != r.offset.y) out.emplace_back(r.offset.y, L"");
+            out.back().second += r.text;
+        }
+        for (auto& [y, text] : out) text.erase(text.find_last_not_of(L' ') + 1);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(os::toUtf8(c.contents));
+        const double width = textWidth(c.fits, 1, 1) + 0.01;
+        auto tricky = layoutOf(c.contents, 1.0), plain = layoutOf(c.plain, 1.0);
+        tricky->setWidth(width);
+        plain->setWidth(width);
+        const auto got = lines(*tricky), want = lines(*plain);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].second, want[i].second) << i;
+            EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << i;
+        }
+    }
+}
+
 // Paragraph alignment places lines in the frame; without one, the attachment does.
 TEST(MTextCodes, ParagraphAlignmentPlacesLinesInTheFrame) {
     auto m = layoutOf(L"\\pxqc;MID\\P\\pxqr;END\\PRIGHTTOO\\P\\pxql;START", 1.0);
@@ -818,6 +857,54 @@ TEST(MTextFile, HostWrittenOlderFormColumnsStandAtColumnWidthPlusGutter) {
         Extents3d e;
         ASSERT_EQ(main->getGeomExtents(e), Status::ok);
         EXPECT_NEAR(e.maxPoint().x - e.minPoint().x, 3 * 22.93 + 2 * 12.5, 1e-6);
+
+        // As the host writes them, each column's text ends with a paragraph mark; five lines
+        // fill a column of 20. Each column's lines stand in their own column.
+        const std::string full =
+            g(0, "SECTION") + g(2, "ENTITIES") + text("30", 0, "58.36", "a1\\Pa2\\Pa3\\Pa4\\Pa5\\P", info) +
+            text("31", 35.43, "22.93", "b1\\Pb2\\Pb3\\Pb4\\Pb5\\P", "") +
+            text("32", 70.86, "22.93", "c1\\Pc2\\Pc3", "") + g(0, "ENDSEC") + g(0, "EOF");
+        db = readOpening(full);
+        ASSERT_TRUE(db);
+        for (const auto& r : entitiesOf<MText>(*db, db->modelSpaceId())[0]->layoutLines()) {
+            ASSERT_FALSE(r.text.empty());
+            EXPECT_EQ(r.column, r.text[0] - L'a') << os::toUtf8(r.text);
+            EXPECT_GE(r.offset.y, -20 - 1e-9) << os::toUtf8(r.text);
+        }
+    }
+}
+
+// Exploded, a text of the older form gives pieces that keep what else its extended data holds
+// but not the sections that describe the multiline text (a handle for each of its columns in
+// every piece would make exploding a text of many columns quadratic).
+TEST(MTextFile, ExplodedPiecesKeepNoColumnSections) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto text = [&](const std::string& handle, const std::string& words, const std::string& xdata) {
+        return g(0, "MTEXT") + g(5, handle) + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbMText") + g(10, "0") +
+               g(20, "0") + g(40, "2.5") + g(41, "100") + g(1, words) + xdata;
+    };
+    const std::string xdata =
+        g(1001, "ACAD") + g(1000, "kept before") + g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") +
+        g(1070, "1") + g(1070, "76") + g(1070, "3") + g(1000, "ACAD_MTEXT_COLUMN_INFO_END") +
+        g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, "47") + g(1070, "2") + g(1005, "B0") + g(1005, "C0") +
+        g(1000, "ACAD_MTEXT_COLUMNS_END") + g(1000, "kept after") + g(1001, "OTHER") + g(1000, "kept too");
+    const std::string bytes = g(0, "SECTION") + g(2, "ENTITIES") + text("A0", "one two\\Pthree", xdata) +
+                              text("B0", "four", "") + text("C0", "five", "") + g(0, "ENDSEC") + g(0, "EOF");
+    std::unique_ptr<Database> db = readOpening(bytes);
+    ASSERT_TRUE(db);
+    const MText* main = entitiesOf<MText>(*db, db->modelSpaceId())[0];
+    ASSERT_EQ(main->linkedColumns.size(), 2u);
+    EntityList pieces;
+    ASSERT_EQ(main->explode(pieces), Status::ok);
+    ASSERT_EQ(pieces.size(), 4u);
+    for (const auto& piece : pieces) {
+        std::vector<std::wstring> said;
+        ResBufChain x(piece->xData());
+        for (const ResBuf* rb = x.get(); rb; rb = rb->next) {
+            EXPECT_NE(rb->restype, 1005);
+            if (rb->restype == 1000 || rb->restype == 1001) said.push_back(rb->str);
+        }
+        EXPECT_EQ(said, (std::vector<std::wstring>{L"ACAD", L"kept before", L"kept after", L"OTHER", L"kept too"}));
     }
 }
 
@@ -837,6 +924,8 @@ TEST(MTextFile, DirectionFromGroup11ElseRotationElseWorldX) {
         {"behind, rotation 0", behind + g(50, "0"), {-1, 0, 0}, {0, 1, 0}},
         {"behind, direction", behind + g(11, "-1") + g(21, "0") + g(31, "0"), {-1, 0, 0}, {0, 1, 0}},
         {"in front, rotation 90", g(50, "90"), {0, 1, 0}, {-1, 0, 0}},
+        {"in front, direction against rotation 90", g(11, "1") + g(21, "0") + g(31, "0") + g(50, "90"),
+         {1, 0, 0}, {0, 1, 0}},
         {"in front, nothing", "", {1, 0, 0}, {0, 1, 0}},
     };
     for (const Case& c : cases) {

@@ -66,17 +66,25 @@ TEST_F(CadHostRun, ScriptRunsTwoCommandsAgainstAFixtureAndWritesTheTranscript) {
     EXPECT_EQ(read("check.txt"), "['INSERT', 'LINE', 'LINE', 'LINE', 'LINE', 'LWPOLYLINE', 'TEXT']\n");
 }
 
-// The lines of the command script for another program that holds files
-// open: what it cannot open or close is reported and the run goes on.
-TEST_F(CadHostRun, OtherProgramLinesReportWhatTheyCannotDo) {
-    write("script.txt", "@openfile C:\\none.txt\n@closefile \"C:\\none.txt\"\n@openfile\nTESTCMD\n");
-    ASSERT_EQ(
-        run("--load 'B:\\KX_TestModule.arx' --script " + dir_ + "/script.txt --log " + dir_ + "/log.txt"), 0)
-        << read("stdout.txt");
-    EXPECT_TRUE(inOrder(read("log.txt"), {"input line 1: cannot open C:\\none.txt: notFound",
-                                          "input line 2: not open in the other program: C:\\none.txt",
-                                          "input line 3: not a path in the sandbox: ", "Command: TESTCMD",
-                                          "test module: TESTCMD ran"}));
+// A line of the command script for another program that cannot be done fails the run
+// as a UI action that cannot be done does: one line in words on standard error and in the
+// transcript, and nothing after it is done.
+TEST_F(CadHostRun, OtherProgramLinesThatCannotBeDoneFailTheRun) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"@openfile C:\\none.txt", "input line 1: cannot open C:\\none.txt: the file does not exist"},
+        {"@closefile \"C:\\none.txt\"", "input line 1: not open in the other program: C:\\none.txt"},
+        {"@openfile", "input line 1: not a path in the sandbox: "},
+    };
+    for (const auto& [line, said] : cases) {
+        write("script.txt", line + "\nTESTCMD\n");
+        const int status =
+            run("--load 'B:\\KX_TestModule.arx' --script " + dir_ + "/script.txt --log " + dir_ + "/log.txt");
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << line;
+        EXPECT_EQ(read("stdout.txt"), "cadhost: " + said + "\n");
+        const std::string log = read("log.txt");
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+        EXPECT_EQ(log.find("TESTCMD"), std::string::npos) << log;
+    }
 }
 
 TEST_F(CadHostRun, FrameSearchLeavesMarkersThatTheSaveAndTheExitHandle) {

@@ -281,3 +281,57 @@ TEST_F(FileSystemTest, RegularFilesAreReadWithinABoundAndKnownByTheirIdentity) {
         EXPECT_EQ(id, first) << os::toUtf8(spelling);
     }
 }
+
+TEST_F(FileSystemTest, NamesTheFileSystemRefusesAreMadeByNoWriter) {
+    ASSERT_EQ(os::createFolder(L"C:\\out"), Status::ok);
+    put("C/src.txt", "x");
+    // The longest path taken has 259 characters: "C:\out\" and a name of 252.
+    const std::wstring longest = L"C:\\out\\" + std::wstring(248, L'a') + L".pdf";
+    ASSERT_EQ(longest.size(), 259u);
+    struct Case {
+        std::wstring name;
+        Status status;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {std::wstring(249, L'a') + L".pdf", Status::nameTooLong,
+         L"the name is too long: the path has 260 characters, at most 259 are allowed"},
+        {L"CON.pdf", Status::reservedName, L"the name \"CON.pdf\" is reserved for a device"},
+        {L"con", Status::reservedName, L"the name \"con\" is reserved for a device"},
+        {L"Aux .tar.gz", Status::reservedName, L"the name \"Aux .tar.gz\" is reserved for a device"},
+        {L"PRN.x", Status::reservedName, L"the name \"PRN.x\" is reserved for a device"},
+        {L"nul.txt", Status::reservedName, L"the name \"nul.txt\" is reserved for a device"},
+        {L"COM1.pdf", Status::reservedName, L"the name \"COM1.pdf\" is reserved for a device"},
+        {L"lpt9", Status::reservedName, L"the name \"lpt9\" is reserved for a device"},
+        {L"plot.pdf. ", Status::reservedName, L"the name \"plot.pdf. \" ends in a blank"},
+        {L"plot.", Status::reservedName, L"the name \"plot.\" ends in a dot"},
+    };
+    using Writer = std::function<Status(const std::wstring&)>;
+    const std::pair<const char*, Writer> writers[] = {
+        {"writeFile", [](const std::wstring& p) { return os::writeFile(p, "x"); }},
+        {"OutFile append", [](const std::wstring& p) { return os::OutFile().open(p, true); }},
+        {"createFolder", [](const std::wstring& p) { return os::createFolder(p); }},
+        {"createFolders", [](const std::wstring& p) { return os::createFolders(p + L"\\sub"); }},
+        {"copyFile", [](const std::wstring& p) { return os::copyFile(L"C:\\src.txt", p, true); }},
+        {"renamePath", [](const std::wstring& p) { return os::renamePath(L"C:\\src.txt", p); }},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = L"C:\\out\\" + c.name;
+        std::wstring reason;
+        EXPECT_EQ(os::checkNewName(path, &reason), c.status) << os::toUtf8(c.name);
+        EXPECT_EQ(reason, c.reason);
+        for (const auto& [what, write] : writers) EXPECT_EQ(write(path), c.status) << what << " " << os::toUtf8(c.name);
+    }
+    std::vector<os::FolderEntry> left;
+    ASSERT_EQ(os::listFolder(L"C:\\out", left), Status::ok);
+    EXPECT_TRUE(left.empty()) << os::toUtf8(left.front().name);
+    EXPECT_TRUE(os::exists(L"C:\\src.txt"));
+
+    // Names near those are made: the longest path, a device's name inside a longer one or as
+    // an extension, a number past the devices', a dot that does not end the name.
+    for (const std::wstring& name : {longest.substr(7), std::wstring(L"CONSOLE.pdf"), std::wstring(L"x.con"),
+                                     std::wstring(L"COM0"), std::wstring(L"LPT10.txt"), std::wstring(L".plot")}) {
+        EXPECT_EQ(os::writeFile(L"C:\\out\\" + name, "x"), Status::ok) << os::toUtf8(name);
+        EXPECT_TRUE(os::exists(L"C:\\out\\" + name));
+    }
+}

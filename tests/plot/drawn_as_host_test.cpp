@@ -280,6 +280,79 @@ TEST_F(DrawnAsHost, BlockClipsPlotTheirShareOfTheReference) {
     }
 }
 
+// An inverted clip as the host files it: the filter's own boundary is a ring around the block
+// (drawn as it stands, it shows everything) and the hole lies in the xrecord
+// ACAD_INVERTEDCLIP_ROUNDTRIP of the filter's extension dictionary. Saved and opened again, the
+// reference shows its square with a C-shaped hole; data that gives no hole is said in a line,
+// and the filter's own boundary clips.
+TEST_F(DrawnAsHost, AConcaveInvertedClipCutsItsHole) {
+    // The C in the world (the clip's coordinates): the reference stands at (100, 50).
+    const std::vector<Point2d> c = {{200, 150}, {400, 150}, {400, 200}, {250, 200},
+                                    {250, 300}, {400, 300}, {400, 350}, {200, 350}};
+    struct Cell {
+        int code;
+        Point2d point; // of a 10 group; a 70 or 90 group holds point.x
+    };
+    auto ring = [&](std::vector<Cell> before, bool closed) {
+        for (const Point2d& q : c) before.push_back({10, q});
+        if (closed) before.push_back({10, c.front()});
+        return before;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Cell> data;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"the ring's points", ring({}, false), true},
+        {"a count and the ring closed", ring({{90, {8, 0}}}, true), true},
+        {"one point", {{90, {1, 0}}, {10, c.front()}}, false},
+        {"no points", {{70, {1, 0}}}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        doc_ = docManager().newDocument();
+        db_ = doc_->database();
+        const ObjectId square = block(L"SQUARE", {solid(0, 0, 400, 400, 5)});
+        const ObjectId refId = add(new BlockReference(Point3d(100, 50, 0), square));
+        clip(refId, {{-1000, -1000}, {2000, -1000}, {2000, 2000}, {-1000, 2000}}, false);
+        runAsCommand([&] {
+            ObjectPtr<SpatialFilter> f(static_cast<BlockReference*>(db_->peek(refId))->spatialFilterId(),
+                                       OpenMode::forWrite);
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->createExtensionDictionary(), Status::ok);
+            ObjectPtr<Dictionary> ext(f->extensionDictionary(), OpenMode::forWrite);
+            ResBuf* head = nullptr;
+            ResBuf** tail = &head;
+            for (const Cell& cell : k.data) {
+                *tail = cell.code == 10 ? newRbPoint(10, Point3d(cell.point.x, cell.point.y, 0))
+                                        : newRbInt(cell.code, std::int64_t(cell.point.x));
+                tail = &(*tail)->next;
+            }
+            auto* x = new Xrecord;
+            ASSERT_EQ(x->setFromRbChain(head), Status::ok);
+            releaseChain(head);
+            ObjectId id;
+            ASSERT_EQ(ext->setAt(L"ACAD_INVERTEDCLIP_ROUNDTRIP", x, id), Status::ok);
+            x->close();
+        });
+        clearCommandLineText();
+        reopen(L"inverted.dxf");
+        EXPECT_EQ(occurrences(commandLineText(), L"ACAD_INVERTEDCLIP_ROUNDTRIP"), k.cut ? 0 : 1)
+            << os::toUtf8(commandLineText());
+        auto pic = plotPng(L"inverted.png");
+        // In the C's spine and arms: cut; in its mouth and around it: the square.
+        for (auto [x, y] : {std::pair{225.0, 250.0}, {300.0, 175.0}, {300.0, 325.0}})
+            EXPECT_EQ(plottest::isBlue(at(*pic, x, y)), !k.cut) << x << "," << y;
+        for (auto [x, y] : {std::pair{325.0, 250.0}, {150.0, 100.0}, {450.0, 400.0}})
+            EXPECT_TRUE(plottest::isBlue(at(*pic, x, y))) << x << "," << y;
+        // The xrecord is saved again as it was read.
+        ASSERT_EQ(db_->saveAs(L"C:\\Out\\inverted_again.dxf"), Status::ok);
+        const std::string saved = slurp(L"C:\\Out\\inverted_again.dxf");
+        EXPECT_NE(saved.find("ACAD_INVERTEDCLIP_ROUNDTRIP"), std::string::npos);
+    }
+}
+
 // The area of the blue fills a classic DWF stream holds ("P n x,y ..." after "C 0,0,255,255").
 double blueDwfArea(const std::string& dwf) {
     double area = 0.0;
@@ -406,6 +479,84 @@ TEST_F(DrawnAsHost, PointsShowTheDrawingsPointStyle) {
         // The corner of the figure's square: the square's, and the cross's, which runs into it.
         EXPECT_EQ(inkedNear(*pic, 420 + r, 300 + r), c.square || c.cross);
     }
+}
+
+// A point outside the window whose figure reaches into it is on the sheet: a point of model
+// space and one in a block turned and scaled, by a size in drawing units and by a share of the
+// view's height (594 units here).
+TEST_F(DrawnAsHost, APointsFigureReachingIntoTheWindowIsOnTheSheet) {
+    struct Case {
+        const char* name;
+        double size;  // $PDSIZE
+        double scale; // of the block holding the point; 0: the point stands in model space
+        double x;     // of the point, left of the window
+        double radius; // of its circle in the world
+    };
+    const Case cases[] = {
+        {"model space, in drawing units", 200.0, 0.0, -80.0, 100.0},
+        {"block, in drawing units", 100.0, 2.0, -80.0, 100.0},
+        {"model space, share of the view", -40.0, 0.0, -100.0, 118.8},
+        {"block, share of the view", -40.0, 3.0, -100.0, 118.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_ = docManager().newDocument();
+        db_ = doc_->database();
+        HeaderValue mode, size;
+        mode.code = 70;
+        mode.integer = 35; // a cross in a circle
+        size.code = 40;
+        size.real = c.size;
+        db_->setHeaderVar(L"$PDMODE", mode);
+        db_->setHeaderVar(L"$PDSIZE", size);
+        if (c.scale == 0.0) {
+            add(new cad::Point(Point3d(c.x, 300, 0)));
+        } else {
+            const ObjectId def = block(L"P", new cad::Point(Point3d(0, 0, 0)));
+            auto* ref = new BlockReference(Point3d(c.x, 300, 0), def);
+            ref->setScaleFactors(Vector3d(c.scale, c.scale, 1));
+            ref->setRotation(std::numbers::pi / 2);
+            add(ref);
+        }
+        auto pic = plotPng(L"point_reaching.png");
+        // The circle crosses the axis through the point inside the window; its top and bottom
+        // lie outside.
+        EXPECT_TRUE(inkedNear(*pic, c.x + c.radius, 300));
+        EXPECT_FALSE(inkedNear(*pic, c.x + c.radius - 10, 300));
+    }
+}
+
+// An attribute definition outside a block shows its tag, and its box is the tag's; in a block
+// it stays undrawn (a reference shows its attribute's value). Read back from the PDF's text.
+TEST_F(DrawnAsHost, AFreeAttributeDefinitionShowsItsTag) {
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    auto* free = new AttributeDefinition(Point3d(100, 100, 0), L"FREEVALUE", L"FREETAGLONGERTHANITSVALUE", L"?");
+    free->setHeight(10);
+    const ObjectId freeId = add(free);
+    auto* inner = new AttributeDefinition(Point3d(0, 0, 0), L"INNERVALUE", L"INNERTAG", L"?");
+    inner->setHeight(10);
+    const ObjectId def = block(L"WITHDEFINITION", inner);
+    auto* ref = new BlockReference(Point3d(300, 300, 0), def);
+    auto* att = new Attribute(Point3d(300, 300, 0), L"REFVALUE", L"INNERTAG");
+    att->setHeight(10);
+    ref->appendAttribute(att);
+    add(ref);
+
+    // Its box is the box of a text of its tag.
+    Text tag(Point3d(100, 100, 0), L"FREETAGLONGERTHANITSVALUE");
+    ASSERT_EQ(tag.setHeight(10), Status::ok);
+    Extents3d want, got;
+    ASSERT_EQ(tag.getGeomExtents(want), Status::ok);
+    ASSERT_EQ(peekAs<AttributeDefinition>(freeId)->getGeomExtents(got), Status::ok);
+    EXPECT_NEAR(got.maxPoint().x, want.maxPoint().x, 1e-9);
+    EXPECT_NEAR(got.minPoint().x, want.minPoint().x, 1e-9);
+
+    prepare(L"K_PDF.pc3", L"P_(841.00_x_594.00_MM)", 0, 0, 841, 594);
+    plot(plottest::modelToFile(L"C:\\Out\\attdef.pdf"));
+    const std::string text = run("pdftotext '" + linuxPath(L"C:\\Out\\attdef.pdf") + "' - 2>&1");
+    for (auto [word, shown] : {std::pair{"FREETAGLONGERTHANITSVALUE", true}, {"FREEVALUE", false},
+                               {"REFVALUE", true}, {"INNERTAG", false}, {"INNERVALUE", false}})
+        EXPECT_EQ(text.find(word) != std::string::npos, shown) << word << " in " << text;
 }
 
 // A dashed arc of radius 4000 whose start lies far outside the window: plotted through the

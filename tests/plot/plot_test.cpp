@@ -688,10 +688,15 @@ TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
     os::FileHold viewer;
     ASSERT_EQ(viewer.open(L"C:\\Held\\x.pdf"), os::Status::ok);
     ASSERT_EQ(os::createFolders(L"C:\\Folder\\x.pdf"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::wstring longName = L"C:\\Out\\" + std::wstring(300, L'a') + L".pdf";
     struct Case {
-        const wchar_t* path;
-        const wchar_t* reason;
+        std::wstring path;
+        std::wstring reason;
     } cases[] = {
+        {longName, L"the name is too long: the path has 311 characters, at most 259 are allowed"},
+        {L"C:\\Out\\con.PDF", L"the name \"con.PDF\" is reserved for a device"},
+        {L"C:\\Out\\x.pdf.", L"the name \"x.pdf.\" ends in a dot"},
         {L"C:\\Missing\\x.pdf", L"the folder \"C:\\Missing\" does not exist"},
         {L"C:\\Missing\\Deeper\\x.pdf", L"the folder \"C:\\Missing\\Deeper\" does not exist"},
         {L"C:\\Blocked\\x.pdf", L"the file \"C:\\Blocked\" stands where a folder should be"},
@@ -702,17 +707,18 @@ TEST_F(Plot, FailuresWriteNoFileAndSayWhy) {
     for (const Case& c : cases) {
         clearCommandLineText();
         plot(modelToFile(c.path));
-        EXPECT_TRUE(saw(L"Cannot write the plot file \"" + std::wstring(c.path) + L"\": " + c.reason +
-                        L"; nothing was plotted."))
+        EXPECT_TRUE(saw(L"Cannot write the plot file \"" + c.path + L"\": " + c.reason + L"; nothing was plotted."))
             << os::toUtf8(commandLineText());
     }
     EXPECT_FALSE(os::exists(L"C:\\Missing\\x.pdf"));
+    std::vector<os::FolderEntry> written;
+    ASSERT_EQ(os::listFolder(L"C:\\Out", written), os::Status::ok);
+    EXPECT_TRUE(written.empty());
     std::string held;
     ASSERT_EQ(os::readFile(L"C:\\Held\\x.pdf", held), os::Status::ok);
     EXPECT_EQ(held, "shown in a viewer");
     // A device the host does not have.
     withLayout([&](Layout* layout) { layout->plotConfigurationName = L"Gone.pc3"; });
-    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
     plot(modelToFile(L"C:\\Out\\x.pdf"));
     EXPECT_FALSE(os::exists(L"C:\\Out\\x.pdf"));
     EXPECT_TRUE(saw(L"Plot device \"Gone.pc3\" not found; nothing was plotted."));
@@ -2589,6 +2595,22 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
              EXPECT_EQ(strokesOf(all, 3).size(), 1u);
          },
          0, 0},
+        // Laying out four texts of 3,000 characters fills the limit: the reference after them
+        // is left out, and that is said.
+        {"long texts laid out, limited", 8000,
+         [](DrawingMaker& t) {
+             for (int i = 0; i < 4; ++i) {
+                 auto* m = new MText;
+                 m->setLocation(Point3d(0, 10.0 * i + 5, 0));
+                 m->setTextHeight(1);
+                 m->setContents(std::wstring(3000, L'A'));
+                 t.add(m);
+             }
+             auto* frame = new Line(Point3d(0, 0, 0), Point3d(60, 0, 0));
+             frame->setColorIndex(3);
+             t.add(new BlockReference(Point3d(0, -5, 0), t.block(L"TB", {frame})));
+         },
+         {-10, -10, 70, 40}, [](const auto& all) { EXPECT_EQ(strokesOf(all, 3).size(), 0u); }, 1, 0},
         // A pattern past the limit is drawn as its boundary, which is said apart from a cut.
         {"hatch drawn plainly", 4000,
          [](DrawingMaker& t) {
@@ -2728,8 +2750,10 @@ TEST_F(Plot, AWindowShowsWhatItsEntitiesDrawWhereverTheyArePlaced) {
     }
 }
 
-// An entity whose size no sheet can hold is left out alone, named once with its handle where
-// it is, and the rectangle beside it plots, to a PDF and a picture alike.
+// An entity whose size no sheet can hold (a text a kilometre of paper high) is left out alone,
+// named once with its kind and handle, and the rectangle beside it plots, to a PDF and a picture
+// alike; a curve too small or too large to draw as a curve is drawn by its samples, and nothing
+// is said of it.
 TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
     pdfDevice();
     pngDevice(40);
@@ -2737,14 +2761,15 @@ TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
     struct Case {
         const char* name;
         std::function<Entity*()> make;
+        int leftOut; // times the PDF's plot names the entity as left out
     };
     const Case cases[] = {
-        {"circle of radius 1e-300", [] { return new Circle(Point3d(50, 25, 0), Vector3d::zAxis(), 1e-300); }},
+        {"circle of radius 1e-300", [] { return new Circle(Point3d(50, 25, 0), Vector3d::zAxis(), 1e-300); }, 0},
         {"ellipse of axis 1e300",
-         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e300, 0, 0), 0.5); }},
+         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e300, 0, 0), 0.5); }, 0},
         {"ellipse of axis 1e-300",
-         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e-300, 0, 0), 0.5); }},
-        {"text of height 1e300", [] { return new Text(Point3d(50, 25, 0), L"FAR", ObjectId(), 1e300, 0); }},
+         [] { return new Ellipse(Point3d(50, 25, 0), Vector3d::zAxis(), Vector3d(1e-300, 0, 0), 0.5); }, 0},
+        {"text of height 1e300", [] { return new Text(Point3d(50, 25, 0), L"FAR", ObjectId(), 1e300, 0); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2761,15 +2786,19 @@ TEST_F(Plot, AnEntityTooSmallOrTooLargeLeavesTheRestOfTheSheet) {
         Entity* odd = c.make();
         odd->setColorIndex(3);
         add(odd);
+        wchar_t handle[24];
+        std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(odd->handle()));
+        const std::wstring leftOut =
+            L"The " + odd->isA()->dxfName() + L" " + handle + L" is too small or too large to plot; it was left out.";
         prepare(L"K_PDF.pc3", kA1, -10, -10, 110, 60);
         clearCommandLineText();
         plot(modelToFile(L"C:\\Out\\odd.pdf"));
         ASSERT_TRUE(os::exists(L"C:\\Out\\odd.pdf")) << os::toUtf8(commandLineText());
         EXPECT_EQ(strokesOf(pdfStrokes(linuxPath(L"C:\\Out\\odd.pdf")), 1).size(), 1u);
-        // What is said names the entity, once.
         const std::wstring said = commandLineText();
         EXPECT_EQ(said.find(L"nothing was plotted"), std::wstring::npos) << os::toUtf8(said);
-        EXPECT_LE(timesSaid(L"it was left out."), 1) << os::toUtf8(said);
+        EXPECT_EQ(timesSaid(leftOut), c.leftOut) << os::toUtf8(said);
+        EXPECT_EQ(timesSaid(L"it was left out."), c.leftOut) << os::toUtf8(said);
         prepare(L"K_PNG.pc3", kA1Png, -10, -10, 110, 60);
         plot(modelToFile(L"C:\\Out\\odd.png"));
         plottest::Picture picture(linuxPath(L"C:\\Out\\odd.png"));
@@ -3074,6 +3103,42 @@ TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
     }
 }
 
+// A text large on the paper, seen through a window inside the stem of its first glyph, inks the
+// window in each outside renderer, at sizes from under a thousand points to the em to thousands.
+TEST(PlotWriters, ALargeTextInksAWindowInsideItsGlyphInEveryReader) {
+    char folder[] = "/tmp/lumeta_large_text_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pdf = std::string(folder) + "/sheet.pdf", png = std::string(folder) + "/seen";
+    for (double em : {700.0, 1310.0, 1965.0, 3931.0}) { // points to the em
+        SCOPED_TRACE(em);
+        plot::Sheet sheet;
+        sheet.width = sheet.height = 10;
+        sheet.pixels = false;
+        const double height = em / (plot::capitalScale() * 72 / 25.4);
+        plot::SheetItem text;
+        text.kind = plot::SheetItem::Kind::text;
+        text.text = L"HH";
+        text.pos = Point2d(-height * insideTheStemOfH(), 5 - height / 2);
+        text.dir = Vector2d(height, 0);
+        text.up = Vector2d(0, height);
+        text.clip = plot::ClipBox{0, 0, 10, 10};
+        sheet.items.push_back(text);
+        std::string bytes;
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, bytes), Status::ok);
+        std::ofstream(pdf, std::ios::binary) << bytes;
+        for (const std::string& reader : {"pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + png + "'",
+                                          "mutool draw -q -r 72 -o '" + png + ".png' '" + pdf + "'"}) {
+            SCOPED_TRACE(reader);
+            std::filesystem::remove(png + ".png");
+            runCommand(reader + " 2>&1");
+            plottest::Picture seen(png + ".png");
+            ASSERT_TRUE(seen.ok());
+            EXPECT_GT(seen.count(plottest::isBlack), seen.width() * seen.height() * 9 / 10);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A sheet of many points (140,000 lines in one item) and a text, for the fast PDF path.
 plot::Sheet manyPointsSheet(int count) {
     plot::Sheet sheet;
@@ -3159,28 +3224,29 @@ TEST(PlotWriters, APdfOfManyPointsIsCompressedAndReadsBackWhole) {
     expectPdfReadsBackWhole(pdf, count);
 }
 
-// A pass that fails leaves cairo's file as cairo wrote it, its streams plain: the writer's own
-// streams go into a file only through the pass, so cairo draws the whole sheet, and the file
-// reads back whole all the same.
-TEST(PlotWriters, APdfWhosePassFailsIsCairosFileOfTheWholeSheet) {
+// A pass that fails leaves cairo's streams as cairo wrote them, plain (the page's content, the
+// writer's own among cairo's texts, is compressed as it is written): the sheet is drawn once, and
+// the file reads back whole all the same.
+TEST(PlotWriters, APdfWhosePassFailsIsWrittenAsDrawnOnce) {
     struct Refuse {
-        plot::PdfPass before = plot::setPdfPass(
-            [](const std::string&, std::string&, bool, const plot::PageStreams&) { return false; });
+        plot::PdfPass before = plot::setPdfPass([](const std::string&, std::string&, bool) { return false; });
         ~Refuse() { plot::setPdfPass(before); }
     } refuse;
     const int count = 140000;
     std::string pdf;
+    const std::uint64_t before = plot::sheetsDrawn();
     ASSERT_EQ(plot::writeSheet(manyPointsSheet(count), DeviceKind::pdf, pdf), Status::ok);
+    EXPECT_EQ(plot::sheetsDrawn() - before, 1u);
     const PdfStreams streams = pdfStreams(pdf);
     EXPECT_LT(streams.filtered, streams.all);
-    EXPECT_EQ(streams.fastest, 0u);
+    EXPECT_EQ(streams.fastest, 1u);
     expectPdfReadsBackWhole(pdf, count);
 }
 
 // Sheets of features for the writer's own streams, each feature in a cell of its own (40 mm
 // square, its items clipped to it): written with the features before and after a text, on a
 // sheet of points enough for the own streams to draw them (a stroke of many pieces that all lie
-// outside its clip fills it up), or between two blank texts, where cairo draws them all.
+// outside its clip fills it up), or on a small sheet, where cairo draws them all.
 struct OwnStreamsFeature {
     const char* name;
     std::vector<plot::SheetItem> before, after;
@@ -3226,7 +3292,6 @@ plot::Sheet featureSheet(const std::vector<OwnStreamsFeature>& features, int tex
     plot::Sheet sheet;
     sheet.width = 10 + kCellsAcross * kCellSide;
     sheet.height = 10 + int((features.size() + kCellsAcross - 1) / kCellsAcross) * kCellSide;
-    if (!own) sheet.items.push_back(textIn(textCell, L" ", Point2d(1, 1)));
     for (const OwnStreamsFeature& f : features)
         for (const auto& item : f.before) sheet.items.push_back(item);
     if (own) {
@@ -3239,7 +3304,6 @@ plot::Sheet featureSheet(const std::vector<OwnStreamsFeature>& features, int tex
     sheet.items.push_back(textIn(textCell, L"Sheet 图纸", Point2d(2, 14)));
     for (const OwnStreamsFeature& f : features)
         for (const auto& item : f.after) sheet.items.push_back(item);
-    if (!own) sheet.items.push_back(textIn(textCell, L" ", Point2d(1, 1)));
     return sheet;
 }
 
@@ -3269,9 +3333,25 @@ bool inked(unsigned pixel) {
     return (pixel & 0xFFFFFF) != 0xFFFFFF;
 }
 
-// The strokes and fills of a large PDF before its first text and after its last are the writer's
-// own streams, put on cairo's page by the pass in the file's one cross-reference table: each
-// feature looks as when cairo draws it.
+// The content of a PDF's page made plain by qpdf: its content streams one after another.
+std::string pageContent(const std::string& pdfPath) {
+    const std::string plain = pdfPath + ".qdf";
+    runCommand("qpdf --qdf --object-streams=disable '" + pdfPath + "' '" + plain + "' 2>&1");
+    std::ifstream in(plain, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string content;
+    for (std::size_t at = 0; (at = text.find("%% Contents for page", at)) != std::string::npos;) {
+        const std::size_t data = text.find("stream\n", at), end = text.find("endstream", data);
+        if (data == std::string::npos || end == std::string::npos) break;
+        content.append(text, data + 7, end - data - 7);
+        at = end;
+    }
+    return content;
+}
+
+// The strokes and fills of a large PDF, before its text and after it, are the writer's own
+// content, put in place of cairo's marks in the page's one content stream: each feature looks as
+// when cairo draws it.
 TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
     using Kind = plot::SheetItem::Kind;
     const Rgb red{220, 0, 0}, blue{0, 0, 230}, green{0, 160, 0};
@@ -3358,10 +3438,12 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
         pictures.push_back(std::make_unique<plottest::Picture>(base + ".png"));
         ASSERT_TRUE(pictures.back()->ok());
     }
-    // The own streams are on the page, in the file's one cross-reference table.
+    // The own content is on the page, in its one content stream and the file's one
+    // cross-reference table.
     std::ifstream in(std::string(folder) + "/own.pdf", std::ios::binary);
     const std::string ownPdf((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(ownPdf.find("/Contents [ "), std::string::npos);
+    EXPECT_NE(pageContent(std::string(folder) + "/own.pdf").find("q 0.125 0 0 0.125 0 0 cm"), std::string::npos);
+    EXPECT_EQ(ownPdf.find("/Contents ["), std::string::npos);
     EXPECT_EQ(ownPdf.find("/Prev"), std::string::npos);
     EXPECT_NE(ownPdf.find("\nxref\n"), std::string::npos);
     EXPECT_EQ(ownPdf.find("\nxref\n"), ownPdf.rfind("\nxref\n"));
@@ -3386,22 +3468,6 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
         EXPECT_LE(apart, features[f].apart) << features[f].name << ": " << apart << " pixels apart of " << ink;
     }
     std::filesystem::remove_all(folder);
-}
-
-// The content of a PDF's page made plain by qpdf: its content streams one after another.
-std::string pageContent(const std::string& pdfPath) {
-    const std::string plain = pdfPath + ".qdf";
-    runCommand("qpdf --qdf --object-streams=disable '" + pdfPath + "' '" + plain + "' 2>&1");
-    std::ifstream in(plain, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string content;
-    for (std::size_t at = 0; (at = text.find("%% Contents for page", at)) != std::string::npos;) {
-        const std::size_t data = text.find("stream\n", at), end = text.find("endstream", data);
-        if (data == std::string::npos || end == std::string::npos) break;
-        content.append(text, data + 7, end - data - 7);
-        at = end;
-    }
-    return content;
 }
 
 // Arcs of the own streams come in as many curves as cairo makes of them, small and large, whole
@@ -3542,6 +3608,147 @@ TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
             EXPECT_EQ(missing, 0) << reader << ", " << cases[c].what;
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The strokes and fills of a large PDF are written by the writer's own content among the texts
+// cairo draws: the page looks as when cairo draws every item (the same sheet made small), in
+// every kind of stroke and clip, with texts before, between and after them, a text under a clip
+// region beside one under its box, a fill after a text covering it, and a text of the colour
+// cairo marks the writer's places with after a fill of another. No text, whatever its
+// characters, makes cairo draw the sheet after all.
+TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
+    const plot::ClipBox page{0, 0, 200, 140}, inner{10, 10, 190, 130};
+    auto stroke = [&](Rgb color, double width, std::vector<std::vector<Point2d>> paths) {
+        plot::SheetItem item;
+        item.kind = plot::SheetItem::Kind::stroke;
+        item.color = color;
+        item.width = width;
+        item.paths = std::move(paths);
+        item.clip = inner;
+        return item;
+    };
+    auto text = [&](const wchar_t* words, Point2d at, double size = 8) {
+        plot::SheetItem item;
+        item.kind = plot::SheetItem::Kind::text;
+        item.text = words;
+        item.pos = at;
+        item.dir = Vector2d(size, 0);
+        item.up = Vector2d(0, size);
+        item.clip = page;
+        return item;
+    };
+    std::vector<plot::SheetItem> items;
+    const Rgb red{220, 0, 0}, blue{0, 0, 230}, green{0, 160, 0};
+    items.push_back(text(L"a 0 0 1 1 re f", {110, 5}));
+    // Joined continuous strokes of two widths, and a dashed one.
+    items.push_back(stroke(red, 0.5, {{{15, 15}, {60, 40}, {90, 15}}}));
+    items.push_back(stroke(red, 0.5, {{{15, 50}, {90, 50}}}));
+    items.push_back(stroke(red, 2.0, {{{15, 60}, {90, 60}}}));
+    plot::SheetItem dashed = stroke(blue, 0.7, {{{15, 70}, {180, 70}}});
+    dashed.dashes = {6, 3, 1.5, 3};
+    dashed.dashOffset = 2;
+    items.push_back(dashed);
+    // An arc of a turned ellipse drawn as curves, with the samples it stands for.
+    plot::SheetItem arc = stroke(green, 0.6, {{}});
+    arc.arc = plot::SheetArc{{140, 40}, {30, 10}, {-5, 15}, 0.3, 4.5};
+    for (int i = 0; i <= 64; ++i) {
+        const double t = 0.3 + 4.5 * i / 64;
+        arc.paths[0].push_back(arc.arc->center + arc.arc->u * std::cos(t) + arc.arc->v * std::sin(t));
+    }
+    items.push_back(arc);
+    items.push_back(text(L"between", {100, 5}));
+    // Pieces: a hatch's lines, drawn over and over in the large sheet (in a corner).
+    plot::SheetItem pieces = stroke(blue, 0.25, {});
+    const std::size_t piecesAt = items.size();
+    items.push_back(pieces);
+    // A ring with a hole, and strokes clipped by a region and by an inverted one.
+    plot::SheetItem fill;
+    fill.kind = plot::SheetItem::Kind::fill;
+    fill.color = green;
+    fill.clip = inner;
+    fill.paths = {{{100, 80}, {150, 80}, {150, 125}, {100, 125}}, {{115, 95}, {135, 95}, {135, 110}, {115, 110}}};
+    items.push_back(fill);
+    auto region = std::make_shared<plot::ClipRegion>();
+    region->layers.push_back({{{{20, 80}, {80, 80}, {50, 125}}}, false});
+    plot::SheetItem clipped = stroke(blue, 1.5, {});
+    for (int i = 0; i < 12; ++i) clipped.paths.push_back({{15.0, 82.0 + i * 4}, {90.0, 82.0 + i * 4}});
+    clipped.region = region;
+    items.push_back(clipped);
+    auto inverted = std::make_shared<plot::ClipRegion>();
+    inverted->layers.push_back({{{{160, 85}, {185, 85}, {185, 125}, {160, 125}}}, true});
+    plot::SheetItem outside = stroke(red, 1.0, {{{155, 100}, {189, 110}}, {{155, 120}, {189, 90}}});
+    outside.region = inverted;
+    items.push_back(outside);
+    // Texts under the region (cut by it), under its box alone, under the inverted region.
+    plot::SheetItem cut = text(L"WWW", {12, 84}, 20);
+    cut.clip = inner;
+    cut.region = region;
+    items.push_back(cut);
+    items.push_back(text(L"Sheet 图纸", {25, 22}));
+    plot::SheetItem hidden = text(L"M", {163, 100}, 15);
+    hidden.region = inverted;
+    items.push_back(hidden);
+    // After the texts: a fill over one and a line.
+    plot::SheetItem cover = fill;
+    cover.color = red;
+    cover.paths = {{{30, 20}, {45, 20}, {45, 35}, {30, 35}}};
+    items.push_back(cover);
+    items.push_back(stroke(green, 1.0, {{{20, 135}, {180, 12}}}));
+    // A magenta text after them: the colour cairo leaves in force is not the fill's.
+    plot::SheetItem last = text(L"last", {120, 12}, 14);
+    last.color = Rgb{255, 0, 255};
+    last.clip = inner;
+    items.push_back(last);
+
+    auto sheetOf = [&](bool large) {
+        plot::Sheet sheet;
+        sheet.width = 200;
+        sheet.height = 140;
+        for (const auto& item : items) sheet.items.push_back(item);
+        for (int i = 0; i < (large ? 140000 : 40); ++i) {
+            sheet.items[piecesAt].pairs.push_back(Point2d(12 + (i % 40) * 0.1, 120));
+            sheet.items[piecesAt].pairs.push_back(Point2d(12 + (i % 40) * 0.1, 126));
+        }
+        return sheet;
+    };
+    char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::vector<std::unique_ptr<plottest::Picture>> pictures;
+    for (bool large : {true, false}) {
+        std::string pdf;
+        const std::uint64_t before = plot::sheetsDrawn();
+        ASSERT_EQ(plot::writeSheet(sheetOf(large), DeviceKind::pdf, pdf), Status::ok);
+        EXPECT_EQ(plot::sheetsDrawn() - before, 1u);
+        // One page content, in the file's one cross-reference section.
+        EXPECT_EQ(pdf.find("/Prev"), std::string::npos);
+        const std::string base = std::string(folder) + (large ? "/own" : "/cairo");
+        std::ofstream(base + ".pdf", std::ios::binary) << pdf;
+        int status = -1;
+        std::string check = runCommand("qpdf --check '" + base + ".pdf' 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+        runCommand("pdftoppm -png -r 100 -singlefile '" + base + ".pdf' '" + base + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        pictures.push_back(std::make_unique<plottest::Picture>(base + ".png"));
+        ASSERT_TRUE(pictures.back()->ok());
+    }
+    const plottest::Picture &own = *pictures[0], &cairo = *pictures[1];
+    ASSERT_EQ(own.width(), cairo.width());
+    ASSERT_EQ(own.height(), cairo.height());
+    int inked = 0, apart = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const unsigned a = own.pixel(x, y), b = cairo.pixel(x, y);
+            inked += (b & 0xFFFFFF) != 0xFFFFFF;
+            for (int shift : {0, 8, 16})
+                if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
+                    ++apart;
+                    break;
+                }
+        }
+    EXPECT_GT(inked, own.width() * own.height() / 20);
+    EXPECT_LT(apart, inked / 100) << "of " << inked;
     std::filesystem::remove_all(folder);
 }
 

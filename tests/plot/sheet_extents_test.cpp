@@ -113,6 +113,11 @@ std::string circle(double x, double y, const std::string& radius) {
         {{0, "CIRCLE"}, {8, "0"}, {62, "1"}, {10, number(x)}, {20, number(y)}, {30, "0"}, {40, radius}});
 }
 
+// A red multiline text 10 high at the origin.
+std::string mtext(const std::string& contents) {
+    return groups({{0, "MTEXT"}, {8, "0"}, {62, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "10"}, {1, contents}});
+}
+
 class PlotExtents : public plottest::PlotTest {};
 
 TEST_F(PlotExtents, TheSheetHoldsWhatTheDrawingDraws) {
@@ -188,6 +193,72 @@ TEST_F(PlotExtents, TheSheetHoldsWhatTheDrawingDraws) {
                 << x0 << "," << y0 << " " << x1 << "," << y1;
             EXPECT_NEAR(double(x1 - x0) / (y1 - y0), k.aspect, 0.03 * k.aspect);
         }
+        ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
+    }
+}
+
+// What a slanted or stacked multiline text draws lies within its extents, at the top level and in
+// a block: plotted through a window three times its extents, its red ink stays within the blue
+// rectangle drawn on them.
+TEST_F(PlotExtents, ATextsExtentsHoldItsSlantAndItsStacks) {
+    installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp");
+    ASSERT_EQ(os::createFolders(L"C:\\In"), os::Status::ok);
+    ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    const std::string insert = groups({{0, "INSERT"}, {8, "0"}, {2, "T"}, {10, "0"}, {20, "0"}, {30, "0"}});
+    struct Case {
+        const char* name;
+        std::string dxf;
+    };
+    const Case cases[] = {
+        {"bold italic", drawing("", mtext("{\\fArial|b1|i1;IIII}"))},
+        {"italic in a block", drawing(::block("T", mtext("{\\fArial|i1;IIII}")), insert)},
+        {"stacks", drawing("", mtext("AB\\S1/2;\\S3#4;\\S5^6;"))},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(os::writeFile(L"C:\\In\\case.dxf", k.dxf), os::Status::ok);
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(L"C:\\In\\case.dxf", doc_, &message), Status::ok)
+            << os::toUtf8(message);
+        db_ = doc_->database();
+        Extents3d box;
+        {
+            ObjectPtr<BlockTableRecord> space(db_->modelSpaceId(), OpenMode::forRead);
+            ASSERT_TRUE(space);
+            for (ObjectId id : space->allEntityIds()) {
+                ObjectPtr<Entity> e(id, OpenMode::forRead);
+                Extents3d x;
+                ASSERT_EQ(e->getGeomExtents(x), Status::ok);
+                box.addExt(x);
+            }
+        }
+        const Point3d lo = box.minPoint(), hi = box.maxPoint();
+        auto* frame = new Polyline;
+        for (const Point2d& q : {Point2d(lo.x, lo.y), Point2d(hi.x, lo.y), Point2d(hi.x, hi.y), Point2d(lo.x, hi.y)})
+            frame->addVertexAt(frame->numVerts(), q);
+        frame->setClosed(true);
+        frame->setColorIndex(5);
+        add(frame);
+        const double w = hi.x - lo.x, h = hi.y - lo.y;
+        prepare(L"K_PNG.pc3", L"P_(847.00_x_600.00_MM)", lo.x - w, lo.y - h, hi.x + w, hi.y + h);
+        const std::wstring png = L"C:\\Out\\case.png";
+        plot(plottest::modelToFile(png));
+        plottest::Picture pic(linuxPath(png));
+        ASSERT_TRUE(pic.ok());
+        int red[4] = {pic.width(), pic.height(), -1, -1}, blue[4] = {pic.width(), pic.height(), -1, -1};
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x) {
+                const unsigned p = pic.pixel(x, y);
+                int* b = plottest::reddish(p) ? red : plottest::bluish(p) ? blue : nullptr;
+                if (!b) continue;
+                b[0] = std::min(b[0], x), b[1] = std::min(b[1], y), b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+            }
+        ASSERT_GE(red[2], 0);
+        ASSERT_GE(blue[2], 0);
+        EXPECT_GE(red[0], blue[0]);
+        EXPECT_GE(red[1], blue[1]);
+        EXPECT_LE(red[2], blue[2]);
+        EXPECT_LE(red[3], blue[3]);
         ASSERT_EQ(docManager().closeDocument(doc_), Status::ok);
     }
 }

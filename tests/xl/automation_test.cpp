@@ -205,7 +205,8 @@ TEST_F(XlTest, ReferencesAreCountedAndAWorkbookLeftToTheUserIsSavedNeverReplacin
     ASSERT_EQ(os::readFile(L"C:\\Users\\user\\Documents\\Book1.xlsx", mine), os::Status::ok);
     EXPECT_EQ(mine, "mine");
     ASSERT_FALSE(transcript_.empty());
-    EXPECT_EQ(transcript_.back(), L"spreadsheet: workbook Book1 saved as \"" + saved + L"\"");
+    // The workbook is named as the file it was saved as.
+    EXPECT_EQ(transcript_.back(), L"spreadsheet: workbook Book2 saved as \"" + saved + L"\"");
 
     XlsxSheet s = readXlsx(linux(saved));
     ASSERT_EQ(s.error, "");

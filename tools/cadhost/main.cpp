@@ -158,7 +158,8 @@ Exit status
   0 done; 1 a failure at run time (the reason is printed): the drawing or a module cannot
   be loaded, a script cannot be read, the UI script has an error, an action it asks for
   cannot be done ("cannot: ..." in the transcript; both scripts stop there) or an entry it
-  never used, the save or the log cannot be written; 2 wrong arguments; 3 the run went
+  never used, a file "@openfile" cannot open or "@closefile" finds not open (both scripts
+  stop there too), the save or the log cannot be written; 2 wrong arguments; 3 the run went
   through, but an output it was asked for was not written (a sheet, a drawing file of the
   split, the merged PDF: one line per output), or a command that set up a plot was ended
   by a question the scripts left unanswered before it plotted anything, its dialog left
@@ -357,14 +358,17 @@ void endInput() {
 // answer nothing and are not echoed; the holds end when the host exits.
 class OtherProgramInput : public cad::UserInput {
 public:
-    explicit OtherProgramInput(std::shared_ptr<cad::UserInput> person) : person_(std::move(person)) {}
+    // fromScript: the lines come from a command script, which a line that cannot be done
+    // stops; a person at the terminal is told and goes on.
+    OtherProgramInput(std::shared_ptr<cad::UserInput> person, bool fromScript)
+        : person_(std::move(person)), fromScript_(fromScript) {}
     bool readLine(const std::wstring& prompt, std::wstring& line) override {
         // Between commands, what the person types next starts a command of their own.
         const bool between = cad::commandDepth() == 0;
         // A UI script stopped at an action that could not be done ends the input as well:
         // the lines after it were written for a run that went otherwise.
         const ui::ScriptUser* user = scriptUser();
-        while (!(user && user->stopped()) && person_->readLine(prompt, line))
+        while (!(user && user->stopped()) && !failed_ && person_->readLine(prompt, line))
             if (!otherProgram(line)) {
                 if (between) unansweredPlots.typed(trimmed(line));
                 return true;
@@ -373,8 +377,37 @@ public:
         return false;
     }
     std::wstring lastLineLabel() const override { return person_->lastLineLabel(); }
+    // True when a line for the other program could not be done; the input ended there.
+    bool failed() const { return failed_; }
 
 private:
+    // A line of a command script for the other program that cannot be done fails the run as
+    // a UI action that cannot be done does: its reason on standard error and in the
+    // transcript, and nothing after it is read, for those lines were written for a run that
+    // went otherwise.
+    void cannot(const std::wstring& what) {
+        if (!fromScript_) {
+            cad::reportLine(L"input: " + what);
+            return;
+        }
+        fail(L"input " + lastLineLabel() + L": " + what);
+        failed_ = true;
+    }
+    static std::wstring whyNotHeld(os::Status s) {
+        switch (s) {
+        case os::Status::notFound:
+            return L"the file does not exist";
+        case os::Status::accessDenied:
+            return L"it is not a file";
+        case os::Status::invalidPath:
+            return L"the path is not valid";
+        case os::Status::driveNotMapped:
+            return L"its drive does not exist";
+        default:
+            return L"the system could not open it (" + os::fromUtf8(os::statusName(s)) + L")";
+        }
+    }
+
     // Carries out a line meant for the other program; false for any other line.
     bool otherProgram(const std::wstring& line) {
         std::wstring t = trimmed(line);
@@ -384,19 +417,17 @@ private:
         if (arg.size() >= 2 && arg.front() == L'"' && arg.back() == L'"') arg = arg.substr(1, arg.size() - 2);
         std::wstring path;
         if (arg.empty() || !windowsPathOf(os::toUtf8(arg), path)) {
-            cad::reportLine(L"input " + lastLineLabel() + L": not a path in the sandbox: " + arg);
+            cannot(L"not a path in the sandbox: " + arg);
             return true;
         }
         const std::wstring key = foldedPath(path);
         if (close) {
-            if (holds_.erase(key) == 0)
-                cad::reportLine(L"input " + lastLineLabel() + L": not open in the other program: " + path);
+            if (holds_.erase(key) == 0) cannot(L"not open in the other program: " + path);
             return true;
         }
         os::FileHold hold;
         if (os::Status s = hold.open(path); s != os::Status::ok) {
-            cad::reportLine(L"input " + lastLineLabel() + L": cannot open " + path + L": " +
-                            os::fromUtf8(os::statusName(s)));
+            cannot(L"cannot open " + path + L": " + whyNotHeld(s));
             return true;
         }
         holds_[key] = std::move(hold);
@@ -417,6 +448,8 @@ private:
 
     std::shared_ptr<cad::UserInput> person_;
     std::map<std::wstring, os::FileHold> holds_; // by the path in upper case
+    bool fromScript_ = false;
+    bool failed_ = false;
 };
 
 unsigned long menusShown = ~0ul;
@@ -486,17 +519,19 @@ int main(int argc, char** argv) {
     std::wstring reason;
     bool interactive = o.script.empty() && o.shared.uiScript.empty();
     if (!session::installUser(o.shared, interactive)) return 1;
+    std::shared_ptr<OtherProgramInput> input;
     if (!o.script.empty()) {
         std::wstring text;
         if (!readScript(o.script, "script", text, reason)) {
             fail(reason);
             return 1;
         }
-        cad::setUserInput(
-            std::make_shared<OtherProgramInput>(std::make_shared<cad::ScriptInput>(session::linesOf(text))));
+        input = std::make_shared<OtherProgramInput>(std::make_shared<cad::ScriptInput>(session::linesOf(text)),
+                                                    true);
     } else {
-        cad::setUserInput(std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>()));
+        input = std::make_shared<OtherProgramInput>(std::make_shared<TerminalInput>(), false);
     }
+    cad::setUserInput(input);
     // Every output the host was asked for, in the order first met, with the last word on it:
     // a plot tried again that wrote its file after all is no failure, and one that failed
     // twice is one output not written.
@@ -580,7 +615,7 @@ int main(int argc, char** argv) {
     cad::runUntilInputEnds();
     showMenusWhenChanged();
 
-    int status = 0;
+    int status = input->failed() ? 1 : 0;
     if (!o.save.empty()) {
         std::wstring path, message;
         cad::Document* cur = cad::docManager().curDocument();

@@ -549,6 +549,8 @@ int main(int, char** argv) {
         target = pdfFolder + L"\\0.pdf";
     }
     std::string linuxTarget;
+    if (std::wstring reason; os::checkNewName(target, &reason) != os::Status::ok)
+        return fail(os::toUtf8(reason).c_str());
     if (os::toLinux(target, linuxTarget) != os::Status::ok)
         return fail("the target is no path of this machine");
     std::string error;

@@ -37,12 +37,40 @@ std::vector<std::wstring> splitFolders(const std::wstring& list) {
     return out;
 }
 
+namespace {
+std::uint64_t& sheetsBegun() {
+    static std::uint64_t sheets = 0;
+    return sheets;
+}
+} // namespace
+
+void newSheet() {
+    ++sheetsBegun();
+}
+
+LookupGeneration lookupGeneration() {
+    return {os::fileSystemChanges(), sheetsBegun()};
+}
+
 std::vector<std::wstring> hostFolderList(const wchar_t* envName) {
-    std::wstring value;
-    if (getEnv(envName, value) == Status::ok) {
-        std::vector<std::wstring> folders = splitFolders(value);
-        if (!folders.empty()) return folders;
+    // The profile's folder lists are asked for many times a sheet: what the registry said is
+    // kept for the sheet (lookupGeneration; os counts the registry's files among its changes).
+    static struct {
+        LookupGeneration generation;
+        std::map<std::wstring, std::vector<std::wstring>> byName;
+    } known;
+    if (!(known.generation == lookupGeneration())) {
+        known.byName.clear();
+        known.generation = lookupGeneration();
     }
+    auto it = known.byName.find(envName);
+    if (it == known.byName.end()) {
+        std::wstring value;
+        std::vector<std::wstring> folders;
+        if (getEnv(envName, value) == Status::ok) folders = splitFolders(value);
+        it = known.byName.emplace(envName, std::move(folders)).first;
+    }
+    if (!it->second.empty()) return it->second;
     HostFolders f = hostFolders();
     std::wstring name(envName);
     if (name == L"PrinterConfigDir") return {f.plotters};
@@ -76,18 +104,15 @@ walkConfigurationFiles(const std::vector<std::wstring>& folders);
 
 const std::vector<std::pair<std::wstring, std::wstring>>& configurationFiles() {
     static struct {
-        bool valid = false;
-        std::uint64_t changes = 0;
+        LookupGeneration generation;
         std::vector<std::wstring> folders;
         std::vector<std::pair<std::wstring, std::wstring>> files;
     } walked;
     std::vector<std::wstring> folders = hostFolderList(L"PrinterConfigDir");
-    const std::uint64_t changes = os::fileSystemChanges();
-    if (!walked.valid || walked.changes != changes || walked.folders != folders) {
+    if (!(walked.generation == lookupGeneration()) || walked.folders != folders) {
         walked.files = walkConfigurationFiles(folders);
         walked.folders = std::move(folders);
-        walked.changes = changes;
-        walked.valid = true;
+        walked.generation = lookupGeneration();
     }
     return walked.files;
 }
@@ -441,9 +466,30 @@ Status findPlotDevice(const std::wstring& name, DeviceInfo& device) {
         device.defaultMedia = L"A4";
         return Status::ok;
     }
-    for (const auto& [n, path] : plot::configurationFiles())
-        if (equalNoCase(n, name)) return plot::readConfiguration(n, path, device);
-    return Status::keyNotFound;
+    // A run asks for its device for each setting it checks and each sheet: the answer is kept
+    // for the sheet (lookupGeneration), and read again (parsed again only when its files' bytes
+    // changed) after.
+    static struct {
+        plot::LookupGeneration generation;
+        std::map<std::wstring, std::pair<Status, DeviceInfo>> byName;
+    } known;
+    if (!(known.generation == plot::lookupGeneration())) {
+        known.byName.clear();
+        known.generation = plot::lookupGeneration();
+    }
+    const std::wstring key = plot::lower(name);
+    auto it = known.byName.find(key);
+    if (it == known.byName.end()) {
+        std::pair<Status, DeviceInfo> found{Status::keyNotFound, DeviceInfo()};
+        for (const auto& [n, path] : plot::configurationFiles())
+            if (equalNoCase(n, name)) {
+                found.first = plot::readConfiguration(n, path, found.second);
+                break;
+            }
+        it = known.byName.emplace(key, std::move(found)).first;
+    }
+    if (it->second.first == Status::ok) device = it->second.second;
+    return it->second.first;
 }
 
 // ---- plot-style tables ----
@@ -473,42 +519,139 @@ double PlotStyleTable::plotLineweight(int colorIndex) const {
     return lineweights[std::size_t(v - 1)];
 }
 
-Status readPlotStyleTable(const std::wstring& name, PlotStyleTable& table) {
-    std::wstring path;
-    for (const std::wstring& folder : plot::hostFolderList(L"PrinterStyleSheetDir")) {
-        std::wstring p = folder + L"\\" + name;
-        if (os::pathKind(p) == os::PathKind::file) {
-            path = p;
-            break;
-        }
+namespace {
+
+// A table's lineweights are pens of millimetres; one wider than this is no pen a sheet
+// draws with, and a table that gives it is damaged there.
+constexpr double kWidestTableLineweightMm = 100.0;
+
+// What a table's settings hold: a number of the whole text (strtod's own forms, so "inf"
+// and "nan" are read as what they say and then refused).
+bool numberOf(const std::string& text, double& out) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    out = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0';
+}
+
+// An integer setting of a style (its lineweight number, its colour policy): a whole number
+// an int holds, else the fallback with the reason.
+int wholeSetting(const plot::PiaNode& style, const char* key, const char* what, int fallback, std::string& why) {
+    const std::string* text = style.value(key);
+    if (!text || text->empty()) return fallback;
+    double v = 0.0;
+    if (!numberOf(*text, v) || !std::isfinite(v) || v != std::floor(v) || v < -2147483648.0 ||
+        v > 2147483647.0) {
+        if (why.empty()) why = std::string("a ") + what + " of " + *text + ", not a whole number a table holds";
+        return fallback;
     }
-    if (path.empty()) return Status::keyNotFound;
-    std::string bytes;
-    if (os::readFile(path, bytes) != os::Status::ok) return Status::fileError;
+    return int(v);
+}
+
+Status parsePlotStyleTable(const std::string& bytes, const std::wstring& path, PlotStyleTable& table);
+
+} // namespace
+
+// Each sheet of a run asks for its table: what was found is kept for the sheet
+// (lookupGeneration); then the table is found and read again, and parsed again (its refused
+// values said again) only when its bytes changed.
+Status readPlotStyleTable(const std::wstring& name, PlotStyleTable& table) {
+    struct Known {
+        plot::LookupGeneration generation;
+        Status status = Status::ok;
+        std::string bytes;
+        PlotStyleTable table;
+    };
+    static std::map<std::wstring, Known> known;
+    Known& k = known[plot::lower(name)];
+    if (!(k.generation == plot::lookupGeneration())) {
+        k.generation = plot::lookupGeneration();
+        std::wstring path;
+        for (const std::wstring& folder : plot::hostFolderList(L"PrinterStyleSheetDir")) {
+            std::wstring p = folder + L"\\" + name;
+            if (os::pathKind(p) == os::PathKind::file) {
+                path = p;
+                break;
+            }
+        }
+        std::string bytes;
+        if (path.empty())
+            k.status = Status::keyNotFound;
+        else if (os::readFile(path, bytes) != os::Status::ok)
+            k.status = Status::fileError;
+        else if (bytes != k.bytes || path != k.table.path || k.status != Status::ok) {
+            k.bytes = std::move(bytes);
+            k.status = parsePlotStyleTable(k.bytes, path, k.table);
+        }
+        if (k.status != Status::ok) k.bytes.clear();
+    }
+    if (k.status == Status::ok) table = k.table;
+    return k.status;
+}
+
+namespace {
+
+// A table of the bytes read from the path.
+Status parsePlotStyleTable(const std::string& bytes, const std::wstring& path, PlotStyleTable& table) {
     plot::PiaNode root;
     if (!plot::parsePiaFile(bytes, path, L"The plot-style table", root)) return Status::fileError;
     table = PlotStyleTable();
     table.path = path;
     table.styles.assign(255, PlotStyle());
+    // A value no table holds is not used (the style keeps the objects' own); the first one
+    // met is named on one line, with how many more there are.
+    std::string firstStyle, firstWhy;
+    int refused = 0;
+    auto refuse = [&](const std::string& style, std::string why) {
+        if (refused++ == 0) firstStyle = style, firstWhy = std::move(why);
+    };
+    std::vector<std::string> styleNames(255);
     if (const plot::PiaNode* styles = root.child("plot_style"))
         for (const auto& s : styles->children) {
             char* end = nullptr;
             long i = std::strtol(s->name.c_str(), &end, 10);
             if (end == s->name.c_str() || i < 0 || i >= 255) continue;
             PlotStyle& st = table.styles[std::size_t(i)];
+            std::string& styleName = styleNames[std::size_t(i)];
+            styleName = s->text("name", "Color_" + std::to_string(i + 1));
             st.color = std::uint32_t(std::strtoll(s->text("color", "-1").c_str(), nullptr, 10));
-            st.colorPolicy = int(s->number("color_policy", 1));
-            st.lineweight = int(s->number("lineweight", 0));
+            std::string why;
+            st.colorPolicy = wholeSetting(*s, "color_policy", "colour policy", 1, why);
+            st.lineweight = wholeSetting(*s, "lineweight", "lineweight number", 0, why);
+            if (!why.empty()) refuse(styleName, why);
         }
     if (const plot::PiaNode* lw = root.child("custom_lineweight_table")) {
-        std::map<long, double> byIndex;
-        for (const auto& [k, v] : lw->values)
-            byIndex[std::strtol(k.c_str(), nullptr, 10)] = std::strtod(v.c_str(), nullptr);
-        for (const auto& [i, mm] : byIndex)
-            if (i == long(table.lineweights.size())) table.lineweights.push_back(mm);
+        std::map<long, std::string> byIndex;
+        for (const auto& [k, v] : lw->values) byIndex[std::strtol(k.c_str(), nullptr, 10)] = v;
+        for (const auto& [i, text] : byIndex) {
+            if (i != long(table.lineweights.size())) continue;
+            double mm = 0.0;
+            if (numberOf(text, mm) && std::isfinite(mm) && mm >= 0.0 && mm <= kWidestTableLineweightMm) {
+                table.lineweights.push_back(mm);
+                continue;
+            }
+            // Entry i is unusable: -1 keeps each object's own lineweight for its styles.
+            table.lineweights.push_back(-1.0);
+            for (std::size_t k = 0; k < table.styles.size(); ++k)
+                if (table.styles[k].lineweight == i + 1)
+                    refuse(styleNames[k].empty() ? "Color_" + std::to_string(k + 1) : styleNames[k],
+                           "a lineweight of " + text + " mm, past the " +
+                               std::to_string(int(kWidestTableLineweightMm)) + " mm a table's pen takes");
+        }
     }
+    if (refused > 0)
+        reportLine(L"The plot-style table \"" + path + L"\" gives style \"" + os::fromAnsi(firstStyle) +
+                   L"\" " + os::fromAnsi(firstWhy) +
+                   (refused == 2 ? L" (and 1 more such value)"
+                    : refused > 2 ? L" (and " + std::to_wstring(refused - 1) + L" more such values)"
+                                  : L"") +
+                   L"; such a value is not used, the objects' own is plotted.");
     return Status::ok;
 }
+
+} // namespace
 
 // ---- the default plotter configurations ----
 

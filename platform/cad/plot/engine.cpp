@@ -70,6 +70,7 @@ struct Prepared {
 };
 
 Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
+    plot::newSheet();
     if (findPlotDevice(ps.plotConfigurationName, p.device) != Status::ok) {
         hostMessage(L"Plot device \"" + ps.plotConfigurationName + L"\" not found; nothing was plotted.");
         return Status::keyNotFound;
@@ -123,6 +124,12 @@ std::wstring whyNotWritten(const std::wstring& path, os::Status status) {
         return L"its drive does not exist";
     case os::Status::invalidPath:
         return L"the path is not valid";
+    case os::Status::nameTooLong:
+    case os::Status::reservedName: {
+        std::wstring reason;
+        os::checkNewName(path, &reason);
+        return reason;
+    }
     default:
         return L"the system could not write it (" + os::fromUtf8(os::statusName(status)) + L")";
     }

@@ -5,6 +5,8 @@
 
 #include <clipper.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace cad::plot {
@@ -123,9 +125,26 @@ template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
     return true;
 }
 
+// Numbers of the text formats are written within what a plotter's coordinates take: a value
+// past +-1e12 units is held there and one that is not a number at all is written as 0, so no
+// instruction carries "inf", a wrapped integer or more digits than its buffer.
+constexpr double kLargestCoordinate = 1e12;
+
+double heldNumber(double v) {
+    if (!std::isfinite(v)) return 0.0;
+    return std::clamp(v, -kLargestCoordinate, kLargestCoordinate);
+}
+
 std::string intText(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld", std::lround(v));
+    std::snprintf(buf, sizeof buf, "%lld", std::llround(heldNumber(v)));
+    return buf;
+}
+
+// A pen width of three decimals.
+std::string widthText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", std::max(heldNumber(v), 0.0));
     return buf;
 }
 
@@ -148,8 +167,7 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
             first = false;
         }
         if (!f.fill && f.width != width) {
-            std::snprintf(buf, sizeof buf, "PW%.3f,1;", f.width);
-            out += buf;
+            out += "PW" + widthText(f.width) + ",1;";
             width = f.width;
         }
         auto coords = [&](const Path& p, std::size_t from) {
@@ -211,7 +229,7 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
             for (const Path& r : f.paths) out += "P " + points(r) + "\n";
             if (several) out += "(EndContours)\n";
         } else {
-            out += "(LineWeight " + intText(f.width * u) + ")\n";
+            out += "(LineWeight " + intText(std::max(f.width, 0.0) * u) + ")\n";
             for (const Path& p : f.paths) out += "L " + points(p) + "\n";
         }
     });

@@ -29,10 +29,7 @@ namespace {
 //   cairo compresses the streams of a PDF at zlib's default level, which takes most of the time
 //   of a large sheet; a surface made while CAIRO_DEBUG_PDF is set leaves its page content, its
 //   character maps and the like plain for the pass. A cairo that ignores the switch compresses
-//   them itself, and the pass keeps them as they are;
-// - it puts the writer's own content streams (pdf_vectors.cpp) on the page, before and after
-//   cairo's own, as objects of the one cross-reference table: whoever edits the file later
-//   (turning its page, merging, signing) sees a plain file.
+//   them itself, and the pass keeps them as they are.
 // A file the pass does not find laid out so stays as cairo wrote it, a sound PDF (with the plain
 // streams of a large sheet larger than it would be).
 
@@ -91,10 +88,9 @@ void dropRepeatedResources(std::string& text, std::size_t from, std::size_t to) 
 
 } // namespace
 
-// Rewrites a PDF of cairo's (see above), with the writer's own streams on its page. False when
-// the file is not laid out as expected: one classic cross-reference table, objects numbered
-// from 1 without a gap and, with streams to add, one page whose contents are one stream.
-bool rewritePdf(const std::string& in, std::string& out, bool compress, const PageStreams& streams) {
+// Rewrites a PDF of cairo's (see above). False when the file is not laid out as expected: one
+// classic cross-reference table and objects numbered from 1 without a gap.
+bool rewritePdf(const std::string& in, std::string& out, bool compress) {
     pdf::File file;
     std::string why;
     if (pdf::read(in, file, why) != pdf::Refusal::none || file.objects.empty() ||
@@ -102,24 +98,11 @@ bool rewritePdf(const std::string& in, std::string& out, bool compress, const Pa
         return false;
     for (const pdf::Object& o : file.objects)
         if (o.number == 0 || o.number >= file.size) return false;
-    // The page and its contents.
-    const bool before = !streams.before.empty(), after = !streams.after.empty();
-    const pdf::Object* page = nullptr;
-    std::size_t contents = 0, contentsBegin = 0, contentsEnd = 0, b = 0, e = 0;
-    if (before || after)
-        for (const pdf::Object& o : file.objects) {
-            if (o.stream || !pdf::valueOf(in, o.body, "/Type", b, e) || in.compare(b, e - b, "/Page") != 0) continue;
-            if (page || !pdf::valueOf(in, o.body, "/Contents", contentsBegin, contentsEnd) ||
-                !pdf::reference(in, contentsBegin, contentsEnd, contents))
-                return false;
-            page = &o;
-        }
-    if ((before || after) && !page) return false;
-
     out.clear();
     out.reserve(compress ? in.size() / 3 : in.size());
     out.append(in, 0, file.objects.front().begin);
-    const std::size_t first = file.size, count = first + (before ? 1 : 0) + (after ? 1 : 0);
+    const std::size_t count = file.size;
+    std::size_t b = 0, e = 0;
     std::vector<std::size_t> offsets(count, 0);
     std::map<std::size_t, std::size_t> lengths; // length object number: the new length
     auto header = [](std::size_t number, std::size_t generation) {
@@ -138,13 +121,6 @@ bool rewritePdf(const std::string& in, std::string& out, bool compress, const Pa
             const std::size_t start = out.size();
             out.append(in, o.begin, o.end - o.begin);
             dropRepeatedResources(out, start, out.size());
-            if (&o == page) {
-                std::string list = "[ ";
-                if (before) list += std::to_string(first) + " 0 R ";
-                list += std::to_string(contents) + " 0 R ";
-                if (after) list += std::to_string(first + (before ? 1 : 0)) + " 0 R ";
-                out.replace(start + contentsBegin - o.begin, contentsEnd - contentsBegin, list + "]");
-            }
             endLine();
             continue;
         }
@@ -173,15 +149,7 @@ bool rewritePdf(const std::string& in, std::string& out, bool compress, const Pa
         out += packed;
         out += "\nendstream\nendobj\n";
     }
-    // The writer's own streams.
-    for (const std::string* content : {&streams.before, &streams.after}) {
-        if (content->empty()) continue;
-        const std::size_t number = content == &streams.before || !before ? first : first + 1;
-        offsets[number] = out.size();
-        out += header(number, 0) + "<< /Length " + std::to_string(content->size()) +
-               " /Filter /FlateDecode >>\nstream\n" + *content + "\nendstream\nendobj\n";
-    }
-    // The cross-reference table of the objects as they now lie, and the trailer with the size.
+    // The cross-reference table of the objects as they now lie, and the trailer as it was.
     const std::size_t xref = out.size();
     out += "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
     char entry[32];
@@ -189,10 +157,7 @@ bool rewritePdf(const std::string& in, std::string& out, bool compress, const Pa
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
         out += entry;
     }
-    std::string trailer = in.substr(file.trailer, file.trailerEnd - file.trailer);
-    if (!pdf::valueOf(trailer, 0, "/Size", b, e)) return false;
-    trailer.replace(b, e - b, std::to_string(count));
-    out += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n" + in.substr(file.trailer, file.trailerEnd - file.trailer) + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return true;
 }
 

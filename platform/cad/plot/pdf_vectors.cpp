@@ -1,10 +1,10 @@
-// The strokes and fills of a large sheet written as PDF page operators by the writer itself, for
-// the page cairo makes of the rest (the pass puts them on it, see pdf_pass.cpp). cairo takes
-// about a microsecond for each point it writes (it records the page, goes over it again and
-// prints every number in full precision); these streams write a point as two whole numbers on
-// the grid of the vector files. The items before the sheet's first text or picture and those
-// after its last are written so, in streams that come before and after cairo's own on the page:
-// what is drawn, and in what order, stays the same.
+// The strokes and fills of a large sheet written as PDF page operators by the writer itself,
+// within the page cairo made of its texts. cairo takes about a microsecond for each point it
+// writes (it records the page, goes over it again and prints every number in full precision),
+// and more for each operation as they grow (it gathers the extent of each into a region); these
+// streams write a point as two whole numbers on the grid of the vector files. cairo draws only
+// the texts, and a mark where the writer's items come between them: the marks are then replaced
+// by those items, so that what is drawn, and in what order, stays the same.
 //
 // Every number written lies in the range every reader takes, whatever an item holds: the paths
 // are cut to a box a little larger than the item's clip (what lies beyond draws nothing there),
@@ -13,9 +13,14 @@
 // a reader keeps is drawn as its dashes.
 #include "writers_internal.h"
 
+#include "cad/pdf_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace cad::plot {
 
@@ -112,17 +117,12 @@ constexpr double kArcTolerance = 0.1; // points
 class VectorContent {
 public:
     // Paper units to grid units of the page (points times 8, y downwards from the top of a sheet
-    // of the height, as cairo places its points on the grid); the content begins with lead.
-    VectorContent(double pointsPerUnit, double height, const char* lead)
-        : k_(pointsPerUnit / kVectorGrid), height_(height) {
-        out_ = lead;
-        char top[64];
-        auto [end, ec] = std::to_chars(top, top + sizeof top, std::clamp(height * pointsPerUnit, 0.0, 1e9),
-                                       std::chars_format::fixed, 6);
-        out_ += "q 0.125 0 0 -0.125 0 ";
-        out_.append(top, ec == std::errc() ? end : top);
-        out_ += " cm 1 J 1 j\n";
-    }
+    // height units high, as cairo places its points on the grid), drawn within cairo's page
+    // content, whose matrix is that of points, y downwards from the top of the page.
+    VectorContent(double pointsPerUnit, double height) : k_(pointsPerUnit / kVectorGrid), height_(height) {}
+
+    // The writer's content begins here (a save level of its own, which finish ends).
+    void open() { out_ += "\nq 0.125 0 0 0.125 0 0 cm 1 J 1 j\n"; }
 
     void add(const SheetItem& item) {
         clipTo(item);
@@ -171,6 +171,22 @@ public:
         out_.clear();
         return ok;
     }
+
+    // cairo's content goes on as it is.
+    void copy(const char* text, std::size_t size) { out_.append(text, size); }
+
+    // cairo draws texts next, under the clip of the first: the clip in force, what is joined
+    // stroked, and cairo's matrix and the colour cairo set last (that of the marks, markColor)
+    // within a save level of its own, which resume ends. cairo sets no state there that
+    // outlasts it.
+    void pauseFor(const SheetItem& text, const char* markColor) {
+        clipTo(text);
+        flush();
+        out_ += "q 8 0 0 8 0 0 cm ";
+        out_ += markColor;
+        out_ += '\n';
+    }
+    void resume() { out_ += "\nQ\n"; }
 
     // The content compressed, ending with tail: every item added, its state within a save level
     // of its own. False when zlib fails.
@@ -464,31 +480,194 @@ private:
     Real period_ = 0, offset_ = 0, phase_ = -1; // the array's length, the stroke's offset, the phase in force
 };
 
-// The items [from, to) of the sheet as a compressed content stream that begins with lead and
-// ends with tail; false when zlib fails.
-bool packedContent(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, const char* lead,
-                   const char* tail, std::string& packed) {
-    VectorContent content(pointsPerUnit, sheet.height, lead);
-    for (std::size_t i = from; i < to; ++i) {
-        content.add(sheet.items[i]);
-        if (!content.spill()) return false;
+// The tokens of a content stream in order: numbers, names, operators and the array brackets
+// one by one, a string (literal or hexadecimal) as one token, so that nothing written within a
+// string is taken for an operator.
+class ContentTokens {
+public:
+    ContentTokens(const std::string& text, std::size_t from, std::size_t to) : s_(text), at_(from), to_(to) {}
+
+    // The next token as [begin, end); false at the end of the content.
+    bool next(std::size_t& begin, std::size_t& end) {
+        while (at_ < to_ && blank(s_[at_])) ++at_;
+        if (at_ >= to_) return false;
+        begin = at_;
+        const char c = s_[at_++];
+        if (c == '(') {
+            for (int depth = 1; at_ < to_ && depth > 0; ++at_) {
+                if (s_[at_] == '\\')
+                    ++at_;
+                else
+                    depth += s_[at_] == '(' ? 1 : s_[at_] == ')' ? -1 : 0;
+            }
+        } else if (c == '<' && at_ < to_ && s_[at_] != '<') {
+            while (at_ < to_ && s_[at_++] != '>') {
+            }
+        } else if ((c == '<' || c == '>') && at_ < to_ && s_[at_] == c) {
+            ++at_;
+        } else if (c != '[' && c != ']' && c != '{' && c != '}') {
+            while (at_ < to_ && !blank(s_[at_]) && !delimiter(s_[at_])) ++at_;
+        }
+        end = std::min(at_, to_);
+        return true;
     }
-    return content.finish(tail, packed);
+
+private:
+    static bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+    static bool delimiter(char c) { return std::strchr("()<>[]{}/%", c) != nullptr; }
+    const std::string& s_;
+    std::size_t at_, to_;
+};
+
+// cairo's drawing of a mark (see ownMarks): a rectangle of the page's size filled at the first
+// mark, whose extent makes the region cairo gathers of what it draws the whole page at once (one
+// rectangle, which every later operation leaves as it is), and a rectangle of a point in the
+// page's corner at each other one, in one colour; the writer's own content takes the place of
+// each, within cairo's content.
+constexpr double kMarkRed = 1, kMarkGreen = 0, kMarkBlue = 1;
+constexpr const char* kMarkColor = "1 0 1 rg";
+
+// Finds the rectangles cairo filled for the marks in its content [from, to) in order ("x y w h re
+// f", with the colour set before) and puts the sheet's own items in their place: at mark k, the
+// strokes and fills of [marks[k], marks[k + 1]) up to its first text, after which cairo's texts
+// follow. False when the marks cairo wrote are not those drawn, or zlib fails.
+bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t to, const Sheet& sheet,
+                        const std::vector<std::size_t>& marks, double pointsPerUnit, std::string& packed) {
+    const double width = sheet.width * pointsPerUnit, height = sheet.height * pointsPerUnit;
+    VectorContent content(pointsPerUnit, sheet.height);
+    ContentTokens tokens(cairo, from, to);
+    // The last six tokens, for "x y w h re f".
+    std::size_t begins[6] = {}, ends[6] = {}, count = 0, copied = from, mark = 0;
+    bool paused = false;
+    auto value = [&](int back, double& v) {
+        const std::size_t i = (count - 1 - std::size_t(back)) % 6;
+        auto [end, ec] = std::from_chars(cairo.data() + begins[i], cairo.data() + ends[i], v);
+        return ec == std::errc() && end == cairo.data() + ends[i];
+    };
+    std::size_t b = 0, e = 0;
+    while (tokens.next(b, e)) {
+        begins[count % 6] = b, ends[count % 6] = e;
+        ++count;
+        if (count < 6 || e - b != 1 || cairo[b] != 'f') continue;
+        const std::size_t re = (count - 2) % 6;
+        if (ends[re] - begins[re] != 2 || cairo.compare(begins[re], 2, "re") != 0) continue;
+        double x = 0, y = 0, w = 0, h = 0;
+        if (!value(5, x) || !value(4, y) || !value(3, w) || !value(2, h) || x != 0 || y != 0) continue;
+        const bool page = std::fabs(w - width) < 0.01 && std::fabs(h - height) < 0.01;
+        if (mark >= marks.size() || (mark == 0 ? !page : w != 1 || h != 1)) return false;
+        // cairo's content up to the rectangle; the colour set for it stays in force.
+        const std::size_t start = begins[(count - 6) % 6];
+        content.copy(cairo.data() + copied, start - copied);
+        copied = e;
+        if (mark == 0) content.open();
+        if (paused) content.resume();
+        paused = false;
+        const std::size_t end = mark + 1 < marks.size() ? marks[mark + 1] : sheet.items.size();
+        for (std::size_t i = marks[mark]; i < end && i < sheet.items.size(); ++i) {
+            const SheetItem& item = sheet.items[i];
+            if (item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image) {
+                content.pauseFor(item, kMarkColor);
+                paused = true;
+                break;
+            }
+            content.add(item);
+        }
+        if (!content.spill()) return false;
+        ++mark;
+    }
+    // The last mark ends the sheet: what follows is cairo's own end.
+    if (mark != marks.size() || paused) return false;
+    return content.finish(cairo.substr(copied, to - copied).c_str(), packed);
 }
 
 } // namespace
 
-bool ownStreams(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, PageStreams& streams) {
-    streams = PageStreams{};
-    to = std::min(to, sheet.items.size());
-    const bool hasBefore = from > 0, hasAfter = to < sheet.items.size();
-    // cairo's stream leaves its own matrix in force (y downwards): with a stream after it, a
-    // save level holds cairo's stream, restored as the stream after it begins.
-    if (hasAfter && !packedContent(sheet, to, sheet.items.size(), pointsPerUnit, "Q\n", "", streams.after))
+std::vector<std::size_t> ownMarks(const Sheet& sheet) {
+    std::vector<std::size_t> marks{0};
+    const SheetItem* text = nullptr; // the last text, while texts follow each other
+    for (std::size_t i = 0; i < sheet.items.size(); ++i) {
+        const SheetItem& item = sheet.items[i];
+        const bool drawnByCairo = item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
+        if (i > 0 && (drawnByCairo ? text && !(sameClip(text->clip, item.clip) && text->region == item.region)
+                                   : text != nullptr))
+            marks.push_back(i);
+        text = drawnByCairo ? &item : nullptr;
+    }
+    marks.push_back(sheet.items.size());
+    return marks;
+}
+
+void drawMark(cairo_t* cr, bool first, double width, double height) {
+    cairo_set_source_rgb(cr, kMarkRed, kMarkGreen, kMarkBlue);
+    cairo_rectangle(cr, 0, 0, first ? width : 1, first ? height : 1);
+    cairo_fill(cr);
+}
+
+bool interleaveOwnStreams(std::string& bytes, const Sheet& sheet, const std::vector<std::size_t>& marks,
+                          double pointsPerUnit) {
+    pdf::File file;
+    std::string why;
+    if (pdf::read(bytes, file, why) != pdf::Refusal::none) return false;
+    // The one page, and its content: one stream, plain (cairo left it for the pass).
+    const pdf::Object *page = nullptr, *content = nullptr;
+    std::size_t contents = 0, b = 0, e = 0;
+    for (const pdf::Object& o : file.objects) {
+        if (o.stream || !pdf::valueOf(bytes, o.body, "/Type", b, e) || bytes.compare(b, e - b, "/Page") != 0) continue;
+        if (page || !pdf::valueOf(bytes, o.body, "/Contents", b, e) || !pdf::reference(bytes, b, e, contents))
+            return false;
+        page = &o;
+    }
+    for (const pdf::Object& o : file.objects)
+        if (page && o.number == contents) {
+            if (content) return false;
+            content = &o;
+        }
+    if (!content || !content->stream || pdf::valueOf(bytes, content->body, "/Filter", b, e) ||
+        !pdf::valueOf(bytes, content->body, "/Length", b, e))
         return false;
-    if ((hasBefore || hasAfter) &&
-        !packedContent(sheet, 0, from, pointsPerUnit, "", hasAfter ? "q\n" : "", streams.before))
+    std::string packed;
+    if (!interleavedContent(bytes, content->data, content->data + content->size, sheet, marks, pointsPerUnit, packed))
         return false;
+
+    // The file anew: its objects as they were but the content and its length, and the
+    // cross-reference table of the objects as they now lie.
+    std::string dict = bytes.substr(content->body, content->keyword - content->body);
+    if (content->lengthObject == 0) dict.replace(b - content->body, e - b, std::to_string(packed.size()));
+    dict.insert(dict.find("<<") + 2, " /Filter /FlateDecode");
+    std::string out;
+    out.reserve(bytes.size() - content->size + packed.size());
+    std::map<std::size_t, std::size_t> offsets; // object number: where it begins in out
+    std::size_t copied = 0;
+    for (const pdf::Object& o : file.objects) {
+        out.append(bytes, copied, o.begin - copied);
+        copied = o.end;
+        offsets[o.number] = out.size();
+        if (&o == content) {
+            out.append(bytes, o.begin, o.body - o.begin);
+            out += dict;
+            out += "stream\n";
+            out += packed;
+            out += "\nendstream\nendobj\n";
+        } else if (o.number == content->lengthObject && !o.stream) {
+            out += std::to_string(o.number) + " " + std::to_string(o.generation) + " obj\n   " +
+                   std::to_string(packed.size()) + "\nendobj\n";
+        } else {
+            out.append(bytes, o.begin, o.end - o.begin);
+        }
+    }
+    if (file.table < copied) return false;
+    out.append(bytes, copied, file.table - copied);
+    const std::size_t table = out.size();
+    out.append(bytes, file.table, file.startxref - file.table);
+    char entry[32];
+    for (const pdf::Entry& en : file.entries) {
+        std::snprintf(entry, sizeof entry, "%010zu", offsets[en.number]);
+        if (std::strlen(entry) != 10) return false;
+        out.replace(table + en.at - file.table, 10, entry);
+    }
+    out += std::to_string(table);
+    out.append(bytes, file.startxrefEnd, std::string::npos);
+    bytes.swap(out);
     return true;
 }
 

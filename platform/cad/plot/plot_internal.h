@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the sources of the plot side (not installed).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,16 @@ std::vector<std::wstring> styleSheetNames();
 void stoppedPlot(const std::wstring& device, const std::wstring& message);
 // Tells the plot-use listener that the plot machinery is put to use.
 void notePlotUse();
+
+// What a run looks up for its sheets (the profile's folders, the devices and their paper files,
+// the plot-style tables) is kept while nothing changed through os and no new sheet began: each
+// sheet begins with newSheet(), which has the files looked up again (and parsed again only
+// where their bytes changed), so that a file another program changed between sheets is seen.
+void newSheet();
+struct LookupGeneration {
+    std::uint64_t changes = ~std::uint64_t(0), sheets = 0;
+    bool operator==(const LookupGeneration&) const = default;
+};
+LookupGeneration lookupGeneration();
 
 } // namespace cad::plot

@@ -132,18 +132,18 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 // preview): each output is drawn once.
 std::uint64_t sheetsDrawn();
 
-// Content streams of the writer's own (compressed), drawn on a page before and after cairo's.
-struct PageStreams {
-    std::string before, after;
-};
-
 // The pass over every PDF a sheet is written to (see pdf_pass.cpp): it takes cairo's file and
-// gives it rewritten, with compress its plain streams compressed, and the streams on its page;
-// false when the file is not laid out as it expects, and cairo's file of the whole sheet is then
-// written as it is. Tests put a pass of their own in place (null: the writer's own) and get the
-// one in force before.
-using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress, const PageStreams& streams);
+// gives it rewritten, with compress its plain streams compressed; false when the file is not
+// laid out as it expects, and cairo's file is then written as it is. Tests put a pass of their
+// own in place (null: the writer's own) and get the one in force before.
+using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress);
 PdfPass setPdfPass(PdfPass pass);
+
+// The points from which a PDF sheet is a large one (2^18): its file compressed as it is made
+// and its strokes and fills around its texts written by the writer's own streams. The fuzz
+// target sets fewer, so that the sheets small inputs make take that way too; gives the number
+// in force before.
+std::size_t setManyPdfPoints(std::size_t points);
 
 // The sheet as a PNG whose longer side has maxSide pixels, on a background colour.
 Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png);
@@ -168,7 +168,10 @@ struct FaceGlyph {
     bool measured = false;
     int face = 0; // 0: the plot face; k: the k-th fallback face
 };
-FaceGlyph faceGlyph(wchar_t ch);
+// In a style (1 bold, 2 italic, 3 both), the glyph's ink is that of the glyph as drawn in the
+// style: the face's own bold or italic glyph, slanted where the face has no italic style; its
+// advance stays the upright one, which places the glyphs of every style.
+FaceGlyph faceGlyph(wchar_t ch, int style = 0);
 
 // The text face every plot uses.
 void* plotFontFace();

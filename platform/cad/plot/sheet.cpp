@@ -7,6 +7,7 @@
 #include "../src/internal.h"
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
+#include "cad/curves.h"
 #include "cad/document.h"
 #include "cad/draw_context.h"
 #include "cad/editor.h"
@@ -276,8 +277,10 @@ public:
                 seen.addPoint(c.transformedBy(back));
             ctx.viewHeight = seen.height();
             // The margin holds half the widest line a plot draws (2.11 mm) besides.
-            double margin = std::max(0.05 * std::max(seen.width(), seen.height()),
-                                     scale > 0 && std::isfinite(scale) ? kWidestLineMm / scale : 0.0);
+            // Points whose figure's size is a share of the view reach as far past it.
+            double margin = std::max({0.05 * std::max(seen.width(), seen.height()),
+                                      scale > 0 && std::isfinite(scale) ? kWidestLineMm / scale : 0.0,
+                                      cad::Point::figureReach(db_, ctx.viewHeight)});
             seen = Extents3d(Point3d(seen.minPoint().x - margin, seen.minPoint().y - margin, -1e300),
                              Point3d(seen.maxPoint().x + margin, seen.maxPoint().y + margin, 1e300));
         }
@@ -763,7 +766,7 @@ private:
             item.up = mapVector(m, up);
             if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
             // The text's box: the ink of its glyphs and its advance (up is slanted already).
-            const TextInk ink = textInk(p.text);
+            const TextInk ink = textInk(p.text, item.bold, item.italic);
             auto at = [&](double x, double y) { return item.pos + item.dir * x + item.up * y; };
             item.paths.push_back({at(ink.left, ink.bottom), at(ink.right, ink.bottom), at(ink.right, ink.top),
                                   at(ink.left, ink.top)});

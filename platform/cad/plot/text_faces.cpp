@@ -394,9 +394,39 @@ struct GlyphTable {
     std::unordered_map<wchar_t, FaceGlyph> others;
 };
 
+// A character's glyph as drawn in a style: the glyph of its face's bold or italic style, and the
+// slant a face without an italic style is drawn at. Called under the lock of the styled glyphs.
+FaceGlyph measureStyledGlyph(wchar_t ch, int style) {
+    FaceGlyph g = faceGlyph(ch);
+    if (!g.measured) return g;
+    const StyledFace styled = styledFace(g.face, style);
+    const FaceGlyph own = glyphIn(styled.measure, ch);
+    if (own.measured && own.index != 0 && own.inkRight > own.inkLeft) {
+        g.inkLeft = own.inkLeft, g.inkRight = own.inkRight;
+        g.inkBottom = own.inkBottom, g.inkTop = own.inkTop;
+    }
+    if (styled.slant != 0.0 && g.inkRight > g.inkLeft) {
+        // A point moves along the baseline by the slant times its height above it.
+        const double low = styled.slant * g.inkBottom, high = styled.slant * g.inkTop;
+        g.inkLeft += std::min(low, high);
+        g.inkRight += std::max(low, high);
+    }
+    return g;
+}
+
 } // namespace
 
-FaceGlyph faceGlyph(wchar_t ch) {
+FaceGlyph faceGlyph(wchar_t ch, int style) {
+    if (style != 0) {
+        // Styled texts are few: their glyphs are kept by character and style under one lock.
+        static std::mutex mutex;
+        static std::unordered_map<std::uint64_t, FaceGlyph> styledGlyphs;
+        const std::uint64_t key = std::uint64_t(std::uint32_t(ch)) << 2 | std::uint64_t(style & 3);
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = styledGlyphs.find(key);
+        if (it == styledGlyphs.end()) it = styledGlyphs.emplace(key, measureStyledGlyph(ch, style & 3)).first;
+        return it->second;
+    }
     static GlyphTable table;
     const auto code = std::uint32_t(ch);
     if (code < 0x10000) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace cad::plot {
 
@@ -181,10 +182,12 @@ private:
     std::size_t points_ = 0;            // their points
 };
 
-// The largest em, in device units, at which texts are drawn in their face: font engines refuse
-// sizes from 65,536 pixels to the em, and a refusal would end the drawing of the sheet; 8,192
-// device units are more than a text shown whole on any paper needs.
-constexpr double kMaxGlyphEm = 8192.0;
+// The largest em, in device units, at which texts are drawn in their face. Readers draw nothing
+// of a glyph past a size of their own (one common PDF renderer stops near 1,450 points to the
+// em, at any resolution; font engines refuse 65,536 pixels): a larger text (one far larger than
+// the paper, shown through a small window) is drawn as the outlines of its glyphs. 1,024 units
+// stay well inside every reader and are more than a text shown whole on common paper needs.
+constexpr double kMaxGlyphEm = 1024.0;
 
 // Draws a text. One within what the font engine takes is drawn as text, in its face; a larger
 // one (a text far larger than the paper, shown through a small window) as the outlines of its
@@ -222,10 +225,9 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom
 }
 
 // Draws the items of a sheet in their order; false when a text could not be drawn (cairo's own
-// errors are in its status).
-// Draws the sheet's items, or those of [from, to).
-bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, std::size_t from = 0,
-               std::size_t to = SIZE_MAX) {
+// errors are in its status). With marks, only its texts and pictures, without their clips, and
+// a mark at each of marks (see ownMarks): the writer's own content draws the rest.
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const std::vector<std::size_t>* marks = nullptr) {
     ++drawings;
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -233,10 +235,17 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, std::size_t f
     StrokeJoiner strokes(cr, d, d.joinStrokes);
     OutlineRoom room(sheet);
     bool whole = true;
-    to = std::min(to, sheet.items.size());
-    for (std::size_t i = from; i < to; ++i) {
+    std::size_t mark = 0;
+    for (std::size_t i = 0; i <= sheet.items.size(); ++i) {
+        for (; marks && mark < marks->size() && (*marks)[mark] == i; ++mark)
+            drawMark(cr, mark == 0, sheet.width * d.s, sheet.height * d.s);
+        if (i == sheet.items.size()) break;
         const SheetItem& item = sheet.items[i];
-        strokes.clipTo(item);
+        if (marks) {
+            if (item.kind == SheetItem::Kind::stroke || item.kind == SheetItem::Kind::fill) continue;
+        } else {
+            strokes.clipTo(item);
+        }
         if (item.kind == SheetItem::Kind::stroke) {
             strokes.add(item);
             continue;
@@ -312,9 +321,9 @@ Status finish(cairo_surface_t* surface, cairo_t* cr) {
 // Points per millimetre.
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
-// The sheet, or its items [from, to), drawn by cairo.
+// The sheet drawn by cairo; with marks, its texts and marks alone (see drawItems).
 Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std::string& bytes,
-                  std::size_t from = 0, std::size_t to = SIZE_MAX) {
+                  const std::vector<std::size_t>* marks = nullptr) {
     const double s = kPointsPerMm;
     double w = sheet.width * s, h = sheet.height * s;
     cairo_surface_t* surface = pdf ? pdfSurface(bytes, w, h, plainStreams)
@@ -323,7 +332,7 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(cr, sheet,
                            {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true},
-                           from, to);
+                           marks);
     cairo_show_page(cr);
     Status result = finish(surface, cr);
     return whole ? result : Status::fileError;
@@ -342,8 +351,13 @@ std::size_t pointsToWrite(const SheetItem& item) {
     return points;
 }
 
+std::size_t& manyPdfPoints() {
+    static std::size_t points = std::size_t(1) << 18;
+    return points;
+}
+
 std::size_t pointsToCompressFast(const Sheet& sheet) {
-    constexpr std::size_t kManyPoints = std::size_t(1) << 18;
+    const std::size_t kManyPoints = manyPdfPoints();
     std::size_t points = 0;
     for (const SheetItem& item : sheet.items) {
         if (item.kind == SheetItem::Kind::image) return 0;
@@ -352,63 +366,56 @@ std::size_t pointsToCompressFast(const Sheet& sheet) {
     return points >= kManyPoints ? points : 0;
 }
 
-// True when the PDFs cairo makes here take page streams of the writer's own (see rewritePdf):
-// tried once, on a page of nothing with a line before and after it.
+// The sheet as a PDF whose strokes and fills the writer's own content draws among cairo's texts
+// (see pdf_vectors.cpp). False, with nothing written, when cairo's file does not take them.
+bool drawWithOwnStreams(const Sheet& sheet, std::string& bytes, Status& result) {
+    const std::vector<std::size_t> marks = ownMarks(sheet);
+    // Room for the plain file cairo makes at once (a point takes some 16 bytes), up to 512 MiB:
+    // pages it does not fill are never touched, and the string is not copied as it grows.
+    std::size_t drawn = marks.size() * 2;
+    for (const SheetItem& item : sheet.items)
+        if (item.kind == SheetItem::Kind::text) drawn += pointsToWrite(item);
+    bytes.reserve(std::min(drawn * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
+    result = drawVector(sheet, true, false, true, bytes, &marks);
+    if (result != Status::ok) return true;
+    if (interleaveOwnStreams(bytes, sheet, marks, kPointsPerMm)) return true;
+    bytes.clear();
+    return false;
+}
+
+// True when the PDFs cairo makes here take the writer's own content: tried once, on a page of a
+// text between two lines.
 bool pagesTakeOwnStreams() {
     static const bool taken = [] {
-        std::string pdf, rewritten;
-        cairo_surface_t* surface = pdfSurface(pdf, 100, 100, false);
-        cairo_t* cr = cairo_create(surface);
-        cairo_show_page(cr);
-        Sheet lines;
-        SheetItem line;
+        Sheet sheet;
+        sheet.width = sheet.height = 10;
+        SheetItem line, text;
         line.paths = {{{1, 1}, {2, 2}}};
-        line.clip = {0, 0, 10, 10};
-        lines.items.push_back(line);
-        lines.items.push_back(line);
-        PageStreams streams;
-        return finish(surface, cr) == Status::ok && ownStreams(lines, 1, 1, kPointsPerMm, streams) &&
-               rewritePdf(pdf, rewritten, false, streams);
+        line.clip = text.clip = {0, 0, 10, 10};
+        text.kind = SheetItem::Kind::text;
+        text.text = L"A";
+        text.dir = {1, 0};
+        text.up = {0, 1};
+        sheet.items = {line, text, line};
+        std::string pdf;
+        Status result = Status::ok;
+        const bool drawn = drawWithOwnStreams(sheet, pdf, result) && result == Status::ok;
+        --drawings; // a trial, not a sheet
+        return drawn;
     }();
     return taken;
 }
 
 Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& bytes) {
     const bool fast = pdf && pointsToCompressFast(sheet) > 0;
-    // Of a large PDF, the strokes and fills before the first text and after the last are the
-    // writer's own streams (see pdf_vectors.cpp); cairo draws the items between.
-    std::size_t from = 0, to = sheet.items.size();
-    if (fast && pagesTakeOwnStreams()) {
-        auto drawnByCairo = [](const SheetItem& item) {
-            return item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
-        };
-        from = to;
-        for (std::size_t i = 0; i < sheet.items.size(); ++i)
-            if (drawnByCairo(sheet.items[i])) {
-                from = std::min(from, i);
-                to = i + 1;
-            }
-    }
-    PageStreams streams;
-    bool own = (from > 0 || to < sheet.items.size()) && ownStreams(sheet, from, to, kPointsPerMm, streams);
-    if (!own) from = 0, to = sheet.items.size();
-    // Room for the plain file of what cairo draws at once (a point takes some 16 bytes), up to
-    // 512 MiB: pages it does not fill are never touched, and the string is not copied as it grows.
-    std::size_t drawn = 0;
-    for (std::size_t i = from; fast && i < to; ++i) drawn += pointsToWrite(sheet.items[i]);
-    if (fast) bytes.reserve(std::min(drawn * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
-    Status result = drawVector(sheet, pdf, eps, fast, bytes, from, to);
+    Status result = Status::ok;
+    // Of a large PDF, cairo draws the texts, the writer's own content the rest; should cairo's
+    // file not take it after all (the check says it does), cairo draws the whole sheet.
+    if (!(fast && pagesTakeOwnStreams() && drawWithOwnStreams(sheet, bytes, result)))
+        result = drawVector(sheet, pdf, eps, fast, bytes);
     if (result != Status::ok || !pdf) return result;
     std::string rewritten;
-    if (pdfPassSlot()(bytes, rewritten, fast, streams)) {
-        bytes.swap(rewritten);
-    } else if (own) {
-        // The streams could not be put on the page after all (the check above says they can):
-        // cairo draws the whole sheet.
-        bytes.clear();
-        result = drawVector(sheet, pdf, eps, fast, bytes);
-        if (result == Status::ok && pdfPassSlot()(bytes, rewritten, fast, PageStreams{})) bytes.swap(rewritten);
-    }
+    if (pdfPassSlot()(bytes, rewritten, fast)) bytes.swap(rewritten);
     return result;
 }
 
@@ -479,6 +486,10 @@ Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
 }
 
 } // namespace
+
+std::size_t setManyPdfPoints(std::size_t points) {
+    return std::exchange(manyPdfPoints(), points);
+}
 
 std::uint64_t sheetsDrawn() {
     return drawings.load();

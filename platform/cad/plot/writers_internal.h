@@ -201,7 +201,7 @@ private:
 };
 
 // The writer's own pass (see setPdfPass).
-bool rewritePdf(const std::string& in, std::string& out, bool compress, const PageStreams& streams);
+bool rewritePdf(const std::string& in, std::string& out, bool compress);
 
 // The pass in force (see setPdfPass).
 PdfPass& pdfPassSlot();
@@ -213,13 +213,21 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 
 // ---- the writer's own page streams (pdf_vectors.cpp) ----
 
-// The sheet's items before from (streams.before) and from to on (streams.after), strokes and
-// fills, as content streams for a page of cairo's that holds the items between: points at
-// pointsPerUnit a paper unit, on the grid of kVectorGrid. Every number lies within what every
-// reader takes (whole numbers within 2^31), whatever the items hold. With items after, the
-// stream before ends with a save of the graphics state that the stream after restores, so that
-// cairo's content between keeps its matrix to itself. False when zlib fails.
-bool ownStreams(const Sheet& sheet, std::size_t from, std::size_t to, double pointsPerUnit, PageStreams& streams);
+// Where a large sheet's own items meet the texts cairo draws: before its first item, before each
+// stroke or fill that follows a text, before each text whose clip is not that of the text before
+// it, and after its last item. cairo draws a mark there (drawMark), the first of the page's size;
+// each text is drawn under the clip the writer's content puts in force at the mark before it.
+std::vector<std::size_t> ownMarks(const Sheet& sheet);
+// Drawn with cairo's matrix and clip as a page begins (device units, nothing clipped).
+void drawMark(cairo_t* cr, bool first, double width, double height);
+
+// Puts the sheet's strokes and fills in place of the marks in the one page of a PDF of cairo's
+// that holds its texts and marks (its content left plain), with points at pointsPerUnit a paper
+// unit, on the grid of an eighth of a point: the page's content stream anew, compressed as it is
+// written, with the cross-reference table moved by as much. False, with the file as it was, when
+// the file is not laid out as cairo lays it out or its marks are not those drawn.
+bool interleaveOwnStreams(std::string& pdf, const Sheet& sheet, const std::vector<std::size_t>& marks,
+                          double pointsPerUnit);
 
 // ---- the text formats (hpgl_dwf.cpp) ----
 

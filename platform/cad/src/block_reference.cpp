@@ -5,10 +5,12 @@
 #include "cad/database.h"
 #include "cad/dictionary.h"
 #include "cad/draw_context.h"
+#include "cad/fixed_limit.h"
 #include "cad/symbol_tables.h"
 #include "cad/text.h"
 #include "internal.h"
 #include "outline.h"
+#include "own_units.h"
 
 #include <array>
 #include <cmath>
@@ -123,33 +125,24 @@ thread_local Operation looseOperation;
 // contents never exhaust a budget, while a byte of a file buys at most a point, however many
 // objects that draw nothing it holds.
 std::uint64_t allowanceOf(const Database& db) {
-    if (db.fileBytes() > 0) return db.fileBytes();
-    // Counted again only when the drawing gains objects: operations are many (each measure
-    // outside one is an operation of its own).
-    thread_local struct {
-        std::uint32_t serial = 0;
-        std::size_t objects = 0;
-        std::uint64_t units = 0;
-    } known;
-    if (known.serial == db.serial() && known.objects == db.objectCount()) return known.units;
-    std::uint64_t units = 64 * std::uint64_t(db.objectCount());
-    if (auto* table = peekAs<BlockTable>(db.blockTableId()))
-        for (ObjectId id : table->recordIds())
-            if (auto* block = peekAs<BlockTableRecord>(id))
-                for (ObjectId e : block->allEntityIds())
-                    if (auto* p = peekAs<Polyline>(e)) units += 4 * std::uint64_t(p->numVerts());
-    known = {db.serial(), db.objectCount(), units};
-    return units;
+    return db.fileBytes() > 0 ? db.fileBytes() : detail::ownUnits(db);
 }
 
 // The limit a test set (ScopedGenerationLimit); 0: none.
 thread_local std::uint64_t limitForTests = 0;
+// The fixed part a test set (ScopedFixedLimit); 0: GenerationBudget::kLimit.
+thread_local std::uint64_t fixedForTests = 0;
 
 void allowFor(Operation& op, const Database* db) {
     if (!db || op.allowed == db || limitForTests) return;
     op.allowed = db;
-    op.budget.allow(allowanceOf(*db));
-    op.measure.allow(allowanceOf(*db));
+    const std::uint64_t allowance = allowanceOf(*db);
+    op.budget.allow(allowance);
+    op.measure.allow(allowance);
+    if (fixedForTests) {
+        op.budget.setLimit(fixedForTests + allowance);
+        op.measure.setLimit(fixedForTests + allowance);
+    }
 }
 
 // Makes the loose operation the one in force when none is; true when it did.
@@ -425,9 +418,9 @@ NestingBudget::NestingBudget(std::wstring name) {
     if (depth > 0 || operation) return;
     state_ = std::make_unique<State>();
     state_->operation.name = std::move(name);
-    if (limitForTests) {
-        state_->operation.budget.setLimit(limitForTests);
-        state_->operation.measure.setLimit(limitForTests);
+    if (limitForTests || fixedForTests) {
+        state_->operation.budget.setLimit(limitForTests ? limitForTests : fixedForTests);
+        state_->operation.measure.setLimit(limitForTests ? limitForTests : fixedForTests);
     }
     operation = &state_->operation;
 }
@@ -466,6 +459,10 @@ ScopedGenerationLimit::ScopedGenerationLimit(std::uint64_t limit) : previous_(li
 }
 
 ScopedGenerationLimit::~ScopedGenerationLimit() { limitForTests = previous_; }
+
+ScopedFixedLimit::ScopedFixedLimit(std::uint64_t fixed) : previous_(fixedForTests) { fixedForTests = fixed; }
+
+ScopedFixedLimit::~ScopedFixedLimit() { fixedForTests = previous_; }
 
 bool NestingBudget::spent() const {
     const Operation* op = state_ ? &state_->operation : operation;
@@ -698,7 +695,7 @@ void BlockReference::pushFilterClip(DrawContext& ctx) const {
     // The boundary in the block's coordinates, which the context's transform places.
     auto* filter = peekAs<SpatialFilter>(spatialFilterId());
     if (filter && !filter->isErased() && filter->isEnabled() && filter->boundary.size() >= 2)
-        ctx.pushClip(filter->boundaryPolygon(nullptr), filter->isInverted());
+        ctx.pushClip(filter->clipRing(), filter->isInverted());
     else
         ctx.pushClip({}, false);
 }
@@ -827,16 +824,47 @@ DbObject* MInsertBlock::clone() const {
 
 // ---- spatial filters ----
 
+namespace {
+
+// A ring of two points is the rectangle of which they are corners.
+std::vector<Point2d> ringOf(std::vector<Point2d> pts) {
+    if (pts.size() == 2) pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}};
+    return pts;
+}
+
+// From the coordinates of a filter's boundary to the block's.
+Matrix3d filterToBlock(const SpatialFilter& f) {
+    return f.inverseBlockTransform * Matrix3d::translation(f.origin.asVector()) * Matrix3d::planeToWorld(f.normal);
+}
+
+} // namespace
+
 std::vector<Point3d> SpatialFilter::boundaryPolygon(const BlockReference* ref) const {
-    std::vector<Point2d> pts = boundary;
-    if (pts.size() == 2)
-        pts = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}};
-    Matrix3d toBlock = inverseBlockTransform * Matrix3d::translation(origin.asVector()) *
-                       Matrix3d::planeToWorld(normal);
+    const Matrix3d toBlock = filterToBlock(*this);
     Matrix3d m = ref ? ref->blockTransform() * toBlock : toBlock;
     std::vector<Point3d> out;
-    for (const auto& p : pts) out.push_back(Point3d(p.x, p.y, 0).transformedBy(m));
+    for (const auto& p : ringOf(boundary)) out.push_back(Point3d(p.x, p.y, 0).transformedBy(m));
     return out;
+}
+
+std::vector<Point3d> SpatialFilter::clipRing() const {
+    return invertedHole.empty() ? boundaryPolygon(nullptr) : invertedHole;
+}
+
+bool SpatialFilter::takeInvertedHole(const ResBuf* data) {
+    std::vector<Point2d> pts;
+    for (const ResBuf* rb = data; rb; rb = rb->next) {
+        if (rb->restype != 10) continue;
+        if (!std::isfinite(rb->point.x) || !std::isfinite(rb->point.y)) return false;
+        pts.push_back({rb->point.x, rb->point.y});
+    }
+    // A ring closed by repeating its first point.
+    if (pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
+    if (pts.size() < 2) return false;
+    const Matrix3d toBlock = filterToBlock(*this);
+    invertedHole.clear();
+    for (const Point2d& p : ringOf(std::move(pts))) invertedHole.push_back(Point3d(p.x, p.y, 0).transformedBy(toBlock));
+    return true;
 }
 
 Status SpatialFilter::queryBounds(Extents3d& ext, const BlockReference* ref) const {
@@ -860,6 +888,7 @@ DbObject* SpatialFilter::clone() const {
     f->inverseBlockTransform = inverseBlockTransform;
     f->clipBoundTransform = clipBoundTransform;
     f->inverted = inverted;
+    f->invertedHole = invertedHole;
     return f;
 }
 

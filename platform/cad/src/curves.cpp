@@ -3,6 +3,7 @@
 #include "cad/draw_context.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
+#include "own_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -514,6 +515,7 @@ Status Polyline::addVertexAt(unsigned index, const Point2d& pt, double bulge, do
     CAD_ASSERT_WRITE();
     if (index > verts_.size()) return Status::outOfRange;
     verts_.insert(verts_.begin() + index, Vertex{pt, bulge, sw, ew});
+    detail::noteVertices(*this, 1);
     return Status::ok;
 }
 
@@ -521,6 +523,7 @@ Status Polyline::removeVertexAt(unsigned index) {
     CAD_ASSERT_WRITE();
     if (index >= verts_.size()) return Status::outOfRange;
     verts_.erase(verts_.begin() + index);
+    detail::noteVertices(*this, -1);
     return Status::ok;
 }
 
@@ -1035,11 +1038,72 @@ DbObject* Polyline3d::clone() const {
 
 // ---- point and solid ----
 
+namespace {
+
+// The drawing's point style: $PDMODE (0 a dot, 1 nothing, 2 a plus, 3 a cross, 4 a tick
+// upwards; plus 32 for a circle around it, 64 for a square) and $PDSIZE (the figure's size:
+// drawing units when positive; a share in percent of the view's height when negative, 5%
+// when 0).
+struct PointStyle {
+    int figure = 0;
+    bool circle = false, square = false;
+    double size = 0.0;
+    explicit PointStyle(const Database* db) {
+        int mode = 0;
+        if (db) {
+            if (const HeaderValue* h = db->headerVar(L"$PDMODE")) mode = int(h->integer);
+            if (const HeaderValue* h = db->headerVar(L"$PDSIZE")) size = h->real;
+        }
+        figure = ((mode % 32) + 32) % 32;
+        circle = (mode & 32) != 0;
+        square = (mode & 64) != 0;
+        if (!std::isfinite(size)) size = 0.0;
+    }
+    // More than a dot.
+    bool hasFigure() const { return (figure >= 2 && figure <= 4) || circle || square; }
+    // The share of the view's height the figure takes when its size is relative (0 otherwise).
+    double viewShare() const { return size > 0.0 ? 0.0 : size == 0.0 ? 0.05 : -size / 100.0; }
+};
+
+// The point's plane: the figure's x axis turned back by the angle of the UCS the point was
+// drawn in.
+Matrix3d pointPlane(const Vector3d& normal, double ecsRotation) {
+    return Matrix3d::planeToWorld(normal) * Matrix3d::rotation(-ecsRotation, Vector3d::zAxis());
+}
+
+} // namespace
+
 Status Point::setPosition(const Point3d& p) { CAD_ASSERT_WRITE(); position_ = p; return Status::ok; }
 
 Status Point::subGetGeomExtents(Extents3d& ext) const {
+    // The position, and the figure drawn around it when its size is in drawing units (a size
+    // relative to the view is known only to a view: see figureReach).
     ext = Extents3d(position_, position_);
+    const PointStyle style(database());
+    if (!style.hasFigure() || !(style.size > 0.0)) return Status::ok;
+    const Matrix3d plane = pointPlane(normal_, ecsRotation);
+    const double half = style.size / 2;
+    const Vector3d x = plane.xAxis() * half, y = plane.yAxis() * half;
+    const Point3d& at = position_;
+    if (style.figure == 2)
+        for (const Point3d& q : {at - x, at + x, at - y, at + y}) ext.addPoint(q);
+    if (style.figure == 4) ext.addPoint(at + y);
+    if (style.figure == 3 || style.square)
+        for (const Point3d& q : {at - x - y, at + x - y, at + x + y, at - x + y}) ext.addPoint(q);
+    if (style.circle) {
+        // A circle of the plane reaches sqrt(x_i^2 + y_i^2) along each world axis i.
+        const Vector3d reach(std::hypot(x.x, y.x), std::hypot(x.y, y.y), std::hypot(x.z, y.z));
+        ext.addPoint(at - reach);
+        ext.addPoint(at + reach);
+    }
     return Status::ok;
+}
+
+double Point::figureReach(const Database* db, double viewHeight) {
+    const PointStyle style(db);
+    if (!style.hasFigure() || style.size > 0.0 || !(viewHeight > 0.0) || !std::isfinite(viewHeight)) return 0.0;
+    // Half the figure, to the corners of its square.
+    return style.viewShare() * viewHeight / 2 * std::sqrt(2.0);
 }
 
 Status Point::subTransformBy(const Matrix3d& m) {
@@ -1049,39 +1113,27 @@ Status Point::subTransformBy(const Matrix3d& m) {
 }
 
 bool Point::subWorldDraw(DrawContext& ctx) const {
-    // The drawing's point style: $PDMODE (0 a dot, 1 nothing, 2 a plus, 3 a cross, 4 a tick
-    // upwards; plus 32 for a circle around it, 64 for a square) and $PDSIZE (the figure's size:
-    // drawing units when positive; a share in percent of the view's height when negative, 5%
-    // when 0). Measured, a point is its position.
-    int mode = 0;
-    double size = 0.0;
-    if (const Database* db = database()) {
-        if (const HeaderValue* h = db->headerVar(L"$PDMODE")) mode = int(h->integer);
-        if (const HeaderValue* h = db->headerVar(L"$PDSIZE")) size = h->real;
-    }
-    const int figure = ((mode % 32) + 32) % 32;
-    const bool circle = (mode & 32) != 0, square = (mode & 64) != 0;
+    const PointStyle style(database());
     const Point3d at = position_;
-    if (ctx.measuring || (figure == 0 && !circle && !square)) {
-        ctx.polyline(std::vector<Point3d>{at, at});
+    double size = style.size;
+    if (!style.hasFigure()) {
+        // A measured point is its position, drawn or not.
+        if (style.figure == 0 || ctx.measuring) ctx.polyline(std::vector<Point3d>{at, at});
         return true;
     }
-    if (!std::isfinite(size)) size = 0.0;
     if (size <= 0.0) {
-        // Relative to the view, whatever the blocks drawing the point scale it by.
-        const double share = size == 0.0 ? 0.05 : -size / 100.0;
+        // Relative to the view, whatever the blocks drawing the point scale it by; measured
+        // (no view), a point of such a size is its position.
         const double stretch = Vector3d(1, 0, 0).transformedBy(ctx.modelTransform()).length();
-        size = ctx.viewHeight > 0 && stretch > 0 ? share * ctx.viewHeight / stretch : 0.0;
+        size = ctx.viewHeight > 0 && stretch > 0 ? style.viewShare() * ctx.viewHeight / stretch : 0.0;
     }
     if (!(size > 0.0) || !std::isfinite(size)) {
         ctx.polyline(std::vector<Point3d>{at, at});
         return true;
     }
-    // The figure lies in the point's plane, its x axis turned back by the angle of the UCS the
-    // point was drawn in.
-    const Matrix3d plane = Matrix3d::planeToWorld(normal_) * Matrix3d::rotation(-ecsRotation, Vector3d::zAxis());
+    const Matrix3d plane = pointPlane(normal_, ecsRotation);
     const Vector3d x = plane.xAxis() * (size / 2), y = plane.yAxis() * (size / 2);
-    switch (figure) {
+    switch (style.figure) {
     case 0:
         ctx.polyline(std::vector<Point3d>{at, at});
         break;
@@ -1099,8 +1151,8 @@ bool Point::subWorldDraw(DrawContext& ctx) const {
     default:
         break;
     }
-    if (circle) ctx.circle(at, size / 2, normal_);
-    if (square) ctx.polyline(std::vector<Point3d>{at - x - y, at + x - y, at + x + y, at - x + y, at - x - y});
+    if (style.circle) ctx.circle(at, size / 2, normal_);
+    if (style.square) ctx.polyline(std::vector<Point3d>{at - x - y, at + x - y, at + x + y, at - x + y, at - x - y});
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "cad/layout.h"
 #include "cad/symbol_tables.h"
 #include "internal.h"
+#include "own_units.h"
 
 #include "os/codepage.h"
 #include "os/file_stream.h"
@@ -89,6 +90,7 @@ Database::~Database() {
     auto reactors = reactors_;
     for (DatabaseReactor* r : reactors) r->goodbye(this);
     databaseRegistry()[serial_ - 1] = nullptr;
+    detail::forgetOwnUnits(*this);
     // Objects go in reverse order of creation; none of them reaches back into
     // the database while it is destroyed (the registry no longer knows it).
     while (!slots_.empty()) slots_.pop_back();
@@ -174,6 +176,7 @@ Status Database::replaceObject(ObjectId id, std::unique_ptr<DbObject> replacemen
     obj->extDict_ = old->extDict_;
     obj->erased_ = old->erased_;
     std::swap(obj->xdataApps_, old->xdataApps_);
+    detail::noteReplaced(*this, id, *old, *obj);
     // The old object goes now; the replacement's own extended data (if any) goes with it.
     slots_[id.slot()].obj = std::move(replacement);
     notifyClosed(obj, false, true);

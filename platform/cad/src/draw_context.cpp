@@ -172,7 +172,7 @@ void DrawContext::fold(const DrawPrimitive& p) {
     if (p.kind == DrawPrimitive::Kind::text) {
         // The box of the line of text as a text entity measures it: the ink of its glyphs
         // and its advance along the baseline, slanted by its oblique angle.
-        const TextInk ink = textInk(p.text);
+        const TextInk ink = textInk(p.text, p.traits.bold, p.traits.italic);
         Vector3d up = p.up;
         if (!p.direction.isZeroLength() && std::isfinite(std::tan(p.oblique)))
             up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));

@@ -22,6 +22,7 @@
 #include "os/file_system.h"
 
 #include <cmath>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <optional>
@@ -193,6 +194,7 @@ private:
             e->setFileStyleName(codec_.decode(name));
     }
     Status readTableRecord(const FileObject& o);
+    void reportMergedRecord(std::string_view type, const std::wstring& name, const SymbolTable& table);
     // Where a picture or wipeout lies: its lower-left corner, the vectors of its whole width and
     // height (a pixel's vector, groups 11 and 12, times the pixel count, 13 and 23).
     struct PicturePlacement {
@@ -221,6 +223,7 @@ private:
     void linkLayoutsToTheirRecords();
     ObjectId currentLayout() const;
     void settleOwners();
+    void readInvertedHoles();
     const RxClass* declaredEntityClass(const std::wstring& type);
     void classifyEarlyProxies();
 
@@ -259,6 +262,14 @@ private:
     bool unclassedProxies_ = false;      // entities of types no class read so far declares
     bool lateEntityClasses_ = false;     // entity classes declared after such entities
     std::vector<ObjectId> dictionaries_; // the file's dictionaries in its order
+    // Blocks whose contents were begun, and the block being read into one of them.
+    std::unordered_set<ObjectId> begunBlocks_;
+    struct Merging {
+        std::wstring name;       // as the file names it; empty: no block is merged
+        std::size_t before = 0;  // entities of the block it joins before it
+    } merging_;
+    void reportMergedBlock(const BlockTableRecord& into);
+    std::vector<ObjectId> filters_; // the spatial filters read
 };
 
 // ---- header ----
@@ -464,6 +475,22 @@ ObjectId Builder::layerByName(std::string_view fileName) {
     table->adoptRecord(id, name);
     layers_[std::string(fileName)] = id;
     return id;
+}
+
+// Names of a table ignore case, as the host's do: a record whose name differs from one before
+// only in case is that record, and what names it uses the one before. Each record so merged is
+// said in a line. Viewport configurations repeat their names by design; a block is said where
+// its contents are read (beginBlock).
+void Builder::reportMergedRecord(std::string_view type, const std::wstring& name, const SymbolTable& table) {
+    static const std::map<std::string_view, const wchar_t*> kinds = {
+        {"LAYER", L"layer"}, {"LTYPE", L"linetype"},      {"STYLE", L"text style"},
+        {"VIEW", L"view"},   {"DIMSTYLE", L"dimension style"}, {"UCS", L"UCS"}, {"APPID", L"application"}};
+    const auto kind = kinds.find(type);
+    ObjectId keptId;
+    auto* kept = table.getAt(name, keptId) == Status::ok ? peekAs<SymbolTableRecord>(keptId) : nullptr;
+    if (kind == kinds.end() || !kept || kept->getName() == name) return;
+    reportLine(L"The " + std::wstring(kind->second) + L" \"" + name + L"\" was merged into \"" + kept->getName() +
+               L"\": names of a table ignore case.");
 }
 
 Status Builder::readTableRecord(const FileObject& o) {
@@ -690,6 +717,7 @@ Status Builder::readTableRecord(const FileObject& o) {
     if ((name.empty() && type != "STYLE") || (!name.empty() && table->has(name))) {
         delete rec;
         pending_.clear();
+        if (!name.empty()) reportMergedRecord(type, name, *table);
         return Status::ok;
     }
     ObjectId id = add(rec, o, type == "DIMSTYLE" ? 105 : 5);
@@ -1914,6 +1942,7 @@ DbObject* Builder::makeObject(const FileObject& o) {
     }
     if (t == "SPATIAL_FILTER") {
         auto* f = new SpatialFilter;
+        later([this](ObjectId self) { filters_.push_back(self); });
         for (std::size_t i = 0; i < o.pairs.size(); ++i)
             if (o.pairs[i].code == 10)
                 f->boundary.push_back({o.pairs[i].real, i + 1 < o.pairs.size() && o.pairs[i + 1].code == 20
@@ -2133,6 +2162,14 @@ ObjectId Builder::blockByName(const std::wstring& name) {
     return id;
 }
 
+void Builder::reportMergedBlock(const BlockTableRecord& into) {
+    const std::size_t added = into.entityCount() - std::min(into.entityCount(), merging_.before);
+    reportLine(L"The block \"" + merging_.name + L"\" was merged into \"" + into.getName() +
+               L"\": names of a table ignore case; its " + std::to_wstring(added) +
+               (added == 1 ? L" entity was" : L" entities were") + L" added to \"" + into.getName() + L"\".");
+    merging_ = {};
+}
+
 void Builder::beginBlock(const FileObject& o) {
     std::wstring name = str(o, 2);
     // A file of version 12 or older names the two spaces "$MODEL_SPACE" and "$PAPER_SPACE".
@@ -2151,6 +2188,13 @@ void Builder::beginBlock(const FileObject& o) {
     }
     block_ = rec ? id : ObjectId();
     lastInsert_ = lastPolyline_ = {};
+    merging_ = {};
+    if (rec && !begunBlocks_.insert(id).second) {
+        // A second block of the name (names ignore case): its contents join the first's, which
+        // keeps its base point; said at its end.
+        merging_ = {name, rec->entityCount()};
+        return;
+    }
     DbObject* open = nullptr;
     if (!rec || openObject(open, id, OpenMode::forWrite) != Status::ok) return;
     rec->setOrigin(point(o, 10));
@@ -2199,7 +2243,10 @@ Status Builder::readObject(const FileObject& o) {
         if (t == "BLOCK") {
             beginBlock(o);
         } else if (t == "ENDBLK") {
-            if (auto* rec = peekAs<BlockTableRecord>(block_)) rec->blockEndHandle = handle(o, 5);
+            if (auto* rec = peekAs<BlockTableRecord>(block_); rec && merging_.name.empty())
+                rec->blockEndHandle = handle(o, 5);
+            else if (rec)
+                reportMergedBlock(*rec);
             block_ = lastInsert_ = lastPolyline_ = {};
         } else if (!block_.isNull()) {
             return readEntity(o);
@@ -2256,6 +2303,24 @@ void Builder::settleOwners() {
             if (o && !peekObject(o->ownerId()) && !dynamic_cast<Entity*>(o) && !dynamic_cast<SymbolTableRecord*>(o))
                 o->setOwnerId(id);
         }
+    }
+}
+
+// Inverted clips: the hole of each from the ACAD_INVERTEDCLIP_ROUNDTRIP xrecord of its filter's
+// extension dictionary, where there is one. Data that gives no hole is said in a line, and the
+// filter clips by its own boundary.
+void Builder::readInvertedHoles() {
+    for (ObjectId id : filters_) {
+        auto* f = peekAs<SpatialFilter>(id);
+        auto* ext = f ? peekAs<Dictionary>(f->extensionDictionary()) : nullptr;
+        ObjectId xid;
+        if (!ext || ext->getAt(L"ACAD_INVERTEDCLIP_ROUNDTRIP", xid) != Status::ok) continue;
+        auto* x = peekAs<Xrecord>(xid);
+        if (x && f->takeInvertedHole(x->chain().get())) continue;
+        wchar_t handle[24];
+        std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(f->handle()));
+        reportLine(L"The inverted clip of spatial filter " + std::wstring(handle) +
+                   L" gives no usable boundary in ACAD_INVERTEDCLIP_ROUNDTRIP; it clips by the filter's own.");
     }
 }
 
@@ -2326,6 +2391,7 @@ Status Builder::build(std::unique_ptr<Database>& out) {
     linkLayoutsToTheirRecords();
     classifyEarlyProxies();
     settleOwners();
+    readInvertedHoles();
     ObjectId nod = namedObjects_;
     if (!peekAs<Dictionary>(nod)) {
         auto* d = new Dictionary;

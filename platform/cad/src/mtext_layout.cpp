@@ -4,12 +4,15 @@
 // the paragraphs wrapped into lines and set into the text's columns (layOut).
 #include "mtext_layout.h"
 
+#include "cad/block_reference.h"
+#include "cad/draw_context.h"
 #include "internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
+#include <mutex>
 #include <optional>
 
 namespace cad {
@@ -370,7 +373,7 @@ void addInk(MTextLayout& l) {
         l.inkBottom = std::min(l.inkBottom, y), l.inkTop = std::max(l.inkTop, y);
     };
     for (const MText::LineRun& r : l.runs) {
-        TextInk ink = textInk(r.text);
+        TextInk ink = textInk(r.text, r.bold, r.italic);
         if (r.underline) ink.bottom = std::min(ink.bottom, -0.2);
         if (r.overline) ink.top = std::max(ink.top, 1.2);
         const double along = r.height * r.widthFactor, slant = std::tan(r.oblique);
@@ -417,25 +420,36 @@ double runDescent(const Run& r) {
     return r.fmt.height * -(r.stack.kind == L'#' ? kDiagonalBottomAt : kStackBottomAt);
 }
 
-// True when contents end with a column break ("\\N", not an escaped backslash and "N").
-bool endsWithColumnBreak(const std::wstring& s) {
-    if (s.size() < 2 || s.back() != L'N') return false;
+// True when contents end with the code "\\<code>" (not an escaped backslash and the letter).
+bool endsWithCode(const std::wstring& s, wchar_t code) {
+    if (s.size() < 2 || s.back() != code) return false;
     std::size_t slashes = 0;
     for (std::size_t i = s.size() - 1; i > 0 && s[i - 1] == L'\\'; --i) ++slashes;
     return slashes % 2 == 1;
 }
 
-// The contents a text lays out: its own, then those of the linked columns it draws, each
-// beginning a new column (a column's text may end with its column break itself; an empty one
-// adds nothing).
-std::wstring contentsWithColumns(const MText& m) {
-    std::wstring all = m.contents();
+// Calls f for each linked column a text draws, in order, while f gives true.
+template <class F> void forEachLinkedColumn(const MText& m, F&& f) {
     for (ObjectId id : m.linkedColumns) {
         const auto* t = id == m.objectId() ? nullptr : peekAs<MText>(id);
-        if (!t || t->isErased() || t->columnOf != m.objectId() || t->contents().empty()) continue;
-        if (!endsWithColumnBreak(all)) all += L"\\N";
-        all += t->contents();
+        if (!t || t->isErased() || t->columnOf != m.objectId()) continue;
+        if (!f(*t)) return;
     }
+}
+
+// The contents a text lays out: its own, then those of the linked columns it draws, each
+// beginning a new column (a column's text may end with its column break itself; an empty one
+// adds nothing). A paragraph mark that closes a column's text ends that column: it makes no
+// empty paragraph at the head of the next.
+std::wstring contentsWithColumns(const MText& m) {
+    std::wstring all = m.contents();
+    forEachLinkedColumn(m, [&](const MText& t) {
+        if (t.contents().empty()) return true;
+        if (endsWithCode(all, L'P')) all.resize(all.size() - 2);
+        if (!endsWithCode(all, L'N')) all += L"\\N";
+        all += t.contents();
+        return true;
+    });
     return all;
 }
 
@@ -445,18 +459,16 @@ std::wstring contentsWithColumns(const MText& m) {
 // the first linked column does not stand beyond the gutter along the text's direction, on its
 // baseline: the settings' width then holds.
 double linkedColumnWidth(const MText& m, double gutter) {
-    for (ObjectId id : m.linkedColumns) {
-        const auto* t = id == m.objectId() ? nullptr : peekAs<MText>(id);
-        if (!t || t->isErased() || t->columnOf != m.objectId()) continue;
+    double width = 0.0;
+    forEachLinkedColumn(m, [&](const MText& t) {
         const Vector3d u = m.direction().normal(), v = m.normal().crossProduct(u).normal();
-        const Vector3d apart = t->location() - m.location();
+        const Vector3d apart = t.location() - m.location();
         const double along = apart.dotProduct(u), across = apart.dotProduct(v);
-        if (!std::isfinite(along) || !std::isfinite(across) || along <= gutter ||
-            std::fabs(across) > 1e-6 * along)
-            return 0.0;
-        return clampSize(along - gutter);
-    }
-    return 0.0;
+        if (std::isfinite(along) && std::isfinite(across) && along > gutter && std::fabs(across) <= 1e-6 * along)
+            width = clampSize(along - gutter);
+        return false;
+    });
+    return width;
 }
 
 } // namespace
@@ -494,19 +506,8 @@ MTextLayout layOut(const MText& m) {
         };
         newLine(firstLeft);
         lines.back().columnBreak = para.columnBreak;
-        // Puts a piece on the line, or on a new one when the line is full.
-        auto place = [&](Run r) {
-            double w = runWidth(r);
-            Line& ln = lines.back();
-            const double room = wrap - ln.indent - ln.rightIndent;
-            if (wrap > 0 && ln.width > 0 && ln.width + w > room + 1e-9) {
-                newLine(std::max(0.0, left));
-                // A line does not begin with the blank that broke it.
-                if (!r.isStack() && !r.text.empty() && r.text[0] == L' ') {
-                    r.text.erase(0, 1);
-                    w = runWidth(r);
-                }
-            }
+        // Adds a piece to the line, joined to its last run where the format is the same.
+        auto add = [&](const Run& r, double w) {
             Line& target = lines.back();
             if (!r.isStack() && !target.runs.empty() && !target.runs.back().isStack() &&
                 target.runs.back().fmt == r.fmt)
@@ -517,27 +518,76 @@ MTextLayout layOut(const MText& m) {
             target.ascent = std::max(target.ascent, runAscent(r));
             target.descent = std::max(target.descent, runDescent(r));
         };
+        // The blanks that end the line hang past its end: taken off where it breaks.
+        auto dropTrailingBlanks = [&] {
+            Line& ln = lines.back();
+            while (!ln.runs.empty() && !ln.runs.back().isStack()) {
+                Run& last = ln.runs.back();
+                std::size_t keep = last.text.find_last_not_of(L' ');
+                keep = keep == std::wstring::npos ? 0 : keep + 1;
+                ln.width -= textWidth(last.text.substr(keep), last.fmt.height, last.fmt.widthFactor);
+                last.text.erase(keep);
+                if (!last.text.empty()) break;
+                ln.runs.pop_back();
+            }
+            ln.width = std::max(0.0, ln.width);
+        };
+        // A word is what stands between two break points, whatever formats its pieces are
+        // in; it goes whole on the line, or on a new one when the line has no room for it.
+        // The blanks after it stay on its line.
+        std::vector<Run> word;
+        double wordWidth = 0.0;
+        auto placeWord = [&] {
+            if (word.empty()) return;
+            const Line& ln = lines.back();
+            const double room = wrap - ln.indent - ln.rightIndent;
+            if (wrap > 0 && ln.width > 0 && ln.width + wordWidth > room + 1e-9) {
+                dropTrailingBlanks();
+                if (lines.back().width > 0 || !lines.back().runs.empty()) newLine(std::max(0.0, left));
+            }
+            for (const Run& r : word) add(r, runWidth(r));
+            word.clear();
+            wordWidth = 0.0;
+        };
+        auto addToWord = [&](Run r) {
+            const double w = runWidth(r);
+            wordWidth += w;
+            if (!r.isStack() && !word.empty() && !word.back().isStack() && word.back().fmt == r.fmt)
+                word.back().text += r.text;
+            else
+                word.push_back(std::move(r));
+        };
         for (const auto& run : para.runs) {
             if (run.isStack()) {
-                place(run);
+                addToWord(run);
                 continue;
             }
-            std::wstring piece;
-            auto flush = [&] {
-                if (!piece.empty()) place(Run{piece, run.fmt, {}});
-                piece.clear();
-            };
-            for (wchar_t ch : run.text) {
-                if (ch == L' ' || isWide(ch)) {
-                    flush();
-                    piece = std::wstring(1, ch);
-                    if (isWide(ch)) flush();
-                    continue;
+            std::size_t from = 0;
+            while (from < run.text.size()) {
+                const wchar_t ch = run.text[from];
+                if (ch == L' ') {
+                    // Blanks end the word before them and follow it on its line.
+                    std::size_t end = run.text.find_first_not_of(L' ', from);
+                    if (end == std::wstring::npos) end = run.text.size();
+                    placeWord();
+                    Run blanks{run.text.substr(from, end - from), run.fmt, {}};
+                    add(blanks, runWidth(blanks));
+                    from = end;
+                } else if (isWide(ch)) {
+                    // A wide character stands as a word of its own.
+                    placeWord();
+                    addToWord(Run{std::wstring(1, ch), run.fmt, {}});
+                    placeWord();
+                    ++from;
+                } else {
+                    std::size_t end = from;
+                    while (end < run.text.size() && run.text[end] != L' ' && !isWide(run.text[end])) ++end;
+                    addToWord(Run{run.text.substr(from, end - from), run.fmt, {}});
+                    from = end;
                 }
-                piece += ch;
             }
-            flush();
         }
+        placeWord();
         if (lines.back().ascent == 0) {
             lines.back().ascent = baseHeight;
             lines.back().descent = baseHeight / 3;
@@ -717,6 +767,71 @@ MTextLayout layOut(const MText& m) {
     }
     addInk(out);
     return out;
+}
+
+// What a text's layout was made of, and the layout.
+struct MTextLayoutMade {
+    std::wstring contents;
+    // Each linked column drawn: its contents and where it stands from the main text.
+    std::vector<std::pair<std::wstring, Vector3d>> linked;
+    double textHeight = 0, width = 0, height = 0, definedHeight = 0, extendedDataHeight = 0, spacing = 0;
+    int spacingStyle = 0, attachment = 0;
+    MText::Columns columns;
+    bool columnsInExtendedData = false;
+    Vector3d direction, normal;
+    MTextLayout layout;
+
+    explicit MTextLayoutMade(const MText& m)
+        : contents(m.contents()), textHeight(m.textHeight()), width(m.width()), height(m.height()),
+          definedHeight(m.definedHeight), extendedDataHeight(m.extendedDataHeight), spacing(m.lineSpacingFactor()),
+          spacingStyle(m.lineSpacingStyle), attachment(int(m.attachment())), columns(m.columns),
+          columnsInExtendedData(m.columnsInExtendedData), direction(m.direction()), normal(m.normal()) {
+        forEachLinkedColumn(m, [&](const MText& t) {
+            linked.emplace_back(t.contents(), t.location() - m.location());
+            return true;
+        });
+    }
+
+    // True when the text is still made of what this layout was made of.
+    bool holdsFor(const MText& m) const {
+        if (textHeight != m.textHeight() || width != m.width() || height != m.height() ||
+            definedHeight != m.definedHeight || extendedDataHeight != m.extendedDataHeight ||
+            spacing != m.lineSpacingFactor() || spacingStyle != m.lineSpacingStyle ||
+            attachment != int(m.attachment()) || columnsInExtendedData != m.columnsInExtendedData ||
+            !(columns == m.columns) || !(direction == m.direction()) || !(normal == m.normal()) ||
+            contents != m.contents())
+            return false;
+        std::size_t i = 0;
+        bool same = true;
+        forEachLinkedColumn(m, [&](const MText& t) {
+            same = i < linked.size() && linked[i].first == t.contents() &&
+                   linked[i].second == t.location() - m.location();
+            ++i;
+            return same;
+        });
+        return same && i == linked.size();
+    }
+};
+
+std::shared_ptr<const MTextLayout> laidOut(const MText& m) {
+    // Texts are measured and drawn from several threads: the slot is read and set under a lock.
+    static std::mutex slotLock;
+    std::shared_ptr<const MTextLayoutMade> made;
+    {
+        std::lock_guard<std::mutex> lock(slotLock);
+        made = m.layoutMade_;
+    }
+    if (!made || !made->holdsFor(m)) {
+        auto fresh = std::make_shared<MTextLayoutMade>(m);
+        fresh->layout = layOut(m);
+        std::uint64_t characters = fresh->contents.size();
+        for (const auto& column : fresh->linked) characters += column.first.size();
+        if (GenerationBudget* budget = NestingBudget::geometry(m.database())) budget->charge(characters);
+        made = std::move(fresh);
+        std::lock_guard<std::mutex> lock(slotLock);
+        m.layoutMade_ = made;
+    }
+    return std::shared_ptr<const MTextLayout>(made, &made->layout);
 }
 
 } // namespace cad

@@ -1,20 +1,13 @@
 #pragma once
-// Multiline text's layout as the members of MText in text.cpp take it (not installed): the
-// layout of a text, the sizes it takes, and the one metric of text.cpp the layout uses.
+// Multiline text's layout as the members of MText take it (not installed): the layout of a
+// text and the sizes it takes.
 
-#include "cad/text.h"
+#include "cad/mtext.h"
 
+#include <memory>
 #include <vector>
 
 namespace cad {
-
-// ---- text.cpp ----
-
-// True for the wide characters of East Asian scripts: a line may break between two of them,
-// and where the face cannot be measured they take a whole text height across.
-bool isWide(wchar_t c);
-
-// ---- mtext_layout.cpp ----
 
 // A size as the layout takes it: finite, positive and at most kMaxSize; 0 for any other.
 double clampSize(double v);
@@ -41,5 +34,11 @@ struct MTextLayout {
 // Lines then go into the columns; each line stands in its column by its
 // paragraph's alignment, or by the attachment.
 MTextLayout layOut(const MText& m);
+
+// The layout of a text, made once and kept with the text while what it is made of stays as it
+// was (its contents and those of its linked columns, its sizes and settings): a text in a
+// block is laid out once however many references show it. Making it is charged to the budget
+// of the operation in force, by the characters laid out.
+std::shared_ptr<const MTextLayout> laidOut(const MText& m);
 
 } // namespace cad

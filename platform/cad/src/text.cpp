@@ -1,11 +1,10 @@
-// Text entities: the measure of characters in the plot face, single-line text, multiline
-// text as an object of the drawing (its layout is in mtext_layout.cpp), attribute definitions
+// Text entities: single-line text, multiline text as an object of the drawing (its layout is
+// in mtext_layout.cpp, the measure of characters in text_metrics.cpp), attribute definitions
 // and attributes.
 #include "cad/text.h"
 
 #include "cad/database.h"
 #include "cad/draw_context.h"
-#include "cad/plot/render.h"
 #include "cad/symbol_tables.h"
 #include "dxf_codec.h"
 #include "internal.h"
@@ -22,15 +21,6 @@ CAD_RX_DEFINE_MEMBERS(Text, Entity, L"AcDbText", L"TEXT")
 CAD_RX_DEFINE_MEMBERS(MText, Entity, L"AcDbMText", L"MTEXT")
 CAD_RX_DEFINE_MEMBERS(AttributeDefinition, Text, L"AcDbAttributeDefinition", L"ATTDEF")
 CAD_RX_DEFINE_MEMBERS(Attribute, Text, L"AcDbAttribute", L"ATTRIB")
-
-// ---- metrics ----
-
-bool isWide(wchar_t c) {
-    unsigned u = unsigned(c);
-    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
-           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
-           (u >= 0xFFE0 && u <= 0xFFE6);
-}
 
 namespace {
 
@@ -100,42 +90,6 @@ Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
 }
 
 } // namespace
-
-double characterAdvance(wchar_t ch) {
-    // The plot face's own advance; where the face cannot be measured, an estimate
-    // by the character's kind.
-    plot::FaceGlyph g = plot::faceGlyph(ch);
-    if (g.measured) return g.advance;
-    return isWide(ch) ? 1.0 : 2.0 / 3.0;
-}
-
-TextInk textInk(const std::wstring& s) {
-    TextInk ink;
-    double x = 0.0;
-    for (wchar_t c : s) {
-        plot::FaceGlyph g = plot::faceGlyph(c);
-        const double advance = g.measured ? g.advance : characterAdvance(c);
-        if (g.measured && g.inkRight > g.inkLeft) {
-            ink.left = std::min(ink.left, x + g.inkLeft);
-            ink.right = std::max(ink.right, x + g.inkRight);
-            ink.bottom = std::min(ink.bottom, g.inkBottom);
-            ink.top = std::max(ink.top, g.inkTop);
-        } else if (!g.measured && c != L' ') {
-            // A face that cannot be measured: room for descenders and accents all the same.
-            ink.bottom = std::min(ink.bottom, -0.3);
-            ink.top = std::max(ink.top, 1.2);
-        }
-        x += advance;
-    }
-    ink.right = std::max(ink.right, x);
-    return ink;
-}
-
-double textWidth(const std::wstring& s, double height, double widthFactor) {
-    double w = 0;
-    for (wchar_t c : s) w += characterAdvance(c);
-    return w * height * widthFactor;
-}
 
 // ---- single-line text ----
 
@@ -393,15 +347,15 @@ Status MText::setLineSpacingFactor(double f) {
 std::wstring MText::text() const { return stripMTextCodes(contents_); }
 
 std::vector<MText::LineRun> MText::layoutLines() const {
-    return layOut(*this).runs;
+    return laidOut(*this)->runs;
 }
 
 void MText::frame(double& left, double& bottom, double& right, double& top) const {
-    MTextLayout l = layOut(*this);
-    left = l.left;
-    bottom = l.bottom;
-    right = l.right;
-    top = l.top;
+    const std::shared_ptr<const MTextLayout> l = laidOut(*this);
+    left = l->left;
+    bottom = l->bottom;
+    right = l->right;
+    top = l->top;
 }
 
 double MText::actualWidth() const {
@@ -467,7 +421,8 @@ bool MText::isDrawnByMainText() const {
 std::array<Point3d, 4> MText::boundingPoints() const {
     // A linked column is drawn by its main text: its own contents laid out at its own place
     // stand for it, so that measuring each column of a long text does not lay out the whole.
-    const MTextLayout l = layOut(*this);
+    const std::shared_ptr<const MTextLayout> laid = laidOut(*this);
+    const MTextLayout& l = *laid;
     // The fill and the frame reach their margin beyond the text's frame.
     const double margin = backgroundMargin();
     const double x0 = std::min(l.left - margin, l.inkLeft), x1 = std::max(l.right + margin, l.inkRight);
@@ -649,12 +604,45 @@ void MText::updateExtendedColumns() {
     if (x) setXData(x);
 }
 
+// The extended data of "ACAD" without the sections that describe a multiline text (its columns,
+// their links, its defined height, its borders): what a piece of it keeps. Null when nothing is
+// left.
+static ResBuf* withoutMTextSections(const ResBuf* acad) {
+    ResBuf* first = nullptr;
+    ResBuf** tail = &first;
+    bool inSection = false;
+    for (const ResBuf* rb = acad; rb; rb = rb->next) {
+        const bool marks = rb->restype == 1000 && rb->str.rfind(L"ACAD_MTEXT_", 0) == 0;
+        if (marks && rb->str.size() > 6 && rb->str.compare(rb->str.size() - 6, 6, L"_BEGIN") == 0) {
+            inSection = true;
+            continue;
+        }
+        if (marks && rb->str.size() > 4 && rb->str.compare(rb->str.size() - 4, 4, L"_END") == 0) {
+            inSection = false;
+            continue;
+        }
+        if (inSection) continue;
+        *tail = copyChain(rb, rb->next);
+        tail = &(*tail)->next;
+    }
+    return first;
+}
+
 Status MText::subExplode(EntityList& pieces) const {
     Vector3d u = direction_.normal(), v = normal_.crossProduct(u).normal();
     double rot = rotation();
+    // The pieces share the text's properties and its extended data but the sections that
+    // describe the multiline text (a handle for each of its columns would be copied into every
+    // piece).
+    Text common;
+    common.copyEntityFrom(*this);
+    if (ResBufChain acad(xData(L"ACAD")); acad) {
+        ResBufChain kept(withoutMTextSections(acad.get()));
+        common.setXData(kept.get());
+    }
     for (const auto& r : layoutLines()) {
         auto t = std::make_unique<Text>();
-        t->copyEntityFrom(*this);
+        t->copyEntityFrom(common);
         t->setNormal(normal_);
         Point3d w = location_ + u * r.offset.x + v * r.offset.y;
         Point3d p = normal_ == Vector3d::zAxis() ? w : w.transformedBy(Matrix3d::worldToPlane(normal_));
@@ -677,7 +665,8 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
     // A linked column is drawn by its main text.
     if (isDrawnByMainText()) return true;
     DrawTraits saved = ctx.traits();
-    MTextLayout layout = layOut(*this);
+    const std::shared_ptr<const MTextLayout> laid = laidOut(*this);
+    const MTextLayout& layout = *laid;
     if (backgroundFlags & (1 | 2 | 16)) {
         // The fill stands behind the text: it is drawn first.
         double margin = backgroundMargin();
@@ -780,6 +769,28 @@ Status AttributeDefinition::setMTextAttributeDefinition(const MText* mt) {
     CAD_ASSERT_WRITE();
     mtext_.reset(mt ? static_cast<MText*>(mt->clone()) : nullptr);
     return Status::ok;
+}
+
+bool AttributeDefinition::isFreeStanding() const {
+    if (ownerId().isNull()) return true;
+    auto* owner = peekAs<BlockTableRecord>(ownerId());
+    return !owner || owner->isLayout();
+}
+
+std::unique_ptr<AttributeDefinition> AttributeDefinition::tagShown() const {
+    std::unique_ptr<AttributeDefinition> shown(static_cast<AttributeDefinition*>(clone()));
+    shown->setTextString(tag_);
+    return shown;
+}
+
+Status AttributeDefinition::subGetGeomExtents(Extents3d& ext) const {
+    if (!isFreeStanding()) return Text::subGetGeomExtents(ext);
+    return tagShown()->Text::subGetGeomExtents(ext);
+}
+
+bool AttributeDefinition::subWorldDraw(DrawContext& ctx) const {
+    if (!isFreeStanding()) return Text::subWorldDraw(ctx);
+    return tagShown()->Text::subWorldDraw(ctx);
 }
 
 DbObject* AttributeDefinition::clone() const {

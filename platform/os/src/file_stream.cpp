@@ -5,6 +5,7 @@
 #include "internal.h"
 #include "os/clock.h"
 #include "os/codepage.h"
+#include "os/file_system.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace {
 Status checkWritable(const std::wstring& path, Resolved& r) {
     if (Status s = resolve(path, r); s != Status::ok) return s;
     if (r.isRoot) return Status::accessDenied;
+    if (Status s = checkNewName(path); s != Status::ok) return s;
     if (!r.parentExists) return Status::notFound;
     const int kind = linuxKind(r.linux);
     if (kind == 2) return Status::accessDenied;

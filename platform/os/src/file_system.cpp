@@ -229,6 +229,7 @@ Status createFolder(const std::wstring& path) {
     if (Status s = resolve(path, r); s != Status::ok) return s;
     if (r.isRoot || r.exists) return Status::alreadyExists;
     if (!r.parentExists) return Status::notFound;
+    if (Status s = checkNewName(path); s != Status::ok) return s;
     return ::mkdir(r.linux.c_str(), 0755) == 0 ? Status::ok : fromErrno(errno);
 }
 
@@ -238,6 +239,14 @@ Status createFolders(const std::wstring& path) {
     if (Status s = parsePath(path, parsed); s != Status::ok) return s;
     std::string drive;
     if (Status s = driveFolder(parsed.drive, drive); s != Status::ok) return s;
+    // Refused before any level is made, so that a refusal leaves nothing behind.
+    std::wstring level(1, parsed.drive);
+    level += L':';
+    for (auto& part : parsed.parts) {
+        level += L'\\' + part;
+        if (pathKind(level) == PathKind::missing)
+            if (Status s = checkNewName(level); s != Status::ok) return s;
+    }
     ParsedPath step;
     step.drive = parsed.drive;
     for (auto& part : parsed.parts) {
@@ -289,6 +298,7 @@ Status renamePath(const std::wstring& from, const std::wstring& to) {
     Resolved a, b;
     if (Status s = resolve(from, a); s != Status::ok) return s;
     if (Status s = resolve(to, b); s != Status::ok) return s;
+    if (Status s = checkNewName(to); s != Status::ok) return s;
     if (a.isRoot || b.isRoot) return Status::accessDenied;
     if (linuxKind(a.linux) == 0) return Status::notFound;
     if (!b.parentExists) return Status::notFound;
@@ -329,6 +339,7 @@ Status copyFile(const std::wstring& from, const std::wstring& to, bool overwrite
     Resolved a, b;
     if (Status s = resolve(from, a); s != Status::ok) return s;
     if (Status s = resolve(to, b); s != Status::ok) return s;
+    if (Status s = checkNewName(to); s != Status::ok) return s;
     const int kind = linuxKind(a.linux);
     if (kind == 0) return Status::notFound;
     if (kind == 2) return Status::accessDenied;

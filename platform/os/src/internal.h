@@ -77,6 +77,10 @@ State& state();
 // Counts a change of the file system (see os::fileSystemChanges).
 void noteFileSystemChange();
 
+// Forgets the folders resolved so far (path.cpp): the sandbox's root or drives changed, or a
+// program ran that may have changed anything.
+void forgetResolvedFolders();
+
 // Resets the code-page converter cache (codepage.cpp).
 void resetCodePageCache();
 

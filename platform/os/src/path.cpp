@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,17 +152,61 @@ Status driveFolder(wchar_t drive, std::string& folder) {
     return Status::driveNotMapped;
 }
 
+namespace {
+
+// Folders already resolved: the folder of a Windows path (its drive and parts as given) -> its
+// Linux path. A run asks for the same few folders thousands of times (a device's files, the
+// plot-style folder, the output folder); each is walked without case once, and afterwards
+// costs a check that it is a folder still, so a folder moved, removed or spelled anew (by os or
+// by another program) is walked again. Writing files changes no folder's resolution; what is
+// known is forgotten when the root or the drives change or a program has run.
+std::unordered_map<std::wstring, std::string>& resolvedFolders() {
+    static std::unordered_map<std::wstring, std::string> known;
+    return known;
+}
+
+} // namespace
+
+void forgetResolvedFolders() {
+    resolvedFolders().clear();
+}
+
 Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
+    std::unordered_map<std::wstring, std::string>& known = resolvedFolders();
+    // keys[k]: the folder of the first k + 1 parts.
+    std::vector<std::wstring> keys;
+    keys.reserve(parsed.parts.size());
+    std::wstring key(1, parsed.drive);
+    for (const std::wstring& p : parsed.parts) {
+        key += L'\\';
+        key += p;
+        keys.push_back(key);
+    }
+    // The deepest folder above the last part that is known.
+    std::size_t from = 0;
     std::string cur;
-    if (Status st = driveFolder(parsed.drive, cur); st != Status::ok) return st;
+    for (std::size_t k = parsed.parts.size(); k-- > 1;)
+        if (auto it = known.find(keys[k - 1]); it != known.end()) {
+            from = k;
+            cur = it->second;
+            break;
+        }
+    if (from == 0)
+        if (Status st = driveFolder(parsed.drive, cur); st != Status::ok) return st;
     Resolved r;
     r.isRoot = parsed.parts.empty();
     r.parentLinux = cur;
     r.parentExists = true;
     bool onDisk = true; // every component so far exists on disk
-    for (size_t k = 0; k < parsed.parts.size(); ++k) {
+    for (size_t k = from; k < parsed.parts.size(); ++k) {
         const std::wstring& p = parsed.parts[k];
         const bool parentOk = onDisk && isDir(cur);
+        if (!parentOk && k == from && from > 0) {
+            // A known folder is gone (another program): walk the whole path again.
+            known.clear();
+            return resolveParsed(parsed, out);
+        }
+        if (parentOk && k > from) known.emplace(keys[k - 1], cur);
         r.parentLinux = cur;
         r.parentExists = parentOk;
         std::string name;
@@ -239,6 +284,7 @@ using namespace detail;
 
 Status setRoot(const std::string& linuxDir) {
     noteFileSystemChange();
+    forgetResolvedFolders();
     if (linuxDir.empty()) return Status::invalidPath;
     std::string r = cleanLinux(linuxDir);
     // create every missing level of the root and its drive C
@@ -263,6 +309,7 @@ const std::string& root() {
 
 Status mapDrive(wchar_t letter, const std::string& linuxDir) {
     noteFileSystemChange();
+    forgetResolvedFolders();
     if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - 32);
     if (letter < L'A' || letter > L'Z') return Status::invalidArgument;
     if (linuxDir.empty()) return Status::invalidPath;
@@ -332,6 +379,7 @@ Status normalizePath(const std::wstring& winPath, std::wstring& normalized) {
 
 Status initFromProcessEnvironment() {
     noteFileSystemChange();
+    forgetResolvedFolders();
     const char* rootVar = std::getenv("LUMETA_OS_ROOT");
     if (!rootVar || !*rootVar) return Status::notFound;
     auto get = [](const char* n) {

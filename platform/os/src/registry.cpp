@@ -229,6 +229,8 @@ Status save(RegRoot root) {
         return Status::ioError;
     }
     fileStamp(file, h.stampSec, h.stampNsec, h.stampSize, h.stampIno);
+    // The registry's files are files of the sandbox: what was kept of them is read again.
+    noteFileSystemChange();
     return Status::ok;
 }
 

@@ -227,7 +227,10 @@ Status startAndWait(const std::wstring& programPath, const std::wstring& paramet
     int code = 0;
     // Whatever the program does to files happens out of sight.
     struct Noted {
-        ~Noted() { noteFileSystemChange(); }
+        ~Noted() {
+            noteFileSystemChange();
+            forgetResolvedFolders();
+        }
     } noted;
     if (program.callable) {
         code = program.callable(call);

@@ -81,6 +81,10 @@ const char* statusName(Status s) {
         return "timedOut";
     case Status::sharingViolation:
         return "sharingViolation";
+    case Status::nameTooLong:
+        return "nameTooLong";
+    case Status::reservedName:
+        return "reservedName";
     }
     return "unknown";
 }
@@ -89,6 +93,7 @@ void reset() {
     detail::resetCodePageCache();
     detail::state() = detail::State{};
     detail::noteFileSystemChange();
+    detail::forgetResolvedFolders();
 }
 
 std::uint64_t fileSystemChanges() {

@@ -796,16 +796,23 @@ void finishApplication(model::Application& app) {
     }
     os::createFolders(documents);
     for (const auto& book : app.books) {
-        std::wstring path;
+        // A workbook takes the name of the file it is saved as: the next free BookN, which is
+        // not its own number when a file of that name is there already.
+        std::wstring path, name;
         for (int n = book->number;; ++n) {
-            path = documents + L"\\Book" + std::to_wstring(n) + L".xlsx";
+            name = L"Book" + std::to_wstring(n);
+            path = documents + L"\\" + name + L".xlsx";
             if (!os::exists(path)) break;
         }
         std::string linux, reason;
         std::vector<std::uint32_t> replaced;
-        if (os::toLinux(path, linux) != os::Status::ok) reason = "no such folder";
+        if (std::wstring why; os::checkNewName(path, &why) != os::Status::ok)
+            reason = os::toUtf8(why);
+        else if (os::toLinux(path, linux) != os::Status::ok)
+            reason = "no such folder";
         if (reason.empty() && model::saveXlsx(*book, linux, reason, replaced)) {
             state().saved.push_back(path);
+            book->name = name;
             ui::transcript(L"spreadsheet: workbook " + book->name + L" saved as " + ui::quoteText(path));
             if (!replaced.empty()) {
                 std::wstring line = L"spreadsheet: workbook " + book->name +

@@ -1,0 +1,56 @@
+// Folders of Windows paths are resolved once and reused: what another program changes in
+// them afterwards is still seen as it is on disk.
+
+#include "os/file_stream.h"
+#include "os/file_system.h"
+#include "sandbox.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using Resolved = SandboxTest;
+
+// Each case changes the folder of C:\Deep\Er\Plot\x.pc3, read once before, behind os's back.
+TEST_F(Resolved, FoldersChangedByAnotherProgramAreSeenAsTheyAre) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> change;
+        bool exists;       // C:\Deep\Er\Plot\x.pc3 afterwards
+        std::string bytes; // what it reads
+    };
+    namespace fs = std::filesystem;
+    const Case cases[] = {
+        {"unchanged", [](const std::string&) {}, true, "one"},
+        {"the file rewritten", [](const std::string& f) { std::ofstream(f + "/x.pc3") << "two"; }, true, "two"},
+        {"the folder spelled anew",
+         [](const std::string& f) { fs::rename(f, fs::path(f).parent_path() / "PLOT"); }, true, "one"},
+        {"the folder moved away", [](const std::string& f) { fs::rename(f, fs::path(f).parent_path() / "gone"); },
+         false, ""},
+        {"a folder above it removed", [](const std::string& f) { fs::remove_all(fs::path(f).parent_path()); }, false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(onDisk("C/Deep"));
+        put("C/Deep/Er/Plot/x.pc3", "one");
+        std::string bytes;
+        // Read a few times, so that what the folders are is known.
+        for (const wchar_t* path : {L"C:\\Deep\\Er\\Plot\\x.pc3", L"C:\\deep\\er\\plot\\X.PC3"}) {
+            ASSERT_EQ(os::readFile(path, bytes), os::Status::ok);
+            EXPECT_EQ(bytes, "one");
+        }
+        c.change(onDisk("C/Deep/Er/Plot"));
+        EXPECT_EQ(os::exists(L"C:\\Deep\\Er\\Plot\\x.pc3"), c.exists);
+        bytes.clear();
+        EXPECT_EQ(os::readFile(L"C:\\Deep\\Er\\Plot\\x.pc3", bytes) == os::Status::ok, c.exists);
+        EXPECT_EQ(bytes, c.bytes);
+        // A file written there now lands in the folder as it is (made again when missing).
+        ASSERT_EQ(os::createFolders(L"C:\\Deep\\Er\\Plot"), os::Status::ok);
+        ASSERT_EQ(os::writeFile(L"C:\\Deep\\Er\\Plot\\y.txt", "y"), os::Status::ok);
+        EXPECT_EQ(os::pathKind(L"C:\\Deep\\Er\\Plot\\y.txt"), os::PathKind::file);
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// What a plotted sheet charges to its bounds besides the points it generates: each test of a
+// block's contents against the view, the characters of a text when its block is measured, and
+// each item the sheet keeps by its memory. Each case plots under a small limit and sees the
+// bound met (or not) as that charge makes it.
+#include "plot_test_support.h"
+
+#include "cad/block_reference.h"
+#include "cad/draw_context.h"
+#include "cad/plot/render.h"
+#include "cad/text.h"
+
+#include <cmath>
+
+using namespace cad;
+
+namespace {
+
+const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
+
+class PlotCharges : public plottest::PlotTest {
+protected:
+    void SetUp() override {
+        PlotTest::SetUp();
+        if (HasFatalFailure()) return;
+        installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp");
+        installDevice("dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp");
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    }
+
+    ObjectId reference(ObjectId block, const Point3d& at, double rotation) {
+        auto* ref = new BlockReference(at, block);
+        ref->setRotation(rotation);
+        return add(ref);
+    }
+
+    // The window plotted to a PNG under the limit; what the command line said.
+    std::wstring plotPng(double x0, double y0, double x1, double y1, std::uint64_t limit) {
+        prepare(L"K_PNG.pc3", kA1Png, x0, y0, x1, y1);
+        clearCommandLineText();
+        ScopedGenerationLimit scoped(limit);
+        plot(plottest::modelToFile(L"C:\\Out\\charges.png"));
+        EXPECT_TRUE(os::exists(L"C:\\Out\\charges.png"));
+        return commandLineText();
+    }
+};
+
+bool saidPassed(const std::wstring& said, const std::wstring& what, std::uint64_t limit) {
+    return said.find(what + std::to_wstring(limit)) != std::wstring::npos;
+}
+
+// Twenty references of a block of 3,000 short lines, turned 45 degrees, each showing six of
+// them in the window: the block's index finds all 3,000 near the window (its box in the block's
+// coordinates is wider than the turned window), and each is tested against the view. Those
+// 60,000 tests fill a limit of 40,000 that measuring the block once (about 30,000) and drawing
+// the 120 lines in view leave room for.
+TEST_F(PlotCharges, TestsOfAReferencesContentsAgainstTheViewAreCharged) {
+    std::vector<Entity*> lines;
+    for (int i = 0; i < 6; ++i) lines.push_back(new Line(Point3d(-5, i - 3, 0), Point3d(5, i - 3, 0)));
+    // Outside the turned window, inside its box in the block's coordinates.
+    for (int i = 0; i < 3000; ++i) {
+        const double x = 13.5 + 0.0005 * i;
+        lines.push_back(new Line(Point3d(x, 13.5, 0), Point3d(x, 14, 0)));
+    }
+    const ObjectId blk = block(L"MANY", lines);
+    for (int k = 0; k < 20; ++k) reference(blk, Point3d(0, 0, 0), M_PI / 4);
+    const std::wstring said = plotPng(-10, -10, 10, 10, 40000);
+    EXPECT_TRUE(saidPassed(said, L"The geometry generated for the plot passed ", 40000)) << os::toUtf8(said);
+    EXPECT_FALSE(saidPassed(said, L"Measuring the blocks of the plot passed ", 40000)) << os::toUtf8(said);
+}
+
+// Four texts of 3,000 characters in a block whose reference lies outside the window: its box
+// is measured (the texts' characters, 12,000 units and more) and culls it; under a limit of
+// 10,000 the measuring is cut short and said, and drawing stays within the limit.
+TEST_F(PlotCharges, TheCharactersOfATextAreChargedWhenItIsMeasured) {
+    struct Case {
+        int texts;
+        bool short_;
+    };
+    for (const Case c : {Case{4, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.texts);
+        doc_ = docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+        std::vector<Entity*> texts;
+        for (int i = 0; i < c.texts; ++i)
+            texts.push_back(new Text(Point3d(0, 10 * i, 0), std::wstring(3000, L'x'), ObjectId(), 1.0));
+        reference(block(L"WORDS", texts), Point3d(1e5, 1e5, 0), 0);
+        line(-5, 0, 5, 0, 1);
+        const std::wstring said = plotPng(-10, -10, 10, 10, 10000);
+        EXPECT_EQ(saidPassed(said, L"Measuring the blocks of the plot passed ", 10000), c.short_)
+            << os::toUtf8(said);
+        EXPECT_FALSE(saidPassed(said, L"The geometry generated for the plot passed ", 10000)) << os::toUtf8(said);
+    }
+}
+
+// An array of a block of a red and a blue line: each line a sheet item of its own (neither joins
+// the other), which costs the units of its memory besides its points. Under a limit the array
+// stops where those units run out.
+TEST_F(PlotCharges, EachSheetItemIsChargedTheUnitsOfItsMemory) {
+    auto* red = new Line(Point3d(0, 0, 0), Point3d(0.5, 0, 0));
+    red->setColorIndex(1);
+    auto* blue = new Line(Point3d(0, 0.5, 0), Point3d(0.5, 0.5, 0));
+    blue->setColorIndex(5);
+    add(new MInsertBlock(Point3d(0, 0, 0), block(L"PAIR", {red, blue}), 100, 100, 1, 1));
+    DeviceInfo d;
+    ASSERT_EQ(findPlotDevice(L"K_DWF.pc3", d), Status::ok);
+    const MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");
+    ASSERT_NE(a1, nullptr);
+    prepare(L"K_DWF.pc3", a1->canonicalName, -1, -1, 101, 101);
+    const std::uint64_t limit = 50000;
+    clearCommandLineText();
+    {
+        ScopedGenerationLimit scoped(limit);
+        plot(plottest::modelToFile(L"C:\\Out\\charges.dwf"));
+    }
+    const std::wstring said = commandLineText();
+    EXPECT_TRUE(saidPassed(said, L"The geometry generated for the plot passed ", limit)) << os::toUtf8(said);
+    std::string dwf;
+    ASSERT_EQ(os::readFile(L"C:\\Out\\charges.dwf", dwf), os::Status::ok);
+    std::uint64_t items = 0;
+    for (std::size_t at = 0; (at = dwf.find("\nC ", at)) != std::string::npos; ++at) ++items;
+    // An item costs its memory, its two points and its primitive's record.
+    const std::uint64_t itemCost = plot::kSheetItemUnits + 2 + GenerationBudget::kPrimitive;
+    EXPECT_GT(items, 0u);
+    EXPECT_LE(items * itemCost, limit);
+    EXPECT_GE(items * (itemCost + 2), limit * 9 / 10);
+}
+
+} // namespace
