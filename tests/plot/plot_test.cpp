@@ -3246,7 +3246,8 @@ TEST(PlotWriters, APdfWhosePassFailsIsWrittenAsDrawnOnce) {
 // The strokes and fills of a large PDF are written by the writer's own content among the texts
 // cairo draws: the page looks as when cairo draws every item (the same sheet made small), in
 // every kind of stroke and clip, with texts before, between and after them, a text under a clip
-// region beside one under its box, and a fill after a text covering it. No text, whatever its
+// region beside one under its box, a fill after a text covering it, and a text of the colour
+// cairo marks the writer's places with after a fill of another. No text, whatever its
 // characters, makes cairo draw the sheet after all.
 TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     const plot::ClipBox page{0, 0, 200, 140}, inner{10, 10, 190, 130};
@@ -3326,7 +3327,11 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     cover.paths = {{{30, 20}, {45, 20}, {45, 35}, {30, 35}}};
     items.push_back(cover);
     items.push_back(stroke(green, 1.0, {{{20, 135}, {180, 12}}}));
-    items.push_back(text(L"last", {150, 5}));
+    // A magenta text after them: the colour cairo leaves in force is not the fill's.
+    plot::SheetItem last = text(L"last", {120, 12}, 14);
+    last.color = Rgb{255, 0, 255};
+    last.clip = inner;
+    items.push_back(last);
 
     auto sheetOf = [&](bool large) {
         plot::Sheet sheet;

@@ -120,15 +120,17 @@ public:
     void copy(const char* text, std::size_t size) { out_.append(text, size); }
 
     // cairo draws texts next, under the clip of the first: the clip in force, what is joined
-    // stroked, and cairo's matrix (y downwards, in points) within a save level of its own, which
-    // resume ends. cairo sets no state there that outlasts it: what it keeps of its own is its
-    // marks' colour, in force at each mark (see interleaveOwnStreams).
-    void pauseFor(const SheetItem& text) {
+    // stroked, and cairo's matrix (y downwards, in points) and the colour cairo set last (that
+    // of the marks, markColor) within a save level of its own, which resume ends. cairo sets no
+    // state there that outlasts it.
+    void pauseFor(const SheetItem& text, const char* markColor) {
         clipTo(text);
         flush();
         out_ += "q 8 0 0 -8 0 ";
         number(height_ * 8);
-        out_ += " cm\n";
+        out_ += " cm ";
+        out_ += markColor;
+        out_ += '\n';
     }
     void resume() { out_ += "\nQ\n"; }
 
@@ -337,6 +339,7 @@ private:
 // page's corner at each other one, in one colour; the writer's own content takes the place of
 // each, within cairo's content.
 constexpr double kMarkRed = 1, kMarkGreen = 0, kMarkBlue = 1;
+constexpr const char* kMarkColor = "1 0 1 rg";
 
 // Finds the rectangles cairo filled for the marks in its content [from, to) in order ("x y w h re
 // f", with the colour set before) and puts the sheet's own items in their place: at mark k, the
@@ -377,7 +380,7 @@ bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t 
         for (std::size_t i = marks[mark]; i < end && i < sheet.items.size(); ++i) {
             const SheetItem& item = sheet.items[i];
             if (item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image) {
-                content.pauseFor(item);
+                content.pauseFor(item, kMarkColor);
                 paused = true;
                 break;
             }
