@@ -338,7 +338,9 @@ TEST_F(DrawnAsHost, AConcaveInvertedClipCutsItsHole) {
         });
         clearCommandLineText();
         reopen(L"inverted.dxf");
-        EXPECT_EQ(occurrences(commandLineText(), L"ACAD_INVERTEDCLIP_ROUNDTRIP"), k.cut ? 0 : 1)
+        EXPECT_EQ(occurrences(commandLineText(), L"The inverted clip of a reference of block \"SQUARE\" gives no "
+                                                 L"boundary in its ACAD_INVERTEDCLIP_ROUNDTRIP"),
+                  k.cut ? 0 : 1)
             << os::toUtf8(commandLineText());
         auto pic = plotPng(L"inverted.png");
         // In the C's spine and arms: cut; in its mouth and around it: the square.
