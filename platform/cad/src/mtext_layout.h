@@ -37,8 +37,9 @@ MTextLayout layOut(const MText& m);
 
 // The layout of a text, made once and kept with the text while what it is made of stays as it
 // was (its contents and those of its linked columns, its sizes and settings): a text in a
-// block is laid out once however many references show it. Making it is charged to the budget
-// of the operation in force, by the characters laid out.
+// block is laid out once however many references show it or test it against a view. What it
+// costs is charged where the text is measured (by its characters, per block and operation) and
+// where it is drawn (the characters of what it draws).
 std::shared_ptr<const MTextLayout> laidOut(const MText& m);
 
 } // namespace cad
