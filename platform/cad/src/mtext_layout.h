@@ -30,7 +30,9 @@ struct MTextLayout {
 };
 
 // Lines wrap at the reference width (at a column's width in columns): lines
-// break at blanks, or between two wide characters; a stack is not broken.
+// break at blanks, or beside a wide character, never inside a word whatever
+// format codes its letters cross; the blanks where a line breaks hang past its
+// end. A stack is not broken.
 // Lines then go into the columns; each line stands in its column by its
 // paragraph's alignment, or by the attachment.
 MTextLayout layOut(const MText& m);
