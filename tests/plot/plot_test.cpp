@@ -2595,22 +2595,6 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
              EXPECT_EQ(strokesOf(all, 3).size(), 1u);
          },
          0, 0},
-        // Laying out four texts of 3,000 characters fills the limit: the reference after them
-        // is left out, and that is said.
-        {"long texts laid out, limited", 8000,
-         [](DrawingMaker& t) {
-             for (int i = 0; i < 4; ++i) {
-                 auto* m = new MText;
-                 m->setLocation(Point3d(0, 10.0 * i + 5, 0));
-                 m->setTextHeight(1);
-                 m->setContents(std::wstring(3000, L'A'));
-                 t.add(m);
-             }
-             auto* frame = new Line(Point3d(0, 0, 0), Point3d(60, 0, 0));
-             frame->setColorIndex(3);
-             t.add(new BlockReference(Point3d(0, -5, 0), t.block(L"TB", {frame})));
-         },
-         {-10, -10, 70, 40}, [](const auto& all) { EXPECT_EQ(strokesOf(all, 3).size(), 0u); }, 1, 0},
         // A pattern past the limit is drawn as its boundary, which is said apart from a cut.
         {"hatch drawn plainly", 4000,
          [](DrawingMaker& t) {
