@@ -3276,6 +3276,71 @@ TEST(PlotWriters, ADwfCutsItemsToARingAndToItsOutside) {
     EXPECT_NEAR(lengths[0] + lengths[1], 40 * 194.0, 2.0);
 }
 
+// A picture draws the items under a region of many points as a group painted through the
+// region once: it shows what a PDF, which clips by the region, shows (read back at a pixel a
+// unit), under a star and under the star inverted.
+TEST(PlotWriters, APictureOfItemsUnderALargeRegionShowsWhatAPdfShows) {
+    const std::vector<Point2d> star = starAround({100, 70}, 400, 60, 35);
+    plot::Sheet sheet;
+    sheet.width = 400;
+    sheet.height = 140;
+    for (bool inverted : {false, true}) {
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(std::make_shared<const plot::ClipShape>(std::vector<std::vector<Point2d>>{star}),
+                                    Vector2d(inverted ? 200 : 0, 0), inverted);
+        const double x0 = inverted ? 200 : 0;
+        for (int i = 0; i < 30; ++i) {
+            plot::SheetItem line;
+            line.paths = {{{x0 + 5, 5 + i * 4.3}, {x0 + 195, 135 - i * 2.1}}};
+            line.width = 1.5;
+            line.color = Rgb{0, 0, 230};
+            line.clip = {x0, 0, x0 + 200, 140};
+            line.region = region;
+            sheet.items.push_back(line);
+        }
+        plot::SheetItem fill;
+        fill.kind = plot::SheetItem::Kind::fill;
+        fill.color = Rgb{220, 0, 0};
+        fill.paths = {{{x0 + 70, 40}, {x0 + 130, 40}, {x0 + 130, 100}, {x0 + 70, 100}}};
+        fill.clip = {x0, 0, x0 + 200, 140};
+        fill.region = region;
+        sheet.items.push_back(fill);
+    }
+    char folder[] = "/tmp/lumeta_grouped_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = folder;
+    std::string png, pdf;
+    plot::Sheet picture = sheet;
+    picture.pixels = true;
+    ASSERT_EQ(plot::writeSheet(picture, DeviceKind::png, png), Status::ok);
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
+    std::ofstream(base + "/grouped.png", std::ios::binary) << png;
+    std::ofstream(base + "/clipped.pdf", std::ios::binary) << pdf;
+    int status = -1;
+    runCommand("pdftoppm -png -scale-to-x 400 -scale-to-y 140 -singlefile '" + base + "/clipped.pdf' '" + base +
+                   "/clipped' 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    plottest::Picture grouped(base + "/grouped.png"), clipped(base + "/clipped.png");
+    ASSERT_TRUE(grouped.ok() && clipped.ok());
+    ASSERT_EQ(grouped.width(), clipped.width());
+    ASSERT_EQ(grouped.height(), clipped.height());
+    int inked = 0, apart = 0;
+    for (int y = 0; y < grouped.height(); ++y)
+        for (int x = 0; x < grouped.width(); ++x) {
+            const unsigned a = grouped.pixel(x, y), b = clipped.pixel(x, y);
+            inked += (b & 0xFFFFFF) != 0xFFFFFF;
+            for (int shift : {0, 8, 16})
+                if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
+                    ++apart;
+                    break;
+                }
+        }
+    EXPECT_GT(inked, 400 * 140 / 10);
+    EXPECT_LT(apart, inked / 50) << "of " << inked;
+    std::filesystem::remove_all(folder);
+}
+
 // The strokes and fills of a large PDF before its first text and after its last are written by
 // the writer's own streams, cairo drawing what lies between: the page looks as when cairo draws
 // every item (the same sheet between two texts of a blank), in every kind of stroke and clip.

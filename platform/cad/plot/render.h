@@ -139,8 +139,8 @@ struct Sheet {
     // texts too large for the font engine) may generate for them: what the plot's budget left.
     // Texts whose outlines do not fit are left out, and that is said.
     std::uint64_t outlineRoom = ~std::uint64_t(0);
-    // The work the outputs that cut items to the rings of their clips near each item (DWF, HPGL
-    // and pictures) may spend on it: as much as the plot's budget allows for geometry.
+    // The work the outputs that cut items to the rings of their clips near each item (DWF and
+    // HPGL) may spend on it: as much as the plot's budget allows for geometry.
     std::uint64_t clipRoom = ~std::uint64_t(0);
 };
 

@@ -100,66 +100,34 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
 // proportion on one path of many pieces that cross each other.
 class StrokeJoiner {
 public:
-    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join, const Sheet& sheet)
-        : cr_(cr), d_(d), join_(join), localClips_(d.grid == 0.0), room_(sheet) {}
+    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join), groupRegions_(d.grid == 0.0) {}
     ~StrokeJoiner() { end(); }
     StrokeJoiner(const StrokeJoiner&) = delete;
     StrokeJoiner& operator=(const StrokeJoiner&) = delete;
 
     // Puts the clip of the next item in force (one save level of its own): its box, and each
-    // layer of its region. A picture clips an item by a region of many points with what the
-    // region shows around the item alone (see ClipShape::near), taking the work from the room:
-    // the library would otherwise work through every edge of the region for each item. False,
-    // with nothing put in force, when the room is spent: the item is left out.
-    bool clipTo(const SheetItem& item) {
+    // layer of its region. In a picture, the items under a region of many points are drawn
+    // within the box into a group of their own, and the group is painted through the region once
+    // when they end: the library would otherwise work through every edge of the region for each
+    // item.
+    void clipTo(const SheetItem& item) {
         const ClipBox& c = item.clip;
-        ClipBox around;
-        const bool local = localClips_ && item.region && aroundItem(item, around);
-        const bool same = clip_ && sameClip(*clip_, c) && region_ == item.region.get();
-        if (same && local == local_ &&
-            (!local || (around.x0 >= localBox_.x0 && around.y0 >= localBox_.y0 && around.x1 <= localBox_.x1 &&
-                        around.y1 <= localBox_.y1)))
-            return true;
+        if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) return;
         flush();
-        if (clip_) cairo_restore(cr_);
-        clip_ = nullptr;
-        std::vector<std::vector<std::vector<Point2d>>> nearRings;
-        if (local)
-            for (const ClipLayer& layer : item.region->layers) {
-                std::uint64_t work = 0;
-                const Vector2d s = layer.shift;
-                nearRings.push_back(
-                    layer.shape->near({around.x0 - s.x, around.y0 - s.y, around.x1 - s.x, around.y1 - s.y}, work));
-                if (!room_.take(work)) return false;
-            }
+        leave();
         cairo_save(cr_);
         cairo_rectangle(cr_, d_.x(c.x0), d_.y(c.y1), (c.x1 - c.x0) * d_.s, (c.y1 - c.y0) * d_.s);
         cairo_clip(cr_);
-        if (item.region) {
-            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-            for (std::size_t k = 0; k < item.region->layers.size(); ++k) {
-                const ClipLayer& layer = item.region->layers[k];
-                // Inverted: the box around the rings makes what lies outside them the inside.
-                if (layer.inverted)
-                    cairo_rectangle(cr_, d_.x(c.x0) - 1, d_.y(c.y1) - 1, (c.x1 - c.x0) * d_.s + 2,
-                                    (c.y1 - c.y0) * d_.s + 2);
-                const Vector2d s = layer.shift;
-                for (const auto& ring : local ? nearRings[k] : layer.shape->rings()) {
-                    if (ring.size() < 3) continue;
-                    cairo_move_to(cr_, d_.x(ring[0].x + s.x), d_.y(ring[0].y + s.y));
-                    for (std::size_t i = 1; i < ring.size(); ++i)
-                        cairo_line_to(cr_, d_.x(ring[i].x + s.x), d_.y(ring[i].y + s.y));
-                    cairo_close_path(cr_);
-                }
-                cairo_clip(cr_);
-            }
-            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        }
         clip_ = &c;
         region_ = item.region.get();
-        local_ = local;
-        localBox_ = around;
-        return true;
+        std::size_t points = 0;
+        if (region_)
+            for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
+        grouped_ = groupRegions_ && points > kGroupedPoints;
+        if (grouped_)
+            cairo_push_group(cr_);
+        else if (region_)
+            clipToRegion();
     }
 
     void add(const SheetItem& item) {
@@ -196,49 +164,53 @@ public:
     // Strokes what is joined and leaves the last clip.
     void end() {
         flush();
-        if (clip_) cairo_restore(cr_);
-        clip_ = nullptr;
+        leave();
     }
 
 private:
-    // A region of more points than this clips each stroke and fill of a picture by what it shows
-    // around the item.
-    static constexpr std::size_t kLocalClipPoints = 256;
+    // A picture draws the items under a region of more points than this as a group.
+    static constexpr std::size_t kGroupedPoints = 256;
 
-    // The box an item of a picture may paint in (its points, the width of its line and a
-    // pixel around), when it is a stroke or a fill under a region of many points.
-    bool aroundItem(const SheetItem& item, ClipBox& around) const {
-        if (item.kind != SheetItem::Kind::stroke && item.kind != SheetItem::Kind::fill) return false;
-        std::size_t points = 0;
-        for (const ClipLayer& layer : item.region->layers) points += layer.shape->points();
-        if (points <= kLocalClipPoints) return false;
-        around = {1e300, 1e300, -1e300, -1e300};
-        auto grow = [&](const Point2d& q) {
-            around = {std::min(around.x0, q.x), std::min(around.y0, q.y), std::max(around.x1, q.x),
-                      std::max(around.y1, q.y)};
-        };
-        for (const auto& path : item.paths)
-            for (const Point2d& q : path) grow(q);
-        for (const Point2d& q : item.pairs) grow(q);
-        if (item.arc) {
-            const double r = std::hypot(item.arc->u.x, item.arc->u.y) + std::hypot(item.arc->v.x, item.arc->v.y);
-            grow(item.arc->center + Vector2d(r, r));
-            grow(item.arc->center - Vector2d(r, r));
+    // The layers of the region in force, added to the clip.
+    void clipToRegion() {
+        const ClipBox& c = *clip_;
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const ClipLayer& layer : region_->layers) {
+            // Inverted: the box around the rings makes what lies outside them the inside.
+            if (layer.inverted)
+                cairo_rectangle(cr_, d_.x(c.x0) - 1, d_.y(c.y1) - 1, (c.x1 - c.x0) * d_.s + 2,
+                                (c.y1 - c.y0) * d_.s + 2);
+            const Vector2d s = layer.shift;
+            for (const auto& ring : layer.shape->rings()) {
+                if (ring.size() < 3) continue;
+                cairo_move_to(cr_, d_.x(ring[0].x + s.x), d_.y(ring[0].y + s.y));
+                for (std::size_t i = 1; i < ring.size(); ++i)
+                    cairo_line_to(cr_, d_.x(ring[i].x + s.x), d_.y(ring[i].y + s.y));
+                cairo_close_path(cr_);
+            }
+            cairo_clip(cr_);
         }
-        const double margin = item.width + (d_.s > 0 ? 2.0 / d_.s : 0.0);
-        around = {std::max(around.x0 - margin, item.clip.x0), std::max(around.y0 - margin, item.clip.y0),
-                  std::min(around.x1 + margin, item.clip.x1), std::min(around.y1 + margin, item.clip.y1)};
-        return std::isfinite(around.x0) && std::isfinite(around.x1) && std::isfinite(around.y0) &&
-               std::isfinite(around.y1) && !around.isEmpty();
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    }
+
+    // Leaves the clip in force, painting the group of its items through its region.
+    void leave() {
+        if (!clip_) return;
+        if (grouped_) {
+            cairo_pop_group_to_source(cr_);
+            clipToRegion();
+            cairo_paint(cr_);
+        }
+        cairo_restore(cr_);
+        clip_ = nullptr;
+        grouped_ = false;
     }
 
     cairo_t* cr_;
     const ToDevice& d_;
     bool join_;
-    bool localClips_;                   // a picture: regions of many points clip by what is near
-    bool local_ = false;                // the clip in force is what the region shows in localBox_
-    ClipBox localBox_;
-    ClipRoom room_;                     // the work of those clips
+    bool groupRegions_;                 // a picture: items under large regions drawn as groups
+    bool grouped_ = false;              // the items of the clip in force are drawn into a group
     const ClipBox* clip_ = nullptr;     // the clip in force, if any
     const ClipRegion* region_ = nullptr; // and its region
     const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far
@@ -294,13 +266,13 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, std::size_t f
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    StrokeJoiner strokes(cr, d, d.joinStrokes, sheet);
+    StrokeJoiner strokes(cr, d, d.joinStrokes);
     OutlineRoom room(sheet);
     bool whole = true;
     to = std::min(to, sheet.items.size());
     for (std::size_t i = from; i < to; ++i) {
         const SheetItem& item = sheet.items[i];
-        if (!strokes.clipTo(item)) break;
+        strokes.clipTo(item);
         if (item.kind == SheetItem::Kind::stroke) {
             strokes.add(item);
             continue;
