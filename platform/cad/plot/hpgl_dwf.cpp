@@ -22,17 +22,26 @@ struct FlatItem {
     std::vector<Path> paths;
 };
 
-// Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
-// region. The region's rings are first cut to the item's box (a little larger), which leaves
-// what they show within it as it is; coordinates go to Clipper in units of a millionth.
-void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
+// Cuts what an item draws (open strokes, or rings filled by its rule, all within the box) to each
+// layer of its region. Of a layer's rings only what shows around them (a little larger) is taken,
+// made of the edges near it (see ClipShape::near), so that an item's cut costs in proportion to
+// the edges near it; the work is taken from the room, and false when it does not fit.
+// Coordinates go to Clipper in units of a millionth.
+bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, ClipRoom& room) {
     constexpr double kUnits = 1e6;
-    const ClipBox near{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
-    auto toClipper = [&](const Path& path) {
+    ClipBox drawn{box.x1, box.y1, box.x0, box.y0};
+    for (const Path& path : f.paths)
+        for (const Point2d& q : path)
+            drawn = {std::min(drawn.x0, q.x), std::min(drawn.y0, q.y), std::max(drawn.x1, q.x), std::max(drawn.y1, q.y)};
+    const ClipBox near{std::max(drawn.x0, box.x0) - 1, std::max(drawn.y0, box.y0) - 1,
+                       std::min(drawn.x1, box.x1) + 1, std::min(drawn.y1, box.y1) + 1};
+    auto toClipper = [&](const Path& path, Vector2d shift) {
         ClipperLib::Path out;
         out.reserve(path.size());
-        for (const Point2d& q : path)
+        for (const Point2d& p : path) {
+            const Point2d q = p + shift;
             out.push_back({ClipperLib::cInt(std::llround(q.x * kUnits)), ClipperLib::cInt(std::llround(q.y * kUnits))});
+        }
         return out;
     };
     auto fromClipper = [&](const ClipperLib::Path& path) {
@@ -42,20 +51,21 @@ void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
         return out;
     };
     for (const ClipLayer& layer : region.layers) {
-        if (f.paths.empty()) return;
+        if (f.paths.empty()) return true;
         ClipperLib::Paths rings;
-        for (const Path& ring : layer.rings) {
-            Path cut = clipRing(ring, near);
-            if (cut.size() > 2) rings.push_back(toClipper(cut));
-        }
+        std::uint64_t work = 0;
+        const Vector2d s = layer.shift;
+        for (const Path& ring : layer.shape->near({near.x0 - s.x, near.y0 - s.y, near.x1 - s.x, near.y1 - s.y}, work))
+            if (ring.size() > 2) rings.push_back(toClipper(ring, s));
+        if (!room.take(work)) return false;
         if (rings.empty() && !layer.inverted) {
             f.paths.clear();
-            return;
+            return true;
         }
         if (rings.empty()) continue;
         ClipperLib::Clipper clipper;
         for (const Path& path : f.paths)
-            if (path.size() >= 2) clipper.AddPath(toClipper(path), ClipperLib::ptSubject, f.fill);
+            if (path.size() >= 2) clipper.AddPath(toClipper(path, {}), ClipperLib::ptSubject, f.fill);
         clipper.AddPaths(rings, ClipperLib::ptClip, true);
         const ClipperLib::ClipType how = layer.inverted ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
         const ClipperLib::PolyFillType subjectRule =
@@ -77,6 +87,7 @@ void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
         }
         f.paths = std::move(kept);
     }
+    return true;
 }
 
 // False when a text's outlines could not be had.
@@ -84,6 +95,7 @@ void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
 // at a time.
 template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
     OutlineRoom room(sheet);
+    ClipRoom clipRoom(sheet);
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;
@@ -119,7 +131,7 @@ template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
             // Pictures are not carried by the text formats.
             break;
         }
-        if (item.region) cutToRegion(f, *item.region, item.clip);
+        if (item.region && !cutToRegion(f, *item.region, item.clip, clipRoom)) break;
         if (!f.paths.empty()) emit(std::move(f));
     }
     return true;

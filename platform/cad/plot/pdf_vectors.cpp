@@ -183,9 +183,9 @@ private:
                 // Inverted: the box around the rings makes what lies outside them the inside.
                 if (layer.inverted) box(8);
                 bool any = layer.inverted;
-                for (const auto& ring : layer.rings) {
+                for (const auto& ring : layer.shape->rings()) {
                     if (ring.size() < 3) continue;
-                    path(ring);
+                    for (std::size_t i = 0; i < ring.size(); ++i) point(ring[i] + layer.shift, i == 0 ? "m" : "l");
                     out_ += "h\n";
                     any = true;
                 }

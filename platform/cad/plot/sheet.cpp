@@ -27,6 +27,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 namespace cad::plot {
 
@@ -206,7 +207,7 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
     DrawContext ctx(vp.database());
     ctx.honourLayerStates = false;
     ctx.draw(*boundary);
-    ClipLayer layer;
+    std::vector<std::vector<Point2d>> rings;
     for (const DrawPrimitive& p : ctx.primitives()) {
         if (p.kind != DrawPrimitive::Kind::polyline && p.kind != DrawPrimitive::Kind::polygon) continue;
         std::vector<Point2d> ring;
@@ -214,11 +215,11 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
             Point3d r = q.transformedBy(toPaper);
             ring.push_back({r.x, r.y});
         }
-        if (ring.size() >= 3) layer.rings.push_back(std::move(ring));
+        if (ring.size() >= 3) rings.push_back(std::move(ring));
     }
-    if (layer.rings.empty()) return nullptr;
+    if (rings.empty()) return nullptr;
     auto region = std::make_shared<ClipRegion>();
-    region->layers.push_back(std::move(layer));
+    region->layers.emplace_back(std::move(rings), false);
     return region;
 }
 
@@ -655,7 +656,8 @@ private:
 
     // What a primitive's clips (the clips of the blocks that draw it, the boundary of the
     // viewport) leave of the sheet: the region they make on the item, and its box narrowed to
-    // what the clips that are not inverted may show. False when nothing is left.
+    // what the clips that are not inverted may show. False when nothing is left, or when the
+    // plot's budget has no room for the clip: the item is then left out.
     bool applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item) {
         if (!p.clip && !viewClip_) return true;
         // The primitives of one reference's contents come one after another: the last clip is
@@ -664,30 +666,62 @@ private:
             auto region = std::make_shared<ClipRegion>();
             if (viewClip_) region->layers = viewClip_->layers;
             for (const DrawClip* c = p.clip.get(); c; c = c->outer.get()) {
-                ClipLayer layer;
-                layer.inverted = c->inverted;
-                std::vector<Point2d> ring;
-                ring.reserve(c->ring.size());
-                for (const Point3d& q : c->ring) ring.push_back(map(m, q));
-                layer.rings.push_back(std::move(ring));
-                region->layers.push_back(std::move(layer));
+                Vector2d shift;
+                std::shared_ptr<const ClipShape> shape = clipShape(*c, m, shift);
+                if (!shape) return false;
+                region->layers.emplace_back(std::move(shape), shift, c->inverted);
             }
             ClipBox box = item.clip;
+            std::uint64_t points = 0;
             for (const ClipLayer& layer : region->layers) {
+                points += layer.shape->points();
                 if (layer.inverted) continue;
-                ClipBox bounds{1e300, 1e300, -1e300, -1e300};
-                for (const auto& ring : layer.rings)
-                    for (const Point2d& q : ring)
-                        bounds = {std::min(bounds.x0, q.x), std::min(bounds.y0, q.y), std::max(bounds.x1, q.x),
-                                  std::max(bounds.y1, q.y)};
-                box = intersect(box, bounds);
+                const ClipBox& b = layer.shape->box();
+                box = intersect(box, {b.x0 + layer.shift.x, b.y0 + layer.shift.y, b.x1 + layer.shift.x,
+                                      b.y1 + layer.shift.y});
             }
+            // Each place a region is used at, the outputs draw its rings.
+            if (!chargePoints(points)) return false;
             lastClip_ = {true, p.clip, item.clip, std::move(region), box};
         }
         item.region = lastClip_.region;
         item.clip = lastClip_.box;
         return !item.clip.isEmpty();
     }
+
+    // The rings of a block's clip on the sheet, made once for each ring and placement on the
+    // paper but for a shift (the references of an array share it), with no detail finer than
+    // half a pixel of the device; its points are charged where it is made. shift: where this
+    // placement puts the shape. Null when the budget has no room for it.
+    std::shared_ptr<const ClipShape> clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift) {
+        const Matrix3d place = m * c.toWorld;
+        const ShapeKey key{c.ring.get(), place(0, 0), place(0, 1), place(0, 2), place(1, 0), place(1, 1), place(1, 2)};
+        const Vector2d at(place(0, 3), place(1, 3));
+        auto found = shapes_.find(key);
+        if (found != shapes_.end()) {
+            shift = at - found->second.at;
+            return found->second.shape;
+        }
+        if (!chargePoints(c.ring->size())) return nullptr;
+        std::vector<Point2d> ring;
+        ring.reserve(c.ring->size());
+        for (const Point3d& q : *c.ring) ring.push_back(map(place, q));
+        std::vector<std::vector<Point2d>> rings;
+        rings.push_back(thinRing(ring, pixelOnPaper() / 2));
+        auto shape = std::make_shared<const ClipShape>(std::move(rings));
+        shapes_[key] = {c.ring, at, shape};
+        shift = Vector2d(0, 0);
+        return shape;
+    }
+
+    // Charges points of clip rings; false when block contents may not add them for want of room.
+    bool chargePoints(std::uint64_t points) {
+        if (!geometry_) return true;
+        if (NestingLevel::insideContents()) return geometry_->take(points);
+        geometry_->charge(points);
+        return true;
+    }
+
     static bool sameBox(const ClipBox& a, const ClipBox& b) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     }
@@ -962,6 +996,15 @@ private:
         std::shared_ptr<const ClipRegion> region;
         ClipBox box;
     } lastClip_;
+    // The shapes of block clips made so far: by the ring and the placement's turn, scale and
+    // tilt, with the ring held (so that its address names no other) and the placement's offset.
+    using ShapeKey = std::tuple<const void*, double, double, double, double, double, double>;
+    struct MadeShape {
+        std::shared_ptr<const std::vector<Point3d>> ring;
+        Vector2d at;
+        std::shared_ptr<const ClipShape> shape;
+    };
+    std::map<ShapeKey, MadeShape> shapes_;
     PictureBudget pixels_;          // the pixels its pictures are decoded with
     std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
     std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read
@@ -1007,6 +1050,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
     // What the budget leaves serves the outlines of the sheet's texts.
     auto outlineRoom = [&] {
         const GenerationBudget* geometry = NestingBudget::geometry(db);
+        sheet.clipRoom = geometry ? geometry->limit() : GenerationBudget::kLimit;
         return geometry ? geometry->left() : GenerationBudget::kLimit;
     };
     if (layout->isModelLayout()) {
