@@ -3390,9 +3390,6 @@ TEST(PlotWriters, APictureOfItemsUnderALargeRegionShowsWhatAPdfShows) {
     std::filesystem::remove_all(folder);
 }
 
-// The strokes and fills of a large PDF before its first text and after its last are written by
-// the writer's own streams, cairo drawing what lies between: the page looks as when cairo draws
-// every item (the same sheet between two texts of a blank), in every kind of stroke and clip.
 // The strokes and fills of a large PDF are written by the writer's own content among the texts
 // cairo draws: the page looks as when cairo draws every item (the same sheet made small), in
 // every kind of stroke and clip, with texts before, between and after them, a text under a clip
