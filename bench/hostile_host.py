@@ -16,7 +16,8 @@ With --costly, small drawings whose work a bound must count where it is done: a 
 a fan-out of boxes that meet it, a long text under many turns, outlined texts, a file of
 objects that draw nothing, a fan-out of zigzags on A0, a nesting whose measuring runs out, a
 degenerate circle beside a rectangle, colour codes before each character of a text, a text of
-the older form with 10,000 linked columns, and command 2 over five frames of zigzag fan-outs.
+the older form with 10,000 linked columns, command 2 over five frames of zigzag fan-outs, and
+dotted and dashed lines of 6,000 km through a window of 100 (to PDF, PNG and DWF).
 Each must end within seconds, saying what it cut.
 
 usage: hostile_host.py [--build build/bench] [--limit 60] [--only NAME ...] [--work DIR] [--real|--costly]
@@ -37,8 +38,9 @@ def g(code, value):
     return "%d\n%s\n" % (code, value)
 
 
-def drawing(blocks="", entities="", header=""):
+def drawing(blocks="", entities="", header="", tables=""):
     return (g(0, "SECTION") + g(2, "HEADER") + g(9, "$ACADVER") + g(1, "AC1015") + header + g(0, "ENDSEC")
+            + (g(0, "SECTION") + g(2, "TABLES") + tables + g(0, "ENDSEC") if tables else "")
             + g(0, "SECTION") + g(2, "BLOCKS") + blocks + g(0, "ENDSEC")
             + g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF"))
 
@@ -300,6 +302,35 @@ def fan_out_frames():
     return drawing(zigzag_blocks() + block("FAN", fan), frames)
 
 
+def linetype(name, pattern):
+    """A table of one linetype (dashes positive, gaps negative, dots 0)."""
+    out = g(0, "TABLE") + g(2, "LTYPE") + g(70, 1) + g(0, "LTYPE") + g(2, name) + g(70, 0) + g(3, name)
+    out += g(72, 65) + g(73, len(pattern)) + g(40, sum(abs(d) for d in pattern))
+    for d in pattern:
+        out += g(49, d) + g(74, 0)
+    return out + g(0, "ENDTAB")
+
+
+def long_line(y, lt):
+    return g(0, "LINE") + g(8, "0") + g(6, lt) + g(10, -3000000) + g(20, y) + g(11, 3000000) + g(21, y)
+
+
+def dotted_line():
+    """One dotted line 6,000 km long, a dot every 0.15 (seen through a window of 100)."""
+    return drawing("", long_line(50, "DOTS"), tables=linetype("DOTS", [0, -0.15]))
+
+
+def fine_dotted_line():
+    """One dotted line 6,000 km long, a dot every 0.05 (seen through a window of 100)."""
+    return drawing("", long_line(50, "DOTS"), tables=linetype("DOTS", [0, -0.05]))
+
+
+def long_dashes():
+    """200 dashed lines 6,000 km long (dash 10, gap 5) across a window of 100."""
+    return drawing("", "".join(long_line(1 + i * 0.49, "DASHED") for i in range(200)),
+                   tables=linetype("DASHED", [10, -5]))
+
+
 # What a bound must count: each ends within seconds, with its line where it cuts.
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
@@ -312,6 +343,9 @@ COSTLY = {
     "coloured_characters": (coloured_characters, "plot"),
     "older_form_columns": (older_form_columns, "plot"),
     "fan_out_frames": (fan_out_frames, "command_2"),
+    "dotted_line": (dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
+    "fine_dotted_line": (fine_dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
+    "long_dashes": (long_dashes, "window_100_dwf"),
 }
 
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
@@ -332,6 +366,13 @@ REAL_RUNS = {
                                                                        "Window\n-60,-60\n60,60\nFit"), ""),
     "window_rect": (PLOT.replace("Extents\nFit", "Window\n-10,-10\n110,60\nFit"), ""),
     "plot_dwf": (PLOT.replace("DWG To PDF.pc3", "DWF6 ePlot.pc3").replace("out.pdf", "out.dwf"), ""),
+    "window_100": (PLOT.replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
+    "window_100_png": (PLOT.replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
+                       .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
+                                "SVGA_(800.00_x_600.00_Pixels)\nPixels")
+                       .replace("Extents\nFit", "Window\n0,0\n100,100\nFit").replace("out.pdf", "out.png"), ""),
+    "window_100_dwf": (PLOT.replace("DWG To PDF.pc3", "DWF6 ePlot.pc3").replace("out.pdf", "out.dwf")
+                       .replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
 }
 SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|nothing was plotted|嵌套")
 
@@ -381,7 +422,8 @@ def main():
                 continue
             with open(os.path.join(work, name + ".dxf"), "w") as f:
                 f.write(make())
-            run(a.build, work, name, how, a.limit)
+            for each in how if isinstance(how, tuple) else (how,):
+                run(a.build, work, name, each, a.limit)
         return
     for name in a.only:
         with open(os.path.join(work, name + ".dxf"), "w") as f:

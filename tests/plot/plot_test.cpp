@@ -1490,12 +1490,18 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
         layerC->setLinetypeObjectId(dashed);
     });
     plot(modelToFile(L"C:\\Out\\dashed.pdf"));
-    // Dashed, the circles share one dash array of the format's own.
+    // Dashed, the circles share one dash array of the format's own; those of radius 2, shorter
+    // than a dash, are drawn plain.
     const std::string dashedPdf = slurp(L"C:\\Out\\dashed.pdf");
     EXPECT_LT(dashedPdf.size(), 325577u);
     auto strokes = pdfStrokes(linuxPath(L"C:\\Out\\dashed.pdf"));
     ASSERT_EQ(strokes.size(), 5000u);
-    for (const auto& st : strokes) ASSERT_EQ(st.dashes.size(), 2u);
+    int plain = 0;
+    for (const auto& st : strokes) {
+        plain += st.dashes.empty();
+        if (!st.dashes.empty()) ASSERT_EQ(st.dashes.size(), 2u);
+    }
+    EXPECT_EQ(plain, (5000 + 18) / 19);
     int status = -1;
     std::string check = runCommand("qpdf --check '" + linuxPath(L"C:\\Out\\circles.pdf") + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
