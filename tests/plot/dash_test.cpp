@@ -124,19 +124,9 @@ TEST(DashesNear, ADashLongerThanItsPieceDrawsItPlain) {
     EXPECT_EQ(plain[0].paths, std::vector<Path>{arc});
 }
 
-// A device of the golden set.
-struct Device {
-    const char* pc3;
-    const wchar_t* name;
-    const char* pmp;
-    const wchar_t* pmpName;
-    bool askWrite;
-};
-const Device kPdf{"pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp", false};
-const Device kEps{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
-const Device kPng{"png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp", false};
-const Device kDwf{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
-const Device kPlt{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
+using Device = plottest::FileDevice;
+const Device &kPdf = plottest::kPdfDevice, &kEps = plottest::kEpsDevice, &kPng = plottest::kPngDevice,
+             &kDwf = plottest::kDwfDevice, &kPlt = plottest::kPltDevice;
 
 class DashPlot : public plottest::PlotTest {
 protected:
@@ -165,13 +155,13 @@ protected:
     // Model space's window plotted with lineweights to a file on the device's A1 paper: its
     // Linux path.
     std::string plotTo(const Device& d, const std::wstring& file, double x0, double y0, double x1, double y1) {
-        installDevice(d.pc3, d.name, d.pmp, d.pmpName);
+        installDevice(d.pc3, d.device, d.pmp, d.pmpName);
         DeviceInfo info;
-        EXPECT_EQ(findPlotDevice(d.name, info), Status::ok);
+        EXPECT_EQ(findPlotDevice(d.device, info), Status::ok);
         const MediaInfo* a1 = info.findMediaByAnyName(L"KX_A1");
         EXPECT_NE(a1, nullptr);
         if (!a1) return {};
-        prepare(d.name, a1->canonicalName, x0, y0, x1, y1);
+        prepare(d.device, a1->canonicalName, x0, y0, x1, y1);
         EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
         std::vector<std::wstring> answers = plottest::modelToFile(file, d.askWrite);
         answers[15] = L"Y";

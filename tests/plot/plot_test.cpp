@@ -142,18 +142,10 @@ ObjectId addLinetype(Database* db, const std::wstring& name, const std::vector<d
     return id;
 }
 
-// A device of the golden set that writes a file: its configuration and paper file, and whether
-// the host asks to write the plot to a file.
-struct FileDevice {
-    const char* pc3;
-    const wchar_t* device;
-    const char* pmp;
-    const wchar_t* pmpName;
-    bool askWrite;
-};
-const FileDevice kPltDevice{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
-const FileDevice kEpsDevice{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
-const FileDevice kDwfDevice{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
+using plottest::FileDevice;
+using plottest::kDwfDevice;
+using plottest::kEpsDevice;
+using plottest::kPltDevice;
 
 // How a case of a table makes its drawing: entities of model space, and blocks.
 struct DrawingMaker {
