@@ -20,7 +20,8 @@ nesting whose measuring runs out, a degenerate circle beside a rectangle, colour
 each character of a text, a text of the older form with 10,000 linked columns, command 2 over
 five frames of zigzag fan-outs, a 100 x 100 array clipped by a polygon of 1,000, 10,000 and
 50,000 points (to PDF), and a layout viewport clipped by a star of 1,000 points (to DWF) and of
-10,000 (to PNG) over 180,000 lines.
+10,000 (to PNG) over 180,000 lines, and dotted and dashed lines of 6,000 km through a
+window of 100 (to PDF, PNG and DWF).
 Each must end within seconds, saying what it cut.
 
 With --open, each real or costly drawing is also opened alone (an empty script), the measure
@@ -44,8 +45,9 @@ def g(code, value):
     return "%d\n%s\n" % (code, value)
 
 
-def drawing(blocks="", entities="", header=""):
+def drawing(blocks="", entities="", header="", tables=""):
     return (g(0, "SECTION") + g(2, "HEADER") + g(9, "$ACADVER") + g(1, "AC1015") + header + g(0, "ENDSEC")
+            + (g(0, "SECTION") + g(2, "TABLES") + tables + g(0, "ENDSEC") if tables else "")
             + g(0, "SECTION") + g(2, "BLOCKS") + blocks + g(0, "ENDSEC")
             + g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF"))
 
@@ -369,6 +371,35 @@ def star_viewport(n):
     return drawing(block("STRIP", strip), lines + star + view)
 
 
+def linetype(name, pattern):
+    """A table of one linetype (dashes positive, gaps negative, dots 0)."""
+    out = g(0, "TABLE") + g(2, "LTYPE") + g(70, 1) + g(0, "LTYPE") + g(2, name) + g(70, 0) + g(3, name)
+    out += g(72, 65) + g(73, len(pattern)) + g(40, sum(abs(d) for d in pattern))
+    for d in pattern:
+        out += g(49, d) + g(74, 0)
+    return out + g(0, "ENDTAB")
+
+
+def long_line(y, lt):
+    return g(0, "LINE") + g(8, "0") + g(6, lt) + g(10, -3000000) + g(20, y) + g(11, 3000000) + g(21, y)
+
+
+def dotted_line():
+    """One dotted line 6,000 km long, a dot every 0.15 (seen through a window of 100)."""
+    return drawing("", long_line(50, "DOTS"), tables=linetype("DOTS", [0, -0.15]))
+
+
+def fine_dotted_line():
+    """One dotted line 6,000 km long, a dot every 0.05 (seen through a window of 100)."""
+    return drawing("", long_line(50, "DOTS"), tables=linetype("DOTS", [0, -0.05]))
+
+
+def long_dashes():
+    """200 dashed lines 6,000 km long (dash 10, gap 5) across a window of 100."""
+    return drawing("", "".join(long_line(1 + i * 0.49, "DASHED") for i in range(200)),
+                   tables=linetype("DASHED", [10, -5]))
+
+
 # What a bound must count: each ends within seconds, with its line where it cuts.
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
@@ -387,6 +418,9 @@ COSTLY = {
     "clipped_array_50k": (lambda: clipped_array(50000), "plot"),
     "star_viewport_1k": (lambda: star_viewport(1000), "layout_dwf"),
     "star_viewport_10k": (lambda: star_viewport(10000), "layout_png"),
+    "dotted_line": (dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
+    "fine_dotted_line": (fine_dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
+    "long_dashes": (long_dashes, "window_100_dwf"),
 }
 
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
@@ -416,6 +450,13 @@ REAL_RUNS = {
     "layout_png": (LAYOUT.replace("out.pdf", "out.png").replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
                    .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
                             "UXGA_(1600.00_x_1200.00_Pixels)\nPixels"), ""),
+    "window_100": (PLOT.replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
+    "window_100_png": (PLOT.replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
+                       .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
+                                "SVGA_(800.00_x_600.00_Pixels)\nPixels")
+                       .replace("Extents\nFit", "Window\n0,0\n100,100\nFit").replace("out.pdf", "out.png"), ""),
+    "window_100_dwf": (PLOT.replace("DWG To PDF.pc3", "DWF6 ePlot.pc3").replace("out.pdf", "out.dwf")
+                       .replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
 }
 SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|nothing was plotted|嵌套")
 
@@ -468,7 +509,8 @@ def main():
                 f.write(make())
             if a.open:
                 run(a.build, work, name, "open", a.limit)
-            run(a.build, work, name, how, a.limit)
+            for each in how if isinstance(how, tuple) else (how,):
+                run(a.build, work, name, each, a.limit)
         return
     for name in a.only:
         with open(os.path.join(work, name + ".dxf"), "w") as f:

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libjpeg-dev libpng-dev libqpdf-dev libxlsxwriter-dev libpolyclipping-dev
   fonts-wqy-microhei fonts-dejavu-core
-  python3 python3-ezdxf python3-openpyxl qpdf poppler-utils mupdf-tools
+  python3 python3-ezdxf python3-openpyxl qpdf poppler-utils mupdf-tools ghostscript
 )
 
 missing=()

@@ -142,18 +142,10 @@ ObjectId addLinetype(Database* db, const std::wstring& name, const std::vector<d
     return id;
 }
 
-// A device of the golden set that writes a file: its configuration and paper file, and whether
-// the host asks to write the plot to a file.
-struct FileDevice {
-    const char* pc3;
-    const wchar_t* device;
-    const char* pmp;
-    const wchar_t* pmpName;
-    bool askWrite;
-};
-const FileDevice kPltDevice{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
-const FileDevice kEpsDevice{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
-const FileDevice kDwfDevice{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
+using plottest::FileDevice;
+using plottest::kDwfDevice;
+using plottest::kEpsDevice;
+using plottest::kPltDevice;
 
 // How a case of a table makes its drawing: entities of model space, and blocks.
 struct DrawingMaker {
@@ -1496,12 +1488,18 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
         layerC->setLinetypeObjectId(dashed);
     });
     plot(modelToFile(L"C:\\Out\\dashed.pdf"));
-    // Dashed, the circles share one dash array of the format's own.
+    // Dashed, the circles share one dash array of the format's own; those of radius 2, shorter
+    // than a dash, are drawn plain.
     const std::string dashedPdf = slurp(L"C:\\Out\\dashed.pdf");
     EXPECT_LT(dashedPdf.size(), 325577u);
     auto strokes = pdfStrokes(linuxPath(L"C:\\Out\\dashed.pdf"));
     ASSERT_EQ(strokes.size(), 5000u);
-    for (const auto& st : strokes) ASSERT_EQ(st.dashes.size(), 2u);
+    int plain = 0;
+    for (const auto& st : strokes) {
+        plain += st.dashes.empty();
+        if (!st.dashes.empty()) ASSERT_EQ(st.dashes.size(), 2u);
+    }
+    EXPECT_EQ(plain, (5000 + 18) / 19);
     int status = -1;
     std::string check = runCommand("qpdf --check '" + linuxPath(L"C:\\Out\\circles.pdf") + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;

@@ -102,10 +102,19 @@ template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
         f.width = item.width;
         switch (item.kind) {
         case SheetItem::Kind::stroke:
-            // Dashed strokes become their dashes, each a segment of its own.
-            for (const auto& p : item.paths)
-                for (const auto& dash : dashPath(p, item.dashes, item.dashOffset))
-                    for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+            // Dashed strokes become their dashes, each a segment of its own (a dot one of no
+            // length), laid along the pieces of their paths near the clip.
+            if (item.dashes.empty()) {
+                for (const auto& p : item.paths)
+                    for (auto& piece : clipPolyline(p, item.clip)) f.paths.push_back(std::move(piece));
+            } else {
+                const double grow = item.width;
+                const ClipBox near{item.clip.x0 - grow, item.clip.y0 - grow, item.clip.x1 + grow, item.clip.y1 + grow};
+                for (const DashedStretch& s : dashesNear(item.paths, item.dashes, item.dashOffset, near, near))
+                    for (const auto& p : s.paths)
+                        for (const auto& dash : s.dashed ? dashPath(p, item.dashes, s.offset) : std::vector<Path>{p})
+                            for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+            }
             for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
                 for (auto& piece : clipPolyline({item.pairs[i], item.pairs[i + 1]}, item.clip))
                     f.paths.push_back(std::move(piece));
@@ -162,11 +171,13 @@ std::string widthText(double v) {
 
 } // namespace
 
-// HPGL/2: plotter units of 0.025 mm, one pen whose colour and width are set as needed.
+// HPGL/2: plotter units of 0.025 mm, one pen whose colour and width are set as needed, drawing
+// with round ends and joins as the other formats do (so that a dot, a segment of no length,
+// shows).
 Status writeHpgl(const Sheet& sheet, std::string& out) {
     const double u = 40.0;
     out = "IN;PS" + intText(sheet.width * u) + "," + intText(sheet.height * u) +
-          ";NP2;CR0,255,0,255,0,255;SP1;\n";
+          ";NP2;CR0,255,0,255,0,255;SP1;LA1,4,2,4;\n";
     Rgb color{0, 0, 0};
     double width = -1;
     bool first = true;

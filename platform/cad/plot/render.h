@@ -157,6 +157,27 @@ bool dashArray(const std::vector<double>& pattern, double unit, std::vector<doub
 std::vector<std::vector<Point2d>> dashPath(const std::vector<Point2d>& path,
                                            const std::vector<double>& dashes, double offset);
 
+// A stretch of a dashed stroke near a box: its paths, drawn from offset into the dash array, or
+// (dashed false) drawn whole, its dashes laid already. whole: the paths are the stroke's own,
+// uncut, and the exact curve they sample still stands for them.
+struct DashedStretch {
+    std::vector<std::vector<Point2d>> paths;
+    double offset = 0.0;
+    bool dashed = true;
+    bool whole = false;
+};
+
+// What a dash array draws of a stroke's paths near a box (the stroke's clip grown by what its
+// width and caps reach): a path that lies within keep (a box around it) stays whole; one that
+// reaches out of keep is cut to the box, each piece starting as far into the array as the whole
+// path has come there, so that the dashes in the box lie where the whole path has them and none
+// is laid far outside it. A piece shorter than an element of the array is laid out here (a dash
+// longer than the piece draws it as a plain stroke, an exact curve it samples still standing for
+// a whole path; a gap draws nothing), so that no length a writer is given exceeds the piece.
+std::vector<DashedStretch> dashesNear(const std::vector<std::vector<Point2d>>& paths,
+                                      const std::vector<double>& dashes, double offset, const ClipBox& box,
+                                      const ClipBox& keep);
+
 // The pieces of a polyline inside the box.
 std::vector<std::vector<Point2d>> clipPolyline(const std::vector<Point2d>& path, const ClipBox& b);
 // A ring cut to the box (Sutherland-Hodgman; the box is convex).

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <set>
@@ -447,6 +448,62 @@ private:
                        std::make_move_iterator(within.end()));
     }
 
+    // A new item of a kind drawn as another is: its colour, clip and region.
+    static SheetItem drawnLike(const SheetItem& other, SheetItem::Kind kind) {
+        SheetItem item;
+        item.kind = kind;
+        item.color = other.color;
+        item.clip = other.clip;
+        item.region = other.region;
+        return item;
+    }
+
+    // A dashed stroke and the stretches of it among the extras, cut to what the sheet may show of
+    // them (their clip grown by their width and a pixel, for the caps) before their pattern is
+    // laid, where they reach far out of it: a line far longer than the view costs the dashes in
+    // the view, and what the writers are given stays near the paper. Each piece that starts
+    // within the pattern is a stroke of its own; the stroke keeps the first.
+    void cutDashesToView(SheetItem& item) {
+        auto pieces = [&](SheetItem& stroke) {
+            const double grow = stroke.width + pixelOnPaper();
+            const ClipBox& c = stroke.clip;
+            // A path that stays within the clip's size of it keeps its exact curve, whole.
+            const double reach = std::max(c.x1 - c.x0, c.y1 - c.y0);
+            std::vector<SheetItem> out;
+            for (DashedStretch& s : dashesNear(stroke.paths, stroke.dashes, stroke.dashOffset,
+                                               {c.x0 - grow, c.y0 - grow, c.x1 + grow, c.y1 + grow},
+                                               {c.x0 - reach, c.y0 - reach, c.x1 + reach, c.y1 + reach})) {
+                SheetItem piece = drawnLike(stroke, SheetItem::Kind::stroke);
+                piece.width = stroke.width;
+                piece.paths = std::move(s.paths);
+                if (s.whole) piece.arc = stroke.arc;
+                if (s.dashed) {
+                    piece.dashes = stroke.dashes;
+                    piece.dashOffset = s.offset;
+                }
+                out.push_back(std::move(piece));
+            }
+            return out;
+        };
+        std::vector<SheetItem> first = pieces(item);
+        std::vector<SheetItem> extras;
+        if (first.empty()) {
+            item.paths.clear();
+            item.arc.reset();
+        } else {
+            item = std::move(first.front());
+            std::move(first.begin() + 1, first.end(), std::back_inserter(extras));
+        }
+        for (SheetItem& extra : extras_) {
+            if (extra.kind != SheetItem::Kind::stroke || extra.dashes.empty()) {
+                extras.push_back(std::move(extra));
+                continue;
+            }
+            for (SheetItem& piece : pieces(extra)) extras.push_back(std::move(piece));
+        }
+        extras_ = std::move(extras);
+    }
+
     // A stretch of a dashed stroke, and how far into the pattern (paper units) it begins.
     struct DashRun {
         std::vector<Point2d> path;
@@ -512,7 +569,13 @@ private:
                 double height = e.scale * (style->textSize() > 0 ? style->textSize() : 1.0) * unit;
                 if (!(height > 0) || !std::isfinite(height)) continue;
                 double width = style->xScale() > 0 ? style->xScale() : 1.0;
-                // Walk the piece once, placing this element's text in every round.
+                // Walk the piece once, placing this element's text in every round that may reach
+                // the clip: the rounds of a line far beyond it are passed over at once.
+                const double em = capitalScale();
+                const double reach = unit * (std::fabs(e.xOffset) + std::fabs(e.yOffset)) +
+                                     height * em * (std::max(width, 1.0) * double(e.text.size() + 2) + 2.0);
+                const PlaneBox near{stroke.clip.x0 - reach, stroke.clip.y0 - reach, stroke.clip.x1 + reach,
+                                    stroke.clip.y1 + reach};
                 double along = 0.0, next = end - std::fmod(phase, period);
                 if (next < 0) next += period;
                 for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
@@ -520,17 +583,19 @@ private:
                     double step = a.distanceTo(b);
                     if (!(step > 0)) continue;
                     Vector2d t = (b - a) * (1.0 / step);
-                    while (next <= along + step + 1e-9) {
+                    double t0 = 0.0, t1 = 1.0;
+                    if (!cutLineToBox(a, b - a, near, t0, t1)) {
+                        along += step;
+                        continue;
+                    }
+                    if (next < along + t0 * step) next += std::floor((along + t0 * step - next) / period) * period;
+                    while (next <= along + t1 * step + 1e-9) {
                         Point2d at = a + t * (next - along);
                         double angle =
                             (e.flags & 1) ? worldAngle + e.rotation : std::atan2(t.y, t.x) + e.rotation;
                         Vector2d dir(std::cos(angle), std::sin(angle)), up(-dir.y, dir.x);
                         Vector2d lineUp(-t.y, t.x);
-                        SheetItem text;
-                        text.kind = SheetItem::Kind::text;
-                        text.clip = stroke.clip;
-                        text.region = stroke.region;
-                        text.color = stroke.color;
+                        SheetItem text = drawnLike(stroke, SheetItem::Kind::text);
                         text.text = e.text;
                         text.pos = at + t * (e.xOffset * unit) + lineUp * (e.yOffset * unit);
                         text.dir = dir * (height * width);
@@ -542,7 +607,6 @@ private:
                             next += period;
                             continue;
                         }
-                        const double em = capitalScale();
                         text.paths.push_back({text.pos, text.pos + text.dir * em, text.pos + text.up * em});
                         if (!outside(text.paths, text.clip)) {
                             text.paths.clear();
@@ -745,6 +809,7 @@ private:
                 item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
                                     p.arc->start, p.arc->sweep};
             if (p.patterned) applyLinetype(p, m, item);
+            if (!item.dashes.empty()) cutDashesToView(item);
             // A continuous curve is drawn exactly only where the clip box may show it (with its
             // width around it): a huge circle around a window costs its few samples.
             if (item.arc && item.dashes.empty()) {
@@ -867,8 +932,14 @@ private:
     // reaches that far: the entity is left out alone.
     bool fitForPaper(SheetItem& item, ObjectId entity) {
         constexpr double kFar = 1e7; // paper units: kilometres of paper
+        // Strokes and fills are cut from a tenth of a kilometre of paper on, and exact curves
+        // stay within it: the drawing library keeps coordinates in fixed point up to some 3 km of
+        // paper (8 million points), and a line through it comes out at a wrong angle.
+        constexpr double kStrokeReach = 1e5;
+        const bool drawing = item.kind == SheetItem::Kind::stroke || item.kind == SheetItem::Kind::fill;
+        const double reach = drawing ? kStrokeReach : kFar;
         auto finite = [](const Point2d& q) { return std::isfinite(q.x) && std::isfinite(q.y); };
-        auto nearby = [&](const Point2d& q) { return std::fabs(q.x) <= kFar && std::fabs(q.y) <= kFar; };
+        auto nearby = [&](const Point2d& q) { return std::fabs(q.x) <= reach && std::fabs(q.y) <= reach; };
         auto length = [](const Vector2d& v) { return std::hypot(v.x, v.y); };
         bool fit = true, far = false;
         auto look = [&](const Point2d& q) {
@@ -894,7 +965,7 @@ private:
             const double u = length(item.arc->u), v = length(item.arc->v);
             const double smallest = 1e-9; // paper units: far below a device's dot
             if (!finite(item.arc->center) || !nearby(item.arc->center) || !(std::min(u, v) >= smallest) ||
-                !(std::max(u, v) <= kFar))
+                !(std::max(u, v) <= reach))
                 item.arc.reset();
         }
         if (!fit) {

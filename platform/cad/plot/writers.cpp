@@ -56,6 +56,9 @@ std::atomic<std::uint64_t> drawings{0};
 // devices' 600 dpi, and a binary fraction that the library keeps exactly.
 constexpr double kVectorGrid = 0.125;
 
+// The dash a dot of a dash array is drawn with, in device units.
+constexpr double kDotDash = 1e-3;
+
 // Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
 // matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite,
 // and for one whose axes reach far beyond any paper (cairo would divide it by that size): its
@@ -151,9 +154,20 @@ public:
         setColor(cr_, item.color);
         cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
         if (!item.dashes.empty()) {
-            // The format's own dash array; each path begins the pattern anew.
+            // The format's own dash array; each path begins the pattern anew. A dot (a drawn
+            // element of no length) is given as a dash of a thousandth of a device unit taken
+            // from the gap after it: the library leaves out drawn elements of no length (in a
+            // file it folds them into the gaps beside them), and under round caps the short dash
+            // is the dot. The pattern keeps its length.
             std::vector<double> dashes;
             for (double v : item.dashes) dashes.push_back(v * d_.s);
+            for (std::size_t k = 0; k < dashes.size(); ++k) {
+                if (dashes[k] != 0) continue;
+                double& gap = dashes[(k + 1) % dashes.size()];
+                const double dot = std::min(kDotDash, gap / 2);
+                dashes[k] = dot;
+                gap -= dot;
+            }
             cairo_set_dash(cr_, dashes.data(), int(dashes.size()), item.dashOffset * d_.s);
         }
         cairo_stroke(cr_);
