@@ -17,8 +17,11 @@ With --costly, small drawings whose work a bound must count where it is done: a 
 a fan-out of boxes that meet it, a long text under many turns (by extents and through a small
 window), outlined texts, a file of objects that draw nothing, a fan-out of zigzags on A0, a
 nesting whose measuring runs out, a degenerate circle beside a rectangle, colour codes before
-each character of a text, a text of the older form with 10,000 linked columns, and command 2
-over five frames of zigzag fan-outs.
+each character of a text, a text of the older form with 10,000 linked columns, command 2 over
+five frames of zigzag fan-outs, a 100 x 100 array clipped by a polygon of 1,000, 10,000 and
+50,000 points (to PDF), and a layout viewport clipped by a star of 1,000 points (to DWF) and of
+10,000 (to PNG) over 180,000 lines, and dotted and dashed lines of 6,000 km through a
+window of 100 (to PDF, PNG and DWF).
 Each must end within seconds, saying what it cut.
 
 With --open, each real or costly drawing is also opened alone (an empty script), the measure
@@ -42,8 +45,9 @@ def g(code, value):
     return "%d\n%s\n" % (code, value)
 
 
-def drawing(blocks="", entities="", header=""):
+def drawing(blocks="", entities="", header="", tables=""):
     return (g(0, "SECTION") + g(2, "HEADER") + g(9, "$ACADVER") + g(1, "AC1015") + header + g(0, "ENDSEC")
+            + (g(0, "SECTION") + g(2, "TABLES") + tables + g(0, "ENDSEC") if tables else "")
             + g(0, "SECTION") + g(2, "BLOCKS") + blocks + g(0, "ENDSEC")
             + g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF"))
 
@@ -334,6 +338,68 @@ def fan_out_frames():
     return drawing(zigzag_blocks() + block("FAN", fan), frames)
 
 
+def clipped_array(n):
+    """A 100 x 100 array of a block of 10 x 10 lines, clipped by an n-vertex polygon."""
+    cell = "".join(g(0, "LINE") + g(10, 0) + g(20, i + 0.5) + g(11, 10) + g(21, i + 0.5)
+                   + g(0, "LINE") + g(10, i + 0.5) + g(20, 0) + g(11, i + 0.5) + g(21, 10) for i in range(10))
+    ref = (g(0, "INSERT") + g(5, "A0") + g(102, "{ACAD_XDICTIONARY") + g(360, "A1") + g(102, "}") + g(2, "CELL")
+           + g(10, 0) + g(20, 0) + g(70, 100) + g(71, 100) + g(44, 12) + g(45, 12))
+    ring = "".join(g(10, "%.6f" % (5 + 4.5 * math.cos(2 * math.pi * i / n)))
+                   + g(20, "%.6f" % (5 + 4.5 * math.sin(2 * math.pi * i / n))) for i in range(n))
+    identity = "".join(g(40, v) for v in (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0))
+    objects = (g(0, "SECTION") + g(2, "OBJECTS")
+               + g(0, "DICTIONARY") + g(5, "A1") + g(330, "A0") + g(3, "ACAD_FILTER") + g(360, "A2")
+               + g(0, "DICTIONARY") + g(5, "A2") + g(330, "A1") + g(3, "SPATIAL") + g(360, "A3")
+               + g(0, "SPATIAL_FILTER") + g(5, "A3") + g(330, "A2") + g(100, "AcDbFilter")
+               + g(100, "AcDbSpatialFilter") + g(70, n) + ring + g(210, 0) + g(220, 0) + g(230, 1) + g(11, 0)
+               + g(21, 0) + g(31, 0) + g(71, 1) + g(72, 0) + g(73, 0) + identity + identity + g(0, "ENDSEC"))
+    return drawing(block("CELL", cell), ref).replace(g(0, "EOF"), objects + g(0, "EOF"))
+
+
+def star_viewport(n):
+    """A layout viewport clipped by an n-vertex star over 180,000 short lines of the model in seven colours."""
+    strip = "".join(g(0, "LINE") + g(62, 1 + i % 7) + g(10, 2 * i) + g(20, 0) + g(11, 2 * i + 1.5) + g(21, 0.9)
+                    for i in range(300))
+    lines = g(0, "INSERT") + g(2, "STRIP") + g(10, 0) + g(20, 0) + g(70, 1) + g(71, 600) + g(45, 1)
+    star = g(0, "LWPOLYLINE") + g(5, "B0") + g(67, 1) + g(90, n) + g(70, 1)
+    for i in range(n):
+        a, r = 2 * math.pi * i / n, 130 if i % 2 else 100
+        star += g(10, "%.4f" % (210 + r * math.cos(a))) + g(20, "%.4f" % (148.5 + r * math.sin(a)))
+    view = (g(0, "VIEWPORT") + g(5, "B1") + g(67, 1) + g(100, "AcDbEntity") + g(100, "AcDbViewport") + g(10, 210)
+            + g(20, 148.5) + g(40, 280) + g(41, 280) + g(68, 1) + g(69, 2) + g(12, 300) + g(22, 300) + g(45, 600)
+            + g(90, 0x18060) + g(340, "B0"))
+    return drawing(block("STRIP", strip), lines + star + view)
+
+
+def linetype(name, pattern):
+    """A table of one linetype (dashes positive, gaps negative, dots 0)."""
+    out = g(0, "TABLE") + g(2, "LTYPE") + g(70, 1) + g(0, "LTYPE") + g(2, name) + g(70, 0) + g(3, name)
+    out += g(72, 65) + g(73, len(pattern)) + g(40, sum(abs(d) for d in pattern))
+    for d in pattern:
+        out += g(49, d) + g(74, 0)
+    return out + g(0, "ENDTAB")
+
+
+def long_line(y, lt):
+    return g(0, "LINE") + g(8, "0") + g(6, lt) + g(10, -3000000) + g(20, y) + g(11, 3000000) + g(21, y)
+
+
+def dotted_line():
+    """One dotted line 6,000 km long, a dot every 0.15 (seen through a window of 100)."""
+    return drawing("", long_line(50, "DOTS"), tables=linetype("DOTS", [0, -0.15]))
+
+
+def fine_dotted_line():
+    """One dotted line 6,000 km long, a dot every 0.05 (seen through a window of 100)."""
+    return drawing("", long_line(50, "DOTS"), tables=linetype("DOTS", [0, -0.05]))
+
+
+def long_dashes():
+    """200 dashed lines 6,000 km long (dash 10, gap 5) across a window of 100."""
+    return drawing("", "".join(long_line(1 + i * 0.49, "DASHED") for i in range(200)),
+                   tables=linetype("DASHED", [10, -5]))
+
+
 # What a bound must count: each ends within seconds, with its line where it cuts.
 COSTLY = {
     "window_nesting": (window_nesting, "window_10"),
@@ -347,10 +413,21 @@ COSTLY = {
     "coloured_characters": (coloured_characters, "plot"),
     "older_form_columns": (older_form_columns, "plot"),
     "fan_out_frames": (fan_out_frames, "command_2"),
+    "clipped_array_1k": (lambda: clipped_array(1000), "plot"),
+    "clipped_array_10k": (lambda: clipped_array(10000), "plot"),
+    "clipped_array_50k": (lambda: clipped_array(50000), "plot"),
+    "star_viewport_1k": (lambda: star_viewport(1000), "layout_dwf"),
+    "star_viewport_10k": (lambda: star_viewport(10000), "layout_png"),
+    "dotted_line": (dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
+    "fine_dotted_line": (fine_dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
+    "long_dashes": (long_dashes, "window_100_dwf"),
 }
 
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
         "Extents\nFit\nCenter\nNo\n.\nYes\nAs\nC:\\out.pdf\nNo\nYes\n")
+# Layout1 on A3 at 1:1, paper space last, as a layout is plotted.
+LAYOUT = ("-plot\nYes\nLayout1\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
+          "Landscape\nNo\nLayout\n1:1\n0,0\nNo\n.\nYes\nNo\nNo\nNo\nC:\\out.pdf\nNo\nYes\n")
 RUNS = {
     "plot": (PLOT, ""),
     "zoom_e": ("ZOOM\nE\n", ""),
@@ -369,6 +446,17 @@ REAL_RUNS = {
                                                                        "Window\n-60,-60\n60,60\nFit"), ""),
     "window_rect": (PLOT.replace("Extents\nFit", "Window\n-10,-10\n110,60\nFit"), ""),
     "plot_dwf": (PLOT.replace("DWG To PDF.pc3", "DWF6 ePlot.pc3").replace("out.pdf", "out.dwf"), ""),
+    "layout_dwf": (LAYOUT.replace("out.pdf", "out.dwf").replace("DWG To PDF.pc3", "DWF6 ePlot.pc3"), ""),
+    "layout_png": (LAYOUT.replace("out.pdf", "out.png").replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
+                   .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
+                            "UXGA_(1600.00_x_1200.00_Pixels)\nPixels"), ""),
+    "window_100": (PLOT.replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
+    "window_100_png": (PLOT.replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
+                       .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
+                                "SVGA_(800.00_x_600.00_Pixels)\nPixels")
+                       .replace("Extents\nFit", "Window\n0,0\n100,100\nFit").replace("out.pdf", "out.png"), ""),
+    "window_100_dwf": (PLOT.replace("DWG To PDF.pc3", "DWF6 ePlot.pc3").replace("out.pdf", "out.dwf")
+                       .replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
 }
 SAID = re.compile(r"passed|left out|refused|contains itself|more than|cannot|nothing was plotted|嵌套")
 
@@ -421,7 +509,8 @@ def main():
                 f.write(make())
             if a.open:
                 run(a.build, work, name, "open", a.limit)
-            run(a.build, work, name, how, a.limit)
+            for each in how if isinstance(how, tuple) else (how,):
+                run(a.build, work, name, each, a.limit)
         return
     for name in a.only:
         with open(os.path.join(work, name + ".dxf"), "w") as f:

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,11 +153,13 @@ struct ImageLook {
 };
 
 // A clip of what is drawn (the "ACAD_FILTER"/"SPATIAL" filter of a block reference): what lies
-// within the ring shows, or with the clip inverted what lies outside it. The ring is in world
-// coordinates (a plot takes x and y). Clips nest: what a clip inside another draws shows where
-// both show it, so each names the one it lies in.
+// within the ring shows, or with the clip inverted what lies outside it. The ring is in the
+// coordinates it was given in, shared by every clip made of it (the references of an array),
+// and toWorld places it in world coordinates (a plot takes x and y). Clips nest: what a clip
+// inside another draws shows where both show it, so each names the one it lies in.
 struct DrawClip {
-    std::vector<Point3d> ring;
+    std::shared_ptr<const std::vector<Point3d>> ring;
+    Matrix3d toWorld;
     bool inverted = false;
     std::shared_ptr<const DrawClip> outer;
 };
@@ -283,6 +286,9 @@ public:
     // what is being drawn), or outside it when inverted, and within the clips in force already.
     // A ring of fewer than three points clips nothing (popClip is still called).
     void pushClip(const std::vector<Point3d>& ring, bool inverted);
+    // The same for a ring made once in this context for its source (a block's clip object), so
+    // that the references that draw it share it.
+    void pushClip(ObjectId source, const std::function<std::vector<Point3d>()>& ring, bool inverted);
     void popClip();
     const std::shared_ptr<const DrawClip>& clip() const { return clips_.back(); }
     const Matrix3d& modelTransform() const { return xforms_.back(); }
@@ -375,6 +381,7 @@ private:
     std::vector<Level> stack_;
     std::vector<Matrix3d> xforms_;
     std::vector<std::shared_ptr<const DrawClip>> clips_{nullptr};
+    std::map<ObjectId, std::shared_ptr<const std::vector<Point3d>>> clipRings_; // by their source
     std::vector<DrawPrimitive> prims_;
     Extents3d measured_;
 };

@@ -338,7 +338,9 @@ TEST_F(DrawnAsHost, AConcaveInvertedClipCutsItsHole) {
         });
         clearCommandLineText();
         reopen(L"inverted.dxf");
-        EXPECT_EQ(occurrences(commandLineText(), L"ACAD_INVERTEDCLIP_ROUNDTRIP"), k.cut ? 0 : 1)
+        EXPECT_EQ(occurrences(commandLineText(), L"The inverted clip of a reference of block \"SQUARE\" gives no "
+                                                 L"boundary in its ACAD_INVERTEDCLIP_ROUNDTRIP"),
+                  k.cut ? 0 : 1)
             << os::toUtf8(commandLineText());
         auto pic = plotPng(L"inverted.png");
         // In the C's spine and arms: cut; in its mouth and around it: the square.
@@ -351,6 +353,87 @@ TEST_F(DrawnAsHost, AConcaveInvertedClipCutsItsHole) {
         const std::string saved = slurp(L"C:\\Out\\inverted_again.dxf");
         EXPECT_NE(saved.find("ACAD_INVERTEDCLIP_ROUNDTRIP"), std::string::npos);
     }
+}
+
+// A ring of n points about a centre, its radius alternating between r and s (a star; a polygon
+// when they are equal).
+std::vector<Point2d> starRing(Point2d c, int n, double r, double s) {
+    std::vector<Point2d> ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n, d = i % 2 ? s : r;
+        ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
+    }
+    return ring;
+}
+
+// An array of a clipped block shares the clip's rings among its references (moved for each);
+// references of their own each have rings of their own. Both draw the same picture, with a ring
+// of few points and with one of many (which a picture clips by what lies near each item), and
+// inverted.
+TEST_F(DrawnAsHost, AClippedArrayDrawsAsItsReferencesOneByOne) {
+    ObjectId square = block(L"SQUARE", {solid(0, 0, 100, 100, 5), new Line({0, 0, 0}, {100, 100, 0}),
+                                        new Line({0, 100, 0}, {100, 0, 0})});
+    struct Case {
+        const char* name;
+        int points;
+        bool inverted;
+    };
+    const Case cases[] = {{"pentagon", 5, false}, {"polygon of 400", 400, false}, {"star of 400", 400, true}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In the block's coordinates, and in the world for a reference at a point (scaled 0.9).
+        const std::vector<Point2d> ring = starRing({50, 50}, c.points, 45, c.inverted ? 25 : 45);
+        auto world = [&](Point2d at) {
+            std::vector<Point2d> out;
+            for (const Point2d& q : ring) out.push_back({at.x + 0.9 * q.x, at.y + 0.9 * q.y});
+            return out;
+        };
+        std::vector<ObjectId> placed;
+        auto* array = new MInsertBlock(Point3d(40, 30, 0), square, 3, 2, 130, 140);
+        array->setScaleFactors({0.9, 0.9, 0.9});
+        placed.push_back(add(array));
+        clip(placed.back(), world({40, 30}), c.inverted);
+        auto shared = plotPng(L"array" + std::to_wstring(++k) + L".png");
+        const int withArray = blueCount(*shared);
+        runAsCommand([&] { ObjectPtr<MInsertBlock>(placed.back(), OpenMode::forWrite)->erase(); });
+        placed.clear();
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const Point2d at(40 + col * 130, 30 + row * 140);
+                auto* one = new BlockReference(Point3d(at.x, at.y, 0), square);
+                one->setScaleFactors({0.9, 0.9, 0.9});
+                placed.push_back(add(one));
+                clip(placed.back(), world(at), c.inverted);
+            }
+        auto own = plotPng(L"array" + std::to_wstring(k) + L"own.png");
+        ASSERT_GT(withArray, 10000);
+        ASSERT_EQ(shared->width(), own->width());
+        int apart = 0;
+        for (int y = 0; y < own->height(); ++y)
+            for (int x = 0; x < own->width(); ++x) apart += shared->pixel(x, y) != own->pixel(x, y);
+        EXPECT_LE(apart, 10) << "of " << withArray;
+        EXPECT_EQ(blueCount(*own), withArray);
+        for (ObjectId id : placed) runAsCommand([&] { ObjectPtr<BlockReference>(id, OpenMode::forWrite)->erase(); });
+    }
+}
+
+// The rings of a clip are charged where they are made and at each reference that uses them: an
+// array whose references each draw one short line under a star of 200 points fills a small
+// limit, and the plot says so; with the plot's own limit it is drawn whole.
+TEST_F(DrawnAsHost, AClipsRingsAreChargedAtEachReference) {
+    ObjectId dot = block(L"DOT", new Line({0, 0, 0}, {2, 2, 0}));
+    ObjectId arrayId = add(new MInsertBlock(Point3d(40, 40, 0), dot, 12, 12, 45, 45));
+    clip(arrayId, starRing({41, 41}, 200, 20, 10), false);
+    const std::wstring said = L"the rest of the plot was left out";
+    plotPng(L"charged_whole.png");
+    EXPECT_EQ(commandLineText().find(said), std::wstring::npos) << os::toUtf8(commandLineText());
+    {
+        // 144 references: some 6,000 units for their lines, 28,800 for the rings they use.
+        ScopedGenerationLimit small(20000);
+        plotPng(L"charged_cut.png");
+    }
+    EXPECT_NE(commandLineText().find(said), std::wstring::npos) << os::toUtf8(commandLineText());
 }
 
 // The area of the blue fills a classic DWF stream holds ("P n x,y ..." after "C 0,0,255,255").

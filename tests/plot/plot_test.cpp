@@ -142,18 +142,10 @@ ObjectId addLinetype(Database* db, const std::wstring& name, const std::vector<d
     return id;
 }
 
-// A device of the golden set that writes a file: its configuration and paper file, and whether
-// the host asks to write the plot to a file.
-struct FileDevice {
-    const char* pc3;
-    const wchar_t* device;
-    const char* pmp;
-    const wchar_t* pmpName;
-    bool askWrite;
-};
-const FileDevice kPltDevice{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
-const FileDevice kEpsDevice{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
-const FileDevice kDwfDevice{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
+using plottest::FileDevice;
+using plottest::kDwfDevice;
+using plottest::kEpsDevice;
+using plottest::kPltDevice;
 
 // How a case of a table makes its drawing: entities of model space, and blocks.
 struct DrawingMaker {
@@ -1496,12 +1488,18 @@ TEST_F(PlotLook, ManyCirclesMakeASmallCleanPdf) {
         layerC->setLinetypeObjectId(dashed);
     });
     plot(modelToFile(L"C:\\Out\\dashed.pdf"));
-    // Dashed, the circles share one dash array of the format's own.
+    // Dashed, the circles share one dash array of the format's own; those of radius 2, shorter
+    // than a dash, are drawn plain.
     const std::string dashedPdf = slurp(L"C:\\Out\\dashed.pdf");
     EXPECT_LT(dashedPdf.size(), 325577u);
     auto strokes = pdfStrokes(linuxPath(L"C:\\Out\\dashed.pdf"));
     ASSERT_EQ(strokes.size(), 5000u);
-    for (const auto& st : strokes) ASSERT_EQ(st.dashes.size(), 2u);
+    int plain = 0;
+    for (const auto& st : strokes) {
+        plain += st.dashes.empty();
+        if (!st.dashes.empty()) ASSERT_EQ(st.dashes.size(), 2u);
+    }
+    EXPECT_EQ(plain, (5000 + 18) / 19);
     int status = -1;
     std::string check = runCommand("qpdf --check '" + linuxPath(L"C:\\Out\\circles.pdf") + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
@@ -2595,22 +2593,6 @@ TEST_F(Plot, AViewGeneratesWhatItShowsAndTellsEachCut) {
              EXPECT_EQ(strokesOf(all, 3).size(), 1u);
          },
          0, 0},
-        // Laying out four texts of 3,000 characters fills the limit: the reference after them
-        // is left out, and that is said.
-        {"long texts laid out, limited", 8000,
-         [](DrawingMaker& t) {
-             for (int i = 0; i < 4; ++i) {
-                 auto* m = new MText;
-                 m->setLocation(Point3d(0, 10.0 * i + 5, 0));
-                 m->setTextHeight(1);
-                 m->setContents(std::wstring(3000, L'A'));
-                 t.add(m);
-             }
-             auto* frame = new Line(Point3d(0, 0, 0), Point3d(60, 0, 0));
-             frame->setColorIndex(3);
-             t.add(new BlockReference(Point3d(0, -5, 0), t.block(L"TB", {frame})));
-         },
-         {-10, -10, 70, 40}, [](const auto& all) { EXPECT_EQ(strokesOf(all, 3).size(), 0u); }, 1, 0},
         // A pattern past the limit is drawn as its boundary, which is said apart from a cut.
         {"hatch drawn plainly", 4000,
          [](DrawingMaker& t) {
@@ -3608,6 +3590,169 @@ TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
             EXPECT_EQ(missing, 0) << reader << ", " << cases[c].what;
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// Even-odd parity of a point among rings: the edges the ray to its left crosses.
+bool oddAmongRings(const std::vector<std::vector<Point2d>>& rings, const Point2d& p) {
+    bool odd = false;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
+            if ((a.y <= p.y) != (b.y <= p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) < p.x) odd = !odd;
+        }
+    return odd;
+}
+
+std::vector<Point2d> starAround(Point2d c, int n, double r, double s) {
+    std::vector<Point2d> ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * (i + 0.13) / n, d = i % 2 ? s : r;
+        ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
+    }
+    return ring;
+}
+
+// What a clip's rings show near a box, made of the edges near it, is what the whole rings show
+// there, and what the rings cut to the box show: inside a concave star and in a square with the
+// star as its hole, for boxes within, across, around and beside them. A small box looks at the
+// edges near it alone.
+TEST(PlotWriters, AClipsRingsNearABoxShowWhatTheWholeRingsShow) {
+    const std::vector<Point2d> star = starAround({50, 50}, 400, 40, 15);
+    const std::vector<std::vector<std::vector<Point2d>>> shapes = {
+        {star}, {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, star}};
+    const plot::ClipBox boxes[] = {{45, 45, 55, 55},     {20, 40, 80, 60},  {-10, -10, 110, 110},
+                                   {200, 200, 210, 210}, {0, 49, 100, 49.5}, {80, 45, 120, 57},
+                                   {10, 10, 30, 30},     {50, 50, 95, 95}};
+    for (const auto& rings : shapes) {
+        SCOPED_TRACE(rings.size());
+        const plot::ClipShape shape(rings);
+        for (const plot::ClipBox& b : boxes) {
+            SCOPED_TRACE(::testing::Message() << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1);
+            std::uint64_t work = 0;
+            const auto near = shape.near(b, work);
+            std::vector<std::vector<Point2d>> cut;
+            for (const auto& ring : rings) cut.push_back(plot::clipRing(ring, b));
+            int apart = 0;
+            for (int i = 0; i < 37; ++i)
+                for (int j = 0; j < 29; ++j) {
+                    const Point2d p{b.x0 + (i + 0.37) / 37 * (b.x1 - b.x0), b.y0 + (j + 0.61) / 29 * (b.y1 - b.y0)};
+                    const bool whole = oddAmongRings(rings, p);
+                    apart += oddAmongRings(near, p) != whole || oddAmongRings(cut, p) != whole || shape.inside(p) != whole;
+                }
+            EXPECT_EQ(apart, 0);
+        }
+        std::uint64_t work = 0;
+        shape.near({88, 48, 90, 50}, work);
+        EXPECT_LT(work, shape.points() / 4);
+    }
+}
+
+// A DWF cuts each item to the rings of its region near it: the lines under a star keep the pieces
+// within it, under the star inverted those outside it, and the two together are the lines.
+TEST(PlotWriters, ADwfCutsItemsToARingAndToItsOutside) {
+    const std::vector<Point2d> star = starAround({100, 100}, 100, 80, 40);
+    double lengths[2] = {0, 0};
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        plot::Sheet sheet;
+        sheet.width = sheet.height = 200;
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(std::vector<std::vector<Point2d>>{star}, inverted);
+        for (int i = 0; i < 40; ++i) {
+            plot::SheetItem line;
+            line.paths = {{{3, 20.37 + i * 4.1}, {197, 20.37 + i * 4.1}}};
+            line.width = 0.25;
+            line.clip = {0, 0, 200, 200};
+            line.region = region;
+            sheet.items.push_back(line);
+        }
+        std::string dwf;
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
+        std::istringstream lines(dwf);
+        int wrong = 0, pieces = 0;
+        for (std::string text; std::getline(lines, text);) {
+            if (text.rfind("L ", 0) != 0) continue;
+            std::istringstream in(text.substr(2));
+            int n = 0;
+            double ax = 0, ay = 0, bx = 0, by = 0;
+            char comma = 0;
+            in >> n >> ax >> comma >> ay >> bx >> comma >> by;
+            ASSERT_EQ(n, 2) << text;
+            const double length = std::hypot(bx - ax, by - ay) / 100;
+            lengths[inverted] += length;
+            ++pieces;
+            if (length > 0.2) wrong += oddAmongRings({star}, {(ax + bx) / 200, (ay + by) / 200}) == inverted;
+        }
+        EXPECT_GT(pieces, 100);
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_GT(lengths[0], 1000.0);
+    EXPECT_NEAR(lengths[0] + lengths[1], 40 * 194.0, 2.0);
+}
+
+// A picture draws the items under a region of many points as a group painted through the
+// region once: it shows what a PDF, which clips by the region, shows (read back at a pixel a
+// unit), under a star and under the star inverted.
+TEST(PlotWriters, APictureOfItemsUnderALargeRegionShowsWhatAPdfShows) {
+    const std::vector<Point2d> star = starAround({100, 70}, 400, 60, 35);
+    plot::Sheet sheet;
+    sheet.width = 400;
+    sheet.height = 140;
+    for (bool inverted : {false, true}) {
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(std::make_shared<const plot::ClipShape>(std::vector<std::vector<Point2d>>{star}),
+                                    Vector2d(inverted ? 200 : 0, 0), inverted);
+        const double x0 = inverted ? 200 : 0;
+        for (int i = 0; i < 30; ++i) {
+            plot::SheetItem line;
+            line.paths = {{{x0 + 5, 5 + i * 4.3}, {x0 + 195, 135 - i * 2.1}}};
+            line.width = 1.5;
+            line.color = Rgb{0, 0, 230};
+            line.clip = {x0, 0, x0 + 200, 140};
+            line.region = region;
+            sheet.items.push_back(line);
+        }
+        plot::SheetItem fill;
+        fill.kind = plot::SheetItem::Kind::fill;
+        fill.color = Rgb{220, 0, 0};
+        fill.paths = {{{x0 + 70, 40}, {x0 + 130, 40}, {x0 + 130, 100}, {x0 + 70, 100}}};
+        fill.clip = {x0, 0, x0 + 200, 140};
+        fill.region = region;
+        sheet.items.push_back(fill);
+    }
+    char folder[] = "/tmp/lumeta_grouped_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = folder;
+    std::string png, pdf;
+    plot::Sheet picture = sheet;
+    picture.pixels = true;
+    ASSERT_EQ(plot::writeSheet(picture, DeviceKind::png, png), Status::ok);
+    ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::pdf, pdf), Status::ok);
+    std::ofstream(base + "/grouped.png", std::ios::binary) << png;
+    std::ofstream(base + "/clipped.pdf", std::ios::binary) << pdf;
+    int status = -1;
+    runCommand("pdftoppm -png -scale-to-x 400 -scale-to-y 140 -singlefile '" + base + "/clipped.pdf' '" + base +
+                   "/clipped' 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    plottest::Picture grouped(base + "/grouped.png"), clipped(base + "/clipped.png");
+    ASSERT_TRUE(grouped.ok() && clipped.ok());
+    ASSERT_EQ(grouped.width(), clipped.width());
+    ASSERT_EQ(grouped.height(), clipped.height());
+    int inked = 0, apart = 0;
+    for (int y = 0; y < grouped.height(); ++y)
+        for (int x = 0; x < grouped.width(); ++x) {
+            const unsigned a = grouped.pixel(x, y), b = clipped.pixel(x, y);
+            inked += (b & 0xFFFFFF) != 0xFFFFFF;
+            for (int shift : {0, 8, 16})
+                if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
+                    ++apart;
+                    break;
+                }
+        }
+    EXPECT_GT(inked, 400 * 140 / 10);
+    EXPECT_LT(apart, inked / 50) << "of " << inked;
     std::filesystem::remove_all(folder);
 }
 

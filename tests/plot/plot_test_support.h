@@ -212,6 +212,21 @@ protected:
     cad::Database* db_ = nullptr;
 };
 
+// A device of the golden set that writes a file: its configuration and paper file, and whether
+// the host asks to write the plot to a file.
+struct FileDevice {
+    const char* pc3;
+    const wchar_t* device;
+    const char* pmp;
+    const wchar_t* pmpName;
+    bool askWrite;
+};
+inline const FileDevice kPltDevice{"plt.pc3", L"K_PLT.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
+inline const FileDevice kEpsDevice{"eps.pc3", L"K_EPS.pc3", "eps.pmp", L"K_EPS.pmp", true};
+inline const FileDevice kDwfDevice{"dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp", false};
+inline const FileDevice kPdfDevice{"pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp", false};
+inline const FileDevice kPngDevice{"png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp", false};
+
 // How many times the command line shows a text.
 inline int timesSaid(const std::wstring& text) {
     int n = 0;

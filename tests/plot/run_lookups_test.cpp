@@ -47,7 +47,10 @@ TEST_F(RunLookups, FilesChangedBetweenSheetsAreSeenByTheNext) {
         ASSERT_TRUE(first->ok());
         EXPECT_EQ(first->count(plottest::isRed), 0);
         EXPECT_GT(first->count(plottest::isBlack), 100);
-        // The table, and the resolution of the device, changed before the next sheet.
+        // Looked up between the sheets, as a run does; then the table and the resolution of the
+        // device are changed before the next sheet.
+        PlotStyleTable t;
+        ASSERT_EQ(readPlotStyleTable(L"Mono.ctb", t), Status::ok);
         DeviceInfo d;
         ASSERT_EQ(findPlotDevice(L"K_PNG.pc3", d), Status::ok);
         std::string pc3;

@@ -466,30 +466,12 @@ Status findPlotDevice(const std::wstring& name, DeviceInfo& device) {
         device.defaultMedia = L"A4";
         return Status::ok;
     }
-    // A run asks for its device for each setting it checks and each sheet: the answer is kept
-    // for the sheet (lookupGeneration), and read again (parsed again only when its files' bytes
-    // changed) after.
-    static struct {
-        plot::LookupGeneration generation;
-        std::map<std::wstring, std::pair<Status, DeviceInfo>> byName;
-    } known;
-    if (!(known.generation == plot::lookupGeneration())) {
-        known.byName.clear();
-        known.generation = plot::lookupGeneration();
-    }
-    const std::wstring key = plot::lower(name);
-    auto it = known.byName.find(key);
-    if (it == known.byName.end()) {
-        std::pair<Status, DeviceInfo> found{Status::keyNotFound, DeviceInfo()};
-        for (const auto& [n, path] : plot::configurationFiles())
-            if (equalNoCase(n, name)) {
-                found.first = plot::readConfiguration(n, path, found.second);
-                break;
-            }
-        it = known.byName.emplace(key, std::move(found)).first;
-    }
-    if (it->second.first == Status::ok) device = it->second.second;
-    return it->second.first;
+    // The configuration and its paper file are read at each call, so that a file changed
+    // behind the host's back is seen at once; what was parsed is kept while their bytes stay
+    // (readConfiguration), and their folders are resolved once (os).
+    for (const auto& [n, path] : plot::configurationFiles())
+        if (equalNoCase(n, name)) return plot::readConfiguration(n, path, device);
+    return Status::keyNotFound;
 }
 
 // ---- plot-style tables ----

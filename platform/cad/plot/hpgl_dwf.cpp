@@ -22,17 +22,26 @@ struct FlatItem {
     std::vector<Path> paths;
 };
 
-// Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
-// region. The region's rings are first cut to the item's box (a little larger), which leaves
-// what they show within it as it is; coordinates go to Clipper in units of a millionth.
-void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
+// Cuts what an item draws (open strokes, or rings filled by its rule, all within the box) to each
+// layer of its region. Of a layer's rings only what shows around them (a little larger) is taken,
+// made of the edges near it (see ClipShape::near), so that an item's cut costs in proportion to
+// the edges near it; the work is taken from the room, and false when it does not fit.
+// Coordinates go to Clipper in units of a millionth.
+bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, ClipRoom& room) {
     constexpr double kUnits = 1e6;
-    const ClipBox near{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
-    auto toClipper = [&](const Path& path) {
+    ClipBox drawn{box.x1, box.y1, box.x0, box.y0};
+    for (const Path& path : f.paths)
+        for (const Point2d& q : path)
+            drawn = {std::min(drawn.x0, q.x), std::min(drawn.y0, q.y), std::max(drawn.x1, q.x), std::max(drawn.y1, q.y)};
+    const ClipBox near{std::max(drawn.x0, box.x0) - 1, std::max(drawn.y0, box.y0) - 1,
+                       std::min(drawn.x1, box.x1) + 1, std::min(drawn.y1, box.y1) + 1};
+    auto toClipper = [&](const Path& path, Vector2d shift) {
         ClipperLib::Path out;
         out.reserve(path.size());
-        for (const Point2d& q : path)
+        for (const Point2d& p : path) {
+            const Point2d q = p + shift;
             out.push_back({ClipperLib::cInt(std::llround(q.x * kUnits)), ClipperLib::cInt(std::llround(q.y * kUnits))});
+        }
         return out;
     };
     auto fromClipper = [&](const ClipperLib::Path& path) {
@@ -42,20 +51,21 @@ void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
         return out;
     };
     for (const ClipLayer& layer : region.layers) {
-        if (f.paths.empty()) return;
+        if (f.paths.empty()) return true;
         ClipperLib::Paths rings;
-        for (const Path& ring : layer.rings) {
-            Path cut = clipRing(ring, near);
-            if (cut.size() > 2) rings.push_back(toClipper(cut));
-        }
+        std::uint64_t work = 0;
+        const Vector2d s = layer.shift;
+        for (const Path& ring : layer.shape->near({near.x0 - s.x, near.y0 - s.y, near.x1 - s.x, near.y1 - s.y}, work))
+            if (ring.size() > 2) rings.push_back(toClipper(ring, s));
+        if (!room.take(work)) return false;
         if (rings.empty() && !layer.inverted) {
             f.paths.clear();
-            return;
+            return true;
         }
         if (rings.empty()) continue;
         ClipperLib::Clipper clipper;
         for (const Path& path : f.paths)
-            if (path.size() >= 2) clipper.AddPath(toClipper(path), ClipperLib::ptSubject, f.fill);
+            if (path.size() >= 2) clipper.AddPath(toClipper(path, {}), ClipperLib::ptSubject, f.fill);
         clipper.AddPaths(rings, ClipperLib::ptClip, true);
         const ClipperLib::ClipType how = layer.inverted ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
         const ClipperLib::PolyFillType subjectRule =
@@ -77,6 +87,7 @@ void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
         }
         f.paths = std::move(kept);
     }
+    return true;
 }
 
 // False when a text's outlines could not be had.
@@ -84,16 +95,26 @@ void cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box) {
 // at a time.
 template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
     OutlineRoom room(sheet);
+    ClipRoom clipRoom(sheet);
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;
         f.width = item.width;
         switch (item.kind) {
         case SheetItem::Kind::stroke:
-            // Dashed strokes become their dashes, each a segment of its own.
-            for (const auto& p : item.paths)
-                for (const auto& dash : dashPath(p, item.dashes, item.dashOffset))
-                    for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+            // Dashed strokes become their dashes, each a segment of its own (a dot one of no
+            // length), laid along the pieces of their paths near the clip.
+            if (item.dashes.empty()) {
+                for (const auto& p : item.paths)
+                    for (auto& piece : clipPolyline(p, item.clip)) f.paths.push_back(std::move(piece));
+            } else {
+                const double grow = item.width;
+                const ClipBox near{item.clip.x0 - grow, item.clip.y0 - grow, item.clip.x1 + grow, item.clip.y1 + grow};
+                for (const DashedStretch& s : dashesNear(item.paths, item.dashes, item.dashOffset, near, near))
+                    for (const auto& p : s.paths)
+                        for (const auto& dash : s.dashed ? dashPath(p, item.dashes, s.offset) : std::vector<Path>{p})
+                            for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+            }
             for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
                 for (auto& piece : clipPolyline({item.pairs[i], item.pairs[i + 1]}, item.clip))
                     f.paths.push_back(std::move(piece));
@@ -119,7 +140,7 @@ template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
             // Pictures are not carried by the text formats.
             break;
         }
-        if (item.region) cutToRegion(f, *item.region, item.clip);
+        if (item.region && !cutToRegion(f, *item.region, item.clip, clipRoom)) break;
         if (!f.paths.empty()) emit(std::move(f));
     }
     return true;
@@ -150,11 +171,13 @@ std::string widthText(double v) {
 
 } // namespace
 
-// HPGL/2: plotter units of 0.025 mm, one pen whose colour and width are set as needed.
+// HPGL/2: plotter units of 0.025 mm, one pen whose colour and width are set as needed, drawing
+// with round ends and joins as the other formats do (so that a dot, a segment of no length,
+// shows).
 Status writeHpgl(const Sheet& sheet, std::string& out) {
     const double u = 40.0;
     out = "IN;PS" + intText(sheet.width * u) + "," + intText(sheet.height * u) +
-          ";NP2;CR0,255,0,255,0,255;SP1;\n";
+          ";NP2;CR0,255,0,255,0,255;SP1;LA1,4,2,4;\n";
     Rgb color{0, 0, 0};
     double width = -1;
     bool first = true;

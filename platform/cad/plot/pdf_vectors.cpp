@@ -364,9 +364,11 @@ private:
                 // Inverted: the box around the rings makes what lies outside them the inside.
                 if (layer.inverted) box(8);
                 bool any = layer.inverted;
-                for (const auto& ring : layer.rings) {
+                for (const auto& ring : layer.shape->rings()) {
                     if (ring.size() < 3) continue;
-                    const std::vector<Spot> cutOut = cutRing(spots(ring), box_.grown(4));
+                    std::vector<Point2d> moved(ring.begin(), ring.end());
+                    for (Point2d& p : moved) p = p + layer.shift;
+                    const std::vector<Spot> cutOut = cutRing(spots(moved), box_.grown(4));
                     if (cutOut.size() < 3) continue;
                     path(cutOut);
                     out_ += "h\n";

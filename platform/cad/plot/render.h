@@ -23,16 +23,57 @@ struct ClipBox {
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// The rings of a clip (even-odd), made once and shared by every place they show at: the layers
+// of clip regions name them with a shift. Besides the rings, their box, and an index of their
+// edges (a grid, made when first asked for), by which what an item needs of them costs in
+// proportion to the edges near it.
+class ClipShape {
+public:
+    explicit ClipShape(std::vector<std::vector<Point2d>> rings);
+    ~ClipShape();
+    ClipShape(const ClipShape&) = delete;
+    ClipShape& operator=(const ClipShape&) = delete;
+
+    const std::vector<std::vector<Point2d>>& rings() const { return rings_; }
+    std::size_t points() const { return points_; }
+    // The box of the rings (empty when there are none).
+    const ClipBox& box() const { return box_; }
+    // True when the point lies within the rings by the even-odd rule.
+    bool inside(const Point2d& p) const;
+    // Closed rings that show within the box exactly what the shape shows there (even-odd), made
+    // of the edges near the box and of pieces of the box's sides; adds the units of work spent
+    // (edges looked at, points made, and the index when it is made) to work.
+    std::vector<std::vector<Point2d>> near(const ClipBox& box, std::uint64_t& work) const;
+
+private:
+    struct Index;
+    const Index& index(std::uint64_t& work) const;
+    std::vector<std::vector<Point2d>> rings_;
+    std::size_t points_ = 0;
+    ClipBox box_;
+    mutable std::unique_ptr<Index> index_;
+};
+
 // A clip of an item besides its box (a block's clip, a viewport's boundary): each layer shows
-// what lies within its rings (by the even-odd rule), or outside them where it is inverted; an
-// item shows where every layer shows it.
+// what lies within its shape's rings moved by its shift (by the even-odd rule), or outside them
+// where it is inverted; an item shows where every layer shows it.
 struct ClipLayer {
-    std::vector<std::vector<Point2d>> rings;
+    ClipLayer() = default;
+    // A layer of rings of its own.
+    ClipLayer(std::vector<std::vector<Point2d>> rings, bool inverted);
+    ClipLayer(std::shared_ptr<const ClipShape> shape, Vector2d shift, bool inverted)
+        : shape(std::move(shape)), shift(shift), inverted(inverted) {}
+    std::shared_ptr<const ClipShape> shape;
+    Vector2d shift;
     bool inverted = false;
 };
 struct ClipRegion {
     std::vector<ClipLayer> layers;
 };
+
+// A ring without the points within tolerance of the point kept before them (detail the device
+// cannot show); a ring that would keep fewer than three points keeps three of its own.
+std::vector<Point2d> thinRing(const std::vector<Point2d>& ring, double tolerance);
 
 // An elliptical arc on the paper: center + u cos t + v sin t for t from start over sweep.
 struct SheetArc {
@@ -98,6 +139,9 @@ struct Sheet {
     // texts too large for the font engine) may generate for them: what the plot's budget left.
     // Texts whose outlines do not fit are left out, and that is said.
     std::uint64_t outlineRoom = ~std::uint64_t(0);
+    // The work the outputs that cut items to the rings of their clips near each item (DWF and
+    // HPGL) may spend on it: as much as the plot's budget allows for geometry.
+    std::uint64_t clipRoom = ~std::uint64_t(0);
 };
 
 // The units of a plot's budget a sheet item costs besides its points: a unit holds at most
@@ -112,6 +156,27 @@ bool dashArray(const std::vector<double>& pattern, double unit, std::vector<doub
 // The drawn pieces of a path under a dash array (a dot is a piece of two equal points).
 std::vector<std::vector<Point2d>> dashPath(const std::vector<Point2d>& path,
                                            const std::vector<double>& dashes, double offset);
+
+// A stretch of a dashed stroke near a box: its paths, drawn from offset into the dash array, or
+// (dashed false) drawn whole, its dashes laid already. whole: the paths are the stroke's own,
+// uncut, and the exact curve they sample still stands for them.
+struct DashedStretch {
+    std::vector<std::vector<Point2d>> paths;
+    double offset = 0.0;
+    bool dashed = true;
+    bool whole = false;
+};
+
+// What a dash array draws of a stroke's paths near a box (the stroke's clip grown by what its
+// width and caps reach): a path that lies within keep (a box around it) stays whole; one that
+// reaches out of keep is cut to the box, each piece starting as far into the array as the whole
+// path has come there, so that the dashes in the box lie where the whole path has them and none
+// is laid far outside it. A piece shorter than an element of the array is laid out here (a dash
+// longer than the piece draws it as a plain stroke, an exact curve it samples still standing for
+// a whole path; a gap draws nothing), so that no length a writer is given exceeds the piece.
+std::vector<DashedStretch> dashesNear(const std::vector<std::vector<Point2d>>& paths,
+                                      const std::vector<double>& dashes, double offset, const ClipBox& box,
+                                      const ClipBox& keep);
 
 // The pieces of a polyline inside the box.
 std::vector<std::vector<Point2d>> clipPolyline(const std::vector<Point2d>& path, const ClipBox& b);

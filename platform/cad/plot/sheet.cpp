@@ -25,9 +25,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 namespace cad::plot {
 
@@ -207,7 +209,7 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
     DrawContext ctx(vp.database());
     ctx.honourLayerStates = false;
     ctx.draw(*boundary);
-    ClipLayer layer;
+    std::vector<std::vector<Point2d>> rings;
     for (const DrawPrimitive& p : ctx.primitives()) {
         if (p.kind != DrawPrimitive::Kind::polyline && p.kind != DrawPrimitive::Kind::polygon) continue;
         std::vector<Point2d> ring;
@@ -215,11 +217,11 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
             Point3d r = q.transformedBy(toPaper);
             ring.push_back({r.x, r.y});
         }
-        if (ring.size() >= 3) layer.rings.push_back(std::move(ring));
+        if (ring.size() >= 3) rings.push_back(std::move(ring));
     }
-    if (layer.rings.empty()) return nullptr;
+    if (rings.empty()) return nullptr;
     auto region = std::make_shared<ClipRegion>();
-    region->layers.push_back(std::move(layer));
+    region->layers.emplace_back(std::move(rings), false);
     return region;
 }
 
@@ -447,6 +449,62 @@ private:
                        std::make_move_iterator(within.end()));
     }
 
+    // A new item of a kind drawn as another is: its colour, clip and region.
+    static SheetItem drawnLike(const SheetItem& other, SheetItem::Kind kind) {
+        SheetItem item;
+        item.kind = kind;
+        item.color = other.color;
+        item.clip = other.clip;
+        item.region = other.region;
+        return item;
+    }
+
+    // A dashed stroke and the stretches of it among the extras, cut to what the sheet may show of
+    // them (their clip grown by their width and a pixel, for the caps) before their pattern is
+    // laid, where they reach far out of it: a line far longer than the view costs the dashes in
+    // the view, and what the writers are given stays near the paper. Each piece that starts
+    // within the pattern is a stroke of its own; the stroke keeps the first.
+    void cutDashesToView(SheetItem& item) {
+        auto pieces = [&](SheetItem& stroke) {
+            const double grow = stroke.width + pixelOnPaper();
+            const ClipBox& c = stroke.clip;
+            // A path that stays within the clip's size of it keeps its exact curve, whole.
+            const double reach = std::max(c.x1 - c.x0, c.y1 - c.y0);
+            std::vector<SheetItem> out;
+            for (DashedStretch& s : dashesNear(stroke.paths, stroke.dashes, stroke.dashOffset,
+                                               {c.x0 - grow, c.y0 - grow, c.x1 + grow, c.y1 + grow},
+                                               {c.x0 - reach, c.y0 - reach, c.x1 + reach, c.y1 + reach})) {
+                SheetItem piece = drawnLike(stroke, SheetItem::Kind::stroke);
+                piece.width = stroke.width;
+                piece.paths = std::move(s.paths);
+                if (s.whole) piece.arc = stroke.arc;
+                if (s.dashed) {
+                    piece.dashes = stroke.dashes;
+                    piece.dashOffset = s.offset;
+                }
+                out.push_back(std::move(piece));
+            }
+            return out;
+        };
+        std::vector<SheetItem> first = pieces(item);
+        std::vector<SheetItem> extras;
+        if (first.empty()) {
+            item.paths.clear();
+            item.arc.reset();
+        } else {
+            item = std::move(first.front());
+            std::move(first.begin() + 1, first.end(), std::back_inserter(extras));
+        }
+        for (SheetItem& extra : extras_) {
+            if (extra.kind != SheetItem::Kind::stroke || extra.dashes.empty()) {
+                extras.push_back(std::move(extra));
+                continue;
+            }
+            for (SheetItem& piece : pieces(extra)) extras.push_back(std::move(piece));
+        }
+        extras_ = std::move(extras);
+    }
+
     // A stretch of a dashed stroke, and how far into the pattern (paper units) it begins.
     struct DashRun {
         std::vector<Point2d> path;
@@ -512,7 +570,13 @@ private:
                 double height = e.scale * (style->textSize() > 0 ? style->textSize() : 1.0) * unit;
                 if (!(height > 0) || !std::isfinite(height)) continue;
                 double width = style->xScale() > 0 ? style->xScale() : 1.0;
-                // Walk the piece once, placing this element's text in every round.
+                // Walk the piece once, placing this element's text in every round that may reach
+                // the clip: the rounds of a line far beyond it are passed over at once.
+                const double em = capitalScale();
+                const double reach = unit * (std::fabs(e.xOffset) + std::fabs(e.yOffset)) +
+                                     height * em * (std::max(width, 1.0) * double(e.text.size() + 2) + 2.0);
+                const PlaneBox near{stroke.clip.x0 - reach, stroke.clip.y0 - reach, stroke.clip.x1 + reach,
+                                    stroke.clip.y1 + reach};
                 double along = 0.0, next = end - std::fmod(phase, period);
                 if (next < 0) next += period;
                 for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
@@ -520,17 +584,19 @@ private:
                     double step = a.distanceTo(b);
                     if (!(step > 0)) continue;
                     Vector2d t = (b - a) * (1.0 / step);
-                    while (next <= along + step + 1e-9) {
+                    double t0 = 0.0, t1 = 1.0;
+                    if (!cutLineToBox(a, b - a, near, t0, t1)) {
+                        along += step;
+                        continue;
+                    }
+                    if (next < along + t0 * step) next += std::floor((along + t0 * step - next) / period) * period;
+                    while (next <= along + t1 * step + 1e-9) {
                         Point2d at = a + t * (next - along);
                         double angle =
                             (e.flags & 1) ? worldAngle + e.rotation : std::atan2(t.y, t.x) + e.rotation;
                         Vector2d dir(std::cos(angle), std::sin(angle)), up(-dir.y, dir.x);
                         Vector2d lineUp(-t.y, t.x);
-                        SheetItem text;
-                        text.kind = SheetItem::Kind::text;
-                        text.clip = stroke.clip;
-                        text.region = stroke.region;
-                        text.color = stroke.color;
+                        SheetItem text = drawnLike(stroke, SheetItem::Kind::text);
                         text.text = e.text;
                         text.pos = at + t * (e.xOffset * unit) + lineUp * (e.yOffset * unit);
                         text.dir = dir * (height * width);
@@ -542,7 +608,6 @@ private:
                             next += period;
                             continue;
                         }
-                        const double em = capitalScale();
                         text.paths.push_back({text.pos, text.pos + text.dir * em, text.pos + text.up * em});
                         if (!outside(text.paths, text.clip)) {
                             text.paths.clear();
@@ -656,7 +721,8 @@ private:
 
     // What a primitive's clips (the clips of the blocks that draw it, the boundary of the
     // viewport) leave of the sheet: the region they make on the item, and its box narrowed to
-    // what the clips that are not inverted may show. False when nothing is left.
+    // what the clips that are not inverted may show. False when nothing is left, or when the
+    // plot's budget has no room for the clip: the item is then left out.
     bool applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item) {
         if (!p.clip && !viewClip_) return true;
         // The primitives of one reference's contents come one after another: the last clip is
@@ -665,30 +731,62 @@ private:
             auto region = std::make_shared<ClipRegion>();
             if (viewClip_) region->layers = viewClip_->layers;
             for (const DrawClip* c = p.clip.get(); c; c = c->outer.get()) {
-                ClipLayer layer;
-                layer.inverted = c->inverted;
-                std::vector<Point2d> ring;
-                ring.reserve(c->ring.size());
-                for (const Point3d& q : c->ring) ring.push_back(map(m, q));
-                layer.rings.push_back(std::move(ring));
-                region->layers.push_back(std::move(layer));
+                Vector2d shift;
+                std::shared_ptr<const ClipShape> shape = clipShape(*c, m, shift);
+                if (!shape) return false;
+                region->layers.emplace_back(std::move(shape), shift, c->inverted);
             }
             ClipBox box = item.clip;
+            std::uint64_t points = 0;
             for (const ClipLayer& layer : region->layers) {
+                points += layer.shape->points();
                 if (layer.inverted) continue;
-                ClipBox bounds{1e300, 1e300, -1e300, -1e300};
-                for (const auto& ring : layer.rings)
-                    for (const Point2d& q : ring)
-                        bounds = {std::min(bounds.x0, q.x), std::min(bounds.y0, q.y), std::max(bounds.x1, q.x),
-                                  std::max(bounds.y1, q.y)};
-                box = intersect(box, bounds);
+                const ClipBox& b = layer.shape->box();
+                box = intersect(box, {b.x0 + layer.shift.x, b.y0 + layer.shift.y, b.x1 + layer.shift.x,
+                                      b.y1 + layer.shift.y});
             }
+            // Each place a region is used at, the outputs draw its rings.
+            if (!chargePoints(points)) return false;
             lastClip_ = {true, p.clip, item.clip, std::move(region), box};
         }
         item.region = lastClip_.region;
         item.clip = lastClip_.box;
         return !item.clip.isEmpty();
     }
+
+    // The rings of a block's clip on the sheet, made once for each ring and placement on the
+    // paper but for a shift (the references of an array share it), with no detail finer than
+    // half a pixel of the device; its points are charged where it is made. shift: where this
+    // placement puts the shape. Null when the budget has no room for it.
+    std::shared_ptr<const ClipShape> clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift) {
+        const Matrix3d place = m * c.toWorld;
+        const ShapeKey key{c.ring.get(), place(0, 0), place(0, 1), place(0, 2), place(1, 0), place(1, 1), place(1, 2)};
+        const Vector2d at(place(0, 3), place(1, 3));
+        auto found = shapes_.find(key);
+        if (found != shapes_.end()) {
+            shift = at - found->second.at;
+            return found->second.shape;
+        }
+        if (!chargePoints(c.ring->size())) return nullptr;
+        std::vector<Point2d> ring;
+        ring.reserve(c.ring->size());
+        for (const Point3d& q : *c.ring) ring.push_back(map(place, q));
+        std::vector<std::vector<Point2d>> rings;
+        rings.push_back(thinRing(ring, pixelOnPaper() / 2));
+        auto shape = std::make_shared<const ClipShape>(std::move(rings));
+        shapes_[key] = {c.ring, at, shape};
+        shift = Vector2d(0, 0);
+        return shape;
+    }
+
+    // Charges points of clip rings; false when block contents may not add them for want of room.
+    bool chargePoints(std::uint64_t points) {
+        if (!geometry_) return true;
+        if (NestingLevel::insideContents()) return geometry_->take(points);
+        geometry_->charge(points);
+        return true;
+    }
+
     static bool sameBox(const ClipBox& a, const ClipBox& b) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     }
@@ -712,6 +810,7 @@ private:
                 item.arc = SheetArc{map(m, p.arc->center), mapVector(m, p.arc->u), mapVector(m, p.arc->v),
                                     p.arc->start, p.arc->sweep};
             if (p.patterned) applyLinetype(p, m, item);
+            if (!item.dashes.empty()) cutDashesToView(item);
             // A continuous curve is drawn exactly only where the clip box may show it (with its
             // width around it): a huge circle around a window costs its few samples.
             if (item.arc && item.dashes.empty()) {
@@ -834,8 +933,14 @@ private:
     // reaches that far: the entity is left out alone.
     bool fitForPaper(SheetItem& item, ObjectId entity) {
         constexpr double kFar = 1e7; // paper units: kilometres of paper
+        // Strokes and fills are cut from a tenth of a kilometre of paper on, and exact curves
+        // stay within it: the drawing library keeps coordinates in fixed point up to some 3 km of
+        // paper (8 million points), and a line through it comes out at a wrong angle.
+        constexpr double kStrokeReach = 1e5;
+        const bool drawing = item.kind == SheetItem::Kind::stroke || item.kind == SheetItem::Kind::fill;
+        const double reach = drawing ? kStrokeReach : kFar;
         auto finite = [](const Point2d& q) { return std::isfinite(q.x) && std::isfinite(q.y); };
-        auto nearby = [&](const Point2d& q) { return std::fabs(q.x) <= kFar && std::fabs(q.y) <= kFar; };
+        auto nearby = [&](const Point2d& q) { return std::fabs(q.x) <= reach && std::fabs(q.y) <= reach; };
         auto length = [](const Vector2d& v) { return std::hypot(v.x, v.y); };
         bool fit = true, far = false;
         auto look = [&](const Point2d& q) {
@@ -861,7 +966,7 @@ private:
             const double u = length(item.arc->u), v = length(item.arc->v);
             const double smallest = 1e-9; // paper units: far below a device's dot
             if (!finite(item.arc->center) || !nearby(item.arc->center) || !(std::min(u, v) >= smallest) ||
-                !(std::max(u, v) <= kFar))
+                !(std::max(u, v) <= reach))
                 item.arc.reset();
         }
         if (!fit) {
@@ -962,6 +1067,15 @@ private:
         std::shared_ptr<const ClipRegion> region;
         ClipBox box;
     } lastClip_;
+    // The shapes of block clips made so far: by the ring and the placement's turn, scale and
+    // tilt, with the ring held (so that its address names no other) and the placement's offset.
+    using ShapeKey = std::tuple<const void*, double, double, double, double, double, double>;
+    struct MadeShape {
+        std::shared_ptr<const std::vector<Point3d>> ring;
+        Vector2d at;
+        std::shared_ptr<const ClipShape> shape;
+    };
+    std::map<ShapeKey, MadeShape> shapes_;
     PictureBudget pixels_;          // the pixels its pictures are decoded with
     std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
     std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read
@@ -1007,6 +1121,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
     // What the budget leaves serves the outlines of the sheet's texts.
     auto outlineRoom = [&] {
         const GenerationBudget* geometry = NestingBudget::geometry(db);
+        sheet.clipRoom = geometry ? geometry->limit() : GenerationBudget::kLimit;
         return geometry ? geometry->left() : GenerationBudget::kLimit;
     };
     if (layout->isModelLayout()) {

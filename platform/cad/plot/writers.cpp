@@ -52,6 +52,9 @@ namespace {
 // How many times sheets were drawn (see sheetsDrawn).
 std::atomic<std::uint64_t> drawings{0};
 
+// The dash a dot of a dash array is drawn with, in device units.
+constexpr double kDotDash = 1e-3;
+
 // Adds an elliptical arc to the path as cairo's curves: the unit circle's arc under the
 // matrix of the arc's axes. False, with nothing added, for an arc seen edge-on or not finite,
 // and for one whose axes reach far beyond any paper (cairo would divide it by that size): its
@@ -97,40 +100,34 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
 // proportion on one path of many pieces that cross each other.
 class StrokeJoiner {
 public:
-    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join) {}
+    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join), groupRegions_(d.grid == 0.0) {}
     ~StrokeJoiner() { end(); }
     StrokeJoiner(const StrokeJoiner&) = delete;
     StrokeJoiner& operator=(const StrokeJoiner&) = delete;
 
     // Puts the clip of the next item in force (one save level of its own): its box, and each
-    // layer of its region.
+    // layer of its region. In a picture, the items under a region of many points are drawn
+    // within the box into a group of their own, and the group is painted through the region once
+    // when they end: the library would otherwise work through every edge of the region for each
+    // item.
     void clipTo(const SheetItem& item) {
         const ClipBox& c = item.clip;
         if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) return;
         flush();
-        if (clip_) cairo_restore(cr_);
+        leave();
         cairo_save(cr_);
         cairo_rectangle(cr_, d_.x(c.x0), d_.y(c.y1), (c.x1 - c.x0) * d_.s, (c.y1 - c.y0) * d_.s);
         cairo_clip(cr_);
-        if (item.region) {
-            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-            for (const ClipLayer& layer : item.region->layers) {
-                // Inverted: the box around the rings makes what lies outside them the inside.
-                if (layer.inverted)
-                    cairo_rectangle(cr_, d_.x(c.x0) - 1, d_.y(c.y1) - 1, (c.x1 - c.x0) * d_.s + 2,
-                                    (c.y1 - c.y0) * d_.s + 2);
-                for (const auto& ring : layer.rings) {
-                    if (ring.size() < 3) continue;
-                    cairo_move_to(cr_, d_.x(ring[0].x), d_.y(ring[0].y));
-                    for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr_, d_.x(ring[i].x), d_.y(ring[i].y));
-                    cairo_close_path(cr_);
-                }
-                cairo_clip(cr_);
-            }
-            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        }
         clip_ = &c;
         region_ = item.region.get();
+        std::size_t points = 0;
+        if (region_)
+            for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
+        grouped_ = groupRegions_ && points > kGroupedPoints;
+        if (grouped_)
+            cairo_push_group(cr_);
+        else if (region_)
+            clipToRegion();
     }
 
     void add(const SheetItem& item) {
@@ -153,9 +150,20 @@ public:
         setColor(cr_, item.color);
         cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
         if (!item.dashes.empty()) {
-            // The format's own dash array; each path begins the pattern anew.
+            // The format's own dash array; each path begins the pattern anew. A dot (a drawn
+            // element of no length) is given as a dash of a thousandth of a device unit taken
+            // from the gap after it: the library leaves out drawn elements of no length (in a
+            // file it folds them into the gaps beside them), and under round caps the short dash
+            // is the dot. The pattern keeps its length.
             std::vector<double> dashes;
             for (double v : item.dashes) dashes.push_back(v * d_.s);
+            for (std::size_t k = 0; k < dashes.size(); ++k) {
+                if (dashes[k] != 0) continue;
+                double& gap = dashes[(k + 1) % dashes.size()];
+                const double dot = std::min(kDotDash, gap / 2);
+                dashes[k] = dot;
+                gap -= dot;
+            }
             cairo_set_dash(cr_, dashes.data(), int(dashes.size()), item.dashOffset * d_.s);
         }
         cairo_stroke(cr_);
@@ -167,15 +175,53 @@ public:
     // Strokes what is joined and leaves the last clip.
     void end() {
         flush();
-        if (clip_) cairo_restore(cr_);
-        clip_ = nullptr;
+        leave();
     }
 
 private:
+    // A picture draws the items under a region of more points than this as a group.
+    static constexpr std::size_t kGroupedPoints = 256;
+
+    // The layers of the region in force, added to the clip.
+    void clipToRegion() {
+        const ClipBox& c = *clip_;
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const ClipLayer& layer : region_->layers) {
+            // Inverted: the box around the rings makes what lies outside them the inside.
+            if (layer.inverted)
+                cairo_rectangle(cr_, d_.x(c.x0) - 1, d_.y(c.y1) - 1, (c.x1 - c.x0) * d_.s + 2,
+                                (c.y1 - c.y0) * d_.s + 2);
+            const Vector2d s = layer.shift;
+            for (const auto& ring : layer.shape->rings()) {
+                if (ring.size() < 3) continue;
+                cairo_move_to(cr_, d_.x(ring[0].x + s.x), d_.y(ring[0].y + s.y));
+                for (std::size_t i = 1; i < ring.size(); ++i)
+                    cairo_line_to(cr_, d_.x(ring[i].x + s.x), d_.y(ring[i].y + s.y));
+                cairo_close_path(cr_);
+            }
+            cairo_clip(cr_);
+        }
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    }
+
+    // Leaves the clip in force, painting the group of its items through its region.
+    void leave() {
+        if (!clip_) return;
+        if (grouped_) {
+            cairo_pop_group_to_source(cr_);
+            clipToRegion();
+            cairo_paint(cr_);
+        }
+        cairo_restore(cr_);
+        clip_ = nullptr;
+        grouped_ = false;
+    }
 
     cairo_t* cr_;
     const ToDevice& d_;
     bool join_;
+    bool groupRegions_;                 // a picture: items under large regions drawn as groups
+    bool grouped_ = false;              // the items of the clip in force are drawn into a group
     const ClipBox* clip_ = nullptr;     // the clip in force, if any
     const ClipRegion* region_ = nullptr; // and its region
     const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far

@@ -98,6 +98,32 @@ private:
     bool cut_ = false;
 };
 
+// The room the cuts of a sheet's items by the rings of their clips take their work from (the
+// edges near each item, see ClipShape::near): the sheet's clipRoom. Past it the items after are
+// left out, and one line says so.
+class ClipRoom {
+public:
+    explicit ClipRoom(const Sheet& sheet) : left_(sheet.clipRoom), limit_(sheet.clipRoom) {}
+    ~ClipRoom() {
+        if (cut_)
+            reportLine(L"Cutting the plot's items to their clips passed " + std::to_wstring(limit_) +
+                       L" units of work; the items after them were left out.");
+    }
+    ClipRoom(const ClipRoom&) = delete;
+    ClipRoom& operator=(const ClipRoom&) = delete;
+    bool full() const { return cut_; }
+    // Takes the units; false (and full) when they do not fit.
+    bool take(std::uint64_t units) {
+        if (cut_ || units > left_) return !(cut_ = true);
+        left_ -= units;
+        return true;
+    }
+
+private:
+    std::uint64_t left_, limit_;
+    bool cut_ = false;
+};
+
 // ---- paper to device ----
 
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least

@@ -693,9 +693,10 @@ void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const
 
 void BlockReference::pushFilterClip(DrawContext& ctx) const {
     // The boundary in the block's coordinates, which the context's transform places.
-    auto* filter = peekAs<SpatialFilter>(spatialFilterId());
+    const ObjectId filterId = spatialFilterId();
+    auto* filter = peekAs<SpatialFilter>(filterId);
     if (filter && !filter->isErased() && filter->isEnabled() && filter->boundary.size() >= 2)
-        ctx.pushClip(filter->clipRing(), filter->isInverted());
+        ctx.pushClip(filterId, [filter] { return filter->clipRing(); }, filter->isInverted());
     else
         ctx.pushClip({}, false);
 }

@@ -56,13 +56,23 @@ void DrawContext::popModelTransform() {
 }
 
 void DrawContext::pushClip(const std::vector<Point3d>& ring, bool inverted) {
-    if (ring.size() < 3) {
+    pushClip({}, [&] { return ring; }, inverted);
+}
+
+void DrawContext::pushClip(ObjectId source, const std::function<std::vector<Point3d>()>& ring, bool inverted) {
+    std::shared_ptr<const std::vector<Point3d>> shared;
+    if (!source.isNull()) shared = clipRings_[source];
+    if (!shared) {
+        shared = std::make_shared<const std::vector<Point3d>>(ring());
+        if (!source.isNull()) clipRings_[source] = shared;
+    }
+    if (shared->size() < 3) {
         clips_.push_back(clips_.back());
         return;
     }
     auto c = std::make_shared<DrawClip>();
-    c->ring.reserve(ring.size());
-    for (const Point3d& q : ring) c->ring.push_back(toWorld(q));
+    c->ring = std::move(shared);
+    c->toWorld = xforms_.back();
     c->inverted = inverted;
     c->outer = clips_.back();
     clips_.push_back(std::move(c));

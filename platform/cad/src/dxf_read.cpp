@@ -22,7 +22,6 @@
 #include "os/file_system.h"
 
 #include <cmath>
-#include <cwchar>
 #include <functional>
 #include <map>
 #include <optional>
@@ -2316,11 +2315,21 @@ void Builder::readInvertedHoles() {
         ObjectId xid;
         if (!ext || ext->getAt(L"ACAD_INVERTEDCLIP_ROUNDTRIP", xid) != Status::ok) continue;
         auto* x = peekAs<Xrecord>(xid);
-        if (x && f->takeInvertedHole(x->chain().get())) continue;
-        wchar_t handle[24];
-        std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(f->handle()));
-        reportLine(L"The inverted clip of spatial filter " + std::wstring(handle) +
-                   L" gives no usable boundary in ACAD_INVERTEDCLIP_ROUNDTRIP; it clips by the filter's own.");
+        DbObject* open = nullptr;
+        bool taken = false;
+        if (x && openObject(open, id, OpenMode::forWrite) == Status::ok) {
+            taken = f->takeInvertedHole(x->chain().get());
+            open->close();
+        }
+        if (taken) continue;
+        // The reference clipped: the owner of the filter's dictionary's owner.
+        const DbObject* owner = f;
+        for (int up = 0; up < 3 && owner && !dynamic_cast<const BlockReference*>(owner); ++up)
+            owner = peekObject(owner->ownerId());
+        auto* ref = dynamic_cast<const BlockReference*>(owner);
+        auto* block = ref ? peekAs<BlockTableRecord>(ref->blockTableRecord()) : nullptr;
+        reportLine(L"The inverted clip of a reference of block \"" + (block ? block->getName() : std::wstring(L"?")) +
+                   L"\" gives no boundary in its ACAD_INVERTEDCLIP_ROUNDTRIP; the filter's own boundary clips it.");
     }
 }
 

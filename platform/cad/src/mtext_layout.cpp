@@ -4,8 +4,6 @@
 // the paragraphs wrapped into lines and set into the text's columns (layOut).
 #include "mtext_layout.h"
 
-#include "cad/block_reference.h"
-#include "cad/draw_context.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -824,9 +822,6 @@ std::shared_ptr<const MTextLayout> laidOut(const MText& m) {
     if (!made || !made->holdsFor(m)) {
         auto fresh = std::make_shared<MTextLayoutMade>(m);
         fresh->layout = layOut(m);
-        std::uint64_t characters = fresh->contents.size();
-        for (const auto& column : fresh->linked) characters += column.first.size();
-        if (GenerationBudget* budget = NestingBudget::geometry(m.database())) budget->charge(characters);
         made = std::move(fresh);
         std::lock_guard<std::mutex> lock(slotLock);
         m.layoutMade_ = made;

@@ -30,15 +30,18 @@ struct MTextLayout {
 };
 
 // Lines wrap at the reference width (at a column's width in columns): lines
-// break at blanks, or between two wide characters; a stack is not broken.
+// break at blanks, or beside a wide character, never inside a word whatever
+// format codes its letters cross; the blanks where a line breaks hang past its
+// end. A stack is not broken.
 // Lines then go into the columns; each line stands in its column by its
 // paragraph's alignment, or by the attachment.
 MTextLayout layOut(const MText& m);
 
 // The layout of a text, made once and kept with the text while what it is made of stays as it
 // was (its contents and those of its linked columns, its sizes and settings): a text in a
-// block is laid out once however many references show it. Making it is charged to the budget
-// of the operation in force, by the characters laid out.
+// block is laid out once however many references show it or test it against a view. What it
+// costs is charged where the text is measured (by its characters, per block and operation) and
+// where it is drawn (the characters of what it draws).
 std::shared_ptr<const MTextLayout> laidOut(const MText& m);
 
 } // namespace cad
