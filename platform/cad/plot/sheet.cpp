@@ -48,13 +48,12 @@ SheetBuilder::SheetBuilder(const PlotSettings& ps, double unitsPerMm, Sheet& she
 // Draws the entities of a space into the sheet (with a transform that comes before the
 // placement, for viewports) clipped at the box.
 void SheetBuilder::drawSpace(ObjectId spaceId, const Matrix3d& toPaper, const ClipBox& clip, double scale,
-               const Viewport* through, const std::set<ObjectId>& skip) {
+                             const Viewport* through, const std::set<ObjectId>& skip) {
     auto* space = peekAs<BlockTableRecord>(spaceId);
     if (!space || clip.isEmpty()) return;
     // Linetype lengths are drawing units of the space; seen through a viewport with
     // PSLTSCALE on, they are paper-space units, the same on the sheet at any viewport scale.
-    ltUnit_ =
-        through && psltscale_ && through->customScale() > 0 ? scale / through->customScale() : scale;
+    ltUnit_ = through && psltscale_ && through->customScale() > 0 ? scale / through->customScale() : scale;
     DrawContext ctx(db_);
     ctx.plotting = true;
     // The views of a sheet share the plot's budget of generated geometry.
@@ -284,7 +283,7 @@ double SheetBuilder::widthOf(const DrawTraits& t, int index) const {
 }
 
 bool SheetBuilder::outside(const std::vector<std::vector<Point2d>>& paths, const ClipBox& c,
-                    const std::vector<Point2d>& pairs) {
+                           const std::vector<Point2d>& pairs) {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     auto grow = [&](const Point2d& p) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
@@ -305,7 +304,8 @@ bool SheetBuilder::plainStroke(const SheetItem& i) {
 }
 
 bool SheetBuilder::joinPrevious(SheetItem& item) {
-    if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty()) return false;
+    if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty())
+        return false;
     SheetItem& prev = sheet_.items.back();
     if (!plainStroke(prev) || !(prev.color == item.color) || prev.width != item.width ||
         !sameBox(prev.clip, item.clip) || prev.region != item.region)
@@ -360,8 +360,9 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
         const SheetBuilder& builder;
         ~PictureNote() {
             if (builder.picturesSpent())
-                reportLine(L"The plot's pictures hold more pixels than one sheet may hold; the rest were drawn "
-                           L"with fewer pixels or as their frames.");
+                reportLine(
+                    L"The plot's pictures hold more pixels than one sheet may hold; the rest were drawn "
+                    L"with fewer pixels or as their frames.");
         }
     } pictureNote{builder};
     // What the budget leaves serves the outlines of the sheet's texts.

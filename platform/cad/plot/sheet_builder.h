@@ -112,9 +112,10 @@ private:
     void applyLinetype(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item);
     static SheetItem drawnLike(const SheetItem& other, SheetItem::Kind kind);
     void cutDashesToView(SheetItem& item);
-    std::vector<DashRun> dashRuns(const DrawPrimitive& p, const Matrix3d& m, const std::vector<Point2d>& path) const;
-    void placeLinetypeTexts(const LinetypeTableRecord& lt, double unit, const Matrix3d& m, const SheetItem& stroke,
-                            double phase);
+    std::vector<DashRun> dashRuns(const DrawPrimitive& p, const Matrix3d& m,
+                                  const std::vector<Point2d>& path) const;
+    void placeLinetypeTexts(const LinetypeTableRecord& lt, double unit, const Matrix3d& m,
+                            const SheetItem& stroke, double phase);
 
     // sheet_pictures.cpp
     PictureFile& pictureFile(const std::wstring& file);
@@ -153,7 +154,7 @@ private:
     std::set<ObjectId> unfit_;      // entities left out as too small or too large, said once
     std::size_t joinedTo_ = 0;      // the item count when strokes were last joined, and the points
     std::size_t joined_ = 0;
-    GenerationBudget* geometry_ = nullptr; // the plot's budget of generated geometry
+    GenerationBudget* geometry_ = nullptr;       // the plot's budget of generated geometry
     std::shared_ptr<const ClipRegion> viewClip_; // the boundary of the viewport drawn now
     struct LastClip {
         bool made = false;
@@ -171,7 +172,7 @@ private:
         std::shared_ptr<const ClipShape> shape;
     };
     std::map<ShapeKey, MadeShape> shapes_;
-    PictureBudget pixels_;          // the pixels its pictures are decoded with
+    PictureBudget pixels_;                                   // the pixels its pictures are decoded with
     std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
     std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read
     std::map<std::wstring, PictureFile*> pictureSpellings_;  // each spelling met, to its file

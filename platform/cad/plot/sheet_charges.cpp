@@ -17,13 +17,19 @@ bool SheetBuilder::charge(std::uint64_t units) {
 
 // Charges new items of the sheet (a joined stroke is none); false when block contents may
 // not add them for want of room.
-bool SheetBuilder::chargeItems(std::uint64_t count) { return charge(count * kSheetItemUnits); }
+bool SheetBuilder::chargeItems(std::uint64_t count) {
+    return charge(count * kSheetItemUnits);
+}
 
 // Charges points of clip rings; false when block contents may not add them for want of room.
-bool SheetBuilder::chargePoints(std::uint64_t points) { return charge(points); }
+bool SheetBuilder::chargePoints(std::uint64_t points) {
+    return charge(points);
+}
 
 // Takes the dashes of a dashed curve; false when the budget has no room for them (the curve is
 // then drawn continuous).
-bool SheetBuilder::chargeDashes(std::uint64_t dashes) { return !geometry_ || geometry_->takePieces(dashes, false); }
+bool SheetBuilder::chargeDashes(std::uint64_t dashes) {
+    return !geometry_ || geometry_->takePieces(dashes, false);
+}
 
 } // namespace cad::plot::sheet_builder

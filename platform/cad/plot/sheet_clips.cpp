@@ -77,9 +77,11 @@ bool SheetBuilder::applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetIt
 // paper but for a shift (the references of an array share it), with no detail finer than
 // half a pixel of the device; its points are charged where it is made. shift: where this
 // placement puts the shape. Null when the budget has no room for it.
-std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift) {
+std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, const Matrix3d& m,
+                                                         Vector2d& shift) {
     const Matrix3d place = m * c.toWorld;
-    const ShapeKey key{c.ring.get(), place(0, 0), place(0, 1), place(0, 2), place(1, 0), place(1, 1), place(1, 2)};
+    const ShapeKey key{c.ring.get(), place(0, 0), place(0, 1), place(0, 2),
+                       place(1, 0),  place(1, 1), place(1, 2)};
     const Vector2d at(place(0, 3), place(1, 3));
     auto found = shapes_.find(key);
     if (found != shapes_.end()) {

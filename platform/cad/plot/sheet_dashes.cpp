@@ -74,7 +74,8 @@ void SheetBuilder::applyLinetype(const DrawPrimitive& p, const Matrix3d& m, Shee
     }
     if (!lt->elements().empty()) {
         placeLinetypeTexts(*lt, unit, m, item, 0.0);
-        for (std::size_t k = 0; k < within.size(); ++k) placeLinetypeTexts(*lt, unit, m, within[k], phases[k]);
+        for (std::size_t k = 0; k < within.size(); ++k)
+            placeLinetypeTexts(*lt, unit, m, within[k], phases[k]);
     }
     // The runs go right after the item, before the texts of its pattern.
     extras_.insert(extras_.begin(), std::make_move_iterator(within.begin()),
@@ -143,7 +144,8 @@ void SheetBuilder::cutDashesToView(SheetItem& item) {
 // circle in the view fall short by about one), the next stretch beginning as far into the
 // pattern as the curve's true length there says. So the dashes in the view lie where a plot
 // of the whole curve has them.
-std::vector<SheetBuilder::DashRun> SheetBuilder::dashRuns(const DrawPrimitive& p, const Matrix3d& m, const std::vector<Point2d>& path) const {
+std::vector<SheetBuilder::DashRun> SheetBuilder::dashRuns(const DrawPrimitive& p, const Matrix3d& m,
+                                                          const std::vector<Point2d>& path) const {
     std::vector<DashRun> runs;
     const bool measured = p.along.size() == path.size();
     const double k = mapVector(m, Vector3d(1, 0, 0)).length(); // paper units a world unit
@@ -179,7 +181,7 @@ std::vector<SheetBuilder::DashRun> SheetBuilder::dashRuns(const DrawPrimitive& p
 // element in every round of the pattern. Shapes need their shape files and are left out.
 // phase: how far into the pattern (paper units) each path of the stroke begins.
 void SheetBuilder::placeLinetypeTexts(const LinetypeTableRecord& lt, double unit, const Matrix3d& m,
-                        const SheetItem& stroke, double phase) {
+                                      const SheetItem& stroke, double phase) {
     const std::vector<double>& pattern = lt.dashes();
     const std::vector<LinetypeElement>& elements = lt.elements();
     double period = 0.0;
@@ -215,7 +217,8 @@ void SheetBuilder::placeLinetypeTexts(const LinetypeTableRecord& lt, double unit
                     along += step;
                     continue;
                 }
-                if (next < along + t0 * step) next += std::floor((along + t0 * step - next) / period) * period;
+                if (next < along + t0 * step)
+                    next += std::floor((along + t0 * step - next) / period) * period;
                 while (next <= along + t1 * step + 1e-9) {
                     Point2d at = a + t * (next - along);
                     double angle =

@@ -29,8 +29,8 @@ SheetBuilder::PictureFile& SheetBuilder::pictureFile(const std::wstring& file) {
         if (read == os::Status::accessDenied)
             reportLine(quoted + L" is not a regular file" + framed);
         else if (read == os::Status::moreData)
-            reportLine(quoted + L" holds more than " + std::to_wstring(os::kMaxPictureFileBytes) +
-                       L" bytes" + framed);
+            reportLine(quoted + L" holds more than " + std::to_wstring(os::kMaxPictureFileBytes) + L" bytes" +
+                       framed);
         else
             reportLine(quoted + L" was not found" + framed);
         return f;
