@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,9 +126,13 @@ TEST_F(FileHelpers, DeletesHandlePathsBeyondTheClassicLimit) {
     const std::wstring deep = L"C:\\w\\" + std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') + L"\\" +
                               std::wstring(100, L'c');
     ASSERT_GT(deep.size(), 260u);
-    makeFolder(deep);
-    makeFile(deep + L"\\plot.log");
-    makeFile(deep + L"\\other.txt");
+    // The host's file system makes no such path, but another program can: the tree is made
+    // beside it.
+    const std::string folder = linuxPath(L"C:\\w") + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') +
+                               "/" + std::string(100, 'c');
+    fs::create_directories(folder);
+    for (const char* name : {"/plot.log", "/other.txt"}) std::ofstream(folder + name) << "x";
+    ASSERT_TRUE(os::exists(deep + L"\\plot.log"));
     File_DeleteNamedFiles(L"C:\\w", L"plot.log", false);
     EXPECT_FALSE(os::exists(deep + L"\\plot.log"));
     File_DeleteFolderFiles(deep);

@@ -89,9 +89,10 @@ TEST_F(ReadmeExamplesTest, ShellExamplesRunAsWritten) {
         // The build is there already; the sandbox and drawings are the test's.
         block = std::regex_replace(block, std::regex("^cmake --build [^\n]*\n", std::regex::multiline), "");
         block = std::regex_replace(block, std::regex("build/release"), build);
-        block = std::regex_replace(block, std::regex("/tmp/sandbox"), dir_ + "/sandbox");
-        block = std::regex_replace(block, std::regex("/tmp/drawings"), dir_ + "/drawings");
-        write("example.sh", "set -e\ncd " + dir_ + "/work\n" + block);
+        // The folder of the user's own that the examples make (and use from block to block, as
+        // in one shell) is the test's.
+        block = std::regex_replace(block, std::regex("work=\\$\\(mktemp -d\\)"), "work=" + dir_);
+        write("example.sh", "set -e\nwork=" + dir_ + "\ncd " + dir_ + "/work\n" + block);
         const std::string cmd = "bash " + dir_ + "/example.sh < /dev/null > " + dir_ + "/example_out.txt 2>&1";
         const int rc = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << block << read("example_out.txt");
