@@ -133,16 +133,7 @@ protected:
     // A linetype of the drawing.
     ObjectId linetype(const std::wstring& name, const std::vector<double>& dashes) {
         ObjectId id;
-        runAsCommand([&] {
-            LinetypeTable* table = nullptr;
-            ASSERT_EQ(db_->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
-            auto* rec = new LinetypeTableRecord;
-            rec->setName(name);
-            rec->setDashes(dashes);
-            EXPECT_EQ(table->add(id, rec), Status::ok);
-            rec->close();
-            table->close();
-        });
+        runAsCommand([&] { id = plottest::addLinetype(db_, name, dashes); });
         return id;
     }
     void dashedLine(Point3d a, Point3d b, ObjectId lt, int color, int weight = 50) {

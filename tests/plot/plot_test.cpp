@@ -127,20 +127,7 @@ void expectDashes(const std::vector<double>& got, const std::vector<double>& wan
         EXPECT_NEAR(got[i], want[i], 0.01 * std::max(want[i], 1.0)) << what << " element " << i;
 }
 
-// A linetype of the drawing (called inside a command, which has the drawing locked).
-ObjectId addLinetype(Database* db, const std::wstring& name, const std::vector<double>& dashes) {
-    LinetypeTable* table = nullptr;
-    ObjectId id;
-    EXPECT_EQ(db->getLinetypeTable(table, OpenMode::forWrite), Status::ok);
-    if (!table) return id;
-    auto* rec = new LinetypeTableRecord;
-    rec->setName(name);
-    rec->setDashes(dashes);
-    EXPECT_EQ(table->add(id, rec), Status::ok);
-    rec->close();
-    table->close();
-    return id;
-}
+using plottest::addLinetype;
 
 using plottest::FileDevice;
 using plottest::kDwfDevice;

@@ -43,6 +43,21 @@
 
 namespace plottest {
 
+// A linetype of the drawing (called inside a command, which has the drawing locked).
+inline cad::ObjectId addLinetype(cad::Database* db, const std::wstring& name, const std::vector<double>& dashes) {
+    cad::LinetypeTable* table = nullptr;
+    cad::ObjectId id;
+    EXPECT_EQ(db->getLinetypeTable(table, cad::OpenMode::forWrite), cad::Status::ok);
+    if (!table) return id;
+    auto* rec = new cad::LinetypeTableRecord;
+    rec->setName(name);
+    rec->setDashes(dashes);
+    EXPECT_EQ(table->add(id, rec), cad::Status::ok);
+    rec->close();
+    table->close();
+    return id;
+}
+
 // Where the plug-in's golden plotter files name their paper files.
 inline const std::wstring kGoldenPmpFolder = L"C:\\Plot\\绘图仪\\PMP Files";
 
