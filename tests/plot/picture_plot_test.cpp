@@ -199,8 +199,8 @@ TEST_F(PlotPictures, ManyCopiesOfAPictureAreChargedOnce) {
     for (const plot::SheetItem& item : sheet.items) {
         if (item.kind != plot::SheetItem::Kind::image) continue;
         ++images;
-        EXPECT_EQ(item.pixelWidth, shown) << images;
-        EXPECT_EQ(item.pixelHeight, shown) << images;
+        EXPECT_EQ(item.picture->pixelWidth, shown) << images;
+        EXPECT_EQ(item.picture->pixelHeight, shown) << images;
     }
     EXPECT_EQ(images, 11);
     EXPECT_EQ(timesSaid(L"The plot's pictures"), 0) << os::toUtf8(commandLineText());

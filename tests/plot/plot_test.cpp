@@ -11,6 +11,7 @@
 #include "cad/hatch.h"
 #include "cad/other_entities.h"
 #include "cad/text.h"
+#include "cad/text_metrics.h"
 #include "support/nested_drawings.h"
 #include "os/file_hold.h"
 #include "os/picture.h"
@@ -2951,8 +2952,7 @@ TEST(PlotWriters, BoldAndItalicTextsAreDrawnBoldAndSlanted) {
         sheet.width = 200, sheet.height = 100, sheet.dpi = 72, sheet.pixels = true;
         plot::SheetItem text;
         text.kind = plot::SheetItem::Kind::text;
-        text.text = L"I";
-        text.pos = Point2d(50, 20), text.dir = Vector2d(60, 0), text.up = Vector2d(0, 60);
+        text.text = plot::SheetText{L"I", Point2d(50, 20), Vector2d(60, 0), Vector2d(0, 60), {}};
         text.bold = bold, text.italic = italic;
         text.clip = {0, 0, 200, 100};
         sheet.items.push_back(text);
@@ -3017,10 +3017,8 @@ TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
     const plot::ClipBox page{0, 0, 420, 297};
     plot::SheetItem text;
     text.kind = plot::SheetItem::Kind::text;
-    text.text = L"HH";
-    text.pos = Point2d(-100000 * insideTheStemOfH(), -40000);
-    text.dir = Vector2d(100000, 0);
-    text.up = Vector2d(0, 100000);
+    text.text = plot::SheetText{
+        L"HH", Point2d(-100000 * insideTheStemOfH(), -40000), Vector2d(100000, 0), Vector2d(0, 100000), {}};
     text.clip = page;
     sheet.items.push_back(text);
     plot::SheetItem stroke;
@@ -3086,10 +3084,11 @@ TEST(PlotWriters, ALargeTextInksAWindowInsideItsGlyphInEveryReader) {
         const double height = em / (plot::capitalScale() * 72 / 25.4);
         plot::SheetItem text;
         text.kind = plot::SheetItem::Kind::text;
-        text.text = L"HH";
-        text.pos = Point2d(-height * insideTheStemOfH(), 5 - height / 2);
-        text.dir = Vector2d(height, 0);
-        text.up = Vector2d(0, height);
+        text.text = plot::SheetText{L"HH",
+                                    Point2d(-height * insideTheStemOfH(), 5 - height / 2),
+                                    Vector2d(height, 0),
+                                    Vector2d(0, height),
+                                    {}};
         text.clip = plot::ClipBox{0, 0, 10, 10};
         sheet.items.push_back(text);
         std::string bytes;
@@ -3126,10 +3125,7 @@ plot::Sheet manyPointsSheet(int count) {
     sheet.items.push_back(lines);
     plot::SheetItem text;
     text.kind = plot::SheetItem::Kind::text;
-    text.text = L"图纸 Sheet";
-    text.pos = Point2d(100, 560);
-    text.dir = Vector2d(10, 0);
-    text.up = Vector2d(0, 10);
+    text.text = plot::SheetText{L"图纸 Sheet", Point2d(100, 560), Vector2d(10, 0), Vector2d(0, 10), {}};
     text.clip = page;
     sheet.items.push_back(text);
     return sheet;
@@ -3245,13 +3241,18 @@ plot::SheetItem cellItem(int cell, plot::SheetItem::Kind kind, Rgb color, double
     return item;
 }
 
+// A text 7 mm high in a cell, with the box of its ink as the sheet measures it.
 plot::SheetItem textIn(int cell, const wchar_t* words, Point2d at) {
     plot::SheetItem item = cellItem(cell, plot::SheetItem::Kind::text, Rgb{0, 0, 0}, 0, {{at}});
-    item.text = words;
-    item.pos = item.paths[0][0];
+    const Point2d pos = item.paths[0][0];
+    const TextInk ink = textInk(words);
+    item.text = plot::SheetText{
+        words,
+        pos,
+        Vector2d(7, 0),
+        Vector2d(0, 7),
+        {pos.x + 7 * ink.left, pos.y + 7 * ink.bottom, pos.x + 7 * ink.right, pos.y + 7 * ink.top}};
     item.paths.clear();
-    item.dir = Vector2d(7, 0);
-    item.up = Vector2d(0, 7);
     return item;
 }
 
@@ -3392,6 +3393,13 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
                          stroke(12, green, 1.0, {{{2, 34}, {34, 2}}})}});
     features.push_back({"wide line beside its clip", {stroke(13, blue, 30, {{{2, -10}, {34, -10}}})}, {}});
     features.push_back({"odd dash array", {dashed(14, 0.8, {{{2, 24}, {34, 24}}}, {2.5, 1, 1}, 0.5)}, {}});
+    // Texts that nothing drawn after them covers are drawn last, in one run of glyphs; the text of
+    // the text cell, which a fill after it covers, stays under it.
+    features.push_back({"texts with lines beside them and one over them",
+                        {textIn(15, L"AB", Point2d(2, 4)), stroke(15, red, 1.0, {{{2, 30}, {34, 30}}}),
+                         textIn(15, L"CD", Point2d(2, 16)), stroke(15, blue, 1.0, {{{6, 14}, {6, 34}}}),
+                         textIn(15, L"EF", Point2d(20, 4))},
+                        {}});
     const int textCell = 12;
 
     char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
@@ -3763,10 +3771,7 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     auto text = [&](const wchar_t* words, Point2d at, double size = 8) {
         plot::SheetItem item;
         item.kind = plot::SheetItem::Kind::text;
-        item.text = words;
-        item.pos = at;
-        item.dir = Vector2d(size, 0);
-        item.up = Vector2d(0, size);
+        item.text = plot::SheetText{words, at, Vector2d(size, 0), Vector2d(0, size), {}};
         item.clip = page;
         return item;
     };

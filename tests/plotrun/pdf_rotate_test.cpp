@@ -201,10 +201,8 @@ TEST_F(PdfRotate, ALargeSheetsPdfIsTurned) {
     }
     cad::plot::SheetItem text;
     text.kind = cad::plot::SheetItem::Kind::text;
-    text.text = L"Sheet";
-    text.pos = cad::Point2d(20, 400);
-    text.dir = cad::Vector2d(8, 0);
-    text.up = cad::Vector2d(0, 8);
+    text.text =
+        cad::plot::SheetText{L"Sheet", cad::Point2d(20, 400), cad::Vector2d(8, 0), cad::Vector2d(0, 8), {}};
     text.clip = box;
     sheet.items = {lines, text, lines};
     std::string pdf;

@@ -172,8 +172,15 @@ public:
         return ok;
     }
 
-    // cairo's content goes on as it is.
-    void copy(const char* text, std::size_t size) { out_.append(text, size); }
+    // cairo's content goes on as it is, passed on as it is copied (a run of texts may be long).
+    bool copy(const char* text, std::size_t size) {
+        constexpr std::size_t kPiece = std::size_t(1) << 18;
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            out_.append(text + at, std::min(kPiece, size - at));
+            if (!spill()) return false;
+        }
+        return true;
+    }
 
     // cairo draws texts next, under the clip of the first: the clip in force, what is joined
     // stroked, and cairo's matrix and the colour cairo set last (that of the marks, markColor)
@@ -534,7 +541,8 @@ constexpr const char* kMarkColor = "1 0 1 rg";
 // strokes and fills of [marks[k], marks[k + 1]) up to its first text, after which cairo's texts
 // follow. False when the marks cairo wrote are not those drawn, or zlib fails.
 bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t to, const Sheet& sheet,
-                        const std::vector<std::size_t>& marks, double pointsPerUnit, std::string& packed) {
+                        const OwnPlan& plan, double pointsPerUnit, std::string& packed) {
+    const std::vector<std::size_t>& marks = plan.marks;
     const double width = sheet.width * pointsPerUnit, height = sheet.height * pointsPerUnit;
     VectorContent content(pointsPerUnit, sheet.height);
     ContentTokens tokens(cairo, from, to);
@@ -559,14 +567,14 @@ bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t 
         if (mark >= marks.size() || (mark == 0 ? !page : w != 1 || h != 1)) return false;
         // cairo's content up to the rectangle; the colour set for it stays in force.
         const std::size_t start = begins[(count - 6) % 6];
-        content.copy(cairo.data() + copied, start - copied);
+        if (!content.copy(cairo.data() + copied, start - copied)) return false;
         copied = e;
         if (mark == 0) content.open();
         if (paused) content.resume();
         paused = false;
         const std::size_t end = mark + 1 < marks.size() ? marks[mark + 1] : sheet.items.size();
         for (std::size_t i = marks[mark]; i < end && i < sheet.items.size(); ++i) {
-            const SheetItem& item = sheet.items[i];
+            const SheetItem& item = plan.at(sheet, i);
             if (item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image) {
                 content.pauseFor(item, kMarkColor);
                 paused = true;
@@ -584,19 +592,19 @@ bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t 
 
 } // namespace
 
-std::vector<std::size_t> ownMarks(const Sheet& sheet) {
-    std::vector<std::size_t> marks{0};
+OwnPlan ownPlan(const Sheet& sheet) {
+    OwnPlan plan{drawOrder(sheet), {0}};
     const SheetItem* text = nullptr; // the last text, while texts follow each other
     for (std::size_t i = 0; i < sheet.items.size(); ++i) {
-        const SheetItem& item = sheet.items[i];
+        const SheetItem& item = plan.at(sheet, i);
         const bool drawnByCairo = item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
         if (i > 0 && (drawnByCairo ? text && !(sameClip(text->clip, item.clip) && text->region == item.region)
                                    : text != nullptr))
-            marks.push_back(i);
+            plan.marks.push_back(i);
         text = drawnByCairo ? &item : nullptr;
     }
-    marks.push_back(sheet.items.size());
-    return marks;
+    plan.marks.push_back(sheet.items.size());
+    return plan;
 }
 
 void drawMark(cairo_t* cr, bool first, double width, double height) {
@@ -605,8 +613,7 @@ void drawMark(cairo_t* cr, bool first, double width, double height) {
     cairo_fill(cr);
 }
 
-bool interleaveOwnStreams(std::string& bytes, const Sheet& sheet, const std::vector<std::size_t>& marks,
-                          double pointsPerUnit) {
+bool interleaveOwnStreams(std::string& bytes, const Sheet& sheet, const OwnPlan& plan, double pointsPerUnit) {
     pdf::File file;
     std::string why;
     if (pdf::read(bytes, file, why) != pdf::Refusal::none) return false;
@@ -628,7 +635,8 @@ bool interleaveOwnStreams(std::string& bytes, const Sheet& sheet, const std::vec
         !pdf::valueOf(bytes, content->body, "/Length", b, e))
         return false;
     std::string packed;
-    if (!interleavedContent(bytes, content->data, content->data + content->size, sheet, marks, pointsPerUnit, packed))
+    if (!interleavedContent(bytes, content->data, content->data + content->size, sheet, plan, pointsPerUnit,
+                            packed))
         return false;
 
     // The file anew: its objects as they were but the content and its length, and the

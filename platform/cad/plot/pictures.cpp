@@ -285,8 +285,8 @@ cairo_surface_t* adjustedCopy(cairo_surface_t* base, const Adjustment& a, const 
 }
 
 Adjustment adjustmentOf(const SheetItem& item) {
-    return {std::clamp(item.brightness, 0, 100), std::clamp(item.contrast, 0, 100),
-            std::clamp(item.fade, 0, 100)};
+    return {std::clamp(item.picture->brightness, 0, 100), std::clamp(item.picture->contrast, 0, 100),
+            std::clamp(item.picture->fade, 0, 100)};
 }
 // The pixels a side is shown with on this drawing, within what the sheet granted.
 int shown(double length, int granted, const ToDevice& d) {
@@ -299,9 +299,9 @@ int shown(double length, int granted, const ToDevice& d) {
 Pictures::Pictures(const Sheet& sheet, const ToDevice& d) : keepsJpeg_(d.keepsJpeg), paper_(d.paper) {
     for (const SheetItem& item : sheet.items) {
         if (item.kind != SheetItem::Kind::image) continue;
-        File& f = files_[item.file];
-        f.width = std::max(f.width, shown(item.u.length(), item.pixelWidth, d));
-        f.height = std::max(f.height, shown(item.v.length(), item.pixelHeight, d));
+        File& f = files_[item.picture->file];
+        f.width = std::max(f.width, shown(item.picture->u.length(), item.picture->pixelWidth, d));
+        f.height = std::max(f.height, shown(item.picture->v.length(), item.picture->pixelHeight, d));
         // Adjusted copies are made from the pixels of the whole picture.
         if (!adjustmentOf(item).plain()) f.adjusted = true;
     }
@@ -316,17 +316,17 @@ Pictures::~Pictures() {
 }
 
 cairo_surface_t* Pictures::get(const SheetItem& item) {
-    auto it = files_.find(item.file);
+    auto it = files_.find(item.picture->file);
     if (it == files_.end()) return nullptr;
     File& f = it->second;
     if (!f.tried) {
         f.tried = true;
         // A picture adjusted anywhere is decoded whole once: its pixels serve every image, the
         // adjusted copies are made of them.
-        LoadedPicture loaded = readPicture(item.file, f.width, f.height, keepsJpeg_, f.adjusted);
+        LoadedPicture loaded = readPicture(item.picture->file, f.width, f.height, keepsJpeg_, f.adjusted);
         f.surface = loaded.surface;
         f.jpeg = loaded.jpeg;
-        const std::wstring quoted = L"The picture \"" + item.file + L"\"";
+        const std::wstring quoted = L"The picture \"" + item.picture->file + L"\"";
         if (!f.surface)
             reportLine(quoted + L" cannot be decoded; its frame is plotted in its place.");
         else if (loaded.cutShort)

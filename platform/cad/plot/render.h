@@ -10,8 +10,10 @@
 #include "cad/status.h"
 
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,49 +84,188 @@ struct SheetArc {
     double start = 0.0, sweep = 0.0;
 };
 
+// A value an item may hold, kept apart from it: absent, it costs the item a pointer (most items
+// of a large sheet hold none). Copied with its holder.
+template <class T> class Held {
+public:
+    Held() = default;
+    Held(const T& v) : p_(std::make_unique<T>(v)) {}
+    Held(T&& v) : p_(std::make_unique<T>(std::move(v))) {}
+    Held(const Held& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Held(Held&&) noexcept = default;
+    Held& operator=(const Held& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Held& operator=(Held&&) noexcept = default;
+    Held& operator=(const T& v) { return *this = Held(v); }
+    Held& operator=(T&& v) { return *this = Held(std::move(v)); }
+    explicit operator bool() const { return p_ != nullptr; }
+    T& emplace() { return *(p_ = std::make_unique<T>()); }
+    void reset() { p_.reset(); }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// What a text item draws: the baseline starts at pos; dir runs along it (the height times the
+// width factor) and up from it to the top of the capitals (the height; the slant of oblique text
+// is in up); the face is drawn at capitalScale(). ink: the box on the paper of its glyphs' ink
+// and advance (empty: not known).
+struct SheetText {
+    std::wstring string;
+    Point2d pos;
+    Vector2d dir, up;
+    ClipBox ink;
+};
+
+// What a picture item draws: the picture's lower-left corner and the vectors of its width and
+// height, and the most pixels it is decoded with across and up (what the sheet's resolution
+// shows of it, within the plot's budget); the ring of its clip boundary (empty: the whole picture
+// is shown), showing what lies outside it when inverted; the brightness, contrast and fade it is
+// shown with (0 to 100; 50, 50, 0 show the picture as it is).
+struct SheetPicture {
+    std::wstring file;
+    Point2d origin;
+    Vector2d u, v;
+    int pixelWidth = 0, pixelHeight = 0;
+    std::vector<Point2d> imageClip;
+    bool imageClipInverted = false;
+    int brightness = 50, contrast = 50, fade = 0;
+};
+
+// An item of a sheet. A sheet may hold millions: what only some kinds draw is held apart.
 struct SheetItem {
-    enum class Kind { stroke, fill, text, image };
+    enum class Kind : std::uint8_t { stroke, fill, text, image };
     Kind kind = Kind::stroke;
+    // text: drawn from the face's bold or italic style (the face made bold or slanted by the
+    // font engine where it has no such style)
+    bool bold = false, italic = false;
+    Rgb color;
+    double width = 0.0; // stroke width in paper units
     // stroke: open or closed polylines; fill: rings filled by the even-odd rule
     std::vector<std::vector<Point2d>> paths;
     // stroke: separate straight pieces as consecutive pairs of points (a hatch's pattern: one
     // item for all its lines)
     std::vector<Point2d> pairs;
-    Rgb color;
-    double width = 0.0; // stroke width in paper units
-    // stroke: the exact curve that paths (one polyline) sample; the outputs that can draw
-    // curves draw it in place of the polyline
-    std::optional<SheetArc> arc;
     // stroke: the linetype as a dash array in paper units, alternately drawn and left out,
     // beginning with a drawn length (0: a dot); every path starts dashOffset into it. Empty:
     // continuous.
     std::vector<double> dashes;
     double dashOffset = 0.0;
-    // text: the baseline starts at pos; dir runs along it (the height times the width
-    // factor) and up from it to the top of the capitals (the height; the slant of oblique
-    // text is in up); the face is drawn at capitalScale()
-    std::wstring text;
-    Point2d pos;
-    Vector2d dir, up;
-    // text: drawn from the face's bold or italic style (the face made bold or slanted by the
-    // font engine where it has no such style)
-    bool bold = false, italic = false;
-    // image: the picture's lower-left corner and the vectors of its width and height, and the
-    // most pixels it is decoded with across and up (what the sheet's resolution shows of it,
-    // within the plot's budget)
-    std::wstring file;
-    Point2d origin;
-    Vector2d u, v;
-    int pixelWidth = 0, pixelHeight = 0;
-    // image: the ring of its clip boundary (empty: the whole picture is shown), showing what lies
-    // outside it when inverted; the brightness, contrast and fade it is shown with (0 to 100;
-    // 50, 50, 0 show the picture as it is)
-    std::vector<Point2d> imageClip;
-    bool imageClipInverted = false;
-    int brightness = 50, contrast = 50, fade = 0;
+    // stroke: the exact curve that paths (one polyline) sample; the outputs that can draw
+    // curves draw it in place of the polyline
+    Held<SheetArc> arc;
+    Held<SheetText> text;       // text
+    Held<SheetPicture> picture; // image
     ClipBox clip;
     // Shown only within this region too (null: the box alone); items drawn alike share one.
     std::shared_ptr<const ClipRegion> region;
+};
+
+// The items of a sheet, in their order: held in blocks of a fixed size, so that a sheet of
+// millions grows without copying or moving what it holds, and without room left unused
+// beyond its last block.
+class SheetItems {
+public:
+    SheetItems() = default;
+    ~SheetItems() { clear(); }
+    SheetItems(SheetItems&& o) noexcept : blocks_(std::move(o.blocks_)), size_(o.size_) { o.size_ = 0; }
+    SheetItems& operator=(SheetItems&& o) noexcept {
+        if (this != &o) {
+            clear();
+            blocks_ = std::move(o.blocks_);
+            size_ = o.size_;
+            o.size_ = 0;
+        }
+        return *this;
+    }
+    SheetItems(const SheetItems& o) {
+        for (const SheetItem& i : o) push_back(i);
+    }
+    SheetItems& operator=(const SheetItems& o) {
+        if (this != &o) {
+            clear();
+            for (const SheetItem& i : o) push_back(i);
+        }
+        return *this;
+    }
+    SheetItems(std::initializer_list<SheetItem> items) {
+        for (const SheetItem& i : items) push_back(i);
+    }
+    SheetItems& operator=(std::initializer_list<SheetItem> items) {
+        clear();
+        for (const SheetItem& i : items) push_back(i);
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        for (std::size_t i = 0; i < size_; ++i) (*this)[i].~SheetItem();
+        for (SheetItem* block : blocks_) std::allocator<SheetItem>().deallocate(block, kBlock);
+        blocks_.clear();
+        size_ = 0;
+    }
+    SheetItem& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const SheetItem& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    SheetItem& front() { return (*this)[0]; }
+    const SheetItem& front() const { return (*this)[0]; }
+    SheetItem& back() { return (*this)[size_ - 1]; }
+    const SheetItem& back() const { return (*this)[size_ - 1]; }
+    void push_back(SheetItem&& item) {
+        new (slot()) SheetItem(std::move(item));
+        ++size_;
+    }
+    void push_back(const SheetItem& item) {
+        new (slot()) SheetItem(item);
+        ++size_;
+    }
+
+    template <class Items, class Item> class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SheetItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Item*;
+        using reference = Item&;
+        Iterator(Items* items, std::size_t at) : items_(items), at_(at) {}
+        Item& operator*() const { return (*items_)[at_]; }
+        Item* operator->() const { return &(*items_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+    private:
+        Items* items_;
+        std::size_t at_;
+    };
+    using iterator = Iterator<SheetItems, SheetItem>;
+    using const_iterator = Iterator<const SheetItems, const SheetItem>;
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    // Where the next item is made (not yet counted).
+    SheetItem* slot() {
+        if (size_ == blocks_.size() * kBlock) {
+            blocks_.reserve(blocks_.size() + 1);
+            blocks_.push_back(std::allocator<SheetItem>().allocate(kBlock));
+        }
+        return &blocks_[size_ / kBlock][size_ % kBlock];
+    }
+    std::vector<SheetItem*> blocks_; // each of kBlock items, the first size_ of them made
+    std::size_t size_ = 0;
 };
 
 struct Sheet {
@@ -133,8 +274,7 @@ struct Sheet {
     double dpi = 600.0;
     Rgb background{255, 255, 255};
     bool transparentBackground = false;
-    // A deque: a sheet of a million items grows without copying what it holds.
-    std::deque<SheetItem> items;
+    SheetItems items;
     // The points the outputs that draw texts as the outlines of their glyphs (HPGL, DWF, and
     // texts too large for the font engine) may generate for them: what the plot's budget left.
     // Texts whose outlines do not fit are left out, and that is said.
@@ -145,8 +285,13 @@ struct Sheet {
 };
 
 // The units of a plot's budget a sheet item costs besides its points: a unit holds at most
-// 32 bytes of a sheet, so that what a sheet holds follows what the budget counts.
+// 32 bytes of a sheet, so that what a sheet holds follows what the budget counts. What an item
+// holds apart costs its own units besides.
 constexpr std::uint64_t kSheetItemUnits = (sizeof(SheetItem) + 31) / 32;
+inline std::uint64_t itemUnits(const SheetItem& item) {
+    return kSheetItemUnits + (item.arc ? (sizeof(SheetArc) + 31) / 32 : 0) +
+           (item.text ? (sizeof(SheetText) + 31) / 32 : 0) + (item.picture ? (sizeof(SheetPicture) + 31) / 32 : 0);
+}
 
 // A linetype's pattern (positive dashes, negative gaps, 0 dots) times unit as a dash array
 // of a stroke, and the offset at which a path starts in it. False when the pattern draws

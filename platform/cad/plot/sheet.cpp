@@ -48,7 +48,8 @@ SheetBuilder::SheetBuilder(const PlotSettings& ps, double unitsPerMm, Sheet& she
 // Draws the entities of a space into the sheet (with a transform that comes before the
 // placement, for viewports) clipped at the box.
 void SheetBuilder::drawSpace(ObjectId spaceId, const Matrix3d& toPaper, const ClipBox& clip, double scale,
-                             const Viewport* through, const std::set<ObjectId>& skip) {
+                             const Viewport* through, const std::set<ObjectId>& skip,
+                             const Extents3d& measured) {
     auto* space = peekAs<BlockTableRecord>(spaceId);
     if (!space || clip.isEmpty()) return;
     // Linetype lengths are drawing units of the space; seen through a viewport with
@@ -92,10 +93,13 @@ void SheetBuilder::drawSpace(ObjectId spaceId, const Matrix3d& toPaper, const Cl
             return true;
         };
     // A space of an open document has its spatial index: only what it finds near the
-    // box is looked at, so a sheet costs the same whatever else the drawing holds.
+    // box is looked at, so a sheet costs the same whatever else the drawing holds. A view
+    // that holds all the space's entities (a plot of its extents) looks at each without it.
     std::vector<ObjectId> near;
     const std::vector<ObjectId>* ids = &space->drawOrderIds();
-    if (Document* doc = seen.isEmpty() ? nullptr : docManager().documentOf(db_)) {
+    const bool all = !measured.isEmpty() && !seen.isEmpty() && seen.contains(measured.minPoint()) &&
+                     seen.contains(measured.maxPoint());
+    if (Document* doc = seen.isEmpty() || all ? nullptr : docManager().documentOf(db_)) {
         near = live::spaceIndex(doc, spaceId)
                    .touching({seen.minPoint().x, seen.minPoint().y}, {seen.maxPoint().x, seen.maxPoint().y});
         ids = &near;
@@ -130,7 +134,9 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
     case DrawPrimitive::Kind::polyline: {
         item.kind = SheetItem::Kind::stroke;
         std::vector<Point2d> path;
+        path.reserve(p.points.size());
         for (const auto& q : p.points) path.push_back(map(m, q));
+        item.paths.reserve(1);
         item.paths.push_back(std::move(path));
         item.width = widthOf(p.traits, index);
         if (p.arc)
@@ -155,16 +161,19 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
         item.pairs.reserve(p.points.size());
         for (const auto& q : p.points) item.pairs.push_back(map(m, q));
         item.width = widthOf(p.traits, index);
-        if (!fitForPaper(item, p.entity) || outside({}, clip, item.pairs) || !chargeItems(1)) return;
+        if (!fitForPaper(item, p.entity) || outside({}, clip, item.pairs) || !chargeItems({&item})) return;
         sheet_.items.push_back(std::move(item));
         return;
     }
     case DrawPrimitive::Kind::polygon: {
         std::vector<Point2d> ring;
+        ring.reserve(p.points.size() + 1);
         for (const auto& q : p.points) ring.push_back(map(m, q));
+        item.paths.reserve(1 + p.holes.size());
         item.paths.push_back(std::move(ring));
         for (const auto& hole : p.holes) {
             std::vector<Point2d> h;
+            h.reserve(hole.size() + 1);
             for (const auto& q : hole) h.push_back(map(m, q));
             item.paths.push_back(std::move(h));
         }
@@ -181,43 +190,50 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
     case DrawPrimitive::Kind::text: {
         if (p.text.empty() || p.height <= 0) return;
         item.kind = SheetItem::Kind::text;
-        item.text = p.text;
+        SheetText& t = item.text.emplace();
+        t.string = p.text;
         item.bold = p.traits.bold;
         item.italic = p.traits.italic;
-        item.pos = map(m, p.position);
-        item.dir = mapVector(m, p.direction);
+        t.pos = map(m, p.position);
+        t.dir = mapVector(m, p.direction);
         Vector3d up = p.up;
         if (p.oblique != 0.0 && p.direction.length() > 0)
             up = up + p.direction.normal() * (p.up.length() * std::tan(p.oblique));
-        item.up = mapVector(m, up);
-        if (std::fabs(item.dir.crossProduct(item.up)) < 1e-12) return;
+        t.up = mapVector(m, up);
+        if (std::fabs(t.dir.crossProduct(t.up)) < 1e-12) return;
         // The text's box: the ink of its glyphs and its advance (up is slanted already).
         const TextInk ink = textInk(p.text, item.bold, item.italic);
-        auto at = [&](double x, double y) { return item.pos + item.dir * x + item.up * y; };
+        auto at = [&](double x, double y) { return t.pos + t.dir * x + t.up * y; };
         item.paths.push_back({at(ink.left, ink.bottom), at(ink.right, ink.bottom), at(ink.right, ink.top),
                               at(ink.left, ink.top)});
+        t.ink = {1e300, 1e300, -1e300, -1e300};
+        for (const Point2d& q : item.paths.back())
+            t.ink = {std::min(t.ink.x0, q.x), std::min(t.ink.y0, q.y), std::max(t.ink.x1, q.x),
+                     std::max(t.ink.y1, q.y)};
+        if (!std::isfinite(t.ink.x0 + t.ink.y0 + t.ink.x1 + t.ink.y1)) t.ink = {};
         break;
     }
     case DrawPrimitive::Kind::image: {
         if (p.points.size() < 4) return;
         item.kind = SheetItem::Kind::image;
-        item.file = p.imageFile;
-        item.origin = map(m, p.points[0]);
+        SheetPicture& pic = item.picture.emplace();
+        pic.file = p.imageFile;
+        pic.origin = map(m, p.points[0]);
         Point2d a = map(m, p.points[1]), b = map(m, p.points[3]);
-        item.u = a - item.origin;
-        item.v = b - item.origin;
+        pic.u = a - pic.origin;
+        pic.v = b - pic.origin;
         std::vector<Point2d> frame;
         for (const auto& q : p.points) frame.push_back(map(m, q));
         item.paths.push_back(frame);
         const ImageLook& look = p.imageLook;
-        item.brightness = look.brightness;
-        item.contrast = look.contrast;
-        item.fade = look.fade;
+        pic.brightness = look.brightness;
+        pic.contrast = look.contrast;
+        pic.fade = look.fade;
         if (!look.clip.empty()) {
-            for (const auto& q : look.clip) item.imageClip.push_back(map(m, q));
-            item.imageClipInverted = look.clipInverted;
+            for (const auto& q : look.clip) pic.imageClip.push_back(map(m, q));
+            pic.imageClipInverted = look.clipInverted;
             // A clipped image's frame is its clip boundary.
-            frame = item.imageClip;
+            frame = pic.imageClip;
             if (frame.size() > 1 && frame.front().isEqualTo(frame.back())) frame.pop_back();
         }
         bool drawn = outside(item.paths, clip) || grantPixels(item);
@@ -230,7 +246,7 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
             border.width = widthOf(p.traits, index);
             frame.push_back(frame.front());
             border.paths.push_back(std::move(frame));
-            if (!outside(item.paths, clip) && chargeItems(2)) {
+            if (!outside(item.paths, clip) && chargeItems({drawn ? &item : nullptr, &border})) {
                 if (drawn) sheet_.items.push_back(std::move(item));
                 sheet_.items.push_back(std::move(border));
             }
@@ -243,9 +259,11 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
     const bool shown = !item.paths.empty() && fitForPaper(item, p.entity) && !outside(item.paths, item.clip);
     if (!shown && extras_.empty()) return;
     // A text's box served only the test above.
-    if (item.kind == SheetItem::Kind::text) item.paths.clear();
+    if (item.kind == SheetItem::Kind::text) std::vector<std::vector<Point2d>>().swap(item.paths);
     if (shown && extras_.empty() && joinPrevious(item)) return;
-    if (!chargeItems((shown ? 1 : 0) + extras_.size())) return;
+    std::uint64_t units = shown ? itemUnits(item) : 0;
+    for (const SheetItem& extra : extras_) units += itemUnits(extra);
+    if (!charge(units)) return;
     if (shown) sheet_.items.push_back(std::move(item));
     for (SheetItem& extra : extras_)
         if (extra.kind == SheetItem::Kind::text || !outside(extra.paths, extra.clip))
@@ -372,7 +390,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
         return geometry ? geometry->left() : GenerationBudget::kLimit;
     };
     if (layout->isModelLayout()) {
-        builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {});
+        builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, {}, at.measured);
         sheet.outlineRoom = outlineRoom();
         return Status::ok;
     }
@@ -404,7 +422,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
         }
     };
     if (plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();
-    builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, overall);
+    builder.drawSpace(spaceId, at.toPaper, at.clip, at.scale, nullptr, overall, at.measured);
     if (!plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();
     sheet.outlineRoom = outlineRoom();
     return Status::ok;

@@ -31,6 +31,7 @@ struct Placement {
     ClipBox clip;            // the plotted area on the paper, within the printable area
     double scale = 1.0;      // paper units per drawing unit
     double unitsPerMm = 1.0; // paper units per millimetre of the sheet (lineweights)
+    Extents3d measured;      // the extents of the plotted space's entities, when the plot measured them
 };
 
 inline ClipBox intersect(const ClipBox& a, const ClipBox& b) {
@@ -60,9 +61,10 @@ public:
     SheetBuilder(const PlotSettings& ps, double unitsPerMm, Sheet& sheet, Database* db);
 
     // Draws the entities of a space into the sheet (with a transform that comes before the
-    // placement, for viewports) clipped at the box.
+    // placement, for viewports) clipped at the box. measured: the extents of the space's
+    // entities where they are known (empty: not known).
     void drawSpace(ObjectId spaceId, const Matrix3d& toPaper, const ClipBox& clip, double scale,
-                   const Viewport* through, const std::set<ObjectId>& skip);
+                   const Viewport* through, const std::set<ObjectId>& skip, const Extents3d& measured = {});
 
     // True when a picture was drawn with fewer pixels, or as its frame, for want of pixels.
     bool picturesSpent() const { return pixels_.spent(); }
@@ -122,7 +124,7 @@ private:
     bool grantPixels(SheetItem& item);
 
     // sheet_charges.cpp: the plot's budget of generated geometry.
-    bool chargeItems(std::uint64_t count);
+    bool chargeItems(std::initializer_list<const SheetItem*> items);
     bool chargePoints(std::uint64_t points);
     bool chargeDashes(std::uint64_t dashes);
     bool charge(std::uint64_t units);

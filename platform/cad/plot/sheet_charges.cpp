@@ -17,8 +17,11 @@ bool SheetBuilder::charge(std::uint64_t units) {
 
 // Charges new items of the sheet (a joined stroke is none); false when block contents may
 // not add them for want of room.
-bool SheetBuilder::chargeItems(std::uint64_t count) {
-    return charge(count * kSheetItemUnits);
+bool SheetBuilder::chargeItems(std::initializer_list<const SheetItem*> items) {
+    std::uint64_t units = 0;
+    for (const SheetItem* item : items)
+        if (item) units += itemUnits(*item);
+    return charge(units);
 }
 
 // Charges points of clip rings; false when block contents may not add them for want of room.

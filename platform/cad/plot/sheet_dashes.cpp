@@ -226,18 +226,20 @@ void SheetBuilder::placeLinetypeTexts(const LinetypeTableRecord& lt, double unit
                     Vector2d dir(std::cos(angle), std::sin(angle)), up(-dir.y, dir.x);
                     Vector2d lineUp(-t.y, t.x);
                     SheetItem text = drawnLike(stroke, SheetItem::Kind::text);
-                    text.text = e.text;
-                    text.pos = at + t * (e.xOffset * unit) + lineUp * (e.yOffset * unit);
-                    text.dir = dir * (height * width);
-                    text.up = up * height;
+                    SheetText& placed = text.text.emplace();
+                    placed.string = e.text;
+                    placed.pos = at + t * (e.xOffset * unit) + lineUp * (e.yOffset * unit);
+                    placed.dir = dir * (height * width);
+                    placed.up = up * height;
                     double oblique = style->obliquingAngle();
-                    if (oblique != 0.0) text.up = text.up + dir * (height * std::tan(oblique));
-                    if (!std::isfinite(text.pos.x) || !std::isfinite(text.pos.y) ||
-                        !std::isfinite(text.up.x) || !std::isfinite(text.up.y) || !std::isfinite(angle)) {
+                    if (oblique != 0.0) placed.up = placed.up + dir * (height * std::tan(oblique));
+                    if (!std::isfinite(placed.pos.x) || !std::isfinite(placed.pos.y) ||
+                        !std::isfinite(placed.up.x) || !std::isfinite(placed.up.y) || !std::isfinite(angle)) {
                         next += period;
                         continue;
                     }
-                    text.paths.push_back({text.pos, text.pos + text.dir * em, text.pos + text.up * em});
+                    text.paths.push_back(
+                        {placed.pos, placed.pos + placed.dir * em, placed.pos + placed.up * em});
                     if (!outside(text.paths, text.clip)) {
                         text.paths.clear();
                         extras_.push_back(std::move(text));

@@ -71,13 +71,13 @@ SheetBuilder::PictureFile& SheetBuilder::pictureFile(const std::wstring& file) {
 // the picture is drawn as its frame alone: not found, refused by its header, or too few
 // pixels left.
 bool SheetBuilder::grantPixels(SheetItem& item) {
-    PictureFile& f = pictureFile(item.file);
+    PictureFile& f = pictureFile(item.picture->file);
     if (!f.usable) return false;
     double ppu = picturePixelsPerUnit(sheet_);
     auto side = [](double want, int have) {
         return std::clamp(int(std::ceil(std::min(want, 1e9))), 1, have);
     };
-    int w = side(item.u.length() * ppu, f.width), h = side(item.v.length() * ppu, f.height);
+    int w = side(item.picture->u.length() * ppu, f.width), h = side(item.picture->v.length() * ppu, f.height);
     for (int halving = 0; halving <= 4; ++halving) {
         int askW = std::max(f.askWidth, w), askH = std::max(f.askHeight, h), dw = 0, dh = 0;
         os::reducedSize(f.width, f.height, askW, askH, dw, dh);
@@ -86,9 +86,9 @@ bool SheetBuilder::grantPixels(SheetItem& item) {
             if (halving > 0) pixels_.refuse();
             f.askWidth = askW, f.askHeight = askH;
             f.charged = std::max(f.charged, area);
-            item.file = f.path;
-            item.pixelWidth = w;
-            item.pixelHeight = h;
+            item.picture->file = f.path;
+            item.picture->pixelWidth = w;
+            item.picture->pixelHeight = h;
             return true;
         }
         w = std::max(1, w / 2), h = std::max(1, h / 2);

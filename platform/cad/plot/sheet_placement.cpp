@@ -109,6 +109,7 @@ Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& medi
     default: {
         Extents3d ext;
         if (entityExtents(db, layout.getBlockTableRecordId(), ext)) {
+            out.measured = ext;
             Matrix3d toDcs = Matrix3d::translation(-target);
             ext.transformBy(toDcs);
         }
@@ -191,12 +192,12 @@ bool SheetBuilder::fitForPaper(SheetItem& item, ObjectId entity) {
     for (const Point2d& q : item.pairs) look(q);
     switch (item.kind) {
     case SheetItem::Kind::text:
-        look(item.pos);
-        fit = fit && !far && length(item.dir) <= kFar && length(item.up) <= kFar;
+        look(item.text->pos);
+        fit = fit && !far && length(item.text->dir) <= kFar && length(item.text->up) <= kFar;
         break;
     case SheetItem::Kind::image:
-        look(item.origin);
-        fit = fit && !far && length(item.u) <= kFar && length(item.v) <= kFar;
+        look(item.picture->origin);
+        fit = fit && !far && length(item.picture->u) <= kFar && length(item.picture->v) <= kFar;
         break;
     default:
         break;

@@ -38,9 +38,11 @@ void flattenCurve(Path& ring, Point2d p0, Point2d p1, Point2d p2, Point2d p3, do
 std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box) {
     constexpr double kOutlineEm = 1000.0;
     std::vector<Path> rings;
-    for (double v : {item.pos.x, item.pos.y, item.dir.x, item.dir.y, item.up.x, item.up.y})
+    if (!item.text) return rings;
+    const SheetText& t = *item.text;
+    for (double v : {t.pos.x, t.pos.y, t.dir.x, t.dir.y, t.up.x, t.up.y})
         if (!std::isfinite(v)) return rings;
-    std::vector<PlacedText> runs = placeGlyphs(item.text, styleOf(item));
+    std::vector<PlacedText> runs = placeGlyphs(t.string, styleOf(item));
     if (runs.empty()) return rings;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
@@ -49,8 +51,7 @@ std::optional<std::vector<Path>> textOutline(const SheetItem& item, double toler
     double along = 0.0; // the glyph's offset along the baseline, in text heights
     auto paper = [&](const cairo_path_data_t& q) {
         double u = along + q.point.x / kOutlineEm, v = -q.point.y / kOutlineEm;
-        return Point2d(item.pos.x + item.dir.x * u + item.up.x * v,
-                       item.pos.y + item.dir.y * u + item.up.y * v);
+        return Point2d(t.pos.x + t.dir.x * u + t.up.x * v, t.pos.y + t.dir.y * u + t.up.y * v);
     };
     const ClipBox near{box.x0 - tolerance, box.y0 - tolerance, box.x1 + tolerance, box.y1 + tolerance};
     Path cur;

@@ -239,14 +239,27 @@ constexpr double kMaxGlyphEm = 1024.0;
 // one (a text far larger than the paper, shown through a small window) as the outlines of its
 // glyphs cut to its clip; a text of no extent or of numbers that are not finite draws nothing.
 // False when its glyphs could not be had.
-bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom& room) {
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, d.s * item.dir.x, -d.s * item.dir.y, -d.s * item.up.x, d.s * item.up.y,
-                      d.x(item.pos.x), d.y(item.pos.y));
-    cairo_matrix_t inverse = m;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return true;
+// A text's space on the device (the matrix cairo draws it with, and its inverse); false when the
+// text has no extent.
+bool textSpace(const SheetText& t, const ToDevice& d, cairo_matrix_t& m, cairo_matrix_t& inverse) {
+    cairo_matrix_init(&m, d.s * t.dir.x, -d.s * t.dir.y, -d.s * t.up.x, d.s * t.up.y, d.x(t.pos.x),
+                      d.y(t.pos.y));
+    inverse = m;
+    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+}
+
+// True when a text drawn with the matrix is drawn in its face (see kMaxGlyphEm).
+bool drawnAsGlyphs(const cairo_matrix_t& m) {
     const double em = capitalScale() * std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
-    if (!(em <= kMaxGlyphEm)) {
+    return em <= kMaxGlyphEm;
+}
+
+bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom& room) {
+    if (!item.text) return true;
+    const SheetText& t = *item.text;
+    cairo_matrix_t m, inverse;
+    if (!textSpace(t, d, m, inverse)) return true;
+    if (!drawnAsGlyphs(m)) {
         // Flattened within a quarter of a device unit.
         if (room.full()) return true;
         std::optional<std::vector<Path>> rings = textOutline(item, 0.25 / d.s, item.clip);
@@ -261,7 +274,7 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom
         return true;
     }
     cairo_set_matrix(cr, &m);
-    for (const PlacedText& placed : placeGlyphs(item.text, styleOf(item))) {
+    for (const PlacedText& placed : placeGlyphs(t.string, styleOf(item))) {
         setTextFontAtCapitalHeight(cr, placed.face, styleOf(item));
         cairo_show_text_glyphs(cr, placed.utf8.data(), int(placed.utf8.size()), placed.glyphs.data(),
                                int(placed.glyphs.size()), placed.clusters.data(), int(placed.clusters.size()),
@@ -270,10 +283,80 @@ bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom
     return true;
 }
 
+// Texts drawn one after the other in one face, style, colour, size and direction, given to cairo
+// as one run of glyphs (each glyph moved by where its text lies from the first): cairo records
+// and replays each drawing operation at a cost of its own, and a large sheet may hold hundreds
+// of thousands of texts. What is drawn, and in what order, stays the same.
+class TextRuns {
+public:
+    explicit TextRuns(cairo_t* cr) : cr_(cr) {}
+
+    // Takes a text into the run, or false (the run drawn first) when it is not drawn as glyphs.
+    bool take(const SheetItem& item, const ToDevice& d) {
+        if (!item.text) return true;
+        const SheetText& t = *item.text;
+        cairo_matrix_t m, inverse;
+        if (!textSpace(t, d, m, inverse)) return true;
+        if (!drawnAsGlyphs(m)) {
+            flush();
+            return false;
+        }
+        const int style = styleOf(item);
+        for (const PlacedText& placed : placeGlyphs(t.string, style)) {
+            if (!glyphs_.empty() && !(placed.face == face_ && style == style_ && item.color == color_ &&
+                                      m.xx == m_.xx && m.yx == m_.yx && m.xy == m_.xy && m.yy == m_.yy &&
+                                      glyphs_.size() + placed.glyphs.size() <= kRunGlyphs))
+                flush();
+            if (glyphs_.empty()) {
+                m_ = m, inverse_ = inverse, face_ = placed.face, style_ = style, color_ = item.color;
+                inverse_.x0 = inverse_.y0 = 0;
+            }
+            // Where this text's origin lies in the first one's text space.
+            double dx = m.x0 - m_.x0, dy = m.y0 - m_.y0;
+            cairo_matrix_transform_distance(&inverse_, &dx, &dy);
+            for (cairo_glyph_t g : placed.glyphs) {
+                g.x += dx, g.y += dy;
+                glyphs_.push_back(g);
+            }
+            clusters_.insert(clusters_.end(), placed.clusters.begin(), placed.clusters.end());
+            utf8_ += placed.utf8;
+        }
+        return true;
+    }
+
+    // Draws the run taken so far.
+    void flush() {
+        if (glyphs_.empty()) return;
+        cairo_save(cr_);
+        setColor(cr_, color_);
+        cairo_set_matrix(cr_, &m_);
+        setTextFontAtCapitalHeight(cr_, face_, style_);
+        cairo_show_text_glyphs(cr_, utf8_.data(), int(utf8_.size()), glyphs_.data(), int(glyphs_.size()),
+                               clusters_.data(), int(clusters_.size()), cairo_text_cluster_flags_t(0));
+        cairo_restore(cr_);
+        glyphs_.clear();
+        clusters_.clear();
+        utf8_.clear();
+    }
+
+private:
+    // The most glyphs of a run: what cairo is given at once stays small.
+    static constexpr std::size_t kRunGlyphs = 4096;
+    cairo_t* cr_;
+    cairo_matrix_t m_{}, inverse_{};
+    int face_ = 0, style_ = 0;
+    Rgb color_;
+    std::vector<cairo_glyph_t> glyphs_;
+    std::vector<cairo_text_cluster_t> clusters_;
+    std::string utf8_;
+};
+
 // Draws the items of a sheet in their order; false when a text could not be drawn (cairo's own
-// errors are in its status). With marks, only its texts and pictures, without their clips, and
-// a mark at each of marks (see ownMarks): the writer's own content draws the rest.
-bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const std::vector<std::size_t>* marks = nullptr) {
+// errors are in its status). With a plan, only its texts and pictures in the plan's order,
+// without their clips, and a mark at each of its marks (see ownPlan): the writer's own content
+// draws the rest.
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan* plan = nullptr) {
+    const std::vector<std::size_t>* marks = plan ? &plan->marks : nullptr;
     ++drawings;
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -282,11 +365,13 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const std::ve
     OutlineRoom room(sheet);
     bool whole = true;
     std::size_t mark = 0;
+    TextRuns texts(cr);
     for (std::size_t i = 0; i <= sheet.items.size(); ++i) {
+        if (marks && mark < marks->size() && (*marks)[mark] == i) texts.flush();
         for (; marks && mark < marks->size() && (*marks)[mark] == i; ++mark)
             drawMark(cr, mark == 0, sheet.width * d.s, sheet.height * d.s);
         if (i == sheet.items.size()) break;
-        const SheetItem& item = sheet.items[i];
+        const SheetItem& item = plan ? plan->at(sheet, i) : sheet.items[i];
         if (marks) {
             if (item.kind == SheetItem::Kind::stroke || item.kind == SheetItem::Kind::fill) continue;
         } else {
@@ -297,6 +382,9 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const std::ve
             continue;
         }
         strokes.flush();
+        // A large sheet's texts go to cairo in runs.
+        if (plan && item.kind == SheetItem::Kind::text && texts.take(item, d)) continue;
+        texts.flush();
         cairo_save(cr);
         setColor(cr, item.color);
         switch (item.kind) {
@@ -321,7 +409,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const std::ve
             if (pw <= 0 || ph <= 0) break;
             // The clip boundary: what lies within the ring, or (inverted) what lies within the
             // picture's outline and outside the ring.
-            if (item.imageClip.size() >= 3) {
+            if (item.picture->imageClip.size() >= 3) {
                 cairo_new_path(cr);
                 auto ring = [&](const std::vector<Point2d>& points) {
                     cairo_move_to(cr, d.x(points[0].x), d.y(points[0].y));
@@ -329,17 +417,17 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const std::ve
                         cairo_line_to(cr, d.x(points[i].x), d.y(points[i].y));
                     cairo_close_path(cr);
                 };
-                if (item.imageClipInverted)
-                    ring({item.origin, item.origin + item.u, item.origin + item.u + item.v,
-                          item.origin + item.v});
-                ring(item.imageClip);
+                const SheetPicture& p = *item.picture;
+                if (p.imageClipInverted)
+                    ring({p.origin, p.origin + p.u, p.origin + p.u + p.v, p.origin + p.v});
+                ring(p.imageClip);
                 cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_clip(cr);
             }
+            const SheetPicture& p = *item.picture;
             cairo_matrix_t m;
-            cairo_matrix_init(&m, d.s * item.u.x / pw, -d.s * item.u.y / pw, -d.s * item.v.x / ph,
-                              d.s * item.v.y / ph, d.x(item.origin.x + item.v.x),
-                              d.y(item.origin.y + item.v.y));
+            cairo_matrix_init(&m, d.s * p.u.x / pw, -d.s * p.u.y / pw, -d.s * p.v.x / ph, d.s * p.v.y / ph,
+                              d.x(p.origin.x + p.v.x), d.y(p.origin.y + p.v.y));
             cairo_matrix_t check = m;
             if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) break;
             cairo_transform(cr, &m);
@@ -367,18 +455,18 @@ Status finish(cairo_surface_t* surface, cairo_t* cr) {
 // Points per millimetre.
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
-// The sheet drawn by cairo; with marks, its texts and marks alone (see drawItems).
+// The sheet drawn by cairo; with a plan, its texts and marks alone (see drawItems).
 Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std::string& bytes,
-                  const std::vector<std::size_t>* marks = nullptr) {
+                  const OwnPlan* plan = nullptr) {
     const double s = kPointsPerMm;
     double w = sheet.width * s, h = sheet.height * s;
     cairo_surface_t* surface = pdf ? pdfSurface(bytes, w, h, plainStreams)
                                    : cairo_ps_surface_create_for_stream(appendToString, &bytes, w, h);
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
-    bool whole = drawItems(cr, sheet,
-                           {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true},
-                           marks);
+    bool whole = drawItems(
+        cr, sheet,
+        {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true}, plan);
     cairo_show_page(cr);
     Status result = finish(surface, cr);
     return whole ? result : Status::fileError;
@@ -389,7 +477,7 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
 // pictures, whose pixels cairo's own compression packs tighter. 0 for any other sheet, which is
 // compressed by cairo, the smaller file.
 std::size_t pointsToWrite(const SheetItem& item) {
-    std::size_t points = item.pairs.size() + item.text.size();
+    std::size_t points = item.pairs.size() + (item.text ? item.text->string.size() : 0);
     if (item.arc && !samplesAreShorter(*item.arc, item.paths))
         points += 16; // as curves
     else
@@ -415,16 +503,16 @@ std::size_t pointsToCompressFast(const Sheet& sheet) {
 // The sheet as a PDF whose strokes and fills the writer's own content draws among cairo's texts
 // (see pdf_vectors.cpp). False, with nothing written, when cairo's file does not take them.
 bool drawWithOwnStreams(const Sheet& sheet, std::string& bytes, Status& result) {
-    const std::vector<std::size_t> marks = ownMarks(sheet);
+    const OwnPlan plan = ownPlan(sheet);
     // Room for the plain file cairo makes at once (a point takes some 16 bytes), up to 512 MiB:
     // pages it does not fill are never touched, and the string is not copied as it grows.
-    std::size_t drawn = marks.size() * 2;
+    std::size_t drawn = plan.marks.size() * 2;
     for (const SheetItem& item : sheet.items)
         if (item.kind == SheetItem::Kind::text) drawn += pointsToWrite(item);
     bytes.reserve(std::min(drawn * 24 + (std::size_t(1) << 20), std::size_t(1) << 29));
-    result = drawVector(sheet, true, false, true, bytes, &marks);
+    result = drawVector(sheet, true, false, true, bytes, &plan);
     if (result != Status::ok) return true;
-    if (interleaveOwnStreams(bytes, sheet, marks, kPointsPerMm)) return true;
+    if (interleaveOwnStreams(bytes, sheet, plan, kPointsPerMm)) return true;
     bytes.clear();
     return false;
 }
@@ -439,9 +527,7 @@ bool pagesTakeOwnStreams() {
         line.paths = {{{1, 1}, {2, 2}}};
         line.clip = text.clip = {0, 0, 10, 10};
         text.kind = SheetItem::Kind::text;
-        text.text = L"A";
-        text.dir = {1, 0};
-        text.up = {0, 1};
+        text.text = SheetText{L"A", {}, {1, 0}, {0, 1}, {}};
         sheet.items = {line, text, line};
         std::string pdf;
         Status result = Status::ok;

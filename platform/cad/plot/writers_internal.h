@@ -239,11 +239,21 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 
 // ---- the writer's own page streams (pdf_vectors.cpp) ----
 
-// Where a large sheet's own items meet the texts cairo draws: before its first item, before each
-// stroke or fill that follows a text, before each text whose clip is not that of the text before
-// it, and after its last item. cairo draws a mark there (drawMark), the first of the page's size;
-// each text is drawn under the clip the writer's content puts in force at the mark before it.
-std::vector<std::size_t> ownMarks(const Sheet& sheet);
+// The order of a large sheet's items in its PDF: as they are, but the texts that nothing drawn
+// after them covers, which are drawn after everything else (see draw_order.cpp).
+std::vector<std::size_t> drawOrder(const Sheet& sheet);
+
+// How a large sheet's PDF is drawn: its items in their order, and where its own items meet the
+// texts cairo draws (positions in that order): before its first item, before each stroke or fill
+// that follows a text, before each text whose clip is not that of the text before it, and after
+// its last item. cairo draws a mark there (drawMark), the first of the page's size; each text is
+// drawn under the clip the writer's content puts in force at the mark before it.
+struct OwnPlan {
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> marks;
+    const SheetItem& at(const Sheet& sheet, std::size_t i) const { return sheet.items[order[i]]; }
+};
+OwnPlan ownPlan(const Sheet& sheet);
 // Drawn with cairo's matrix and clip as a page begins (device units, nothing clipped).
 void drawMark(cairo_t* cr, bool first, double width, double height);
 
@@ -252,8 +262,7 @@ void drawMark(cairo_t* cr, bool first, double width, double height);
 // unit, on the grid of an eighth of a point: the page's content stream anew, compressed as it is
 // written, with the cross-reference table moved by as much. False, with the file as it was, when
 // the file is not laid out as cairo lays it out or its marks are not those drawn.
-bool interleaveOwnStreams(std::string& pdf, const Sheet& sheet, const std::vector<std::size_t>& marks,
-                          double pointsPerUnit);
+bool interleaveOwnStreams(std::string& pdf, const Sheet& sheet, const OwnPlan& plan, double pointsPerUnit);
 
 // ---- the text formats (hpgl_dwf.cpp) ----
 

@@ -434,9 +434,25 @@ bool cutLineToBox(const Point2d& p, const Vector2d& d, const PlaneBox& box, doub
     return slab(p.x, d.x, box.x0, box.x1) && slab(p.y, d.y, box.y0, box.y1) && t0 <= t1;
 }
 
+namespace {
+
+// True when the whole ellipse of the arc lies within the box: every piece of it meets the box.
+bool ellipseWithin(const PlaneArc& a, const PlaneBox& box) {
+    const double rx = std::hypot(a.u.x, a.v.x), ry = std::hypot(a.u.y, a.v.y);
+    return a.center.x - rx >= box.x0 && a.center.x + rx <= box.x1 && a.center.y - ry >= box.y0 &&
+           a.center.y + ry <= box.y1;
+}
+
+} // namespace
+
 bool cutArcToBox(PlaneArc& a, const PlaneBox& box) {
     if (!std::isfinite(a.start) || !std::isfinite(a.sweep) || a.sweep == 0) return false;
     const double sweep = std::clamp(a.sweep, -2 * kPi, 2 * kPi);
+    // An ellipse wholly within the box keeps every piece: the arc stays as it is.
+    if (ellipseWithin(a, box)) {
+        a.sweep = sweep;
+        return true;
+    }
     const int n = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
     auto param = [&](double i) { return a.start + sweep * i / n; };
     std::vector<bool> seen(std::size_t(n), false);
@@ -501,11 +517,12 @@ std::vector<double> arcSampleParams(const PlaneArc& a, double radius, double cho
     std::vector<std::pair<double, double>> todo; // the next at the back
     const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (kPi / 8))));
     for (int i = pieces; i > 0; --i) todo.push_back({a.start + sweep * (i - 1) / pieces, a.start + sweep * i / pieces});
+    const bool within = box && ellipseWithin(a, *box);
     while (!todo.empty()) {
         auto [t0, t1] = todo.back();
         todo.pop_back();
         double len = std::fabs(t1 - t0);
-        if (box && !arcPieceMeetsBox(a, t0, t1, *box)) {
+        if (box && !within && !arcPieceMeetsBox(a, t0, t1, *box)) {
             out.push_back(t1);
             continue;
         }

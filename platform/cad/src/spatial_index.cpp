@@ -234,6 +234,8 @@ struct SpatialIndex::Impl : DatabaseReactor {
         auto* block = peekAs<BlockTableRecord>(space);
         if (!block) return;
         Box all{1e300, 1e300, -1e300, -1e300};
+        items.reserve(items.size() + block->drawOrderIds().size());
+        byId.reserve(byId.size() + block->drawOrderIds().size());
         for (ObjectId id : block->drawOrderIds()) {
             Item it;
             it.id = id;
