@@ -256,8 +256,9 @@ void closeCommand() {
 // fits the extents and the limits together; Center asks "Specify center point: " and
 // "Enter magnification or height <H>: " (a height, or nX for the current height / n); nX
 // at the first prompt zooms about the view's centre; Enter is the real-time zoom, which
-// waits for Esc or Enter and changes nothing here. Dynamic, Previous, Scale, Object and nXP
-// are not offered by this host: they are named as such and the view stays.
+// waits for Esc or Enter and changes nothing here. Dynamic, Previous, Scale and Object are not
+// offered by this host: they are named as such and the view stays. A scale relative to paper
+// space (nXP) is not read: it gets the answer to any input not understood, and the view stays.
 
 // A height as the host shows it (four decimals).
 std::wstring zoomNumber(double v) {
