@@ -135,3 +135,33 @@ TEST(SpatialIndex, QueriesFarLargerThanTheGridEnd) {
     EXPECT_EQ(index.fence({{-1e12, 1}, {1e12, 1}}), std::vector<ObjectId>{point});
     EXPECT_EQ(index.fence({{-1e12, 5}, {1e12, 5}}), std::vector<ObjectId>{});
 }
+
+// A point's box holds the figure of the drawing's point style: a new style, set after the index
+// was made, is seen by the next query, for a point of the space and one in a block.
+TEST(SpatialIndex, FollowsTheDrawingsPointStyle) {
+    Database db;
+    ObjectId point = append(db, new Point({-80, 300, 0}));
+    ObjectId defId;
+    {
+        BlockTable* table = nullptr;
+        ASSERT_EQ(db.getBlockTable(table, OpenMode::forWrite), Status::ok);
+        auto* def = new BlockTableRecord;
+        def->setName(L"P");
+        ASSERT_EQ(table->add(defId, def), Status::ok);
+        def->close();
+        table->close();
+    }
+    append(db, new Point({0, 0, 0}), defId);
+    ObjectId ref = append(db, new BlockReference({-80, 600, 0}, defId));
+    SpatialIndex index(&db, db.modelSpaceId());
+    EXPECT_TRUE(index.touching({0, 0}, {30, 700}).empty());
+    HeaderValue mode, size;
+    mode.code = 70;
+    mode.integer = 32; // a circle
+    size.code = 40;
+    size.real = 200;
+    db.setHeaderVar(L"$PDMODE", mode);
+    db.setHeaderVar(L"$PDSIZE", size);
+    EXPECT_EQ(index.touching({0, 295}, {30, 305}), std::vector<ObjectId>{point});
+    EXPECT_EQ(index.touching({0, 595}, {30, 605}), std::vector<ObjectId>{ref});
+}

@@ -149,8 +149,19 @@ struct SpatialIndex::Impl : DatabaseReactor {
     mutable std::vector<std::uint32_t> stamp;
     mutable std::uint32_t stampValue = 0;
     std::uint64_t nextOrder = 0;
+    // The drawing's point style the boxes were measured with ($PDMODE, $PDSIZE): a point's box
+    // holds its figure, and so does the box of every reference to a block holding points.
+    std::pair<std::int64_t, double> pointStyle{0, 0.0};
 
     Impl(Database* d, ObjectId s) : db(d), space(s) {}
+
+    std::pair<std::int64_t, double> currentPointStyle() const {
+        std::pair<std::int64_t, double> style{0, 0.0};
+        if (!db) return style;
+        if (const HeaderValue* h = db->headerVar(L"$PDMODE")) style.first = h->integer;
+        if (const HeaderValue* h = db->headerVar(L"$PDSIZE")) style.second = h->real;
+        return style;
+    }
 
     ~Impl() override {
         if (db) db->removeReactor(this);
@@ -233,6 +244,7 @@ struct SpatialIndex::Impl : DatabaseReactor {
     void build() {
         auto* block = peekAs<BlockTableRecord>(space);
         if (!block) return;
+        pointStyle = currentPointStyle();
         Box all{1e300, 1e300, -1e300, -1e300};
         items.reserve(items.size() + block->drawOrderIds().size());
         byId.reserve(byId.size() + block->drawOrderIds().size());
@@ -310,6 +322,10 @@ struct SpatialIndex::Impl : DatabaseReactor {
     // Brings changed entities up to date: a changed entity is placed again
     // as a new item (its old item is retired).
     void refresh() {
+        // A new point style changes the boxes of points wherever they stand: all are measured anew.
+        const std::pair<std::int64_t, double> style = currentPointStyle();
+        const bool sameSize = style.second == pointStyle.second || (std::isnan(style.second) && std::isnan(pointStyle.second));
+        if (style.first != pointStyle.first || !sameSize) stale = true;
         if (stale) rebuild();
         for (ObjectId id : remeasure) dirty.insert(id);
         remeasure.clear();
