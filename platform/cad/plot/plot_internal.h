@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the sources of the plot side (not installed).
 
+#include "os/file_system.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,5 +36,41 @@ struct LookupGeneration {
     bool operator==(const LookupGeneration&) const = default;
 };
 LookupGeneration lookupGeneration();
+
+// A file's bytes as last read, with the stamp taken before that read: a run looks its device's
+// files and its plot-style table up many times, and reads them again only when their stamp moved
+// or was not settled when taken (os::FileStamp), comparing the bytes then.
+struct KeptFile {
+    bool known = false;
+    os::FileStamp stamp;
+    os::Status status = os::Status::notFound;
+    std::string bytes; // empty unless status is ok
+    // Brings what is kept up to the file at path (none for an empty path); true when the bytes
+    // or the status differ from what was kept before.
+    bool refresh(const std::wstring& path);
+};
+
+// Folders as a listing of them found them: what was listed is kept while each folder (with the
+// folders below it, for a recursive listing) keeps the settled stamp it had before the listing,
+// so that no name in them came, went or was renamed since (os::FileStamp). Folders holding a
+// link are listed again each time.
+class KeptFolders {
+public:
+    // Stamps the folders, before they are listed.
+    void stamp(const std::vector<std::wstring>& folders, bool recursive);
+    // Whether these folders were stamped and, when check is set, each stands as stamped.
+    bool standAs(const std::vector<std::wstring>& folders, bool recursive, bool check = true) const;
+
+private:
+    struct Folder {
+        std::wstring path;
+        os::Status status = os::Status::ok;
+        os::FileStamp stamp;
+    };
+    static Folder stampOf(const std::wstring& path);
+    bool known_ = false, recursive_ = false, linked_ = false;
+    std::vector<std::wstring> named_;
+    std::vector<Folder> stamped_;
+};
 
 } // namespace cad::plot

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,26 +78,62 @@ bool isDir(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Finds the entry of dir whose name equals name without case; exact spelling first.
-bool findEntry(const std::string& dir, const std::wstring& name, std::string& found) {
-    std::string exact = toUtf8(name);
-    struct stat st;
-    if (::lstat(joinLinux(dir, exact).c_str(), &st) == 0) {
-        found = exact;
-        return true;
+// What a folder's names are, folded, as last read: kept by Linux path with the folder's stamp
+// (its identity and its write and change times), and read again when the stamp moved or was not
+// settled when taken. Names are looked up without case thousands of times a run in folders of
+// thousands of files (a run's output folder); each lookup of a name that is not spelled as on
+// disk would otherwise read the whole folder.
+struct FolderNames {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{}, changed{};
+    bool settled = false;
+    std::unordered_map<std::wstring, std::string> byFolded; // folded name -> first spelling on disk
+};
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Bounded: folders searched so are few in a run, and a walk over many is not kept whole.
+constexpr std::size_t kKeptFolderNames = 64;
+
+std::unordered_map<std::string, FolderNames>& folderNames() {
+    static std::unordered_map<std::string, FolderNames> kept;
+    return kept;
+}
+
+// Finds the entry of dir whose name equals name without case, by a search of the folder (the
+// exact spelling was looked for first). folder is what stat said of dir.
+bool searchEntry(const std::string& dir, const struct stat& folder, std::int64_t clockBefore, const std::wstring& name,
+                 std::string& found) {
+    auto& kept = folderNames();
+    auto it = kept.find(dir);
+    const bool fresh = it != kept.end() && it->second.settled && it->second.device == folder.st_dev &&
+                       it->second.inode == folder.st_ino && sameTime(it->second.modified, folder.st_mtim) &&
+                       sameTime(it->second.changed, folder.st_ctim);
+    if (!fresh) {
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return false;
+        FolderNames names;
+        names.device = folder.st_dev;
+        names.inode = folder.st_ino;
+        names.modified = folder.st_mtim;
+        names.changed = folder.st_ctim;
+        names.settled = changeSettled(folder.st_ctim, clockBefore);
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            // The first in byte order when several spellings exist: a reproducible choice.
+            auto [at, added] = names.byFolded.emplace(foldName(fromUtf8(e->d_name)), e->d_name);
+            if (!added && at->second > e->d_name) at->second = e->d_name;
+        }
+        ::closedir(d);
+        if (it == kept.end() && kept.size() >= kKeptFolderNames) kept.clear();
+        it = kept.insert_or_assign(dir, std::move(names)).first;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    const std::wstring want = foldName(name);
-    std::vector<std::string> matches;
-    while (dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (foldName(fromUtf8(e->d_name)) == want) matches.push_back(e->d_name);
-    }
-    ::closedir(d);
-    if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end()); // reproducible choice when several spellings exist
-    found = matches.front();
+    auto match = it->second.byFolded.find(foldName(name));
+    if (match == it->second.byFolded.end()) return false;
+    found = match->second;
     return true;
 }
 
@@ -169,6 +206,7 @@ std::unordered_map<std::wstring, std::string>& resolvedFolders() {
 
 void forgetResolvedFolders() {
     resolvedFolders().clear();
+    folderNames().clear();
 }
 
 Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
@@ -198,9 +236,24 @@ Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
     r.parentLinux = cur;
     r.parentExists = true;
     bool onDisk = true; // every component so far exists on disk
+    bool entryKnown = false; // r.entry holds what lstat said of cur
     for (size_t k = from; k < parsed.parts.size(); ++k) {
         const std::wstring& p = parsed.parts[k];
-        const bool parentOk = onDisk && isDir(cur);
+        const std::string exact = toUtf8(p);
+        // The name as spelled first: when it is there, its folder is a folder still.
+        if (onDisk && ::lstat(joinLinux(cur, exact).c_str(), &r.entry) == 0) {
+            if (k > from) known.emplace(keys[k - 1], cur);
+            r.parentLinux = cur;
+            r.parentExists = true;
+            cur = joinLinux(cur, exact);
+            r.nameOnDisk = p;
+            entryKnown = true;
+            continue;
+        }
+        entryKnown = false;
+        struct stat folder;
+        const std::int64_t clockBefore = changeClock();
+        const bool parentOk = onDisk && ::stat(cur.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
         if (!parentOk && k == from && from > 0) {
             // A known folder is gone (another program): walk the whole path again.
             known.clear();
@@ -210,18 +263,17 @@ Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
         r.parentLinux = cur;
         r.parentExists = parentOk;
         std::string name;
-        if (parentOk && findEntry(cur, p, name)) {
+        if (parentOk && searchEntry(cur, folder, clockBefore, p, name)) {
             cur = joinLinux(cur, name);
             r.nameOnDisk = fromUtf8(name);
         } else {
             onDisk = false;
-            cur = joinLinux(cur, toUtf8(p));
+            cur = joinLinux(cur, exact);
             r.nameOnDisk = p;
         }
     }
     r.linux = cur;
-    struct stat st;
-    r.exists = onDisk && ::lstat(cur.c_str(), &st) == 0;
+    r.exists = onDisk && (entryKnown || ::lstat(cur.c_str(), &r.entry) == 0);
     out = std::move(r);
     return Status::ok;
 }
@@ -236,6 +288,23 @@ int linuxKind(const std::string& linuxPath) {
     struct stat st;
     if (::stat(linuxPath.c_str(), &st) != 0) return 0;
     return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+int resolvedKind(const Resolved& r) {
+    if (!r.exists) return 0;
+    if (S_ISLNK(r.entry.st_mode)) return linuxKind(r.linux);
+    return S_ISDIR(r.entry.st_mode) ? 2 : 1;
+}
+
+std::int64_t changeClock() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return 0;
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool changeSettled(const struct timespec& changed, std::int64_t clockBefore) {
+    if (changed.tv_nsec == 0) return std::int64_t(changed.tv_sec) + 2 < clockBefore / 1'000'000'000;
+    return std::int64_t(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec < clockBefore;
 }
 
 namespace {
