@@ -79,15 +79,15 @@ bool isDir(const std::string& p) {
 }
 
 // What a folder's names are, folded, as last read: kept by Linux path with the folder's stamp
-// (its identity and its write and change times), and read again when the stamp moved or was not
-// settled when taken. Names are looked up without case thousands of times a run in folders of
+// (its identity and its write and change times) when that stamp was settled, and used while the
+// folder keeps it. Names are looked up without case thousands of times a run in folders of
 // thousands of files (a run's output folder); each lookup of a name that is not spelled as on
-// disk would otherwise read the whole folder.
+// disk would otherwise read the whole folder. A folder changed within the current tick of the
+// file system's clock is searched name by name, as its names cannot be kept yet.
 struct FolderNames {
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{}, changed{};
-    bool settled = false;
     std::unordered_map<std::wstring, std::string> byFolded; // folded name -> first spelling on disk
 };
 
@@ -103,35 +103,55 @@ std::unordered_map<std::string, FolderNames>& folderNames() {
     return kept;
 }
 
+// Whether a name on disk is the wanted one, folded: plain ASCII names are compared as they are
+// read, others once converted.
+bool foldsTo(const char* onDisk, const std::wstring& want) {
+    std::size_t k = 0;
+    for (const char* c = onDisk; *c; ++c, ++k) {
+        if (static_cast<unsigned char>(*c) >= 0x80) return foldName(fromUtf8(onDisk)) == want;
+        if (k >= want.size() || foldChar(static_cast<wchar_t>(*c)) != want[k]) return false;
+    }
+    return k == want.size();
+}
+
 // Finds the entry of dir whose name equals name without case, by a search of the folder (the
-// exact spelling was looked for first). folder is what stat said of dir.
+// exact spelling was looked for first); the first in byte order when several spellings exist, a
+// reproducible choice. folder is what stat said of dir, clockBefore the file system's clock
+// before that (changeClock).
 bool searchEntry(const std::string& dir, const struct stat& folder, std::int64_t clockBefore, const std::wstring& name,
                  std::string& found) {
     auto& kept = folderNames();
     auto it = kept.find(dir);
-    const bool fresh = it != kept.end() && it->second.settled && it->second.device == folder.st_dev &&
-                       it->second.inode == folder.st_ino && sameTime(it->second.modified, folder.st_mtim) &&
-                       sameTime(it->second.changed, folder.st_ctim);
+    const std::wstring want = foldName(name);
+    const bool fresh = it != kept.end() && it->second.device == folder.st_dev && it->second.inode == folder.st_ino &&
+                       sameTime(it->second.modified, folder.st_mtim) && sameTime(it->second.changed, folder.st_ctim);
     if (!fresh) {
+        if (it != kept.end()) kept.erase(it);
         DIR* d = ::opendir(dir.c_str());
         if (!d) return false;
+        const bool keep = changeSettled(folder.st_ctim, clockBefore);
         FolderNames names;
+        bool matched = false;
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            if (keep) {
+                auto [at, added] = names.byFolded.emplace(foldName(fromUtf8(e->d_name)), e->d_name);
+                if (!added && at->second > e->d_name) at->second = e->d_name;
+            } else if (foldsTo(e->d_name, want) && (!matched || found > e->d_name)) {
+                found = e->d_name;
+                matched = true;
+            }
+        }
+        ::closedir(d);
+        if (!keep) return matched;
         names.device = folder.st_dev;
         names.inode = folder.st_ino;
         names.modified = folder.st_mtim;
         names.changed = folder.st_ctim;
-        names.settled = changeSettled(folder.st_ctim, clockBefore);
-        while (dirent* e = ::readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-            // The first in byte order when several spellings exist: a reproducible choice.
-            auto [at, added] = names.byFolded.emplace(foldName(fromUtf8(e->d_name)), e->d_name);
-            if (!added && at->second > e->d_name) at->second = e->d_name;
-        }
-        ::closedir(d);
-        if (it == kept.end() && kept.size() >= kKeptFolderNames) kept.clear();
-        it = kept.insert_or_assign(dir, std::move(names)).first;
+        if (kept.size() >= kKeptFolderNames) kept.clear();
+        it = kept.emplace(dir, std::move(names)).first;
     }
-    auto match = it->second.byFolded.find(foldName(name));
+    auto match = it->second.byFolded.find(want);
     if (match == it->second.byFolded.end()) return false;
     found = match->second;
     return true;
