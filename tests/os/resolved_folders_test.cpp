@@ -94,4 +94,28 @@ TEST_F(Resolved, NamesSearchedWithoutCaseAreSeenAsTheyAreNow) {
     }
 }
 
+// A folder another program changes just before each search (within the same tick of the file
+// system's clock): a name spelled otherwise than on disk finds what is there at that moment.
+TEST_F(Resolved, NamesOfAFolderChangedJustBeforeEachSearchAreSeen) {
+    put("C/Out/keep.pdf", "keep");
+    namespace fs = std::filesystem;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        const std::wstring upper = L"C:\\Out\\S" + std::to_wstring(i) + L".PDF";
+        const std::wstring moved = L"C:\\Out\\T" + std::to_wstring(i) + L".PDF";
+        EXPECT_FALSE(os::exists(upper));
+        std::ofstream(onDisk("C/Out/s" + n + ".pdf")) << n;
+        std::string bytes;
+        EXPECT_EQ(os::readFile(upper, bytes), os::Status::ok);
+        EXPECT_EQ(bytes, n);
+        fs::rename(onDisk("C/Out/s" + n + ".pdf"), onDisk("C/Out/t" + n + ".pdf"));
+        EXPECT_FALSE(os::exists(upper));
+        EXPECT_TRUE(os::exists(moved));
+        fs::remove(onDisk("C/Out/t" + n + ".pdf"));
+        EXPECT_FALSE(os::exists(moved));
+        EXPECT_TRUE(os::exists(L"C:\\Out\\KEEP.PDF"));
+    }
+}
+
 } // namespace

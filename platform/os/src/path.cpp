@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <ctime>
+#include <set>
+#include <unordered_map>
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace os {
@@ -78,17 +81,20 @@ bool isDir(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// What a folder's names are, folded, as last read: kept by Linux path with the folder's stamp
-// (its identity and its write and change times) when that stamp was settled, and used while the
-// folder keeps it. Names are looked up without case thousands of times a run in folders of
-// thousands of files (a run's output folder); each lookup of a name that is not spelled as on
-// disk would otherwise read the whole folder. A folder changed within the current tick of the
-// file system's clock is searched name by name, as its names cannot be kept yet.
+// What a folder's names are, folded, as last read: kept by Linux path, and used while the
+// folder keeps the settled stamp it had then (its identity and its write and change times) or,
+// on a local file system, while the system's notices of changes in the folder (names that came,
+// went or were renamed) keep them up to date. Names are looked up without case thousands of
+// times a run in folders of thousands of files (a run's output folder, which gains a file every
+// few milliseconds); each lookup of a name that is not spelled as on disk would otherwise read
+// the whole folder. A folder neither settled nor watched is searched name by name.
 struct FolderNames {
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{}, changed{};
-    std::unordered_map<std::wstring, std::string> byFolded; // folded name -> first spelling on disk
+    bool settled = false;
+    int watch = -1; // the notices' watch of the folder, -1 for none
+    std::unordered_map<std::wstring, std::set<std::string>> byFolded; // folded name -> spellings on disk
 };
 
 bool sameTime(const timespec& a, const timespec& b) {
@@ -98,9 +104,103 @@ bool sameTime(const timespec& a, const timespec& b) {
 // Bounded: folders searched so are few in a run, and a walk over many is not kept whole.
 constexpr std::size_t kKeptFolderNames = 64;
 
-std::unordered_map<std::string, FolderNames>& folderNames() {
-    static std::unordered_map<std::string, FolderNames> kept;
+struct KeptNames {
+    std::unordered_map<std::string, FolderNames> byFolder;
+    std::unordered_map<int, std::string> folderOfWatch;
+    int notices = -2; // the notices' descriptor; -2 not opened yet, -1 none to be had
+};
+
+KeptNames& keptNames() {
+    static KeptNames kept;
     return kept;
+}
+
+void forgetNames(KeptNames& kept, std::unordered_map<std::string, FolderNames>::iterator it) {
+    if (it->second.watch >= 0) {
+        ::inotify_rm_watch(kept.notices, it->second.watch);
+        kept.folderOfWatch.erase(it->second.watch);
+    }
+    kept.byFolder.erase(it);
+}
+
+void forgetAllNames(KeptNames& kept) {
+    if (kept.notices >= 0) ::close(kept.notices);
+    kept.notices = -2;
+    kept.byFolder.clear();
+    kept.folderOfWatch.clear();
+}
+
+// File systems whose notices tell every change of a folder, made here or by any program of this
+// machine (a network file system does not tell changes made on other machines).
+bool localFileSystem(const std::string& dir) {
+    struct statfs fs;
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Applies the notices that came since the last look to the names kept.
+void applyNotices(KeptNames& kept) {
+    if (kept.notices < 0) return;
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(kept.notices, buf, sizeof buf);
+        if (n <= 0) return; // none waiting (or the descriptor failed: the stamps still tell)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Notices were lost: nothing kept can be trusted.
+                forgetAllNames(kept);
+                return;
+            }
+            auto w = kept.folderOfWatch.find(e->wd);
+            if (w == kept.folderOfWatch.end()) continue;
+            auto it = kept.byFolder.find(w->second);
+            if (it == kept.byFolder.end()) continue;
+            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                if (e->mask & IN_IGNORED) it->second.watch = -1, kept.folderOfWatch.erase(w);
+                forgetNames(kept, it);
+                continue;
+            }
+            if (e->len == 0) continue;
+            const std::string name(e->name);
+            auto& spellings = it->second.byFolded[foldName(fromUtf8(name))];
+            if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                spellings.insert(name);
+            else if (e->mask & (IN_DELETE | IN_MOVED_FROM))
+                spellings.erase(name);
+        }
+    }
+}
+
+// Starts the notices of a folder's changes; -1 when none can be had.
+int watchFolder(KeptNames& kept, const std::string& dir) {
+    if (kept.notices == -2) kept.notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (kept.notices < 0) {
+        kept.notices = -1;
+        return -1;
+    }
+    if (!localFileSystem(dir)) return -1;
+    const int watch = ::inotify_add_watch(kept.notices, dir.c_str(),
+                                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                              IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK);
+    if (watch < 0) return -1;
+    // The same folder reached by another path shares the watch: it is the other path's no more.
+    if (auto other = kept.folderOfWatch.find(watch); other != kept.folderOfWatch.end())
+        if (auto it = kept.byFolder.find(other->second); it != kept.byFolder.end()) {
+            it->second.watch = -1;
+            kept.byFolder.erase(it);
+        }
+    kept.folderOfWatch[watch] = dir;
+    return watch;
 }
 
 // Whether a name on disk is the wanted one, folded: plain ASCII names are compared as they are
@@ -120,24 +220,36 @@ bool foldsTo(const char* onDisk, const std::wstring& want) {
 // before that (changeClock).
 bool searchEntry(const std::string& dir, const struct stat& folder, std::int64_t clockBefore, const std::wstring& name,
                  std::string& found) {
-    auto& kept = folderNames();
-    auto it = kept.find(dir);
+    KeptNames& kept = keptNames();
+    applyNotices(kept);
+    auto it = kept.byFolder.find(dir);
     const std::wstring want = foldName(name);
-    const bool fresh = it != kept.end() && it->second.device == folder.st_dev && it->second.inode == folder.st_ino &&
-                       sameTime(it->second.modified, folder.st_mtim) && sameTime(it->second.changed, folder.st_ctim);
+    bool fresh = false;
+    if (it != kept.byFolder.end()) {
+        FolderNames& f = it->second;
+        const bool same = f.device == folder.st_dev && f.inode == folder.st_ino;
+        const bool stands = f.settled && sameTime(f.modified, folder.st_mtim) && sameTime(f.changed, folder.st_ctim);
+        fresh = same && (stands || f.watch >= 0);
+        if (!fresh) forgetNames(kept, it);
+    }
     if (!fresh) {
-        if (it != kept.end()) kept.erase(it);
+        if (kept.byFolder.size() >= kKeptFolderNames) forgetAllNames(kept);
+        const bool settled = changeSettled(folder.st_ctim, clockBefore);
+        // Watched before it is read, so that no change after the reading goes untold.
+        const int watch = settled ? -1 : watchFolder(kept, dir);
+        const bool keep = settled || watch >= 0;
         DIR* d = ::opendir(dir.c_str());
-        if (!d) return false;
-        const bool keep = changeSettled(folder.st_ctim, clockBefore);
+        if (!d) {
+            if (watch >= 0) ::inotify_rm_watch(kept.notices, watch), kept.folderOfWatch.erase(watch);
+            return false;
+        }
         FolderNames names;
         bool matched = false;
         while (dirent* e = ::readdir(d)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-            if (keep) {
-                auto [at, added] = names.byFolded.emplace(foldName(fromUtf8(e->d_name)), e->d_name);
-                if (!added && at->second > e->d_name) at->second = e->d_name;
-            } else if (foldsTo(e->d_name, want) && (!matched || found > e->d_name)) {
+            if (keep)
+                names.byFolded[foldName(fromUtf8(e->d_name))].insert(e->d_name);
+            else if (foldsTo(e->d_name, want) && (!matched || found > e->d_name)) {
                 found = e->d_name;
                 matched = true;
             }
@@ -148,12 +260,13 @@ bool searchEntry(const std::string& dir, const struct stat& folder, std::int64_t
         names.inode = folder.st_ino;
         names.modified = folder.st_mtim;
         names.changed = folder.st_ctim;
-        if (kept.size() >= kKeptFolderNames) kept.clear();
-        it = kept.emplace(dir, std::move(names)).first;
+        names.settled = settled;
+        names.watch = watch;
+        it = kept.byFolder.emplace(dir, std::move(names)).first;
     }
     auto match = it->second.byFolded.find(want);
-    if (match == it->second.byFolded.end()) return false;
-    found = match->second;
+    if (match == it->second.byFolded.end() || match->second.empty()) return false;
+    found = *match->second.begin();
     return true;
 }
 
@@ -226,7 +339,7 @@ std::unordered_map<std::wstring, std::string>& resolvedFolders() {
 
 void forgetResolvedFolders() {
     resolvedFolders().clear();
-    folderNames().clear();
+    forgetAllNames(keptNames());
 }
 
 Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
