@@ -515,9 +515,10 @@ Status findPlotDevice(const std::wstring& name, DeviceInfo& device) {
         device.defaultMedia = L"A4";
         return Status::ok;
     }
-    // The configuration and its paper file are read at each call, so that a file changed
-    // behind the host's back is seen at once; what was parsed is kept while their bytes stay
-    // (readConfiguration), and their folders are resolved once (os).
+    // The configuration and its paper file are looked at at each call, so that a file changed
+    // behind the host's back is seen at once: read again only when their stamp moved, parsed
+    // again only when their bytes changed (readConfiguration); their folders are resolved once
+    // (os).
     for (const auto& [n, path] : plot::configurationFiles())
         if (equalNoCase(n, name)) return plot::readConfiguration(n, path, device);
     return Status::keyNotFound;

@@ -28,8 +28,9 @@ void notePlotUse();
 
 // What a run looks up for its sheets (the profile's folders, the devices and their paper files,
 // the plot-style tables) is kept while nothing changed through os and no new sheet began: each
-// sheet begins with newSheet(), which has the files looked up again (and parsed again only
-// where their bytes changed), so that a file another program changed between sheets is seen.
+// sheet begins with newSheet(), which has the files looked up again (read again only where
+// their stamp moved, parsed again only where their bytes changed), so that a file another
+// program changed between sheets is seen.
 void newSheet();
 struct LookupGeneration {
     std::uint64_t changes = ~std::uint64_t(0), sheets = 0;

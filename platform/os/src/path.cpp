@@ -327,8 +327,9 @@ namespace {
 // Folders already resolved: the folder of a Windows path (its drive and parts as given) -> its
 // Linux path. A run asks for the same few folders thousands of times (a device's files, the
 // plot-style folder, the output folder); each is walked without case once, and afterwards
-// costs a check that it is a folder still, so a folder moved, removed or spelled anew (by os or
-// by another program) is walked again. Writing files changes no folder's resolution; what is
+// costs a look at the entry wanted in it, or, when that is not there as spelled, a check that it
+// is a folder still, so a folder moved, removed or spelled anew (by os or by another program) is
+// walked again. Writing files changes no folder's resolution; what is
 // known is forgotten when the root or the drives change or a program has run.
 std::unordered_map<std::wstring, std::string>& resolvedFolders() {
     static std::unordered_map<std::wstring, std::string> known;
