@@ -2,13 +2,15 @@
 run by cadhost on the installed package, on drawings of 10, 100 and 1,000 A3
 sheets made with ezdxf (kept in the drawings folder for later runs).
 
-For each drawing it prints the run's time, the peak memory of the host and of
+For each drawing it prints the run's time (wall, and the processor time of the
+host and the programs it ran, which a busy shared machine disturbs less), the peak memory of the host and of
 the merge program (the merge program's own peak, read by /usr/bin/time around
 it) and the merged file's size; then the time per extra sheet between the
 sizes and the growth exponent of the run's time. Where librecad is installed,
 the same sheet is converted by it in the same run, as 1 file and as 10 files
 in one process ("librecad dxf2pdf -a -p 420x297", QT_QPA_PLATFORM=offscreen),
-and the script prints its cost per extra file and our ratio to it.
+and the script prints its cost per extra file and our ratio to it, in wall
+and in processor time.
 
 usage: batch_plot.py [--build build/release] [--sizes 10 100 1000] [--runs 3]
                      [--work DIR]
@@ -19,6 +21,7 @@ cmake --build BUILD --target setup_package). Not part of make test.
 import argparse
 import math
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -128,7 +131,7 @@ def run_job(build, work, path, count):
     cmd = [os.path.join(build, "bin", "cadhost"), "--root", sandbox, "--drive", "D=" + drawings,
            "--script", os.path.join(run, "job.script"), "--ui", os.path.join(run, "job.ui"),
            "--log", os.path.join(run, "transcript.txt"), "D:\\sheets.dxf"]
-    start = time.perf_counter()
+    start, cpu_start = time.perf_counter(), children_cpu()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
     host_peak = [0]
 
@@ -140,7 +143,7 @@ def run_job(build, work, path, count):
     watcher = threading.Thread(target=watch)
     watcher.start()
     status = proc.wait()
-    seconds = time.perf_counter() - start
+    seconds, cpu = time.perf_counter() - start, children_cpu() - cpu_start
     watcher.join()
     if status != 0:
         raise SystemExit(f"cadhost failed ({status}) on {count} sheets; transcript in {run}")
@@ -150,7 +153,13 @@ def run_job(build, work, path, count):
         raise SystemExit(f"{count} sheets gave {pages} merged pages; transcript in {run}")
     with open(merge_peak_file) as f:
         merge_peak = int(f.read().split()[-1])
-    return seconds, host_peak[0] * 1024, merge_peak * 1024, os.path.getsize(merged)
+    return seconds, host_peak[0] * 1024, merge_peak * 1024, os.path.getsize(merged), cpu
+
+
+def children_cpu():
+    """Processor seconds (user and system) of the waited-for children so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def pdf_pages(path):
@@ -178,18 +187,18 @@ def librecad_per_file(work, runs):
     def convert(names):
         best = None
         for _ in range(runs):
-            start = time.perf_counter()
+            start, cpu_start = time.perf_counter(), children_cpu()
             subprocess.run([exe, "dxf2pdf", "-a", "-p", "420x297", "-t", folder] + names, env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            took = time.perf_counter() - start
-            best = took if best is None else min(best, took)
+            took = (time.perf_counter() - start, children_cpu() - cpu_start)
+            best = took if best is None else (min(best[0], took[0]), min(best[1], took[1]))
         return best
 
     t1, t10 = convert(files[:1]), convert(files)
     written = [n for n in os.listdir(folder) if n.endswith(".pdf")]
     if len(written) != 10:
         print(f"librecad wrote {len(written)} of 10 files", file=sys.stderr)
-    return t1, t10, (t10 - t1) / 9
+    return t1, t10, ((t10[0] - t1[0]) / 9, (t10[1] - t1[1]) / 9)
 
 
 def main():
@@ -203,29 +212,33 @@ def main():
     os.makedirs(work, exist_ok=True)
     sizes = sorted(a.sizes)
     results = {}
-    print(f"{'sheets':>7} {'run s':>8} {'s/sheet':>8} {'host MB':>8} {'merge MB':>9} {'out MB':>7} {'merge/out':>9}")
+    print(f"{'sheets':>7} {'run s':>8} {'cpu s':>8} {'s/sheet':>8} {'host MB':>8} {'merge MB':>9} {'out MB':>7} "
+          f"{'merge/out':>9}")
     for n in sizes:
         path = drawing(n, work)
         runs = [run_job(build, work, path, n) for _ in range(a.runs)]
-        seconds = min(r[0] for r in runs)
+        seconds, cpu = min(r[0] for r in runs), min(r[4] for r in runs)
         host, merge, out = max(r[1] for r in runs), max(r[2] for r in runs), runs[0][3]
-        results[n] = seconds
-        print(f"{n:>7} {seconds:>8.3f} {seconds / n:>8.4f} {host / 1e6:>8.1f} {merge / 1e6:>9.1f} "
+        results[n] = (seconds, cpu)
+        print(f"{n:>7} {seconds:>8.3f} {cpu:>8.3f} {seconds / n:>8.4f} {host / 1e6:>8.1f} {merge / 1e6:>9.1f} "
               f"{out / 1e6:>7.1f} {merge / out:>9.2f}", flush=True)
     extra = None
     for lo, hi in zip(sizes, sizes[1:]):
-        per = (results[hi] - results[lo]) / (hi - lo)
-        exponent = math.log(results[hi] / results[lo]) / math.log(hi / lo)
+        per = tuple((results[hi][k] - results[lo][k]) / (hi - lo) for k in range(2))
+        exponent = math.log(results[hi][0] / results[lo][0]) / math.log(hi / lo)
         extra = per
-        print(f"{lo:>5} -> {hi:<5} per extra sheet {per:.4f} s, growth exponent {exponent:.3f}")
+        print(f"{lo:>5} -> {hi:<5} per extra sheet {per[0]:.4f} s ({per[1]:.4f} s processor), "
+              f"growth exponent {exponent:.3f}")
     lc = librecad_per_file(work, a.runs)
     if lc is None:
         print("librecad is not installed: no comparison")
     else:
         t1, t10, per_file = lc
-        print(f"librecad: 1 file {t1:.3f} s, 10 files {t10:.3f} s, per extra file {per_file:.4f} s")
-        if extra is not None and per_file > 0:
-            print(f"per extra sheet, ours / librecad's per extra file: {extra / per_file:.2f}")
+        print(f"librecad: 1 file {t1[0]:.3f} s, 10 files {t10[0]:.3f} s, per extra file {per_file[0]:.4f} s "
+              f"({per_file[1]:.4f} s processor)")
+        if extra is not None and per_file[0] > 0 and per_file[1] > 0:
+            print(f"per extra sheet, ours / librecad's per extra file: {extra[0] / per_file[0]:.2f} "
+                  f"(processor {extra[1] / per_file[1]:.2f})")
 
 
 if __name__ == "__main__":

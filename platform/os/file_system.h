@@ -78,6 +78,32 @@ struct FileIdentity {
     }
 };
 
+// How a file or folder stands now: its identity, its size and the times of its last write and
+// of its last change (of its bytes, names or attributes), to the nanosecond where the file system
+// keeps them. Whatever changes a file, here or in another program, moves its change time, so a
+// file rewritten in the same second at the same size, or with its old write time put back, gets
+// another stamp; a file put in its place has another identity. The file system's clock moves in
+// ticks, though: a stamp taken within the tick of the last change is not settled, because a
+// change in that tick can leave the same stamp. Whoever keeps what it read from a file can keep
+// it while the file's stamp is the one taken before reading it, if that stamp was settled, and
+// compares the bytes otherwise.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;              // 0 for a folder
+    std::int64_t modified = 0, changed = 0; // nanoseconds since 1970-01-01 UTC
+    bool folder = false;
+    bool settled = false; // not part of the comparison
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        return a.identity == b.identity && a.size == b.size && a.modified == b.modified &&
+               a.changed == b.changed && a.folder == b.folder;
+    }
+    friend bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+};
+
+// The stamp of the file or folder at the path (what a link leads to); notFound when nothing is
+// there.
+Status fileStamp(const std::wstring& path, FileStamp& stamp);
+
 // Reads a regular file whole when it holds at most maxBytes bytes, with its identity. Anything
 // but a regular file is refused without being read (accessDenied: a pipe would wait for a
 // writer, a device may never end), and so is a larger file (moreData), also one that grows

@@ -165,6 +165,23 @@ void readInOrder(QPDF& in) {
     }
 }
 
+// A sheet's file is small: it is read whole and parsed from memory, in place of the library's
+// reading of a file piece by piece with a seek before each piece. A larger file (or one that
+// cannot be read so) is left to the library.
+bool readWhole(const std::string& path, std::string& bytes) {
+    constexpr std::uintmax_t kWholeBytes = 8u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kWholeBytes) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    const bool whole = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (!whole) bytes.clear();
+    return whole;
+}
+
 // Writes a PDF file object by object: each input is read, its pages and
 // everything they use are written out and the input is let go before the
 // next one is read, so that memory holds one input at a time and the file
@@ -180,9 +197,13 @@ public:
     // number of its first page. What had to be mended to read it is added to
     // `repairs`. Throws Damaged when its pages cannot be joined soundly.
     std::uint64_t addInput(const std::string& path, std::vector<std::string>& repairs) {
+        std::string bytes; // outlives the reader, which reads from it
         QPDF in;
         in.setSuppressWarnings(true);
-        in.processFile(path.c_str());
+        if (readWhole(path, bytes))
+            in.processMemoryFile(path.c_str(), bytes.data(), bytes.size());
+        else
+            in.processFile(path.c_str());
         readInOrder(in);
         m_Numbers.clear();
         m_Inherited.clear();

@@ -97,23 +97,25 @@ bool lessNoCase(const std::wstring& a, const std::wstring& b) {
 }
 
 // The plotter configurations of the plotter folders: name -> path. The walk
-// through the folders is kept while nothing changed on the file system
-// (os::fileSystemChanges) and the folders are the same.
+// through the folders is kept while the folders are the same, and looked at
+// again when anything changed through os or a new sheet began: then it is
+// walked again only when a folder walked moved (KeptFolders).
 std::vector<std::pair<std::wstring, std::wstring>>
 walkConfigurationFiles(const std::vector<std::wstring>& folders);
 
 const std::vector<std::pair<std::wstring, std::wstring>>& configurationFiles() {
     static struct {
         LookupGeneration generation;
-        std::vector<std::wstring> folders;
+        KeptFolders folders;
         std::vector<std::pair<std::wstring, std::wstring>> files;
     } walked;
-    std::vector<std::wstring> folders = hostFolderList(L"PrinterConfigDir");
-    if (!(walked.generation == lookupGeneration()) || walked.folders != folders) {
+    const std::vector<std::wstring> folders = hostFolderList(L"PrinterConfigDir");
+    const LookupGeneration generation = lookupGeneration();
+    if (!walked.folders.standAs(folders, true, !(walked.generation == generation))) {
+        walked.folders.stamp(folders, true);
         walked.files = walkConfigurationFiles(folders);
-        walked.folders = std::move(folders);
-        walked.generation = lookupGeneration();
     }
+    walked.generation = generation;
     return walked.files;
 }
 
@@ -244,6 +246,62 @@ bool parsePiaFile(const std::string& bytes, const std::wstring& path, const wcha
     return false;
 }
 
+} // namespace
+
+bool KeptFile::refresh(const std::wstring& path) {
+    os::FileStamp now;
+    os::Status st = path.empty() ? os::Status::notFound : os::fileStamp(path, now);
+    if (known && st == os::Status::ok && status == os::Status::ok && stamp.settled && now == stamp) return false;
+    std::string read;
+    if (st == os::Status::ok) st = os::readFile(path, read);
+    if (st != os::Status::ok) read.clear();
+    const bool changed = !known || st != status || read != bytes;
+    known = true;
+    stamp = now;
+    status = st;
+    bytes = std::move(read);
+    return changed;
+}
+
+KeptFolders::Folder KeptFolders::stampOf(const std::wstring& path) {
+    Folder f;
+    f.path = path;
+    f.status = os::fileStamp(path, f.stamp);
+    return f;
+}
+
+void KeptFolders::stamp(const std::vector<std::wstring>& folders, bool recursive) {
+    named_ = folders;
+    recursive_ = recursive;
+    known_ = true;
+    stamped_.clear();
+    linked_ = false;
+    for (const std::wstring& folder : folders) {
+        stamped_.push_back(stampOf(folder));
+        std::vector<os::FolderEntry> below;
+        if (os::listFolder(folder, below, os::ListFilter::both, recursive) != os::Status::ok) continue;
+        for (const os::FolderEntry& e : below) {
+            // What a link leads to can change with no folder here moving.
+            linked_ = linked_ || e.link;
+            if (e.folder && recursive && !e.link) stamped_.push_back(stampOf(e.path));
+        }
+    }
+}
+
+bool KeptFolders::standAs(const std::vector<std::wstring>& folders, bool recursive, bool check) const {
+    if (!known_ || folders != named_ || recursive != recursive_) return false;
+    if (!check) return true;
+    if (linked_) return false;
+    for (const Folder& f : stamped_) {
+        const Folder now = stampOf(f.path);
+        if (now.status != f.status) return false;
+        if (f.status == os::Status::ok && !(f.stamp.settled && now.stamp == f.stamp)) return false;
+    }
+    return true;
+}
+
+namespace {
+
 // The paper file a configuration names: the path itself, else a file of that name in the
 // paper-file folders.
 std::wstring findPaperFile(const std::wstring& named) {
@@ -293,21 +351,15 @@ void readPaperFile(const std::string& bytes, const std::wstring& path, bool pixe
 
 // A configuration as read from its bytes and those of its paper file.
 struct ReadDevice {
-    std::string bytes;       // of the configuration
+    KeptFile configuration;
     std::wstring paperNamed; // the paper file it names
     std::wstring paperPath;  // the paper file found for it
-    std::string paperBytes;  // of that paper file
+    KeptFile paper;          // its bytes (none when there is no file or it cannot be read)
     std::vector<std::wstring> paperFolders;
     DeviceInfo device;
+    bool parsed = false;
     Status status = Status::ok; // a damaged configuration is kept as refused, and reported once
 };
-
-// The paper file's bytes (none when there is no file or it cannot be read).
-std::string paperBytesOf(const std::wstring& path) {
-    std::string bytes;
-    if (path.empty() || os::readFile(path, bytes) != os::Status::ok) bytes.clear();
-    return bytes;
-}
 
 Status parseConfiguration(const std::string& bytes, const std::wstring& path, DeviceInfo& d,
                           std::wstring& paperNamed);
@@ -315,49 +367,46 @@ Status parseConfiguration(const std::string& bytes, const std::wstring& path, De
 // A configuration by its path. What was parsed is kept by path and used again
 // while the configuration and its paper file hold the same bytes and the
 // paper file is found at the same place, so that a changed file is read anew
-// at once while an unchanged one is parsed only once.
+// at once while an unchanged one is parsed only once, and read again only
+// when its stamp moved (KeptFile).
 Status readConfiguration(const std::wstring& name, const std::wstring& path, DeviceInfo& d) {
     static std::map<std::wstring, ReadDevice> known;
-    std::string bytes;
-    if (os::readFile(path, bytes) != os::Status::ok) return Status::fileError;
     const std::wstring key = lower(path);
+    ReadDevice& r = known[key];
+    const bool changed = r.configuration.refresh(path);
+    if (r.configuration.status != os::Status::ok) {
+        known.erase(key);
+        return Status::fileError;
+    }
     std::vector<std::wstring> paperFolders = hostFolderList(L"PrinterDescDir");
-    auto it = known.find(key);
-    if (it != known.end() && it->second.bytes == bytes && it->second.status != Status::ok)
-        return it->second.status;
-    if (it != known.end() && it->second.bytes == bytes && it->second.paperFolders == paperFolders) {
-        ReadDevice& r = it->second;
+    if (r.parsed && !changed && r.status != Status::ok) return r.status;
+    if (r.parsed && !changed && r.paperFolders == paperFolders) {
         const std::wstring paperPath = findPaperFile(r.paperNamed);
-        if (paperPath == r.paperPath && paperBytesOf(paperPath) == r.paperBytes) {
+        if (paperPath == r.paperPath && !r.paper.refresh(paperPath)) {
             d = r.device;
             d.name = name;
             d.pc3Path = path;
             return Status::ok;
         }
     }
-    if (it != known.end()) known.erase(it);
-    ReadDevice r;
-    if (Status st = parseConfiguration(bytes, path, r.device, r.paperNamed); st != Status::ok) {
-        r.bytes = std::move(bytes);
-        r.status = st;
-        known.emplace(key, std::move(r));
-        return st;
-    }
-    r.bytes = std::move(bytes);
+    r.parsed = true;
+    r.device = DeviceInfo();
+    r.paperNamed.clear();
+    r.status = parseConfiguration(r.configuration.bytes, path, r.device, r.paperNamed);
+    if (r.status != Status::ok) return r.status;
     r.paperFolders = std::move(paperFolders);
     r.paperPath = findPaperFile(r.paperNamed);
-    r.paperBytes = paperBytesOf(r.paperPath);
+    r.paper.refresh(r.paperPath);
     DeviceInfo& dev = r.device;
     dev.pmpPath = r.paperPath;
     if (!dev.pmpPath.empty())
-        readPaperFile(r.paperBytes, r.paperPath, dev.kind == DeviceKind::png || dev.kind == DeviceKind::jpeg,
+        readPaperFile(r.paper.bytes, r.paperPath, dev.kind == DeviceKind::png || dev.kind == DeviceKind::jpeg,
                       dev.media);
     for (MediaInfo& m : driverMedia(dev.kind))
         if (!dev.findMedia(m.canonicalName)) dev.media.push_back(m);
     d = dev;
     d.name = name;
     d.pc3Path = path;
-    known.emplace(key, std::move(r));
     return Status::ok;
 }
 
@@ -466,9 +515,10 @@ Status findPlotDevice(const std::wstring& name, DeviceInfo& device) {
         device.defaultMedia = L"A4";
         return Status::ok;
     }
-    // The configuration and its paper file are read at each call, so that a file changed
-    // behind the host's back is seen at once; what was parsed is kept while their bytes stay
-    // (readConfiguration), and their folders are resolved once (os).
+    // The configuration and its paper file are looked at at each call, so that a file changed
+    // behind the host's back is seen at once: read again only when their stamp moved, parsed
+    // again only when their bytes changed (readConfiguration); their folders are resolved once
+    // (os).
     for (const auto& [n, path] : plot::configurationFiles())
         if (equalNoCase(n, name)) return plot::readConfiguration(n, path, device);
     return Status::keyNotFound;
@@ -537,13 +587,13 @@ Status parsePlotStyleTable(const std::string& bytes, const std::wstring& path, P
 } // namespace
 
 // Each sheet of a run asks for its table: what was found is kept for the sheet
-// (lookupGeneration); then the table is found and read again, and parsed again (its refused
-// values said again) only when its bytes changed.
+// (lookupGeneration); then the table is found again, read again only when its stamp moved
+// (KeptFile), and parsed again (its refused values said again) only when its bytes changed.
 Status readPlotStyleTable(const std::wstring& name, PlotStyleTable& table) {
     struct Known {
         plot::LookupGeneration generation;
         Status status = Status::ok;
-        std::string bytes;
+        plot::KeptFile file;
         PlotStyleTable table;
     };
     static std::map<std::wstring, Known> known;
@@ -558,16 +608,14 @@ Status readPlotStyleTable(const std::wstring& name, PlotStyleTable& table) {
                 break;
             }
         }
-        std::string bytes;
+        const bool changed = k.file.refresh(path);
         if (path.empty())
             k.status = Status::keyNotFound;
-        else if (os::readFile(path, bytes) != os::Status::ok)
+        else if (k.file.status != os::Status::ok)
             k.status = Status::fileError;
-        else if (bytes != k.bytes || path != k.table.path || k.status != Status::ok) {
-            k.bytes = std::move(bytes);
-            k.status = parsePlotStyleTable(k.bytes, path, k.table);
-        }
-        if (k.status != Status::ok) k.bytes.clear();
+        else if (changed || path != k.table.path || k.status != Status::ok)
+            k.status = parsePlotStyleTable(k.file.bytes, path, k.table);
+        if (k.status != Status::ok) k.file = plot::KeptFile();
     }
     if (k.status == Status::ok) table = k.table;
     return k.status;

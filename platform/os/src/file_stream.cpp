@@ -22,7 +22,7 @@ Status checkWritable(const std::wstring& path, Resolved& r) {
     if (r.isRoot) return Status::accessDenied;
     if (Status s = checkNewName(path); s != Status::ok) return s;
     if (!r.parentExists) return Status::notFound;
-    const int kind = linuxKind(r.linux);
+    const int kind = resolvedKind(r);
     if (kind == 2) return Status::accessDenied;
     if (kind == 1 && isHeld(r.linux)) return Status::sharingViolation;
     if (kind == 1 && linuxReadOnly(r.linux)) return Status::accessDenied;
@@ -106,7 +106,7 @@ Status InFile::open(const std::wstring& path) {
     close();
     Resolved r;
     if (Status s = resolve(path, r); s != Status::ok) return s;
-    const int kind = linuxKind(r.linux);
+    const int kind = resolvedKind(r);
     if (kind == 0) return Status::notFound;
     if (kind == 2) return Status::accessDenied;
     auto buf = std::make_unique<std::filebuf>();

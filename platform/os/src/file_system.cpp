@@ -198,7 +198,7 @@ bool wildcardMatch(const std::wstring& pattern, const std::wstring& name) {
 bool exists(const std::wstring& path) {
     Resolved r;
     if (resolve(path, r) != Status::ok) return false;
-    return r.isRoot || linuxKind(r.linux) != 0;
+    return r.isRoot || resolvedKind(r) != 0;
 }
 
 PathKind pathKind(const std::wstring& path) {
@@ -220,7 +220,7 @@ PathKind pathKind(const std::wstring& path) {
     }
     Resolved r;
     if (resolveParsed(parsed, r) != Status::ok) return PathKind::missing;
-    return static_cast<PathKind>(linuxKind(r.linux));
+    return static_cast<PathKind>(resolvedKind(r));
 }
 
 Status createFolder(const std::wstring& path) {
@@ -414,6 +414,25 @@ Status fileSize(const std::wstring& path, std::uint64_t& size) {
     if (::stat(r.linux.c_str(), &st) != 0) return Status::notFound;
     if (S_ISDIR(st.st_mode)) return Status::accessDenied;
     size = static_cast<std::uint64_t>(st.st_size);
+    return Status::ok;
+}
+
+Status fileStamp(const std::wstring& path, FileStamp& stamp) {
+    const std::int64_t clockBefore = changeClock();
+    Resolved r;
+    if (Status s = resolve(path, r); s != Status::ok) return s;
+    if (!r.exists) return Status::notFound;
+    struct stat st = r.entry;
+    if (S_ISLNK(st.st_mode) && ::stat(r.linux.c_str(), &st) != 0) return Status::notFound;
+    auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    FileStamp s;
+    s.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    s.folder = S_ISDIR(st.st_mode);
+    s.size = s.folder ? 0 : static_cast<std::uint64_t>(st.st_size);
+    s.modified = ns(st.st_mtim);
+    s.changed = ns(st.st_ctim);
+    s.settled = changeSettled(st.st_ctim, clockBefore);
+    stamp = s;
     return Status::ok;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -114,7 +115,21 @@ struct Resolved {
     bool exists = false;       // something exists at linux (lstat)
     bool parentExists = false; // the parent exists and is a folder
     std::wstring nameOnDisk;   // last component as found on disk (or as given)
+    struct stat entry {};      // what lstat found at linux, when it exists
 };
+
+// Kind of what a resolved path names (follows a symbolic link): 0 missing, 1 file, 2 folder.
+int resolvedKind(const Resolved& r);
+
+// The clock the file system stamps changes with (the kernel's coarse clock, in nanoseconds).
+std::int64_t changeClock();
+
+// Whether a change time stat reported can be told from that of any later change: the change was
+// made before the tick of the file system's clock that was current at clockBefore (changeClock,
+// read before the stat), so any later change gets a later time. Otherwise another change within
+// the same tick may get the same time, and what was read then is to be compared by its content.
+// A time of whole seconds (a file system that keeps no finer ones) settles two seconds later.
+bool changeSettled(const struct timespec& changed, std::int64_t clockBefore);
 
 // Resolves a parsed path against the disk, matching components without case.
 Status resolveParsed(const ParsedPath& parsed, Resolved& out);

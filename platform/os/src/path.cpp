@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <set>
 #include <unordered_map>
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace os {
@@ -77,26 +81,192 @@ bool isDir(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Finds the entry of dir whose name equals name without case; exact spelling first.
-bool findEntry(const std::string& dir, const std::wstring& name, std::string& found) {
-    std::string exact = toUtf8(name);
-    struct stat st;
-    if (::lstat(joinLinux(dir, exact).c_str(), &st) == 0) {
-        found = exact;
+// What a folder's names are, folded, as last read: kept by Linux path, and used while the
+// folder keeps the settled stamp it had then (its identity and its write and change times) or,
+// on a local file system, while the system's notices of changes in the folder (names that came,
+// went or were renamed) keep them up to date. Names are looked up without case thousands of
+// times a run in folders of thousands of files (a run's output folder, which gains a file every
+// few milliseconds); each lookup of a name that is not spelled as on disk would otherwise read
+// the whole folder. A folder neither settled nor watched is searched name by name.
+struct FolderNames {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{}, changed{};
+    bool settled = false;
+    int watch = -1; // the notices' watch of the folder, -1 for none
+    std::unordered_map<std::wstring, std::set<std::string>> byFolded; // folded name -> spellings on disk
+};
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Bounded: folders searched so are few in a run, and a walk over many is not kept whole.
+constexpr std::size_t kKeptFolderNames = 64;
+
+struct KeptNames {
+    std::unordered_map<std::string, FolderNames> byFolder;
+    std::unordered_map<int, std::string> folderOfWatch;
+    int notices = -2; // the notices' descriptor; -2 not opened yet, -1 none to be had
+};
+
+KeptNames& keptNames() {
+    static KeptNames kept;
+    return kept;
+}
+
+void forgetNames(KeptNames& kept, std::unordered_map<std::string, FolderNames>::iterator it) {
+    if (it->second.watch >= 0) {
+        ::inotify_rm_watch(kept.notices, it->second.watch);
+        kept.folderOfWatch.erase(it->second.watch);
+    }
+    kept.byFolder.erase(it);
+}
+
+void forgetAllNames(KeptNames& kept) {
+    if (kept.notices >= 0) ::close(kept.notices);
+    kept.notices = -2;
+    kept.byFolder.clear();
+    kept.folderOfWatch.clear();
+}
+
+// File systems whose notices tell every change of a folder, made here or by any program of this
+// machine (a network file system does not tell changes made on other machines).
+bool localFileSystem(const std::string& dir) {
+    struct statfs fs;
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
         return true;
+    default:
+        return false;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
+}
+
+// Applies the notices that came since the last look to the names kept.
+void applyNotices(KeptNames& kept) {
+    if (kept.notices < 0) return;
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(kept.notices, buf, sizeof buf);
+        if (n <= 0) return; // none waiting (or the descriptor failed: the stamps still tell)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (e->mask & IN_Q_OVERFLOW) {
+                // Notices were lost: nothing kept can be trusted.
+                forgetAllNames(kept);
+                return;
+            }
+            auto w = kept.folderOfWatch.find(e->wd);
+            if (w == kept.folderOfWatch.end()) continue;
+            auto it = kept.byFolder.find(w->second);
+            if (it == kept.byFolder.end()) continue;
+            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                if (e->mask & IN_IGNORED) it->second.watch = -1, kept.folderOfWatch.erase(w);
+                forgetNames(kept, it);
+                continue;
+            }
+            if (e->len == 0) continue;
+            const std::string name(e->name);
+            auto& spellings = it->second.byFolded[foldName(fromUtf8(name))];
+            if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                spellings.insert(name);
+            else if (e->mask & (IN_DELETE | IN_MOVED_FROM))
+                spellings.erase(name);
+        }
+    }
+}
+
+// Starts the notices of a folder's changes; -1 when none can be had.
+int watchFolder(KeptNames& kept, const std::string& dir) {
+    if (kept.notices == -2) kept.notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (kept.notices < 0) {
+        kept.notices = -1;
+        return -1;
+    }
+    if (!localFileSystem(dir)) return -1;
+    const int watch = ::inotify_add_watch(kept.notices, dir.c_str(),
+                                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                              IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK);
+    if (watch < 0) return -1;
+    // The same folder reached by another path shares the watch: it is the other path's no more.
+    if (auto other = kept.folderOfWatch.find(watch); other != kept.folderOfWatch.end())
+        if (auto it = kept.byFolder.find(other->second); it != kept.byFolder.end()) {
+            it->second.watch = -1;
+            kept.byFolder.erase(it);
+        }
+    kept.folderOfWatch[watch] = dir;
+    return watch;
+}
+
+// Whether a name on disk is the wanted one, folded: plain ASCII names are compared as they are
+// read, others once converted.
+bool foldsTo(const char* onDisk, const std::wstring& want) {
+    std::size_t k = 0;
+    for (const char* c = onDisk; *c; ++c, ++k) {
+        if (static_cast<unsigned char>(*c) >= 0x80) return foldName(fromUtf8(onDisk)) == want;
+        if (k >= want.size() || foldChar(static_cast<wchar_t>(*c)) != want[k]) return false;
+    }
+    return k == want.size();
+}
+
+// Finds the entry of dir whose name equals name without case, by a search of the folder (the
+// exact spelling was looked for first); the first in byte order when several spellings exist, a
+// reproducible choice. folder is what stat said of dir, clockBefore the file system's clock
+// before that (changeClock).
+bool searchEntry(const std::string& dir, const struct stat& folder, std::int64_t clockBefore, const std::wstring& name,
+                 std::string& found) {
+    KeptNames& kept = keptNames();
+    applyNotices(kept);
+    auto it = kept.byFolder.find(dir);
     const std::wstring want = foldName(name);
-    std::vector<std::string> matches;
-    while (dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (foldName(fromUtf8(e->d_name)) == want) matches.push_back(e->d_name);
+    bool fresh = false;
+    if (it != kept.byFolder.end()) {
+        FolderNames& f = it->second;
+        const bool same = f.device == folder.st_dev && f.inode == folder.st_ino;
+        const bool stands = f.settled && sameTime(f.modified, folder.st_mtim) && sameTime(f.changed, folder.st_ctim);
+        fresh = same && (stands || f.watch >= 0);
+        if (!fresh) forgetNames(kept, it);
     }
-    ::closedir(d);
-    if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end()); // reproducible choice when several spellings exist
-    found = matches.front();
+    if (!fresh) {
+        if (kept.byFolder.size() >= kKeptFolderNames) forgetAllNames(kept);
+        const bool settled = changeSettled(folder.st_ctim, clockBefore);
+        // Watched before it is read, so that no change after the reading goes untold.
+        const int watch = settled ? -1 : watchFolder(kept, dir);
+        const bool keep = settled || watch >= 0;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) {
+            if (watch >= 0) ::inotify_rm_watch(kept.notices, watch), kept.folderOfWatch.erase(watch);
+            return false;
+        }
+        FolderNames names;
+        bool matched = false;
+        while (dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            if (keep)
+                names.byFolded[foldName(fromUtf8(e->d_name))].insert(e->d_name);
+            else if (foldsTo(e->d_name, want) && (!matched || found > e->d_name)) {
+                found = e->d_name;
+                matched = true;
+            }
+        }
+        ::closedir(d);
+        if (!keep) return matched;
+        names.device = folder.st_dev;
+        names.inode = folder.st_ino;
+        names.modified = folder.st_mtim;
+        names.changed = folder.st_ctim;
+        names.settled = settled;
+        names.watch = watch;
+        it = kept.byFolder.emplace(dir, std::move(names)).first;
+    }
+    auto match = it->second.byFolded.find(want);
+    if (match == it->second.byFolded.end() || match->second.empty()) return false;
+    found = *match->second.begin();
     return true;
 }
 
@@ -157,8 +327,9 @@ namespace {
 // Folders already resolved: the folder of a Windows path (its drive and parts as given) -> its
 // Linux path. A run asks for the same few folders thousands of times (a device's files, the
 // plot-style folder, the output folder); each is walked without case once, and afterwards
-// costs a check that it is a folder still, so a folder moved, removed or spelled anew (by os or
-// by another program) is walked again. Writing files changes no folder's resolution; what is
+// costs a look at the entry wanted in it, or, when that is not there as spelled, a check that it
+// is a folder still, so a folder moved, removed or spelled anew (by os or by another program) is
+// walked again. Writing files changes no folder's resolution; what is
 // known is forgotten when the root or the drives change or a program has run.
 std::unordered_map<std::wstring, std::string>& resolvedFolders() {
     static std::unordered_map<std::wstring, std::string> known;
@@ -169,6 +340,7 @@ std::unordered_map<std::wstring, std::string>& resolvedFolders() {
 
 void forgetResolvedFolders() {
     resolvedFolders().clear();
+    forgetAllNames(keptNames());
 }
 
 Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
@@ -198,9 +370,24 @@ Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
     r.parentLinux = cur;
     r.parentExists = true;
     bool onDisk = true; // every component so far exists on disk
+    bool entryKnown = false; // r.entry holds what lstat said of cur
     for (size_t k = from; k < parsed.parts.size(); ++k) {
         const std::wstring& p = parsed.parts[k];
-        const bool parentOk = onDisk && isDir(cur);
+        const std::string exact = toUtf8(p);
+        // The name as spelled first: when it is there, its folder is a folder still.
+        if (onDisk && ::lstat(joinLinux(cur, exact).c_str(), &r.entry) == 0) {
+            if (k > from) known.emplace(keys[k - 1], cur);
+            r.parentLinux = cur;
+            r.parentExists = true;
+            cur = joinLinux(cur, exact);
+            r.nameOnDisk = p;
+            entryKnown = true;
+            continue;
+        }
+        entryKnown = false;
+        struct stat folder;
+        const std::int64_t clockBefore = changeClock();
+        const bool parentOk = onDisk && ::stat(cur.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
         if (!parentOk && k == from && from > 0) {
             // A known folder is gone (another program): walk the whole path again.
             known.clear();
@@ -210,18 +397,17 @@ Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
         r.parentLinux = cur;
         r.parentExists = parentOk;
         std::string name;
-        if (parentOk && findEntry(cur, p, name)) {
+        if (parentOk && searchEntry(cur, folder, clockBefore, p, name)) {
             cur = joinLinux(cur, name);
             r.nameOnDisk = fromUtf8(name);
         } else {
             onDisk = false;
-            cur = joinLinux(cur, toUtf8(p));
+            cur = joinLinux(cur, exact);
             r.nameOnDisk = p;
         }
     }
     r.linux = cur;
-    struct stat st;
-    r.exists = onDisk && ::lstat(cur.c_str(), &st) == 0;
+    r.exists = onDisk && (entryKnown || ::lstat(cur.c_str(), &r.entry) == 0);
     out = std::move(r);
     return Status::ok;
 }
@@ -236,6 +422,23 @@ int linuxKind(const std::string& linuxPath) {
     struct stat st;
     if (::stat(linuxPath.c_str(), &st) != 0) return 0;
     return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+int resolvedKind(const Resolved& r) {
+    if (!r.exists) return 0;
+    if (S_ISLNK(r.entry.st_mode)) return linuxKind(r.linux);
+    return S_ISDIR(r.entry.st_mode) ? 2 : 1;
+}
+
+std::int64_t changeClock() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return 0;
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool changeSettled(const struct timespec& changed, std::int64_t clockBefore) {
+    if (changed.tv_nsec == 0) return std::int64_t(changed.tv_sec) + 2 < clockBefore / 1'000'000'000;
+    return std::int64_t(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec < clockBefore;
 }
 
 namespace {
