@@ -9,6 +9,7 @@
 #include "cad/plot/render.h"
 #include "cad/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace cad;
@@ -89,7 +90,8 @@ TEST_F(PlotCharges, TheCharactersOfATextAreChargedWhenItIsMeasured) {
         const std::wstring said = plotPng(-10, -10, 10, 10, 10000);
         EXPECT_EQ(saidPassed(said, L"Measuring the blocks of the plot passed ", 10000), c.short_)
             << os::toUtf8(said);
-        EXPECT_FALSE(saidPassed(said, L"The geometry generated for the plot passed ", 10000)) << os::toUtf8(said);
+        EXPECT_FALSE(saidPassed(said, L"The geometry generated for the plot passed ", 10000))
+            << os::toUtf8(said);
     }
 }
 
@@ -124,6 +126,39 @@ TEST_F(PlotCharges, EachSheetItemIsChargedTheUnitsOfItsMemory) {
     EXPECT_GT(items, 0u);
     EXPECT_LE(items * itemCost, limit);
     EXPECT_GE(items * (itemCost + 2), limit * 9 / 10);
+}
+
+// The same for texts: a text item costs the units of what it holds apart (its characters and
+// their place) besides its own.
+TEST_F(PlotCharges, EachTextItemIsChargedTheUnitsOfWhatItHoldsApart) {
+    installDevice(plottest::kPdfDevice.pc3, plottest::kPdfDevice.device, plottest::kPdfDevice.pmp,
+                  plottest::kPdfDevice.pmpName);
+    auto* red = new Text(Point3d(0, 0, 0), L"A", ObjectId(), 0.4);
+    red->setColorIndex(1);
+    auto* blue = new Text(Point3d(0, 0.5, 0), L"B", ObjectId(), 0.4);
+    blue->setColorIndex(5);
+    add(new MInsertBlock(Point3d(0, 0, 0), block(L"PAIR", {red, blue}), 100, 100, 1, 1));
+    DeviceInfo d;
+    ASSERT_EQ(findPlotDevice(L"K_PDF.pc3", d), Status::ok);
+    ASSERT_FALSE(d.media.empty());
+    prepare(L"K_PDF.pc3", d.media.front().canonicalName, -1, -1, 101, 101);
+    const std::uint64_t limit = 50000;
+    clearCommandLineText();
+    {
+        ScopedGenerationLimit scoped(limit);
+        plot(plottest::modelToFile(L"C:\\Out\\charges.pdf"));
+    }
+    const std::wstring said = commandLineText();
+    EXPECT_TRUE(saidPassed(said, L"The geometry generated for the plot passed ", limit)) << os::toUtf8(said);
+    const std::string words = run("pdftotext '" + linuxPath(L"C:\\Out\\charges.pdf") + "' - 2>&1");
+    const std::uint64_t items = std::uint64_t(std::count(words.begin(), words.end(), 'A') +
+                                              std::count(words.begin(), words.end(), 'B'));
+    // An item costs its memory, what it holds apart, and its primitive's record.
+    const std::uint64_t itemCost = (sizeof(plot::SheetItem) + 31) / 32 + (sizeof(plot::SheetText) + 31) / 32 +
+                                   GenerationBudget::kPrimitive;
+    EXPECT_GT(items, 0u);
+    EXPECT_LE(items * itemCost, limit);
+    EXPECT_GE(items * (itemCost + 2), limit * 9 / 10) << items;
 }
 
 } // namespace
