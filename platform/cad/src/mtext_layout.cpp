@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
-#include <mutex>
 #include <optional>
 
 namespace cad {
@@ -812,18 +811,11 @@ struct MTextLayoutMade {
 };
 
 std::shared_ptr<const MTextLayout> laidOut(const MText& m) {
-    // Texts are measured and drawn from several threads: the slot is read and set under a lock.
-    static std::mutex slotLock;
-    std::shared_ptr<const MTextLayoutMade> made;
-    {
-        std::lock_guard<std::mutex> lock(slotLock);
-        made = m.layoutMade_;
-    }
+    std::shared_ptr<const MTextLayoutMade> made = m.layoutMade_;
     if (!made || !made->holdsFor(m)) {
         auto fresh = std::make_shared<MTextLayoutMade>(m);
         fresh->layout = layOut(m);
         made = std::move(fresh);
-        std::lock_guard<std::mutex> lock(slotLock);
         m.layoutMade_ = made;
     }
     return std::shared_ptr<const MTextLayout>(made, &made->layout);
