@@ -1,6 +1,6 @@
 // The pieces of polylines and of rings within a clip box: the sheet's layout cuts its items
 // with them, and the text formats what they draw.
-#include "writers_internal.h"
+#include "writers_common.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // text. A text that nothing drawn after it covers looks the same drawn last, so such texts are
 // drawn after everything else, in their order: what the page shows stays the same, and the texts
 // of such a sheet come to cairo in one run.
-#include "writers_internal.h"
+#include "writers_common.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The text formats of plotted sheets, HPGL/2 and classic DWF: the sheet's items flattened to
 // strokes and filled rings cut to their clips (texts as the outlines of their glyphs, pictures
 // left out), written as plotter instructions.
-#include "writers_internal.h"
+#include "writers_common.h"
 
 #include <clipper.hpp>
 
@@ -27,7 +27,7 @@ struct FlatItem {
 // made of the edges near it (see ClipShape::near), so that an item's cut costs in proportion to
 // the edges near it; the work is taken from the room, and false when it does not fit.
 // Coordinates go to Clipper in units of a millionth.
-bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, ClipRoom& room) {
+bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, SheetRoom& room) {
     constexpr double kUnits = 1e6;
     ClipBox drawn{box.x1, box.y1, box.x0, box.y0};
     for (const Path& path : f.paths)
@@ -94,8 +94,8 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, Clip
 // The sheet's items as flat items, each handed on as it is made, so that the outputs hold one
 // at a time.
 template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
-    OutlineRoom room(sheet);
-    ClipRoom clipRoom(sheet);
+    SheetRoom room(sheet, SheetRoom::outlines);
+    SheetRoom clipRoom(sheet, SheetRoom::clips);
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;

@@ -2,6 +2,7 @@
 // (the model through each viewport), and the builder's core: the items each drawn primitive
 // becomes, with their plotted colours and lineweights, and their flow onto the sheet.
 #include "sheet_builder.h"
+#include "sheet_outside.h"
 
 #include "../live/live.h"
 #include "cad/block_reference.h"
@@ -27,6 +28,11 @@ namespace {
 constexpr double kThinnestMm = 0.05;
 // The widest lineweight, in millimetres.
 constexpr double kWidestLineMm = 2.11;
+
+// A stroke with no exact curve and no dashes, which may join the one before it.
+bool plainStroke(const SheetItem& i) {
+    return i.kind == SheetItem::Kind::stroke && !i.arc && i.dashes.empty();
+}
 
 } // namespace
 
@@ -300,27 +306,11 @@ double SheetBuilder::widthOf(const DrawTraits& t, int index) const {
     return std::max(w, thinnest);
 }
 
-bool SheetBuilder::outside(const std::vector<std::vector<Point2d>>& paths, const ClipBox& c,
-                           const std::vector<Point2d>& pairs) {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    auto grow = [&](const Point2d& p) {
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    };
-    for (const auto& path : paths)
-        for (const auto& p : path) grow(p);
-    for (const auto& p : pairs) grow(p);
-    return x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1;
-}
-
 // A plain stroke (no exact curve, no dashes) joins the plain stroke before it when both are
 // drawn alike (colour, width, clip): one item then holds many lines of a large drawing, a
 // line as a pair of points, so that a sheet of millions of lines stays small. What is drawn,
 // and in which order, stays the same. An item takes up to kJoinedPoints points, so that the
 // outputs never build one path of a whole drawing.
-bool SheetBuilder::plainStroke(const SheetItem& i) {
-    return i.kind == SheetItem::Kind::stroke && !i.arc && i.dashes.empty();
-}
-
 bool SheetBuilder::joinPrevious(SheetItem& item) {
     if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty())
         return false;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "render.h"
-#include "writers_internal.h"
+#include "writers_common.h"
 
 #include "../src/internal.h"
 #include "cad/draw_context.h"
@@ -97,9 +97,6 @@ private:
     double pixelOnPaper() const;
     Rgb objectColor(const Color& c, int& index) const;
     double widthOf(const DrawTraits& t, int index) const;
-    static bool outside(const std::vector<std::vector<Point2d>>& paths, const ClipBox& c,
-                        const std::vector<Point2d>& pairs = {});
-    static bool plainStroke(const SheetItem& i);
     bool joinPrevious(SheetItem& item);
 
     // sheet_placement.cpp: the paper's range.
@@ -110,9 +107,7 @@ private:
     std::shared_ptr<const ClipShape> clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift);
 
     // sheet_dashes.cpp
-    static double lengthInside(const Point2d& a, const Point2d& b, const ClipBox& c);
     void applyLinetype(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item);
-    static SheetItem drawnLike(const SheetItem& other, SheetItem::Kind kind);
     void cutDashesToView(SheetItem& item);
     std::vector<DashRun> dashRuns(const DrawPrimitive& p, const Matrix3d& m,
                                   const std::vector<Point2d>& path) const;

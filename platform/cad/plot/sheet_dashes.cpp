@@ -1,6 +1,7 @@
 // Dashed strokes: a curve's linetype laid on its stroke (the dash array, the runs that start
 // the pattern afresh, the texts of a complex linetype) and a dashed stroke cut to the view.
 #include "sheet_builder.h"
+#include "sheet_outside.h"
 
 #include "cad/text.h"
 
@@ -15,13 +16,23 @@ namespace {
 // The most dashes one curve is drawn with; a finer pattern draws it continuous.
 constexpr double kMaxDashes = 5000.0;
 
-} // namespace
-
 // The length of the segment from a to b that lies inside the box.
-double SheetBuilder::lengthInside(const Point2d& a, const Point2d& b, const ClipBox& c) {
+double lengthInside(const Point2d& a, const Point2d& b, const ClipBox& c) {
     double t0 = 0.0, t1 = 1.0;
     return cutLineToBox(a, b - a, {c.x0, c.y0, c.x1, c.y1}, t0, t1) ? (t1 - t0) * a.distanceTo(b) : 0.0;
 }
+
+// A new item of a kind drawn as another is: its colour, clip and region.
+SheetItem drawnLike(const SheetItem& other, SheetItem::Kind kind) {
+    SheetItem item;
+    item.kind = kind;
+    item.color = other.color;
+    item.clip = other.clip;
+    item.region = other.region;
+    return item;
+}
+
+} // namespace
 
 // A curve's linetype on its stroke: the dash array in paper units, the path cut where
 // the pattern starts again, and the texts of a complex linetype.
@@ -80,16 +91,6 @@ void SheetBuilder::applyLinetype(const DrawPrimitive& p, const Matrix3d& m, Shee
     // The runs go right after the item, before the texts of its pattern.
     extras_.insert(extras_.begin(), std::make_move_iterator(within.begin()),
                    std::make_move_iterator(within.end()));
-}
-
-// A new item of a kind drawn as another is: its colour, clip and region.
-SheetItem SheetBuilder::drawnLike(const SheetItem& other, SheetItem::Kind kind) {
-    SheetItem item;
-    item.kind = kind;
-    item.color = other.color;
-    item.clip = other.clip;
-    item.region = other.region;
-    return item;
 }
 
 // A dashed stroke and the stretches of it among the extras, cut to what the sheet may show of

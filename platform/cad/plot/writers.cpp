@@ -254,7 +254,7 @@ bool drawnAsGlyphs(const cairo_matrix_t& m) {
     return em <= kMaxGlyphEm;
 }
 
-bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, OutlineRoom& room) {
+bool drawText(cairo_t* cr, const SheetItem& item, const ToDevice& d, SheetRoom& room) {
     if (!item.text) return true;
     const SheetText& t = *item.text;
     cairo_matrix_t m, inverse;
@@ -362,7 +362,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     StrokeJoiner strokes(cr, d, d.joinStrokes);
-    OutlineRoom room(sheet);
+    SheetRoom room(sheet, SheetRoom::outlines);
     bool whole = true;
     std::size_t mark = 0;
     TextRuns texts(cr);

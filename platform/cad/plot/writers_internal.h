@@ -1,20 +1,16 @@
 #pragma once
-// What the sources of the sheet writers share (not installed): cairo's output into a string,
-// the faces and glyphs of texts, the outlines of texts, the mapping from paper to device, the
-// pictures of a drawing, the PDF pass and the text formats. Each section names the source that
-// holds it.
+// What the sources of the sheet writers share that draws through cairo or packs through zlib
+// (not installed): cairo's output into a string, the faces and glyphs of texts, the pictures of
+// a drawing, the PDF pass and the marks of a large sheet's PDF. Each section names the source
+// that holds it. What needs neither is in writers_common.h.
 
-#include "render.h"
-
-#include "cad/command_line.h"
+#include "writers_common.h"
 
 #include <cairo.h>
 #include <zlib.h>
 
-#include <cmath>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -57,96 +53,6 @@ std::vector<PlacedText> placeGlyphs(const std::wstring& text, int style = 0);
 // The style a text is drawn in: 1 bold, 2 italic, 3 both.
 int styleOf(const SheetItem& item);
 
-// ---- outlines of texts (text_outlines.cpp) ----
-
-using Path = std::vector<Point2d>;
-
-// The outlines of a text's glyphs as rings in paper coordinates (filled by the non-zero rule),
-// flattened to the tolerance (paper units) and cut to the box. Each glyph's path is taken at
-// the origin, from the face at a size every font engine takes (an em of kOutlineEm units), and
-// placed by its own offset along the baseline and scaled to the text's size: the library
-// leaves out glyphs placed far beyond the surface it draws on, so that a path of the whole
-// text taken at once would lose every glyph past some text heights from its start. Only what
-// may meet the box is flattened finely. None when the face gives no outlines.
-std::optional<std::vector<Path>> textOutline(const SheetItem& item, double tolerance, const ClipBox& box);
-
-// The room the outlines of a sheet's texts take their points from: what is left of the plot's
-// budget. A text whose outline does not fit is left out, with those after it, and one line
-// says so.
-class OutlineRoom {
-public:
-    explicit OutlineRoom(const Sheet& sheet) : left_(sheet.outlineRoom), limit_(sheet.outlineRoom) {}
-    ~OutlineRoom() {
-        if (cut_)
-            reportLine(L"The outlines of the plot's texts passed " + std::to_wstring(limit_) +
-                       L" points; the texts after them were left out.");
-    }
-    OutlineRoom(const OutlineRoom&) = delete;
-    OutlineRoom& operator=(const OutlineRoom&) = delete;
-    bool full() const { return cut_; }
-    // Takes the points of a text's outline; false (and full) when they do not fit.
-    bool take(const std::vector<std::vector<Point2d>>& rings) {
-        std::uint64_t points = 0;
-        for (const auto& r : rings) points += r.size();
-        if (cut_ || points > left_) return !(cut_ = true);
-        left_ -= points;
-        return true;
-    }
-
-private:
-    std::uint64_t left_, limit_;
-    bool cut_ = false;
-};
-
-// The room the cuts of a sheet's items by the rings of their clips take their work from (the
-// edges near each item, see ClipShape::near): the sheet's clipRoom. Past it the items after are
-// left out, and one line says so.
-class ClipRoom {
-public:
-    explicit ClipRoom(const Sheet& sheet) : left_(sheet.clipRoom), limit_(sheet.clipRoom) {}
-    ~ClipRoom() {
-        if (cut_)
-            reportLine(L"Cutting the plot's items to their clips passed " + std::to_wstring(limit_) +
-                       L" units of work; the items after them were left out.");
-    }
-    ClipRoom(const ClipRoom&) = delete;
-    ClipRoom& operator=(const ClipRoom&) = delete;
-    bool full() const { return cut_; }
-    // Takes the units; false (and full) when they do not fit.
-    bool take(std::uint64_t units) {
-        if (cut_ || units > left_) return !(cut_ = true);
-        left_ -= units;
-        return true;
-    }
-
-private:
-    std::uint64_t left_, limit_;
-    bool cut_ = false;
-};
-
-// ---- paper to device ----
-
-// Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
-// minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit, and
-// with keepsJpeg a JPEG picture goes into the output as JPEG data (a PDF carries it as it is).
-// With a grid, the points of lines fall on it (device units): a file then writes no more digits
-// than the device shows.
-struct ToDevice {
-    double s;
-    double height;
-    double minWidth = 0.0;
-    double pixelsPerUnit = 0.0;
-    bool keepsJpeg = false;
-    Rgb paper{255, 255, 255};
-    double grid = 0.0;
-    bool joinStrokes = false; // strokes drawn alike are joined (see StrokeJoiner)
-    double x(double px) const { return px * s; }
-    double y(double py) const { return (height - py) * s; }
-    double onGrid(double v) const { return grid > 0 ? std::nearbyint(v / grid) * grid : v; }
-    double gx(double px) const { return onGrid(x(px)); }
-    double gy(double py) const { return onGrid(y(py)); }
-};
-
 // ---- pictures (pictures.cpp) ----
 
 // A JPEG of rows of 3 bytes a pixel at quality 90; a negative dpi states no density.
@@ -184,30 +90,7 @@ private:
     std::map<std::wstring, File> files_;
 };
 
-// ---- strokes (writers.cpp) ----
-
-bool sameClip(const ClipBox& a, const ClipBox& b);
-// Continuous strokes that are drawn alike: colour and width.
-bool strokedAlike(const SheetItem& a, const SheetItem& b);
-// True when the points that sample an arc (within half a device pixel of it) are fewer numbers
-// to write than the arc as the library's curves (a start and a curve of three points for each
-// quarter turn at most): small circles go as a few lines.
-bool samplesAreShorter(const SheetArc& arc, const std::vector<std::vector<Point2d>>& paths);
-// True when an arc can go to a file as curves: its numbers finite, not seen edge-on, and its axes
-// within metres of paper at deviceUnitsPerUnit (else the library would divide it by that size,
-// and its samples draw it).
-bool arcAsCurves(const SheetArc& arc, double deviceUnitsPerUnit);
-// The points of a stroke's paths and pieces.
-std::size_t strokePoints(const SheetItem& item);
-// Points of one joined stroke at most (as many as the sheet joins into one item), so that a
-// reader of the file never meets one path of a whole sheet.
-constexpr std::size_t kJoinedPoints = std::size_t(1) << 14;
-
 // ---- the PDF pass (pdf_pass.cpp) ----
-
-// The grid of the vector files, in points: an eighth of a point (576 dpi), as fine as the
-// devices' 600 dpi, and a binary fraction that the library keeps exactly.
-constexpr double kVectorGrid = 0.125;
 
 // zlib's stream at its fastest level, compressed as it is given.
 class FastDeflate {
@@ -239,21 +122,6 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 
 // ---- the writer's own page streams (pdf_vectors.cpp) ----
 
-// The order of a large sheet's items in its PDF: as they are, but the texts that nothing drawn
-// after them covers, which are drawn after everything else (see draw_order.cpp).
-std::vector<std::size_t> drawOrder(const Sheet& sheet);
-
-// How a large sheet's PDF is drawn: its items in their order, and where its own items meet the
-// texts cairo draws (positions in that order): before its first item, before each stroke or fill
-// that follows a text, before each text whose clip is not that of the text before it, and after
-// its last item. cairo draws a mark there (drawMark), the first of the page's size; each text is
-// drawn under the clip the writer's content puts in force at the mark before it.
-struct OwnPlan {
-    std::vector<std::size_t> order;
-    std::vector<std::size_t> marks;
-    const SheetItem& at(const Sheet& sheet, std::size_t i) const { return sheet.items[order[i]]; }
-};
-OwnPlan ownPlan(const Sheet& sheet);
 // Drawn with cairo's matrix and clip as a page begins (device units, nothing clipped).
 void drawMark(cairo_t* cr, bool first, double width, double height);
 
@@ -263,12 +131,5 @@ void drawMark(cairo_t* cr, bool first, double width, double height);
 // written, with the cross-reference table moved by as much. False, with the file as it was, when
 // the file is not laid out as cairo lays it out or its marks are not those drawn.
 bool interleaveOwnStreams(std::string& pdf, const Sheet& sheet, const OwnPlan& plan, double pointsPerUnit);
-
-// ---- the text formats (hpgl_dwf.cpp) ----
-
-// The sheet as HPGL/2 and as a classic DWF stream; fileError when the outlines of a text could
-// not be had.
-Status writeHpgl(const Sheet& sheet, std::string& out);
-Status writeDwf(const Sheet& sheet, std::string& out);
 
 } // namespace cad::plot
