@@ -4,9 +4,12 @@
 #include "os/codepage.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
+#include "os/src/internal.h"
 #include "sandbox.h"
 
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +103,31 @@ TEST_F(FileStampTest, ChangesOfTheCurrentTickAndOfAFoldersNames) {
     os::FileStamp after;
     ASSERT_EQ(os::fileStamp(L"C:\\w", after), Status::ok);
     EXPECT_NE(after, folder);
+}
+
+// The rule a stamp is settled by, at the edges of the file system clock's tick: a change stamped
+// at the tick read before the stat, or after it, may be followed within that tick by another of
+// the same time; one stamped before it may not. A time of whole seconds settles two seconds on.
+TEST(FileStampRule, AChangeIsSettledOnlyWhenItsTickWasOverBeforeTheStat) {
+    const std::int64_t second = 1'700'000'000, tick = second * 1'000'000'000 + 250'000'000;
+    struct Case {
+        const char* what;
+        timespec changed;
+        std::int64_t clockBefore;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"in the current tick", {second, 250'000'000}, tick, false},
+        {"a nanosecond before it", {second, 249'999'999}, tick, true},
+        {"the tick before it", {second, 246'000'000}, tick, true},
+        {"after it (a clock set back)", {second, 250'000'001}, tick, false},
+        {"a later second", {second + 1, 1}, tick, false},
+        {"whole seconds, the current one", {second, 0}, tick, false},
+        {"whole seconds, two before", {second - 2, 0}, tick, false},
+        {"whole seconds, three before", {second - 3, 0}, tick, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(os::detail::changeSettled(c.changed, c.clockBefore), c.settled) << c.what;
 }
 
 // Every spelling of a path and a link to the file give the file's stamp; nothing there, none.

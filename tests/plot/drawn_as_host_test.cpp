@@ -366,24 +366,42 @@ std::vector<Point2d> starRing(Point2d c, int n, double r, double s) {
     return ring;
 }
 
+// A comb: a bar with eight fingers 5 units wide and as far apart.
+std::vector<Point2d> combRing() {
+    std::vector<Point2d> ring = {{10, 10}, {90, 10}, {90, 50}};
+    for (int k = 7; k >= 0; --k) {
+        const double left = 12 + 10 * k;
+        ring.insert(ring.end(), {{left + 5, 50}, {left + 5, 85}, {left, 85}, {left, 50}});
+    }
+    return ring;
+}
+
 // An array of a clipped block shares the clip's rings among its references (moved for each);
 // references of their own each have rings of their own. Both draw the same picture, with a ring
 // of few points and with one of many (which a picture clips by what lies near each item), and
-// inverted.
+// inverted; a comb whose fingers are a few pixels wide keeps them. The picture shows the block
+// where the exact ring shows it, pixel by pixel away from the edges.
 TEST_F(DrawnAsHost, AClippedArrayDrawsAsItsReferencesOneByOne) {
     ObjectId square = block(L"SQUARE", {solid(0, 0, 100, 100, 5), new Line({0, 0, 0}, {100, 100, 0}),
                                         new Line({0, 100, 0}, {100, 0, 0})});
     struct Case {
         const char* name;
-        int points;
+        std::vector<Point2d> ring; // in the block's coordinates
         bool inverted;
     };
-    const Case cases[] = {{"pentagon", 5, false}, {"polygon of 400", 400, false}, {"star of 400", 400, true}};
+    const Case cases[] = {{"pentagon", starRing({50, 50}, 5, 45, 45), false},
+                          {"polygon of 400", starRing({50, 50}, 400, 45, 45), false},
+                          {"star of 400", starRing({50, 50}, 400, 45, 25), true},
+                          {"comb of fingers 4.5 pixels wide", combRing(), false}};
+    const std::vector<Point2d> square4 = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    // Pixels whose centre lies farther than this from the ring and the square (pixels) show the
+    // block, or nothing, as the exact ring does.
+    const double margin = 1.25;
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // In the block's coordinates, and in the world for a reference at a point (scaled 0.9).
-        const std::vector<Point2d> ring = starRing({50, 50}, c.points, 45, c.inverted ? 25 : 45);
+        const std::vector<Point2d>& ring = c.ring;
         auto world = [&](Point2d at) {
             std::vector<Point2d> out;
             for (const Point2d& q : ring) out.push_back({at.x + 0.9 * q.x, at.y + 0.9 * q.y});
@@ -396,6 +414,23 @@ TEST_F(DrawnAsHost, AClippedArrayDrawsAsItsReferencesOneByOne) {
         clip(placed.back(), world({40, 30}), c.inverted);
         auto shared = plotPng(L"array" + std::to_wstring(++k) + L".png");
         const int withArray = blueCount(*shared);
+        int wrong = 0;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const Point2d at(40 + col * 130, 30 + row * 140);
+                for (int py = DrawnAsHost::row(at.y + 92); py <= DrawnAsHost::row(at.y - 2); ++py)
+                    for (int px = column(at.x - 2); px <= column(at.x + 92); ++px) {
+                        // The pixel's centre in the block's coordinates.
+                        const Point2d q((px - 2.5 - at.x) / 0.9, (596.5 - py - at.y) / 0.9);
+                        const double edge =
+                            std::min(plottest::distanceToRing(ring, q), plottest::distanceToRing(square4, q));
+                        if (0.9 * edge < margin) continue;
+                        const bool shows = plottest::withinRings({square4}, q) &&
+                                           plottest::withinRings({ring}, q) != c.inverted;
+                        wrong += inked(shared->pixel(px, py)) != shows;
+                    }
+            }
+        EXPECT_EQ(wrong, 0);
         runAsCommand([&] { ObjectPtr<MInsertBlock>(placed.back(), OpenMode::forWrite)->erase(); });
         placed.clear();
         for (int row = 0; row < 2; ++row)

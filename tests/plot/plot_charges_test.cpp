@@ -5,12 +5,15 @@
 #include "plot_test_support.h"
 
 #include "cad/block_reference.h"
+#include "cad/curves.h"
 #include "cad/draw_context.h"
 #include "cad/plot/render.h"
 #include "cad/text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 
 using namespace cad;
 
@@ -95,70 +98,77 @@ TEST_F(PlotCharges, TheCharactersOfATextAreChargedWhenItIsMeasured) {
     }
 }
 
-// An array of a block of a red and a blue line: each line a sheet item of its own (neither joins
-// the other), which costs the units of its memory besides its points. Under a limit the array
-// stops where those units run out.
-TEST_F(PlotCharges, EachSheetItemIsChargedTheUnitsOfItsMemory) {
-    auto* red = new Line(Point3d(0, 0, 0), Point3d(0.5, 0, 0));
-    red->setColorIndex(1);
-    auto* blue = new Line(Point3d(0, 0.5, 0), Point3d(0.5, 0.5, 0));
-    blue->setColorIndex(5);
-    add(new MInsertBlock(Point3d(0, 0, 0), block(L"PAIR", {red, blue}), 100, 100, 1, 1));
-    DeviceInfo d;
-    ASSERT_EQ(findPlotDevice(L"K_DWF.pc3", d), Status::ok);
-    const MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");
-    ASSERT_NE(a1, nullptr);
-    prepare(L"K_DWF.pc3", a1->canonicalName, -1, -1, 101, 101);
-    const std::uint64_t limit = 50000;
-    clearCommandLineText();
-    {
-        ScopedGenerationLimit scoped(limit);
-        plot(plottest::modelToFile(L"C:\\Out\\charges.dwf"));
-    }
-    const std::wstring said = commandLineText();
-    EXPECT_TRUE(saidPassed(said, L"The geometry generated for the plot passed ", limit)) << os::toUtf8(said);
-    std::string dwf;
-    ASSERT_EQ(os::readFile(L"C:\\Out\\charges.dwf", dwf), os::Status::ok);
-    std::uint64_t items = 0;
-    for (std::size_t at = 0; (at = dwf.find("\nC ", at)) != std::string::npos; ++at) ++items;
-    // An item costs its memory, its two points and its primitive's record.
-    const std::uint64_t itemCost = plot::kSheetItemUnits + 2 + GenerationBudget::kPrimitive;
-    EXPECT_GT(items, 0u);
-    EXPECT_LE(items * itemCost, limit);
-    EXPECT_GE(items * (itemCost + 2), limit * 9 / 10);
-}
-
-// The same for texts: a text item costs the units of what it holds apart (its characters and
-// their place) besides its own.
-TEST_F(PlotCharges, EachTextItemIsChargedTheUnitsOfWhatItHoldsApart) {
+// An array of a block of a red and a blue item of a kind: each a sheet item of its own (neither
+// joins the other), which costs the units of its memory and of what it holds apart (an arc's
+// curve, a text's characters and place) besides its points. Under a limit the array stops where
+// those units run out.
+TEST_F(PlotCharges, EachSheetItemIsChargedTheUnitsOfItsMemoryAndOfWhatItHoldsApart) {
     installDevice(plottest::kPdfDevice.pc3, plottest::kPdfDevice.device, plottest::kPdfDevice.pmp,
                   plottest::kPdfDevice.pmpName);
-    auto* red = new Text(Point3d(0, 0, 0), L"A", ObjectId(), 0.4);
-    red->setColorIndex(1);
-    auto* blue = new Text(Point3d(0, 0.5, 0), L"B", ObjectId(), 0.4);
-    blue->setColorIndex(5);
-    add(new MInsertBlock(Point3d(0, 0, 0), block(L"PAIR", {red, blue}), 100, 100, 1, 1));
-    DeviceInfo d;
-    ASSERT_EQ(findPlotDevice(L"K_PDF.pc3", d), Status::ok);
-    ASSERT_FALSE(d.media.empty());
-    prepare(L"K_PDF.pc3", d.media.front().canonicalName, -1, -1, 101, 101);
-    const std::uint64_t limit = 50000;
-    clearCommandLineText();
-    {
-        ScopedGenerationLimit scoped(limit);
-        plot(plottest::modelToFile(L"C:\\Out\\charges.pdf"));
+    auto units = [](std::size_t bytes) { return std::uint64_t((bytes + 31) / 32); };
+    struct Case {
+        const char* kind;
+        std::function<Entity*(double y, int color)> make; // the item in the block at a height
+        bool asText;        // counted by the text of a PDF (else by the items of a DWF)
+        std::uint64_t apart; // the units of what the item holds apart
+    };
+    const Case cases[] = {
+        {"line", [](double y, int) -> Entity* { return new Line(Point3d(0, y, 0), Point3d(0.5, y, 0)); },
+         false, 0},
+        {"circle",
+         [](double y, int) -> Entity* { return new Circle(Point3d(0.25, y, 0), Vector3d(0, 0, 1), 0.1); },
+         false, units(sizeof(plot::SheetArc))},
+        {"text",
+         [](double y, int color) -> Entity* {
+             return new Text(Point3d(0, y, 0), color == 1 ? L"A" : L"B", ObjectId(), 0.4);
+         },
+         true, units(sizeof(plot::SheetText))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        doc_ = docManager().newDocument();
+        ASSERT_NE(doc_, nullptr);
+        db_ = doc_->database();
+        Entity* red = c.make(0, 1);
+        red->setColorIndex(1);
+        Entity* blue = c.make(0.5, 5);
+        blue->setColorIndex(5);
+        add(new MInsertBlock(Point3d(0, 0, 0), block(L"PAIR", {red, blue}), 100, 100, 1, 1));
+        DeviceInfo d;
+        ASSERT_EQ(findPlotDevice(c.asText ? L"K_PDF.pc3" : L"K_DWF.pc3", d), Status::ok);
+        const MediaInfo* a1 = c.asText ? &d.media.front() : d.findMediaByAnyName(L"KX_A1");
+        ASSERT_NE(a1, nullptr);
+        prepare(c.asText ? L"K_PDF.pc3" : L"K_DWF.pc3", a1->canonicalName, -1, -1, 101, 101);
+        const std::uint64_t limit = 50000;
+        const std::wstring out = c.asText ? L"C:\\Out\\charges.pdf" : L"C:\\Out\\charges.dwf";
+        clearCommandLineText();
+        {
+            ScopedGenerationLimit scoped(limit);
+            plot(plottest::modelToFile(out));
+        }
+        const std::wstring said = commandLineText();
+        EXPECT_TRUE(saidPassed(said, L"The geometry generated for the plot passed ", limit))
+            << os::toUtf8(said);
+        // The items drawn and their points (a text's are within the slack below).
+        std::uint64_t items = 0, points = 0;
+        if (c.asText) {
+            const std::string words = run("pdftotext '" + linuxPath(out) + "' - 2>&1");
+            items = std::uint64_t(std::count(words.begin(), words.end(), 'A') +
+                                  std::count(words.begin(), words.end(), 'B'));
+        } else {
+            std::string dwf;
+            ASSERT_EQ(os::readFile(out, dwf), os::Status::ok);
+            for (std::size_t at = 0; (at = dwf.find("\nC ", at)) != std::string::npos; ++at) ++items;
+            for (std::size_t at = 0; (at = dwf.find("\nL ", at)) != std::string::npos; ++at)
+                points += std::strtoull(dwf.c_str() + at + 3, nullptr, 10);
+        }
+        // An item costs its memory, what it holds apart, its points and its primitive's record.
+        const std::uint64_t cost =
+            items * (plot::kSheetItemUnits + c.apart + GenerationBudget::kPrimitive) + points;
+        EXPECT_GT(items, 0u);
+        EXPECT_LE(cost, limit) << items << " items, " << points << " points";
+        EXPECT_GE(cost + 2 * items, limit * 9 / 10) << items << " items, " << points << " points";
     }
-    const std::wstring said = commandLineText();
-    EXPECT_TRUE(saidPassed(said, L"The geometry generated for the plot passed ", limit)) << os::toUtf8(said);
-    const std::string words = run("pdftotext '" + linuxPath(L"C:\\Out\\charges.pdf") + "' - 2>&1");
-    const std::uint64_t items = std::uint64_t(std::count(words.begin(), words.end(), 'A') +
-                                              std::count(words.begin(), words.end(), 'B'));
-    // An item costs its memory, what it holds apart, and its primitive's record.
-    const std::uint64_t itemCost = (sizeof(plot::SheetItem) + 31) / 32 + (sizeof(plot::SheetText) + 31) / 32 +
-                                   GenerationBudget::kPrimitive;
-    EXPECT_GT(items, 0u);
-    EXPECT_LE(items * itemCost, limit);
-    EXPECT_GE(items * (itemCost + 2), limit * 9 / 10) << items;
 }
 
 } // namespace

@@ -3256,6 +3256,25 @@ plot::SheetItem textIn(int cell, const wchar_t* words, Point2d at) {
     return item;
 }
 
+// The same text turned by an angle about its start, with the box of its turned ink.
+plot::SheetItem textTurned(int cell, const wchar_t* words, Point2d at, double angle) {
+    plot::SheetItem item = textIn(cell, words, at);
+    plot::SheetText& t = *item.text;
+    const Vector2d dir(7 * std::cos(angle), 7 * std::sin(angle));
+    const Vector2d up(-dir.y, dir.x);
+    const TextInk ink = textInk(words);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (double a : {ink.left, ink.right})
+        for (double b : {ink.bottom, ink.top}) {
+            const Point2d q = t.pos + dir * a + up * b;
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+        }
+    t.dir = dir;
+    t.up = up;
+    t.ink = {x0, y0, x1, y1};
+    return item;
+}
+
 // The sheet of the features, drawn by the writer's own streams or wholly by cairo; the text
 // stands in textCell.
 plot::Sheet featureSheet(const std::vector<OwnStreamsFeature>& features, int textCell, bool own) {
@@ -3400,6 +3419,24 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
                          textIn(15, L"CD", Point2d(2, 16)), stroke(15, blue, 1.0, {{{6, 14}, {6, 34}}}),
                          textIn(15, L"EF", Point2d(20, 4))},
                         {}});
+    // Uncovered texts of one run lie each at its own place: a title block's lines one above the
+    // other, and texts along a 30-degree direction beside each other.
+    features.push_back({"title block lines",
+                        {textIn(16, L"NO 12", Point2d(2, 2)), textIn(16, L"REV B", Point2d(2, 13)),
+                         textIn(16, L"A1", Point2d(12, 24))},
+                        {}});
+    features.push_back({"texts along 30 degrees",
+                        {textTurned(17, L"ROAD", Point2d(12, 1), kPi / 6),
+                         textTurned(17, L"WAY", Point2d(6, 12), kPi / 6),
+                         textTurned(17, L"ON", Point2d(2, 24), kPi / 6)},
+                        {}});
+    // A 6 mm line after a text: its centre line passes beside the text, its width over it, and the
+    // text stays under it.
+    const plot::SheetItem under = textIn(18, L"WIDE", Point2d(2, 8));
+    const double reachTop = under.text->ink.y1 - cellBox(18).y0 + 0.8;
+    const double lineY = reachTop + 0.4;
+    features.push_back(
+        {"text under a wide line", {under, stroke(18, red, 6.0, {{{1, lineY}, {35, lineY}}})}, {}});
     const int textCell = 12;
 
     char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
@@ -3588,17 +3625,6 @@ TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
     std::filesystem::remove_all(folder);
 }
 
-// Even-odd parity of a point among rings: the edges the ray to its left crosses.
-bool oddAmongRings(const std::vector<std::vector<Point2d>>& rings, const Point2d& p) {
-    bool odd = false;
-    for (const auto& ring : rings)
-        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
-            if ((a.y <= p.y) != (b.y <= p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) < p.x) odd = !odd;
-        }
-    return odd;
-}
-
 std::vector<Point2d> starAround(Point2d c, int n, double r, double s) {
     std::vector<Point2d> ring;
     for (int i = 0; i < n; ++i) {
@@ -3632,8 +3658,9 @@ TEST(PlotWriters, AClipsRingsNearABoxShowWhatTheWholeRingsShow) {
             for (int i = 0; i < 37; ++i)
                 for (int j = 0; j < 29; ++j) {
                     const Point2d p{b.x0 + (i + 0.37) / 37 * (b.x1 - b.x0), b.y0 + (j + 0.61) / 29 * (b.y1 - b.y0)};
-                    const bool whole = oddAmongRings(rings, p);
-                    apart += oddAmongRings(near, p) != whole || oddAmongRings(cut, p) != whole || shape.inside(p) != whole;
+                    const bool whole = plottest::withinRings(rings, p);
+                    apart += plottest::withinRings(near, p) != whole ||
+                             plottest::withinRings(cut, p) != whole || shape.inside(p) != whole;
                 }
             EXPECT_EQ(apart, 0);
         }
@@ -3677,7 +3704,8 @@ TEST(PlotWriters, ADwfCutsItemsToARingAndToItsOutside) {
             const double length = std::hypot(bx - ax, by - ay) / 100;
             lengths[inverted] += length;
             ++pieces;
-            if (length > 0.2) wrong += oddAmongRings({star}, {(ax + bx) / 200, (ay + by) / 200}) == inverted;
+            if (length > 0.2)
+                wrong += plottest::withinRings({star}, {(ax + bx) / 200, (ay + by) / 200}) == inverted;
         }
         EXPECT_GT(pieces, 100);
         EXPECT_EQ(wrong, 0);

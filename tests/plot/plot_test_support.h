@@ -30,6 +30,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plottest {
@@ -324,6 +327,35 @@ inline bool greenish(unsigned p) {
 }
 inline bool bluish(unsigned p) {
     return blue(p) > 80 && red(p) < 40 && green(p) < 40;
+}
+
+// Whether a point lies within rings by the even-odd rule: the edges that pass to its right,
+// counted along a ray from it (an edge holds its lower end, not its upper one).
+inline bool withinRings(const std::vector<std::vector<cad::Point2d>>& rings, const cad::Point2d& p) {
+    int crossings = 0;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            cad::Point2d low = ring[i], high = ring[i + 1 < ring.size() ? i + 1 : 0];
+            if (low.y > high.y) std::swap(low, high);
+            if (p.y < low.y || p.y >= high.y) continue;
+            // Positive when p lies to the left of the edge going up.
+            const double side = (high.x - low.x) * (p.y - low.y) - (p.x - low.x) * (high.y - low.y);
+            crossings += side > 0;
+        }
+    return crossings % 2 == 1;
+}
+
+// The distance from a point to the nearest edge of a ring.
+inline double distanceToRing(const std::vector<cad::Point2d>& ring, const cad::Point2d& p) {
+    double best = 1e300;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const cad::Point2d a = ring[i], b = ring[i + 1 < ring.size() ? i + 1 : 0];
+        const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+        double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+    return best;
 }
 
 // The density a PNG states in its pHYs chunk, in dots per inch (0 when none).
