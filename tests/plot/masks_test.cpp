@@ -6,6 +6,7 @@
 
 #include "cad/mtext.h"
 #include "cad/polygon_set.h"
+#include "os/picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +35,13 @@ struct PictureInk {
     int greenish = 0; // pixels of a green that no table here plots
     int tallest = 0;
 };
-PictureInk pictureInk(const plottest::Picture& pic) {
+// pixel(x, y): 0xAARRGGBB, premultiplied.
+template <class Pixel> PictureInk pictureInk(int width, int height, Pixel pixel) {
     PictureInk k;
-    std::vector<int> run(std::size_t(pic.width()), 0);
-    for (int y = 0; y < pic.height(); ++y)
-        for (int x = 0; x < pic.width(); ++x) {
-            const unsigned p = pic.pixel(x, y);
+    std::vector<int> run(std::size_t(width), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned p = pixel(x, y);
             const int lightest = std::min({plottest::red(p), plottest::green(p), plottest::blue(p)});
             const double ink = (plottest::alpha(p) - lightest) / 255.0;
             k.ink += ink;
@@ -113,6 +115,14 @@ FillAreas hpglFills(const std::string& hpgl) {
     return areas;
 }
 
+const plottest::FileDevice kJpgDevice{"jpg.pc3", L"K_JPG.pc3", "jpg_magnify10_margin-5.pmp", L"K_JPG.pmp",
+                                      false};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class Masks : public plottest::PlotTest {
 protected:
     void SetUp() override {
@@ -159,10 +169,10 @@ protected:
     }
 };
 
-// The pictures of each format under no table, the monochrome table and the blue one hold the
-// same ink, and no slab of it (the masks print as the paper under every table, the green mask
-// as the table's colour), and no green under a table. The PDF as poppler, mupdf and ghostscript
-// draw it, the EPS as ghostscript does.
+// The pictures of each format (PNG, JPG, PDF, EPS) under no table, the monochrome table and the blue one hold
+// the same ink, and no slab of it (the masks print as the paper under every table, the green mask as the
+// table's colour), and no green under a table. The PDF as poppler, mupdf and ghostscript draw it, the EPS as
+// ghostscript does.
 TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
     // Readers: commands drawing the file $F into the PNG $O ($R: its name without ".png"); none:
     // the file is a PNG.
@@ -171,11 +181,14 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
         const wchar_t* extension;
         std::vector<std::pair<const char*, std::string>> readers;
         double pixelsPerUnit; // about: the sheet is the window at a millimetre a unit, or near it
+        double spread = 0.02; // of the ink under a table (JPEG's blocks smear blue lines more than black)
     };
     const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile='$O' ";
     const Format formats[] = {
         {&plottest::kPngDevice, L"png", {{"PNG", ""}}, 1.0},
-        {&plottest::kPdfDevice, L"pdf",
+        {&kJpgDevice, L"jpg", {{"JPG", ""}}, 2.0, 0.06},
+        {&plottest::kPdfDevice,
+         L"pdf",
          {{"PDF poppler", "pdftoppm -r 40 -png -singlefile '$F' '$R'"},
           {"PDF mupdf", "mutool draw -q -r 40 -o '$O' '$F' 1"},
           {"PDF gs", gs + "'$F'"}},
@@ -210,9 +223,20 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
                     const std::string said = runCommand(c + " 2>&1", &status);
                     ASSERT_EQ(status, 0) << said;
                 }
-                plottest::Picture pic(png);
-                ASSERT_TRUE(pic.ok());
-                const PictureInk k = pictureInk(pic);
+                PictureInk k;
+                if (f.device == &kJpgDevice) {
+                    os::PictureData jpeg;
+                    ASSERT_EQ(os::decodePicture(readFile(png), 1 << 14, 1 << 14, jpeg),
+                              os::PictureResult::ok);
+                    k = pictureInk(jpeg.width, jpeg.height, [&](int x, int y) {
+                        return unsigned(
+                            jpeg.pixels[std::size_t(y) * std::size_t(jpeg.width) + std::size_t(x)]);
+                    });
+                } else {
+                    plottest::Picture pic(png);
+                    ASSERT_TRUE(pic.ok());
+                    k = pictureInk(pic.width(), pic.height(), [&](int x, int y) { return pic.pixel(x, y); });
+                }
                 std::printf("[ ink ] %s, %s table: %.0f pixels of ink, %d green, %d the tallest\n", readerName,
                             tableName, k.ink, k.greenish, k.tallest);
                 // No slab of ink: the window-colour masks and the wipeout leave paper.
@@ -223,8 +247,8 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
                     continue;
                 }
                 const PictureInk& p = plain[readerName];
-                EXPECT_LE(k.ink, p.ink * 1.02 + 50);
-                EXPECT_GE(k.ink, p.ink * 0.98 - 50);
+                EXPECT_LE(k.ink, p.ink * (1 + f.spread) + 50);
+                EXPECT_GE(k.ink, p.ink * (1 - f.spread) - 50);
                 EXPECT_EQ(k.greenish, 0);
             }
         }
