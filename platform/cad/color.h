@@ -34,9 +34,9 @@ public:
     static Color byLayer() { return Color(); }
     static Color byBlock() { return fromIndex(0); }
     // The colour of what the drawing is shown on: the window's colour on screen, the paper on a
-    // plot (white, whatever plot-style table is used). What covers with it (wipeouts, the masks
-    // of texts in the window's colour) lets the paper show. Only drawing uses it: no entity or
-    // layer holds it, and it has no index colour (257, as "none").
+    // plot (white, or the background its device sets; no plot-style table maps it). What covers
+    // with it (wipeouts, the masks of texts in the window's colour) lets the paper show. Only
+    // drawing uses it: no entity or layer holds it, and it has no index colour (257, as "none").
     static Color background();
 
     Method colorMethod() const { return method_; }
