@@ -496,6 +496,26 @@ TEST(Entities, DrawContextResolvesByLayerByBlockAndLayerZero) {
 // from the reference, the block's scale lengthens the pattern, a polyline starts it again at
 // each vertex unless its linetype generation is on, and other primitives stay continuous.
 // A new entity takes CELTSCALE as its own scale; one given a scale keeps it.
+// A wipeout covers with the background, a colour of drawing only: it has no index colour, it
+// shows the paper's white, and neither an entity nor a layer takes it.
+TEST(Entities, AWipeoutCoversWithTheBackgroundWhichOnlyDrawingUses) {
+    Wipeout w;
+    ASSERT_EQ(w.setBoundary({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}}), Status::ok);
+    DrawContext ctx;
+    w.worldDraw(ctx);
+    ASSERT_EQ(ctx.primitives().size(), 1u);
+    EXPECT_TRUE(ctx.primitives()[0].traits.filled);
+    EXPECT_TRUE(ctx.primitives()[0].traits.color.isBackground());
+    const Color background = Color::background();
+    EXPECT_EQ(background.colorIndex(), 257);
+    EXPECT_EQ(background.rgb(), (Rgb{255, 255, 255}));
+    Line line({0, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(line.setColor(background), Status::invalidInput);
+    EXPECT_TRUE(line.color().isByLayer());
+    LayerTableRecord layer;
+    EXPECT_EQ(layer.setColor(background), Status::invalidInput);
+}
+
 TEST(Entities, DrawnCurvesCarryTheirLinetype) {
     Database db;
     ASSERT_EQ(db.setCeltscale(0.5), Status::ok);

@@ -346,20 +346,22 @@ TEST(MTextColumns, LinesFillTheirColumns) {
 }
 
 // The background fill stands behind the text: a filled polygon drawn before
-// it, the frame widened by (scale - 1) text heights, in the fill colour or
-// the paper's white; flag 16 adds a frame.
+// it, the frame widened by (scale - 1) text heights, in the fill colour or,
+// in the window's colour (and without a colour), in the background; flag 16
+// adds a frame.
 TEST(MTextBackground, FillIsDrawnBehindTheText) {
     struct Case {
         int flags, colorIndex;
         long long trueColor;
-        Rgb fill;
+        Color fill;
         bool frame;
     };
     const Case cases[] = {
-        {1, 3, -1, Color::fromIndex(3).rgb(), false},
-        {1, 3, 0x102030, Rgb{0x10, 0x20, 0x30}, false},
-        {2, 3, -1, Rgb{255, 255, 255}, false},
-        {1 | 16, 1, -1, Color::fromIndex(1).rgb(), true},
+        {1, 3, -1, Color::fromIndex(3), false},
+        {1, 3, 0x102030, Color::fromRgb(0x10, 0x20, 0x30), false},
+        {2 | 1, 3, 0x102030, Color::background(), false},
+        {1, 0, -1, Color::background(), false},
+        {1 | 16, 1, -1, Color::fromIndex(1), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -375,7 +377,7 @@ TEST(MTextBackground, FillIsDrawnBehindTheText) {
         ASSERT_GE(prims.size(), 2u);
         ASSERT_EQ(prims[0].kind, DrawPrimitive::Kind::polygon);
         EXPECT_TRUE(prims[0].traits.filled);
-        EXPECT_EQ(prims[0].traits.color.rgb(), c.fill);
+        EXPECT_EQ(prims[0].traits.color, c.fill);
         Extents3d box;
         for (const auto& p : prims[0].points) box.addPoint(p);
         double w = textWidth(L"FILLED", 2, 1);

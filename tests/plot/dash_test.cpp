@@ -146,13 +146,7 @@ protected:
     // Model space's window plotted with lineweights to a file on the device's A1 paper: its
     // Linux path.
     std::string plotTo(const Device& d, const std::wstring& file, double x0, double y0, double x1, double y1) {
-        installDevice(d.pc3, d.device, d.pmp, d.pmpName);
-        DeviceInfo info;
-        EXPECT_EQ(findPlotDevice(d.device, info), Status::ok);
-        const MediaInfo* a1 = info.findMediaByAnyName(L"KX_A1");
-        EXPECT_NE(a1, nullptr);
-        if (!a1) return {};
-        prepare(d.device, a1->canonicalName, x0, y0, x1, y1);
+        if (!prepareOnA1(d.pc3, d.device, d.pmp, d.pmpName, x0, y0, x1, y1)) return {};
         EXPECT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
         std::vector<std::wstring> answers = plottest::modelToFile(file, d.askWrite);
         answers[15] = L"Y";

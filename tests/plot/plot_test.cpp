@@ -228,13 +228,7 @@ protected:
     std::string plotWithDevice(const char* pc3, const wchar_t* device, const char* pmp,
                                const wchar_t* pmpName, const std::wstring& file, bool askWrite, double x0 = 0,
                                double y0 = 0, double x1 = 841, double y1 = 594) {
-        installDevice(pc3, device, pmp, pmpName);
-        DeviceInfo d;
-        EXPECT_EQ(findPlotDevice(device, d), Status::ok);
-        const MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");
-        EXPECT_NE(a1, nullptr);
-        if (!a1) return {};
-        prepare(device, a1->canonicalName, x0, y0, x1, y1);
+        if (!prepareOnA1(pc3, device, pmp, pmpName, x0, y0, x1, y1)) return {};
         plot(modelToFile(file, askWrite));
         return slurp(file);
     }

@@ -123,6 +123,20 @@ protected:
             layoutId);
     }
 
+    // A golden plotter configuration installed as a device and the layout prepared for it (see
+    // prepare) on its paper named "KX_A1"; false when it has none.
+    bool prepareOnA1(const char* pc3, const wchar_t* device, const char* pmp, const wchar_t* pmpName,
+                     double x0, double y0, double x1, double y1, const std::wstring& styleSheet = L"") {
+        installDevice(pc3, device, pmp, pmpName);
+        cad::DeviceInfo d;
+        EXPECT_EQ(cad::findPlotDevice(device, d), cad::Status::ok);
+        const cad::MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");
+        EXPECT_NE(a1, nullptr);
+        if (!a1) return false;
+        prepare(device, a1->canonicalName, x0, y0, x1, y1, styleSheet);
+        return true;
+    }
+
     // A new block holding the entities given.
     cad::ObjectId block(const std::wstring& name, const std::vector<cad::Entity*>& entities) {
         using namespace cad;

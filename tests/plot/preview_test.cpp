@@ -94,8 +94,14 @@ TEST_F(Preview, OnlyOneEngineAtATimeAndTheProtocolInOrder) {
     EXPECT_EQ(createPreviewEngine(second), Status::ok);
 }
 
+// The preview's paper is the host's preview background; a wipeout over the line shows that paper.
 TEST_F(Preview, TheBackgroundIsTheHostsPreviewBackground) {
     ASSERT_EQ(setEnv(L"Plot preview background", std::to_wstring(255 * 65536)), Status::ok); // blue
+    auto* wipeout = new Wipeout;
+    ASSERT_EQ(
+        wipeout->setBoundary({{320, 220, 0}, {520, 220, 0}, {520, 370, 0}, {320, 370, 0}, {320, 220, 0}}),
+        Status::ok);
+    add(wipeout);
     type({L""});
     ASSERT_EQ(showPreview(), Status::ok);
     const PreviewRecord& r = lastPreview();
@@ -108,6 +114,9 @@ TEST_F(Preview, TheBackgroundIsTheHostsPreviewBackground) {
     EXPECT_EQ(pic.width(), 800);
     EXPECT_TRUE(plottest::isBlue(pic.pixel(5, 5)));
     EXPECT_GT(pic.count(plottest::isRed), 100);
+    // 800 pixels for 841 mm: the wipeout's middle around (400, 283).
+    for (int y = 273; y <= 293; y += 5)
+        for (int x = 390; x <= 410; x += 5) EXPECT_TRUE(plottest::isBlue(pic.pixel(x, y))) << x << "," << y;
 }
 
 TEST_F(Preview, ADeviceThatIsGoneFailsValidation) {

@@ -145,6 +145,10 @@ struct SheetItem {
     // text: drawn from the face's bold or italic style (the face made bold or slanted by the
     // font engine where it has no such style)
     bool bold = false, italic = false;
+    // Drawn in the paper's colour (what each output lays the sheet on, which no plot style
+    // maps), whatever color holds (the sheet's background): what the drawing covers with its
+    // background, as wipeouts and the masks of texts do.
+    bool paper = false;
     Rgb color;
     double width = 0.0; // stroke width in paper units
     // stroke: open or closed polylines; fill: rings filled by the even-odd rule

@@ -134,8 +134,15 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
     item.clip = clip;
     if (!applyClips(p, m, item)) return;
     int index = 7;
-    Rgb color = objectColor(p.traits.color, index);
-    item.color = styles_ ? styles_->plotColor(index, color) : color;
+    if (p.traits.color.isBackground()) {
+        // The background is the paper, which no plot style maps (nor gives a lineweight).
+        item.paper = true;
+        item.color = sheet_.background;
+        index = 0;
+    } else {
+        Rgb color = objectColor(p.traits.color, index);
+        item.color = styles_ ? styles_->plotColor(index, color) : color;
+    }
     switch (p.kind) {
     case DrawPrimitive::Kind::polyline: {
         item.kind = SheetItem::Kind::stroke;
@@ -249,6 +256,7 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
             border.clip = item.clip;
             border.region = item.region;
             border.color = item.color;
+            border.paper = item.paper;
             border.width = widthOf(p.traits, index);
             frame.push_back(frame.front());
             border.paths.push_back(std::move(frame));
@@ -315,8 +323,8 @@ bool SheetBuilder::joinPrevious(SheetItem& item) {
     if (sheet_.items.empty() || !plainStroke(item) || item.paths.size() != 1 || !item.pairs.empty())
         return false;
     SheetItem& prev = sheet_.items.back();
-    if (!plainStroke(prev) || !(prev.color == item.color) || prev.width != item.width ||
-        !sameBox(prev.clip, item.clip) || prev.region != item.region)
+    if (!plainStroke(prev) || !(prev.color == item.color) || prev.paper != item.paper ||
+        prev.width != item.width || !sameBox(prev.clip, item.clip) || prev.region != item.region)
         return false;
     std::vector<Point2d>& path = item.paths.front();
     if (sheet_.items.size() != joinedTo_) {

@@ -27,6 +27,7 @@ SheetItem drawnLike(const SheetItem& other, SheetItem::Kind kind) {
     SheetItem item;
     item.kind = kind;
     item.color = other.color;
+    item.paper = other.paper;
     item.clip = other.clip;
     item.region = other.region;
     return item;

@@ -23,7 +23,8 @@ bool sameClip(const ClipBox& a, const ClipBox& b) {
 }
 
 bool strokedAlike(const SheetItem& a, const SheetItem& b) {
-    return a.color == b.color && a.width == b.width && a.dashes.empty() && b.dashes.empty();
+    return a.color == b.color && a.paper == b.paper && a.width == b.width && a.dashes.empty() &&
+           b.dashes.empty();
 }
 
 bool arcAsCurves(const SheetArc& arc, double deviceUnitsPerUnit) {
@@ -80,6 +81,11 @@ bool addArc(cairo_t* cr, const SheetArc& arc, const ToDevice& d) {
 
 void setColor(cairo_t* cr, const Rgb& c) {
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
+
+// The colour an item is drawn in: its own, or the paper's the output lays the sheet on.
+const Rgb& drawnColor(const SheetItem& item, const ToDevice& d) {
+    return item.paper ? d.paper : item.color;
 }
 
 void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& d) {
@@ -147,7 +153,7 @@ public:
     void flush() {
         if (!stroke_) return;
         const SheetItem& item = *stroke_;
-        setColor(cr_, item.color);
+        setColor(cr_, drawnColor(item, d_));
         cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
         if (!item.dashes.empty()) {
             // The format's own dash array; each path begins the pattern anew. A dot (a drawn
@@ -386,7 +392,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan
         if (plan && item.kind == SheetItem::Kind::text && texts.take(item, d)) continue;
         texts.flush();
         cairo_save(cr);
-        setColor(cr, item.color);
+        setColor(cr, drawnColor(item, d));
         switch (item.kind) {
         case SheetItem::Kind::stroke:
             break;

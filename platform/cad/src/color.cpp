@@ -96,6 +96,13 @@ Color Color::fromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return c;
 }
 
+Color Color::background() {
+    Color c;
+    c.method_ = Method::background;
+    c.index_ = 257;
+    return c;
+}
+
 int Color::colorIndex() const {
     switch (method_) {
     case Method::byLayer: return 256;

@@ -80,6 +80,8 @@ Status Entity::setLayer(const std::wstring& name) {
 
 Status Entity::setColor(const Color& c) {
     CAD_ASSERT_WRITE();
+    // The background is a colour of drawing only.
+    if (c.isBackground()) return Status::invalidInput;
     color_ = c;
     return Status::ok;
 }

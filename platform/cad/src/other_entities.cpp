@@ -513,9 +513,9 @@ Status Wipeout::subGetGeomExtents(Extents3d& ext) const {
 bool Wipeout::subWorldDraw(DrawContext& ctx) const {
     std::vector<Point3d> ring = boundaryPolygon();
     if (!isPlaced() || !std::all_of(ring.begin(), ring.end(), isFinite)) return true;
-    // A wipeout covers what lies below with the background: a filled white polygon.
+    // A wipeout covers what lies below with the background: on a plot, the paper.
     DrawTraits saved = ctx.traits();
-    ctx.setTrueColor(Color::fromRgb(255, 255, 255));
+    ctx.setTrueColor(Color::background());
     ctx.setFillType(true);
     ctx.polygon(ring);
     ctx.setFillType(saved.filled);

@@ -195,8 +195,9 @@ Status LayerTableRecord::setDescription(const std::wstring& d) { CAD_ASSERT_WRIT
 
 Status LayerTableRecord::setColor(const Color& c) {
     CAD_ASSERT_WRITE();
-    // A layer has a real colour: ByLayer, ByBlock and "none" are refused.
-    if (c.isByLayer() || c.isByBlock() || c.colorMethod() == Color::Method::none) return Status::invalidInput;
+    // A layer has a real colour: ByLayer, ByBlock, "none" and the background are refused.
+    if (c.isByLayer() || c.isByBlock() || c.colorMethod() == Color::Method::none || c.isBackground())
+        return Status::invalidInput;
     color_ = c;
     return Status::ok;
 }

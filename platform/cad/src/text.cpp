@@ -677,7 +677,8 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
                             std::pair{layout.left - margin, layout.top + margin}})
             box.push_back(location_ + u * x + v * y);
         if (backgroundFlags & (1 | 2)) {
-            // The window's colour (and a fill without a colour) is the paper's white.
+            // The window's colour (and a fill without a colour) is the background: on a plot,
+            // the paper. A fill of a colour of its own is plotted as that colour is.
             if (!(backgroundFlags & 2) && backgroundTrueColor >= 0 && backgroundTrueColor <= 0xFFFFFF)
                 ctx.setTrueColor(Color::fromRgb(std::uint8_t(backgroundTrueColor >> 16),
                                                 std::uint8_t(backgroundTrueColor >> 8),
@@ -685,7 +686,7 @@ bool MText::subWorldDraw(DrawContext& ctx) const {
             else if (!(backgroundFlags & 2) && backgroundColorIndex >= 1 && backgroundColorIndex <= 255)
                 ctx.setColor(backgroundColorIndex);
             else
-                ctx.setTrueColor(Color::fromRgb(255, 255, 255));
+                ctx.setTrueColor(Color::background());
             ctx.setFillType(true);
             ctx.polygon(box);
             ctx.setFillType(saved.filled);
