@@ -13,8 +13,11 @@
 // outcome listener alike) leaves a whole file of its kind, a PNG of the paper's pixels; a
 // refused one leaves no file and says why on the command line.
 //
+// A layout that names a device of its own (a missing one, or "Broken.pc3", a damaged file the
+// sandbox holds) is plotted with it too, under the same promises.
+//
 // The sheet of each PDF plot is also written by the other writers (DWF, HPGL/2 for PLT,
-// PostScript) and shown as a preview picture: a sheet drawn whole gives a file that starts as
+// PostScript, a printer's PostScript) and shown as a preview picture: a sheet drawn whole gives a file that starts as
 // its kind does, and a preview of the size asked. A PDF sheet of 256 points or more is taken as
 // a large one (compressed as it is made, its strokes around its texts written by the writer's
 // own streams), so that the sheets of small inputs take that way too.
@@ -69,6 +72,19 @@ void setUp() {
         if (os::writeFile(std::wstring(kFolder) + L"\\" + name, png) != os::Status::ok) std::abort();
     for (const wchar_t* name : {L"image.jpg", L"a.jpg"})
         if (os::writeFile(std::wstring(kFolder) + L"\\" + name, jpeg) != os::Status::ok) std::abort();
+    // A device file that cannot be read as one, for a layout that names it.
+    if (os::writeFile(cad::hostFolders().plotters + L"\\Broken.pc3", "PIAFILEVERSION_2.0,PC3VER1\nmeta{\n") !=
+        os::Status::ok)
+        std::abort();
+}
+
+// A layout that names a device of its own other than those plotted with anyway is plotted with
+// it too.
+bool namesOwnDevice(cad::ObjectId layoutId) {
+    auto* layout = dynamic_cast<cad::Layout*>(layoutId.database() ? layoutId.database()->peek(layoutId) : nullptr);
+    if (!layout) return false;
+    const std::wstring& device = layout->plotConfigurationName;
+    return !device.empty() && device != L"None" && device != kPdfDevice && device != kPngDevice;
 }
 
 struct Outcome {
@@ -94,7 +110,8 @@ void writeOtherwise(cad::ObjectId layoutId, const cad::PlotSettings& ps) {
     std::wstring message;
     if (cad::plot::buildSheet(layoutId, ps, device, *media, sheet, message) != cad::Status::ok) return;
     const std::pair<cad::DeviceKind, const char*> kinds[] = {
-        {cad::DeviceKind::dwf, "(DWF"}, {cad::DeviceKind::hpgl, "IN;"}, {cad::DeviceKind::postscript, "%!PS"}};
+        {cad::DeviceKind::dwf, "(DWF"}, {cad::DeviceKind::hpgl, "IN;"}, {cad::DeviceKind::postscript, "%!PS"},
+        {cad::DeviceKind::printer, "%!PS"}};
     for (const auto& [kind, start] : kinds) {
         std::string bytes;
         if (cad::plot::writeSheet(sheet, kind, bytes) == cad::Status::ok && bytes.rfind(start, 0) != 0)
@@ -110,13 +127,15 @@ void writeOtherwise(cad::ObjectId layoutId, const cad::PlotSettings& ps) {
     }
 }
 
-void plotOne(cad::ObjectId layoutId, const double window[4], bool pdf, Outcome& outcome) {
+// A layout plotted by a window to PDF or PNG, or (own) with the device and paper it names
+// itself, which may be missing or damaged ("Broken.pc3" is).
+void plotOne(cad::ObjectId layoutId, const double window[4], bool pdf, Outcome& outcome, bool own = false) {
     auto* layout = dynamic_cast<cad::Layout*>(layoutId.database() ? layoutId.database()->peek(layoutId) : nullptr);
     if (!layout) return;
     cad::PlotSettings ps;
     ps.copyPlotSettingsFrom(*layout);
     cad::PlotSettingsValidator& v = cad::plotSettingsValidator();
-    if (v.setPlotCfgName(&ps, pdf ? kPdfDevice : kPngDevice, pdf ? kPdfMedia : kPngMedia) != cad::Status::ok)
+    if (!own && v.setPlotCfgName(&ps, pdf ? kPdfDevice : kPngDevice, pdf ? kPdfMedia : kPngMedia) != cad::Status::ok)
         finding("the default device or its paper is missing");
     if (v.setPlotWindowArea(&ps, window[0], window[1], window[2], window[3]) != cad::Status::ok &&
         v.setPlotWindowArea(&ps, 0, 0, 100, 100) != cad::Status::ok)
@@ -135,6 +154,10 @@ void plotOne(cad::ObjectId layoutId, const double window[4], bool pdf, Outcome& 
         return;
     }
     const std::string bytes = fuzzsupport::slurp(file);
+    if (own) {
+        if (bytes.empty()) finding("a plot with the layout's own device reported as plotted left no file");
+        return;
+    }
     if (pdf) writeOtherwise(layoutId, ps);
     if (pdf) {
         if (bytes.rfind("%PDF-", 0) != 0 || bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0) == std::string::npos)
@@ -190,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         plotOne(model, window, true, outcome);
         plotOne(model, window, false, outcome);
+        if (namesOwnDevice(model)) plotOne(model, window, true, outcome, true);
     }
 
     // A paper-space layout with a viewport onto the model.
@@ -225,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         plotOne(paper, window, true, outcome);
         plotOne(paper, window, false, outcome);
+        if (namesOwnDevice(paper)) plotOne(paper, window, true, outcome, true);
     }
     docs.unlockDocument(doc);
     docs.closeDocument(doc);

@@ -232,6 +232,92 @@ elif target == "drawing_plot":
         (0, "CLASS"), (1, "SPATIAL_FILTER"), (2, "AcDbSpatialFilter"), (3, "ObjectDBX Classes"), (90, 0),
         (280, 0), (281, 0)])
     seed(text.encode("utf-8"))
+    # Small drawings (each well under the target's 32 KB, so that libFuzzer takes it whole) of
+    # what the drawings above show only past that size, and of what no seed showed: the texts
+    # of a complex linetype; a block reference clipped by a boundary of many points (its items
+    # painted as a group through the region in a picture), and one clipped inverted (the hole
+    # in the filter's ACAD_INVERTEDCLIP_ROUNDTRIP); dashes longer than a page description takes
+    # among strokes enough for the writer's own streams; layouts naming a device file that
+    # cannot be read and one that is missing.
+    def small(doc, edit=None):
+        stream = io.StringIO()
+        doc.write(stream)
+        text = stream.getvalue()
+        if edit:
+            text = edit(text)
+        data = text.encode("utf-8")
+        assert len(data) < 32768, len(data)
+        seed(data)
+
+    def with_xdictionary(text, handle, xdict):
+        # The extension dictionary's groups of an object, after its handle.
+        at = text.index("  5\n%s\n" % handle) + len("  5\n%s\n" % handle)
+        return text[:at] + "102\n{ACAD_XDICTIONARY\n360\n%s\n102\n}\n" % xdict + text[at:]
+
+    def clipped_by(msp, doc, name, ring, inverted_hole=None):
+        block = doc.blocks.new(name)
+        for k in range(8):
+            block.add_line((0, k * 5), (40, k * 5 + 3), dxfattribs={"color": k + 1})
+        block.add_circle((20, 20), 15)
+        ref = msp.add_blockref(name, (10, 10))
+        spatial = ref.new_extension_dict().dictionary.add_new_dict("ACAD_FILTER", hard_owned=True).add_xrecord("SPATIAL")
+        xdict = None
+        if inverted_hole:
+            holder = spatial.new_extension_dict().dictionary
+            hole = holder.add_xrecord("ACAD_INVERTEDCLIP_ROUNDTRIP")
+            hole.reset([(10, (x, y, 0.0)) for x, y in inverted_hole])
+            xdict = holder.dxf.handle
+        body = ["SPATIAL_FILTER", (100, "AcDbFilter"), (100, "AcDbSpatialFilter"), (70, len(ring))]
+        for x, y in ring:
+            body += [(10, x), (20, y)]
+        body += [(210, 0.0), (220, 0.0), (230, 1.0), (11, 0.0), (21, 0.0), (31, 0.0), (71, 1), (72, 0), (73, 0)]
+        body += [(40, v) for v in (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0)] * 2
+        handle = spatial.dxf.handle
+
+        def edit(text):
+            text = replace_object(text, handle, body)
+            if xdict:
+                text = with_xdictionary(text, handle, xdict)
+            return insert_before_endsec(text, "CLASSES", [
+                (0, "CLASS"), (1, "SPATIAL_FILTER"), (2, "AcDbSpatialFilter"), (3, "ObjectDBX Classes"),
+                (90, 0), (280, 0), (281, 0)])
+        return edit
+
+    import math
+    # The texts of a complex linetype.
+    doc = ezdxf.new("R2000")
+    doc.linetypes.new("GASLINE", dxfattribs={
+        "description": "Gas ----GAS----GAS----", "length": 1.1,
+        "pattern": 'A,.5,-.2,["GAS",STANDARD,S=.1,R=0.0,X=-0.1,Y=-.05],-.25'})
+    doc.modelspace().add_line((0, 30), (100, 30), dxfattribs={"linetype": "GASLINE", "ltscale": 10})
+    doc.modelspace().add_lwpolyline([(0, 0), (50, 20), (100, 0)], dxfattribs={"linetype": "GASLINE", "ltscale": 5})
+    small(doc)
+    # A block clipped by a ring of 300 points (a picture paints its items as a group).
+    doc = ezdxf.new("R2000")
+    ring = [(20 + 18 * math.cos(k * math.pi / 150), 20 + 18 * math.sin(k * math.pi / 150)) for k in range(300)]
+    small(doc, clipped_by(doc.modelspace(), doc, "MANY", ring))
+    # A block clipped inverted: the filter's boundary around it, the hole in its xrecord.
+    doc = ezdxf.new("R2000")
+    small(doc, clipped_by(doc.modelspace(), doc, "INVERTED", [(-100, -100), (200, -100), (200, 200), (-100, 200)],
+                          [(5, 5), (30, 5), (30, 30), (5, 30)]))
+    # Dashes longer than a page description takes, among strokes enough for the writer's own
+    # streams and a text.
+    doc = ezdxf.new("R2000")
+    doc.linetypes.new("LONG", dxfattribs={"description": "long", "length": 10000001.0,
+                                          "pattern": [10000001.0, 10000000.0, -1.0]})
+    msp = doc.modelspace()
+    msp.add_line((0, 20), (100, 25), dxfattribs={"linetype": "LONG"})
+    msp.add_lwpolyline([(0, 40), (100, 45), (50, 60)], dxfattribs={"linetype": "LONG"})
+    for k in range(30):
+        msp.add_lwpolyline([(k * 3, (j % 2) * 3) for j in range(10)], dxfattribs={"color": k % 7 + 1})
+    msp.add_text("long", dxfattribs={"height": 2}).set_placement((40, 10))
+    small(doc)
+    # Layouts naming a damaged device file and a missing one.
+    doc = ezdxf.new("R2000")
+    doc.modelspace().add_line((0, 0), (100, 60))
+    doc.layouts.get("Model").dxf_layout.dxf.plot_configuration_file = "Broken.pc3"
+    doc.layouts.get("Layout1").dxf_layout.dxf.plot_configuration_file = "Gone.pc3"
+    small(doc)
     doc = ezdxf.new("R12")
     doc.modelspace().add_line((0, 0), (10, 10))
     doc.modelspace().add_text("R12").set_placement((1, 1))

@@ -46,11 +46,17 @@ enum class Refusal { none, noTable, other };
 Refusal read(const std::string& bytes, File& file, std::string& why);
 
 // The value of key in the dictionary that begins at text[at] ("<<"): where it begins and ends,
-// past blanks. False when the dictionary has no such key at its top level.
-bool valueOf(const std::string& text, std::size_t at, std::string_view key, std::size_t& begin, std::size_t& end);
+// past blanks, and where the key itself begins (keyAt). False when the dictionary has no such key at
+// its top level.
+bool valueOf(const std::string& text, std::size_t at, std::string_view key, std::size_t& begin, std::size_t& end,
+             std::size_t* keyAt = nullptr);
 
 // A whole number at text[at, end) after blanks; false when there is none. at moves past it.
 bool wholeNumber(const std::string& text, std::size_t& at, std::size_t end, std::size_t& value);
+
+// A whole number with an optional sign that makes up text[begin, end) with blanks around it;
+// false for anything else.
+bool integer(const std::string& text, std::size_t begin, std::size_t end, long long& value);
 
 // A reference "N G R" that makes up text[begin, end); false for anything else.
 bool reference(const std::string& text, std::size_t begin, std::size_t end, std::size_t& number);

@@ -232,6 +232,25 @@ TEST(Picture, BaselineJpegsCutShortGiveTheRowsTheyHold) {
     EXPECT_EQ(p.pixels.back() >> 24, 0u);
 }
 
+// An arithmetic-coded JPEG of a few hundred bytes stating 8209 x 65291 pixels, its data cut
+// short in its first rows: libjpeg takes the made-up end it is fed for zeros to come and would
+// decode every row stated. It stops where its data ends, at every size.
+TEST(Picture, ArithmeticJpegsCutShortStopWhereTheirDataEnds) {
+    std::ifstream in(std::string(LUMETA_FIXTURES) + "/pictures/arithmetic_jpeg_cut_short_stating_8209x65291.jpg",
+                     std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(jpeg.size(), 364u);
+    for (int side : {1, 100, 2000}) {
+        SCOPED_TRACE(side);
+        os::PictureData p;
+        ASSERT_EQ(os::decodePicture(jpeg, side, side, p), os::PictureResult::ok);
+        EXPECT_EQ(p.fileHeight, 65291);
+        EXPECT_TRUE(p.cutShort);
+        EXPECT_TRUE(p.damaged);
+        EXPECT_EQ(p.pixels.back() >> 24, 0u);
+    }
+}
+
 TEST(Picture, OneRowPicturesAreReducedAlongTheirLength) {
     const std::uint32_t red = 0xFF0000, blue = 0x0000FF;
     const std::string png = testsupport::stripedPng(100000, 1, 1000, red, blue);

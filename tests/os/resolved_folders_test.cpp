@@ -118,4 +118,30 @@ TEST_F(Resolved, NamesOfAFolderChangedJustBeforeEachSearchAreSeen) {
     }
 }
 
+// A folder found once under another spelling ("a" for "A") gives way to one spelled as asked
+// that another program makes beside it later: a path through it is found as spelled, as it is by
+// a walk that knows nothing yet.
+TEST_F(Resolved, AFolderSpelledAsAskedThatAppearsLaterIsTaken) {
+    struct Case {
+        const char* what;
+        const char* other;  // on disk at first, beside the path's folders
+        const wchar_t* path; // looked up before and after
+        const char* made;   // made afterwards, the path's file as spelled
+    } cases[] = {
+        {"its folder", "C/D/a/x", L"C:\\D\\A\\b", "C/D/A/b"},
+        {"a folder above it", "C/D/a/Sub/x", L"C:\\D\\A\\Sub\\c", "C/D/A/Sub/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(onDisk("C/D"));
+        put(c.other, "other");
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(os::exists(c.path));
+        put(c.made, "made");
+        EXPECT_TRUE(os::exists(c.path));
+        std::string bytes;
+        EXPECT_EQ(os::readFile(c.path, bytes), os::Status::ok);
+        EXPECT_EQ(bytes, "made");
+    }
+}
+
 } // namespace

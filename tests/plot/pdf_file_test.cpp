@@ -54,12 +54,30 @@ TEST(PdfFile, DamagedFilesAreRefusedWithTheReason) {
     std::string many = "%PDF-1.4\n1 0 obj\n<< >>\nendobj\nxref\n0 1000000\n";
     for (int i = 0; i < 1000000; ++i) many += "0000000009 00000 n \n";
     many += "trailer\n<< /Size 1000000 >>\nstartxref\n30\n%%EOF\n";
+    // Entry n's ten digits of offset replaced.
+    auto entryOffset = [&](std::size_t n, std::size_t offset) {
+        std::string s = sound;
+        const std::string digits = std::to_string(offset);
+        s.replace(s.find("xref\n") + 5 + 4 + 20 * n, 10, std::string(10 - digits.size(), '0') + digits);
+        return s;
+    };
+    // Two entries, the second past the end: the object of the first would reach to it.
+    const std::string pastTheEnd = "%PDF-1.4\nxref\n0 3\n0000000000 65535 f \n0000000117 00000 n \n"
+                                   "0099999999 00000 n \ntrailer\n<< /Size 3 >>\nstartxref\n9\n%%EOF\n";
+    const std::size_t third = sound.find("\n3 0 obj");
     struct Case {
         const char* what;
         std::string bytes;
         cad::pdf::Refusal refusal;
         const char* reason;
     } cases[] = {
+        {"entry past the end of the file", pastTheEnd, cad::pdf::Refusal::other, "past the end of the file"},
+        {"entry past the end, another after it", entryOffset(2, 99999999), cad::pdf::Refusal::other,
+         "past the end of the file"},
+        {"entry in the table", entryOffset(5, sound.find("xref\n") + 2), cad::pdf::Refusal::other,
+         "into the table"},
+        {"entry at the line end before its object", entryOffset(3, third), cad::pdf::Refusal::other,
+         "objects overlap"},
         {"no startxref", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n", cad::pdf::Refusal::noTable, "no cross-reference"},
         {"update chain", classicPdf(kObjects, " /Prev 9"), cad::pdf::Refusal::other, "update chain"},
         {"cross-reference stream beside", classicPdf(kObjects, " /XRefStm 9"), cad::pdf::Refusal::other, "stream beside"},

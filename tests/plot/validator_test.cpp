@@ -287,6 +287,54 @@ TEST_F(Validator, DamagedPlotterFilesAreRefusedWithTheirReason) {
     }
 }
 
+// A paper whose sides are not finite or past the widest paper the host's files hold (50 m) is
+// refused when its file is read, with one line naming the file and the paper; the file's other
+// papers stay.
+TEST_F(Validator, PapersOfSizesPastAnyPaperAreRefusedWhenRead) {
+    installDevice("pdf_pdfplot16.pc3", L"K_PDF.pc3", "pdf_margin0.pmp", L"K_PDF.pmp");
+    const std::wstring pmp = folders_.pmpFiles + L"\\K_PDF.pmp";
+    const std::string sound = fixture("plotcfg/pdf_margin0.pmp");
+    struct Case {
+        const char* width;
+        const char* height;
+        bool taken;
+    } cases[] = {
+        {"1e999", "500.0", false}, {"inf", "500.0", false},     {"nan", "500.0", false},
+        {"1e308", "500.0", false}, {"1e300", "1e300", false},   {"500.0", "-inf", false},
+        {"50000.1", "500.0", false}, {"50000.0", "50000.0", true}, {"500.0", "500.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        std::string bytes = sound;
+        for (const auto& [key, value] : {std::pair{"media_bounds_urx=500.0", c.width},
+                                         {"media_bounds_ury=500.0", c.height},
+                                         {"printable_bounds_urx=500.0", c.width},
+                                         {"printable_bounds_ury=500.0", c.height}}) {
+            const std::size_t at = bytes.find(key);
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, std::strlen(key), std::string(key, std::strchr(key, '=') + 1) + value);
+        }
+        ASSERT_EQ(os::writeFile(pmp, bytes), os::Status::ok);
+        clearCommandLineText();
+        DeviceInfo d;
+        ASSERT_EQ(findPlotDevice(L"K_PDF.pc3", d), Status::ok);
+        EXPECT_NE(d.findMedia(L"P_(841.00_x_594.00_MM)"), nullptr);
+        const MediaInfo* paper = d.findMedia(L"P_(500.00_x_500.00_MM)");
+        const std::wstring said = commandLineText();
+        if (c.taken) {
+            ASSERT_NE(paper, nullptr);
+            EXPECT_EQ(paper->width, std::strtod(c.width, nullptr));
+            EXPECT_EQ(said, L"");
+            continue;
+        }
+        EXPECT_EQ(paper, nullptr);
+        EXPECT_EQ(std::count(said.begin(), said.end(), L'\n'), 1) << os::toUtf8(said);
+        EXPECT_NE(said.find(L"The paper file \"" + pmp + L"\" gives paper \"KX_B2_Plus_500\" a size past"),
+                  std::wstring::npos)
+            << os::toUtf8(said);
+    }
+}
+
 TEST_F(Validator, LayoutManagerFindsAndActivatesLayoutsWithoutCase) {
     EXPECT_EQ(layoutManager().getActiveLayoutName(), L"Model");
     ObjectId layout1 = layoutManager().findLayoutNamed(L"layout1");

@@ -110,6 +110,45 @@ TEST_F(PdfRotate, CrossReferenceTableFollowsTheInsertedKey) {
     }
 }
 
+// A page that has its own rotation, written or referred to, before or after
+// its /MediaBox: the value turns on, the page keeps one /Rotate, and the file
+// checks clean.
+TEST_F(PdfRotate, APagesOwnRotationTurnsOn) {
+    const std::wstring path = L"C:\\Out\\turned.pdf";
+    struct Case {
+        const char* page; // the page's keys besides its parent and contents
+        int angle;
+        int rotation; // as the page shows afterwards
+    } cases[] = {
+        {"/MediaBox [0 0 200 300] /Rotate 6 0 R", 90, 180},
+        {"/Rotate 90 /MediaBox [0 0 200 300]", 270, 0},
+        {"/MediaBox [0 0 200 300] /Rotate -90", 90, 0},
+        {"/MediaBox [0 0 200 300] /Rotate 180", 90, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::string plotted = classicPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             std::string("<< /Type /Page /Parent 2 0 R ") + c.page + " /Contents 4 0 R >>",
+             "<< /Length " + std::to_string(kDrawing.size()) + " >>\nstream\n" + kDrawing + "\nendstream",
+             "   90", "90"});
+        ASSERT_EQ(os::writeFile(path, plotted), os::Status::ok);
+        cad::clearCommandLineText();
+        Plot_RotatePdf(path, c.angle);
+        EXPECT_EQ(cad::commandLineText(), L"");
+        const std::string turned = slurp(path);
+        const std::size_t first = turned.find("/Rotate");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(turned.find("/Rotate", first + 1), std::string::npos) << turned;
+        std::string output;
+        EXPECT_EQ(qpdfCheck(path, output), 0) << output;
+        EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+        const std::string info = run("pdfinfo '" + linuxPath(path) + "' 2>&1");
+        EXPECT_TRUE(std::regex_search(info, std::regex("Page rot:\\s+" + std::to_string(c.rotation) + "\\b")))
+            << info;
+    }
+}
+
 // A file that cannot be turned and stay valid is left as plotted with one line
 // naming it and the reason; files the turn does not apply to (unreadable,
 // read-only, too short, no key) stay as plotted without a word.
@@ -128,6 +167,12 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
     badEntry.replace(badEntry.find(" 00000 n \n"), 10, " 00000 x \n");
     std::string wrongOffset = plotted;
     wrongOffset.replace(wrongOffset.find(" 00000 n \n") - 10, 10, "0000000011");
+    std::string entryPastTheEnd = plotted;
+    entryPastTheEnd.replace(entryPastTheEnd.find(" 00000 n \n") - 10, 10, "0099999999");
+    auto pageWith = [&](const std::string& keys, const std::string& extra = "") {
+        return classicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] " + keys + " >>", extra.empty() ? "null" : extra});
+    };
     std::string shortStream = plotted;
     shortStream.replace(shortStream.find("/Length ") + 8, 2, "99");
     const std::string streamFirst =
@@ -153,6 +198,16 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         {"damaged entry", badEntry, {}, "table is damaged"},
         {"entry leading elsewhere", wrongOffset, {}, "does not lead to its object"},
         {"stream longer than its object", shortStream, {}, "longer than its object"},
+        {"entry past the end of the file", entryPastTheEnd, {}, "past the end of the file"},
+        {"rotation not a quarter turn", pageWith("/Rotate 45"), {}, "not a whole number of quarter turns"},
+        {"rotation referring to nothing", pageWith("/Rotate 9 0 R"), {}, "not a whole number of quarter turns"},
+        {"rotation referring to a name", pageWith("/Rotate 4 0 R", "/R"), {}, "not a whole number of quarter turns"},
+        {"rotation beside a first key that is not the page's own",
+         classicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /A << /MediaBox [0 0 1 1] >> /Rotate 90 /MediaBox [0 0 9 9] >>"}),
+         {}, "cannot be told"},
+        {"rotation in a file without a table", "%PDF-1.4\n1 0 obj\n<< /Type /Page /Rotate 90 /MediaBox [0 0 1 1] >>\nendobj\n",
+         {}, "cannot be told"},
         {"read-only file", plotted, [&] { ASSERT_EQ(os::setReadOnly(path, true), os::Status::ok); }, nullptr},
         {"temporary file cannot be written", plotted,
          [&] { ASSERT_EQ(os::createFolder(path + L".kxrot"), os::Status::ok); }, nullptr},

@@ -235,6 +235,12 @@ Rgb colorOfValue(const std::string& text, const Rgb& fallback) {
     return {std::uint8_t(v & 255), std::uint8_t((v >> 8) & 255), std::uint8_t((v >> 16) & 255)};
 }
 
+// " (and N more such things)" for the ones refused after the first that a line names.
+std::wstring andMore(int refused, const wchar_t* one, const wchar_t* many) {
+    if (refused < 2) return L"";
+    return L" (and " + std::to_wstring(refused - 1) + L" more such " + (refused == 2 ? one : many) + L")";
+}
+
 // Parses a file of the host's text form that was read from the path. A damaged file is
 // refused with its reason on the command line, as the host refuses it, and is not used.
 bool parsePiaFile(const std::string& bytes, const std::wstring& path, const wchar_t* what,
@@ -315,7 +321,19 @@ std::wstring findPaperFile(const std::wstring& named) {
     return {};
 }
 
-// The custom papers of a paper file's bytes.
+// The widest side of a paper the host's paper files hold (millimetres, or pixels for a raster
+// device): every size of a sheet stays far within what the writers count in whole numbers.
+constexpr double kWidestPaper = 50000.0;
+
+// A paper's sides and printable bounds are finite and within the widest paper.
+bool paperWithinBounds(const MediaInfo& m) {
+    for (double v : {m.width, m.height, m.printLeft, m.printBottom, m.printRight, m.printTop})
+        if (!(std::fabs(v) <= kWidestPaper)) return false;
+    return true;
+}
+
+// The custom papers of a paper file's bytes. A paper of sides past the widest paper (or not
+// finite) is refused, with one line for the file that names the first such paper.
 void readPaperFile(const std::string& bytes, const std::wstring& path, bool pixels,
                    std::vector<MediaInfo>& out) {
     plot::PiaNode root;
@@ -326,6 +344,8 @@ void readPaperFile(const std::string& bytes, const std::wstring& path, bool pixe
     const plot::PiaNode* sizes = media->child("size");
     const plot::PiaNode* descriptions = media->child("description");
     if (!sizes) return;
+    int refused = 0;
+    std::wstring firstPaper;
     std::map<std::string, const plot::PiaNode*> byName;
     if (descriptions)
         for (const auto& d : descriptions->children) byName[d->text("name")] = d.get();
@@ -344,9 +364,17 @@ void readPaperFile(const std::string& bytes, const std::wstring& path, bool pixe
         m.printRight = d.number("printable_bounds_urx", m.width);
         m.printTop = d.number("printable_bounds_ury", m.height);
         m.pixels = pixels;
+        if (!paperWithinBounds(m)) {
+            if (refused++ == 0) firstPaper = m.localName;
+            continue;
+        }
         if (m.width <= 0 || m.height <= 0) continue;
         out.push_back(m);
     }
+    if (refused > 0)
+        reportLine(L"The paper file \"" + path + L"\" gives paper \"" + firstPaper + L"\" a size past " +
+                   std::to_wstring(int(kWidestPaper)) + (pixels ? L" pixels" : L" mm") + L" or not a number" +
+                   andMore(refused, L"paper", L"papers") + L"; such a paper is not used.");
 }
 
 // A configuration as read from its bytes and those of its paper file.
@@ -673,10 +701,7 @@ Status parsePlotStyleTable(const std::string& bytes, const std::wstring& path, P
     }
     if (refused > 0)
         reportLine(L"The plot-style table \"" + path + L"\" gives style \"" + os::fromAnsi(firstStyle) +
-                   L"\" " + os::fromAnsi(firstWhy) +
-                   (refused == 2 ? L" (and 1 more such value)"
-                    : refused > 2 ? L" (and " + std::to_wstring(refused - 1) + L" more such values)"
-                                  : L"") +
+                   L"\" " + os::fromAnsi(firstWhy) + plot::andMore(refused, L"value", L"values") +
                    L"; such a value is not used, the objects' own is plotted.");
     return Status::ok;
 }

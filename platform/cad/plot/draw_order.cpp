@@ -38,10 +38,17 @@ public:
     Coverage(const Sheet& sheet, std::uint64_t work) : work_(work) {
         const double longer = std::max(sheet.width, sheet.height);
         cell_ = longer > 0 && std::isfinite(longer) ? std::max(longer / kCells, kLeastCellMm) : 1.0;
-        columns_ = std::clamp(int(std::ceil(sheet.width / cell_)), 1, kCells);
-        rows_ = std::clamp(int(std::ceil(sheet.height / cell_)), 1, kCells);
+        columns_ = cellsAlong(sheet.width);
+        rows_ = cellsAlong(sheet.height);
         words_ = (std::size_t(columns_) + 63) / 64;
         bits_.assign(words_ * std::size_t(rows_), 0);
+    }
+
+    // The cells along a side of the sheet, bounded before they are counted as a whole number
+    // (a side that is not finite takes one).
+    int cellsAlong(double side) const {
+        const double cells = std::ceil(side / cell_);
+        return cells >= 1 ? int(std::min(cells, double(kCells))) : 1;
     }
 
     // False once the work is spent: nothing said after is to be trusted.

@@ -22,8 +22,9 @@ bool delimiter(char c) {
            c == '/' || c == '%';
 }
 
-// Past blanks and comments from at, up to end.
+// Past blanks and comments from at, up to end (never past the text).
 std::size_t skipBlanks(const std::string& s, std::size_t at, std::size_t end) {
+    end = std::min(end, s.size());
     while (at < end) {
         if (blank(s[at]))
             ++at;
@@ -92,6 +93,7 @@ std::size_t pastValue(const std::string& s, std::size_t at, std::size_t end) {
 } // namespace
 
 bool wholeNumber(const std::string& text, std::size_t& at, std::size_t end, std::size_t& value) {
+    end = std::min(end, text.size());
     const std::size_t from = skipBlanks(text, at, end);
     auto [stop, ec] = std::from_chars(text.data() + from, text.data() + end, value);
     if (ec != std::errc() || stop == text.data() + from) return false;
@@ -101,6 +103,15 @@ bool wholeNumber(const std::string& text, std::size_t& at, std::size_t end, std:
     return true;
 }
 
+bool integer(const std::string& text, std::size_t begin, std::size_t end, long long& value) {
+    end = std::min(end, text.size());
+    begin = skipBlanks(text, begin, end);
+    if (begin < end && text[begin] == '+') ++begin;
+    auto [stop, ec] = std::from_chars(text.data() + begin, text.data() + end, value);
+    return ec == std::errc() && stop != text.data() + begin &&
+           skipBlanks(text, std::size_t(stop - text.data()), end) == end;
+}
+
 bool reference(const std::string& text, std::size_t begin, std::size_t end, std::size_t& number) {
     std::size_t generation = 0;
     if (!wholeNumber(text, begin, end, number) || !wholeNumber(text, begin, end, generation)) return false;
@@ -108,7 +119,8 @@ bool reference(const std::string& text, std::size_t begin, std::size_t end, std:
     return begin + 1 == end && text[begin] == 'R';
 }
 
-bool valueOf(const std::string& text, std::size_t at, std::string_view key, std::size_t& begin, std::size_t& end) {
+bool valueOf(const std::string& text, std::size_t at, std::string_view key, std::size_t& begin, std::size_t& end,
+             std::size_t* keyAt) {
     const std::size_t size = text.size();
     at = skipBlanks(text, at, size);
     if (text.compare(at, 2, "<<") != 0) return false;
@@ -129,6 +141,7 @@ bool valueOf(const std::string& text, std::size_t at, std::string_view key, std:
         if (std::string_view(text).substr(at, nameEnd - at) == key) {
             begin = valueAt;
             end = valueEnd;
+            if (keyAt) *keyAt = at;
             return true;
         }
         at = valueEnd;
@@ -189,9 +202,14 @@ Refusal read(const std::string& bytes, File& file, std::string& why) {
     if (!valueOf(bytes, dict, "/Size", begin, end) || !wholeNumber(bytes, begin, end, file.size))
         return refuse("its trailer has no size");
 
-    // The objects, in the order of the file: each ends before the next begins.
+    // The objects, in the order of the file: each lies before the table and ends before the
+    // next begins, so that every search in one stays within the file.
     std::vector<Entry> byOffset = file.entries;
     std::sort(byOffset.begin(), byOffset.end(), [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
+    if (!byOffset.empty() && byOffset.back().offset >= n)
+        return refuse("an entry of its cross-reference table points past the end of the file");
+    if (!byOffset.empty() && byOffset.back().offset >= table)
+        return refuse("an entry of its cross-reference table points past the objects, into the table or after it");
     std::map<std::size_t, std::size_t> index; // object number: its place in objects
     for (std::size_t i = 0; i < byOffset.size(); ++i) {
         const Entry& e = byOffset[i];
@@ -247,10 +265,15 @@ Refusal read(const std::string& bytes, File& file, std::string& why) {
         if (bytes.compare(p, 6, "endobj") != 0 || p + 6 > limit) return refuse("an object of it has no end");
         o.end = p + 6;
     }
-    // Past the line end after each "endobj".
-    for (Object& o : file.objects) {
+    // Past the line end after each "endobj", which belongs to the object only where the next
+    // one (or the table) begins after it: an entry that leads to that line end makes two
+    // objects share it.
+    for (std::size_t i = 0; i < file.objects.size(); ++i) {
+        Object& o = file.objects[i];
+        const std::size_t limit = i + 1 < file.objects.size() ? file.objects[i + 1].begin : table;
         if (o.end < n && bytes[o.end] == '\r') ++o.end;
         if (o.end < n && bytes[o.end] == '\n') ++o.end;
+        if (o.end > limit) return refuse("two of its objects overlap (an entry of its table leads into the one before)");
     }
     return Refusal::none;
 }

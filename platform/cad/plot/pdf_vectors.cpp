@@ -649,6 +649,7 @@ bool interleaveOwnStreams(std::string& bytes, const Sheet& sheet, const OwnPlan&
     std::map<std::size_t, std::size_t> offsets; // object number: where it begins in out
     std::size_t copied = 0;
     for (const pdf::Object& o : file.objects) {
+        if (o.begin < copied) return false; // never a byte twice
         out.append(bytes, copied, o.begin - copied);
         copied = o.end;
         offsets[o.number] = out.size();

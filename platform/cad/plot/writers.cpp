@@ -560,8 +560,11 @@ Status writeVectorCairo(const Sheet& sheet, bool pdf, bool eps, std::string& byt
 // A picture of the sheet; s scales paper units to pixels. Null when it could not be drawn whole.
 cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool transparent, int& width,
                        int& height) {
-    width = std::max(1, int(std::lround(sheet.width * s)));
-    height = std::max(1, int(std::lround(sheet.height * s)));
+    // Sides bounded before they are counted in whole pixels; past cairo's widest, the surface
+    // refuses them.
+    auto pixels = [](double side) { return side >= 1 ? int(std::lround(std::min(side, 1e6))) : 1; };
+    width = pixels(sheet.width * s);
+    height = pixels(sheet.height * s);
     cairo_surface_t* surface =
         cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -598,7 +601,7 @@ Status pngOf(cairo_surface_t* surface, double dpi, std::string& bytes) {
 constexpr double kMaxPixels = 20000.0;
 
 Status writePicture(const Sheet& sheet, bool jpeg, std::string& bytes) {
-    if (sheet.width > kMaxPixels || sheet.height > kMaxPixels) return Status::fileError;
+    if (!(sheet.width <= kMaxPixels && sheet.height <= kMaxPixels)) return Status::fileError;
     bool transparent = !jpeg && sheet.transparentBackground;
     int w = 0, h = 0;
     cairo_surface_t* surface = paint(sheet, 1.0, &sheet.background, transparent, w, h);

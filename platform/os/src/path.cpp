@@ -336,6 +336,35 @@ std::unordered_map<std::wstring, std::string>& resolvedFolders() {
     return known;
 }
 
+// A known folder (the first `from` parts, at cur) stands only while no part that it found under
+// another spelling is now there as spelled (made by another program since): the exact spelling
+// comes first, as in a walk. Each such part costs a look at its exact spelling; parts found as
+// spelled cost nothing. Returns how many parts stand, cur their folder; the known folders from
+// the first part that does not stand on are forgotten.
+std::size_t exactSpellingFrom(const ParsedPath& parsed, const std::vector<std::wstring>& keys, std::size_t from,
+                              std::string& cur, std::unordered_map<std::wstring, std::string>& known) {
+    // cur is the drive's folder and one name for each part: where each name's slash stands.
+    std::vector<std::size_t> slashes(from);
+    for (std::size_t i = from, end = cur.size(); i-- > 0;) {
+        const std::size_t slash = end == 0 ? std::string::npos : cur.rfind('/', end - 1);
+        if (slash == std::string::npos) return from; // not of that form: taken as it is
+        slashes[i] = slash;
+        end = slash;
+    }
+    for (std::size_t i = 0; i < from; ++i) {
+        const std::size_t begin = slashes[i] + 1, end = i + 1 < from ? slashes[i + 1] : cur.size();
+        const std::string exact = toUtf8(parsed.parts[i]);
+        if (cur.compare(begin, end - begin, exact) == 0) continue;
+        const std::string above = slashes[i] == 0 ? std::string("/") : cur.substr(0, slashes[i]);
+        struct stat st;
+        if (::lstat(joinLinux(above, exact).c_str(), &st) != 0) continue;
+        for (std::size_t k = i; k < from; ++k) known.erase(keys[k]);
+        cur = above;
+        return i;
+    }
+    return from;
+}
+
 } // namespace
 
 void forgetResolvedFolders() {
@@ -363,6 +392,7 @@ Status resolveParsed(const ParsedPath& parsed, Resolved& out) {
             cur = it->second;
             break;
         }
+    if (from > 0) from = exactSpellingFrom(parsed, keys, from, cur, known);
     if (from == 0)
         if (Status st = driveFolder(parsed.drive, cur); st != Status::ok) return st;
     Resolved r;

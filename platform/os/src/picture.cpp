@@ -350,6 +350,11 @@ struct JpegError {
     // A scan needed more data than the file holds (libjpeg goes on with empty blocks). Its
     // reading ahead past the end of complete data is no such case.
     bool ended = false;
+    // So is, for an arithmetic-coded picture, the file ending before the decoder was done with
+    // it (the source fed it a made-up end of picture): such a scan takes a marker within its
+    // data for zeros to come, says nothing more of data it lacks, and would go on through every
+    // row its header states. (A Huffman-coded scan reads a few bytes ahead, so a file that
+    // lacks only its closing marker meets its end early; it says so when it lacks data.)
     // libjpeg warned of data it went past (bytes out of place, bad codes, data that ends early).
     bool warned = false;
 };
@@ -360,6 +365,8 @@ void jpegNote(j_common_ptr info, int level) {
     if (level >= 0) return;
     err->warned = true;
     if (err->mgr.msg_code == JWRN_HIT_MARKER) err->ended = true;
+    if (err->mgr.msg_code == JWRN_JPEG_EOF && reinterpret_cast<j_decompress_ptr>(info)->arith_code)
+        err->ended = true;
 }
 
 struct JpegRead {
