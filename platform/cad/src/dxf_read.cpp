@@ -2384,31 +2384,46 @@ void Builder::settleOwners() {
     }
 }
 
-// Inverted clips: the hole of each from the ACAD_INVERTEDCLIP_ROUNDTRIP xrecord of its filter's
-// extension dictionary, where there is one. Data that gives no hole is said in a line, and the
-// filter clips by its own boundary.
+// Inverted clips: the hole of each from the roundtrip xrecord of its filter's extension
+// dictionary, where there is one: ACAD_XREC_ROUNDTRIP, or ACAD_INVERTEDCLIP_ROUNDTRIP as older
+// files name it. A filter whose data gives no hole, or whose boundary was edited since the hole
+// was saved, is said in a line, and the filter clips by its own boundary.
 void Builder::readInvertedHoles() {
+    using HoleData = SpatialFilter::HoleData;
     for (ObjectId id : filters_) {
         auto* f = peekAs<SpatialFilter>(id);
         auto* ext = f ? peekAs<Dictionary>(f->extensionDictionary()) : nullptr;
-        ObjectId xid;
-        if (!ext || ext->getAt(L"ACAD_INVERTEDCLIP_ROUNDTRIP", xid) != Status::ok) continue;
-        auto* x = peekAs<Xrecord>(xid);
-        DbObject* open = nullptr;
-        bool taken = false;
-        if (x && openObject(open, id, OpenMode::forWrite) == Status::ok) {
-            taken = f->takeInvertedHole(x->chain().get());
-            open->close();
+        if (!ext) continue;
+        HoleData got = HoleData::absent;
+        const wchar_t* key = nullptr; // of the record that holds the hole, or should
+        for (const wchar_t* k : {L"ACAD_XREC_ROUNDTRIP", L"ACAD_INVERTEDCLIP_ROUNDTRIP"}) {
+            ObjectId xid;
+            if (ext->getAt(k, xid) != Status::ok) continue;
+            auto* x = peekAs<Xrecord>(xid);
+            DbObject* open = nullptr;
+            got = HoleData::noRing;
+            if (x && openObject(open, id, OpenMode::forWrite) == Status::ok) {
+                got = f->takeInvertedHole(x->chain().get());
+                open->close();
+            }
+            // A roundtrip record of other data than a hole is no inverted clip.
+            if (got == HoleData::absent && k == std::wstring_view(L"ACAD_XREC_ROUNDTRIP")) continue;
+            key = k;
+            break;
         }
-        if (taken) continue;
+        if (!key || got == HoleData::taken) continue;
         // The reference clipped: the owner of the filter's dictionary's owner.
         const DbObject* owner = f;
         for (int up = 0; up < 3 && owner && !dynamic_cast<const BlockReference*>(owner); ++up)
             owner = peekObject(owner->ownerId());
         auto* ref = dynamic_cast<const BlockReference*>(owner);
         auto* block = ref ? peekAs<BlockTableRecord>(ref->blockTableRecord()) : nullptr;
-        reportLine(L"The inverted clip of a reference of block \"" + (block ? block->getName() : std::wstring(L"?")) +
-                   L"\" gives no boundary in its ACAD_INVERTEDCLIP_ROUNDTRIP; the filter's own boundary clips it.");
+        const std::wstring what = got == HoleData::edited
+                                      ? L"was edited after its hole was saved in its " + std::wstring(key)
+                                      : L"gives no boundary in its " + std::wstring(key);
+        reportLine(L"The inverted clip of a reference of block \"" +
+                   (block ? block->getName() : std::wstring(L"?")) + L"\" " + what +
+                   L"; the filter's own boundary clips it.");
     }
 }
 
