@@ -229,9 +229,10 @@ public:
     Matrix3d clipBoundTransform;
     bool inverted = false;
     // An inverted clip as the host files it: the boundary above is a ring around the block with
-    // a slit into the hole, drawn as it stands, and the hole's own boundary is kept apart (the
-    // xrecord ACAD_INVERTEDCLIP_ROUNDTRIP in the filter's extension dictionary, which stays as
-    // it is). When known, the hole in the block's coordinates; the clip shows what lies outside it.
+    // a slit, drawn as it stands, and the hole's own boundary is kept apart in an xrecord of the
+    // filter's extension dictionary (ACAD_XREC_ROUNDTRIP, in older files
+    // ACAD_INVERTEDCLIP_ROUNDTRIP), which stays as it is. When known, the hole in the block's
+    // coordinates; the clip shows what lies outside it.
     std::vector<Point3d> invertedHole;
 
     bool isInverted() const { return inverted || !invertedHole.empty(); }
@@ -242,12 +243,21 @@ public:
     // The ring the clip cuts by in the block's coordinates: the hole of an inverted clip where
     // it is known, otherwise the boundary polygon. isInverted() tells which side it shows.
     std::vector<Point3d> clipRing() const;
-    // Takes the hole of an inverted clip from the data of its ACAD_INVERTEDCLIP_ROUNDTRIP
-    // xrecord: the points of its 10 groups, in the coordinates of the boundary (counts and other
-    // groups aside; a last point repeating the first closes the ring; two points are the
-    // corners of a rectangle). False, and nothing taken, when the data holds no ring (fewer
-    // than two points, or a point that is no number).
-    bool takeInvertedHole(const ResBuf* data);
+    // What the data of such an xrecord gives.
+    enum class HoleData {
+        taken,  // the hole, now in invertedHole
+        absent, // no hole section: the record keeps other data
+        noRing, // a hole section of fewer than two points, or a point that is no number
+        edited, // the ring the data was saved against is not the boundary: the filter was edited
+    };
+    // Takes the hole of an inverted clip from the data of its xrecord. Data in sections, each
+    // opened by a 102 group naming it: the hole is the points of the 10 groups of the section
+    // ACAD_INVERTEDCLIP_ROUNDTRIP, and the section ACAD_INVERTEDCLIP_ROUNDTRIP_COMPARE holds the
+    // boundary the filter had when the hole was saved. Data without sections: the points of all
+    // its 10 groups are the hole. Points are in the coordinates of the boundary (counts and other
+    // groups aside; a last point repeating the first closes the ring; two points are the corners
+    // of a rectangle). Nothing is taken unless the result is taken.
+    HoleData takeInvertedHole(const ResBuf* data);
     // The extents of that polygon.
     Status queryBounds(Extents3d& ext, const BlockReference* ref = nullptr) const;
     DbObject* clone() const override;

@@ -104,6 +104,21 @@ std::string proxyOfEmptyMeshes(int records) {
     return s;
 }
 
+// Opens a file, which says these lines, then saves it and opens the save, which says nothing
+// more. `back` stays empty where a step fails.
+void openAndSaveAgain(const std::string& bytes, const std::wstring& said, std::unique_ptr<Database>& db,
+                      std::unique_ptr<Database>& back) {
+    clearCommandLineText();
+    DxfError err;
+    ASSERT_EQ(readDxfBytes(bytes, db, &err), Status::ok) << narrow(err.message);
+    EXPECT_EQ(commandLineText(), said);
+    std::string saved;
+    ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
+    clearCommandLineText();
+    ASSERT_EQ(readDxfBytes(saved, back), Status::ok);
+    EXPECT_EQ(commandLineText(), L"");
+}
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -553,18 +568,9 @@ TEST(DxfDamaged, NamesDifferingOnlyInCaseAreMergedAndSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clearCommandLineText();
-        std::unique_ptr<Database> db;
-        DxfError err;
-        ASSERT_EQ(readDxfBytes(c.dxf, db, &err), Status::ok) << narrow(err.message);
-        EXPECT_EQ(commandLineText(), c.said);
-        // Saved and opened again: the same, and nothing more to say.
-        std::string saved;
-        ASSERT_EQ(writeDxfBytes(*db, saved), Status::ok);
-        clearCommandLineText();
-        std::unique_ptr<Database> back;
-        ASSERT_EQ(readDxfBytes(saved, back), Status::ok);
-        EXPECT_EQ(commandLineText(), L"");
+        std::unique_ptr<Database> db, back;
+        openAndSaveAgain(c.dxf, c.said, db, back);
+        if (!back) continue;
         for (Database* d : {db.get(), back.get()}) {
             if (c.inB == 0) {
                 auto* line = entitiesOf<Line>(*d, d->modelSpaceId()).at(0);
@@ -581,6 +587,71 @@ TEST(DxfDamaged, NamesDifferingOnlyInCaseAreMergedAndSaid) {
             EXPECT_TRUE(b->origin().isEqualTo(Point3d(0, 0, 0)));
             auto* ref = entitiesOf<BlockReference>(*d, d->modelSpaceId()).at(0);
             EXPECT_EQ(ref->blockTableRecord(), d->blockId(L"B"));
+        }
+    }
+}
+
+// A circle that only merging by case makes (block "A" holding a reference of "a", which is merged
+// into "A") costs the drawing the reference that closes it, said in a line after the merge's;
+// the rest of both blocks stays. A circle the file's blocks make as they are named is refused.
+TEST(DxfDamaged, ACircleMadeByMergingLeavesOutItsReference) {
+    const std::string circle = g(0, "CIRCLE") + g(10, "0") + g(20, "0") + g(40, "1");
+    auto merged = [](const wchar_t* added) {
+        return L"The block \"a\" was merged into \"A\": names of a table ignore case; its " +
+               std::wstring(added) + L" added to \"A\".\n";
+    };
+    struct Case {
+        const char* name;
+        std::string dxf;
+        const wchar_t* added; // by the merge
+        const wchar_t* said;  // null: refused as a block containing itself
+        std::size_t inA;      // entities of block "A" once opened
+    };
+    const Case cases[] = {
+        {"a block holding its merged self",
+         file("", block("A", insert("a") + line()) + block("a", circle), insert("A")), L"1 entity was",
+         L"The reference of block \"a\" in \"A\" was left out: names of a table ignore case, and through "
+         L"it the block \"A\" would contain itself.\n",
+         2},
+        {"through a second block",
+         file("", block("A", insert("B") + line()) + block("B", insert("a")) + block("a", circle),
+              insert("A")),
+         L"1 entity was",
+         L"The reference of block \"a\" in \"B\" was left out: names of a table ignore case, and through "
+         L"it the block \"A\" would contain itself.\n",
+         3},
+        {"from the merged block's contents",
+         file("", block("X", insert("A")) + block("A", line()) + block("a", insert("X") + circle),
+              insert("X")),
+         L"2 entities were",
+         L"The reference of block \"X\" in \"a\" was left out: names of a table ignore case, and through "
+         L"it the block \"X\" would contain itself.\n",
+         2},
+        {"blocks that hold each other by names differing in case",
+         file("", block("A", insert("a")) + block("a", insert("A")), insert("A")), nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCommandLineText();
+        std::unique_ptr<Database> db;
+        DxfError err;
+        if (!c.said) {
+            EXPECT_EQ(readDxfBytes(c.dxf, db, &err), Status::invalidDxf);
+            EXPECT_NE(err.message.find(L"contains itself through this reference"), std::wstring::npos)
+                << narrow(err.message);
+            continue;
+        }
+        std::unique_ptr<Database> back;
+        openAndSaveAgain(c.dxf, merged(c.added) + c.said, db, back);
+        if (!back) continue;
+        for (Database* d : {db.get(), back.get()}) {
+            const ObjectId a = d->blockId(L"A");
+            EXPECT_EQ(entitiesOf<Entity>(*d, a).size(), c.inA);
+            EXPECT_EQ(entitiesOf<Circle>(*d, a).size() + entitiesOf<Circle>(*d, d->blockId(L"X")).size(), 1u);
+            // What model space shows ends: its extents are those of the line and the circle.
+            ASSERT_EQ(d->updateExt(), Status::ok);
+            EXPECT_TRUE(d->extmin().isEqualTo({-1, -1, 0})) << d->extmin().x << "," << d->extmin().y;
+            EXPECT_TRUE(d->extmax().isEqualTo({1, 1, 0}));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "cad/spatial_index.h"
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -352,6 +353,212 @@ TEST_F(DrawnAsHost, AConcaveInvertedClipCutsItsHole) {
         ASSERT_EQ(db_->saveAs(L"C:\\Out\\inverted_again.dxf"), Status::ok);
         const std::string saved = slurp(L"C:\\Out\\inverted_again.dxf");
         EXPECT_NE(saved.find("ACAD_INVERTEDCLIP_ROUNDTRIP"), std::string::npos);
+    }
+}
+
+// Groups of a drawing file: code and value on two lines.
+std::string groups(std::initializer_list<std::pair<int, std::string>> pairs) {
+    std::string s;
+    for (const auto& [code, value] : pairs) s += std::to_string(code) + "\n" + value + "\n";
+    return s;
+}
+
+std::string pointGroups(int code, const std::vector<Point2d>& ring, bool withZ) {
+    std::string s;
+    for (const Point2d& p : ring) {
+        s += groups({{code, std::to_string(p.x)}, {code + 10, std::to_string(p.y)}});
+        if (withZ) s += groups({{code + 20, "0.0"}});
+    }
+    return s;
+}
+
+// An inverted clip as the host writes it: block SQUARE (a blue solid over (0, 0)-(400, 400)
+// and its outline), a reference of it at (100, 50) whose filter holds `ring` (in the world) and,
+// unless the key is empty, an extension dictionary with an xrecord of that key holding `data`.
+std::string hostInvertedClip(const std::vector<Point2d>& ring, const std::string& key,
+                             const std::string& data) {
+    std::string square = groups({{0, "SOLID"},
+                                 {8, "0"},
+                                 {62, "5"},
+                                 {10, "0"},
+                                 {20, "0"},
+                                 {11, "400"},
+                                 {21, "0"},
+                                 {12, "0"},
+                                 {22, "400"},
+                                 {13, "400"},
+                                 {23, "400"}});
+    const int edges[4][4] = {{0, 0, 400, 0}, {400, 0, 400, 400}, {400, 400, 0, 400}, {0, 400, 0, 0}};
+    for (const auto& e : edges)
+        square += groups({{0, "LINE"},
+                          {8, "0"},
+                          {62, "5"},
+                          {10, std::to_string(e[0])},
+                          {20, std::to_string(e[1])},
+                          {11, std::to_string(e[2])},
+                          {21, std::to_string(e[3])}});
+    std::string s = groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}});
+    s += groups(
+             {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "SQUARE"}, {70, "0"}, {10, "0"}, {20, "0"}}) +
+         square + groups({{0, "ENDBLK"}, {0, "ENDSEC"}});
+    s += groups({{0, "SECTION"},
+                 {2, "ENTITIES"},
+                 {0, "INSERT"},
+                 {5, "30"},
+                 {102, "{ACAD_XDICTIONARY"},
+                 {360, "31"},
+                 {102, "}"},
+                 {100, "AcDbEntity"},
+                 {8, "0"},
+                 {100, "AcDbBlockReference"},
+                 {2, "SQUARE"},
+                 {10, "100"},
+                 {20, "50"},
+                 {0, "ENDSEC"}});
+    s += groups({{0, "SECTION"},
+                 {2, "OBJECTS"},
+                 {0, "DICTIONARY"},
+                 {5, "C"},
+                 {330, "0"},
+                 {100, "AcDbDictionary"},
+                 {0, "DICTIONARY"},
+                 {5, "31"},
+                 {330, "30"},
+                 {100, "AcDbDictionary"},
+                 {280, "1"},
+                 {3, "ACAD_FILTER"},
+                 {360, "32"},
+                 {0, "DICTIONARY"},
+                 {5, "32"},
+                 {330, "31"},
+                 {100, "AcDbDictionary"},
+                 {280, "1"},
+                 {3, "SPATIAL"},
+                 {360, "33"},
+                 {0, "SPATIAL_FILTER"},
+                 {5, "33"}});
+    if (!key.empty()) s += groups({{102, "{ACAD_XDICTIONARY"}, {360, "34"}, {102, "}"}});
+    s += groups(
+        {{330, "32"}, {100, "AcDbFilter"}, {100, "AcDbSpatialFilter"}, {70, std::to_string(ring.size())}});
+    s += pointGroups(10, ring, false);
+    s += groups({{210, "0"},
+                 {220, "0"},
+                 {230, "1"},
+                 {11, "0"},
+                 {21, "0"},
+                 {31, "0"},
+                 {71, "1"},
+                 {72, "0"},
+                 {73, "0"}});
+    // The inverse of the reference's transform (a move by (100, 50)), then the clip's own.
+    for (double v : {1, 0, 0, -100, 0, 1, 0, -50, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0})
+        s += groups({{40, std::to_string(v)}});
+    if (!key.empty())
+        s += groups({{0, "DICTIONARY"},
+                     {5, "34"},
+                     {330, "33"},
+                     {100, "AcDbDictionary"},
+                     {280, "1"},
+                     {3, key},
+                     {360, "35"},
+                     {0, "XRECORD"},
+                     {5, "35"},
+                     {330, "34"},
+                     {100, "AcDbXrecord"},
+                     {280, "1"}}) +
+             data;
+    return s + groups({{0, "ENDSEC"}, {0, "EOF"}});
+}
+
+// An inverted clip with a concave hole as the host writes it: the filter's own boundary is a
+// rectangle around the block with a slit (drawn as it stands, it shows everything), and the
+// xrecord ACAD_XREC_ROUNDTRIP of its extension dictionary holds the hole, then the boundary it
+// was saved with. The block shows outside its C-shaped hole only, also saved and opened again,
+// and the xrecord is saved as read. Older files keep the same data under the key
+// ACAD_INVERTEDCLIP_ROUNDTRIP. Data that gives no hole, or a boundary edited since the hole was
+// saved, is said in a line, and the filter's own boundary clips.
+TEST_F(DrawnAsHost, AnInvertedClipOfTheHostCutsItsConcaveHole) {
+    const std::vector<Point2d> hole = {{150, 100}, {450, 100}, {450, 175}, {250, 175},
+                                       {250, 325}, {450, 325}, {450, 400}, {150, 400}};
+    const std::vector<Point2d> slit = {{0, 0},   {600, 0},   {600, 500}, {0, 500},
+                                       {0, 250}, {150, 250}, {0, 250}};
+    const std::vector<Point2d> edited = {{0, 0}, {300, 0}, {300, 500}, {0, 500}};
+    auto sections = [&](const std::vector<Point2d>& h, const std::vector<Point2d>& saved) {
+        return groups({{102, "ACAD_INVERTEDCLIP_ROUNDTRIP"}}) + pointGroups(10, h, true) +
+               groups({{102, "ACAD_INVERTEDCLIP_ROUNDTRIP_COMPARE"}}) + pointGroups(10, saved, true);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Point2d> ring; // the filter's
+        std::string key, data;
+        double share;        // of the block's ink that shows
+        const wchar_t* said; // of the clip, after "... block "SQUARE" "
+    };
+    const Case cases[] = {
+        {"the host's record", slit, "ACAD_XREC_ROUNDTRIP", sections(hole, slit), 0.625, nullptr},
+        {"the older key", slit, "ACAD_INVERTEDCLIP_ROUNDTRIP", sections(hole, slit), 0.625, nullptr},
+        {"a hole of one point", slit, "ACAD_XREC_ROUNDTRIP", sections({hole[0]}, slit), 1.0,
+         L"gives no boundary in its ACAD_XREC_ROUNDTRIP"},
+        {"a boundary edited since", edited, "ACAD_XREC_ROUNDTRIP", sections(hole, slit), 0.5,
+         L"was edited after its hole was saved in its ACAD_XREC_ROUNDTRIP"},
+        {"a roundtrip record of other data", slit, "ACAD_XREC_ROUNDTRIP",
+         groups({{102, "ACAD_ROUNDTRIP_OTHER"}}) + pointGroups(10, hole, true), 1.0, nullptr},
+    };
+    const std::wstring path = L"C:\\Out\\host_inverted.dxf";
+    auto open = [&](const std::wstring& from) {
+        std::wstring message;
+        ASSERT_EQ(docManager().openDocument(from, doc_, &message), Status::ok) << os::toUtf8(message);
+        db_ = doc_->database();
+    };
+    auto write = [&](const std::string& bytes) {
+        std::ofstream(linuxPath(path), std::ios::binary) << bytes;
+        open(path);
+    };
+    auto roundtrip = [&]() -> std::vector<std::pair<int, std::wstring>> {
+        auto* space = peekAs<BlockTableRecord>(db_->modelSpaceId());
+        auto* ref = space ? peekAs<BlockReference>(space->entityIds().at(0)) : nullptr;
+        auto* f = ref ? peekAs<SpatialFilter>(ref->spatialFilterId()) : nullptr;
+        auto* ext = f ? dynamic_cast<Dictionary*>(db_->peek(f->extensionDictionary())) : nullptr;
+        std::vector<std::pair<int, std::wstring>> out;
+        ObjectId id;
+        if (!ext || ext->getAt(ext->entries().at(0).first, id) != Status::ok) return out;
+        ResBufChain chain = dynamic_cast<Xrecord*>(db_->peek(id))->chain();
+        for (ResBuf* rb = chain.get(); rb; rb = rb->next)
+            out.push_back({rb->restype, rb->restype == 10 ? std::to_wstring(rb->point.x) + L"," +
+                                                                std::to_wstring(rb->point.y) + L"," +
+                                                                std::to_wstring(rb->point.z)
+                                                          : rb->str});
+        return out;
+    };
+    write(hostInvertedClip(slit, "", ""));
+    const int whole = blueCount(*plotPng(L"host_whole.png"));
+    ASSERT_GT(whole, 100000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCommandLineText();
+        write(hostInvertedClip(c.ring, c.key, c.data));
+        const auto data = roundtrip();
+        ASSERT_FALSE(data.empty());
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass ? "saved and opened again" : "as the host wrote it");
+            const std::wstring said = commandLineText();
+            EXPECT_EQ(occurrences(said, L"The inverted clip of a reference of block \"SQUARE\" "),
+                      c.said ? 1 : 0)
+                << os::toUtf8(said);
+            if (c.said) EXPECT_EQ(occurrences(said, c.said), 1) << os::toUtf8(said);
+            auto pic = plotPng(L"host_inverted.png");
+            const int shown = blueCount(*pic);
+            EXPECT_NEAR(double(shown) / whole, c.share, 0.03) << shown << " of " << whole;
+            if (!c.said && c.share < 1) {
+                // The hole cut: in the C's spine and arms nothing, in its mouth the block.
+                for (auto [x, y] : {std::pair{200.0, 250.0}, {350.0, 140.0}, {350.0, 360.0}})
+                    EXPECT_FALSE(plottest::isBlue(at(*pic, x, y))) << x << "," << y;
+                EXPECT_TRUE(plottest::isBlue(at(*pic, 275, 250)));
+            }
+            EXPECT_EQ(roundtrip(), data);
+            clearCommandLineText();
+            if (pass == 0) reopen(L"host_inverted_again.dxf");
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "outline.h"
 #include "own_units.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -852,20 +853,64 @@ std::vector<Point3d> SpatialFilter::clipRing() const {
     return invertedHole.empty() ? boundaryPolygon(nullptr) : invertedHole;
 }
 
-bool SpatialFilter::takeInvertedHole(const ResBuf* data) {
-    std::vector<Point2d> pts;
-    for (const ResBuf* rb = data; rb; rb = rb->next) {
-        if (rb->restype != 10) continue;
-        if (!std::isfinite(rb->point.x) || !std::isfinite(rb->point.y)) return false;
-        pts.push_back({rb->point.x, rb->point.y});
-    }
-    // A ring closed by repeating its first point.
+namespace {
+
+// A ring as data gives it: a last point repeating the first dropped, two points a rectangle.
+std::vector<Point2d> closedRing(std::vector<Point2d> pts) {
     if (pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
-    if (pts.size() < 2) return false;
+    return ringOf(std::move(pts));
+}
+
+// Whether two rings are one, point by point, to a millionth of their size: numbers written and
+// read again, or turned from one coordinate system into another and back, still compare equal.
+bool sameRing(const std::vector<Point2d>& a, const std::vector<Point2d>& b) {
+    if (a.size() != b.size()) return false;
+    double size = 0;
+    for (const std::vector<Point2d>* r : {&a, &b})
+        for (const Point2d& p : *r) size = std::max({size, std::abs(p.x), std::abs(p.y)});
+    const double tol = 1e-6 * std::max(size, 1.0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i].x - b[i].x) <= tol && std::abs(a[i].y - b[i].y) <= tol)) return false;
+    return true;
+}
+
+} // namespace
+
+SpatialFilter::HoleData SpatialFilter::takeInvertedHole(const ResBuf* data) {
+    enum Section { none, hole, compare, other };
+    bool sections = false;
+    for (const ResBuf* rb = data; rb && !sections; rb = rb->next) sections = rb->restype == 102;
+    Section in = sections ? none : hole;
+    bool holeSection = false, compareSection = false, finite = true, savedFinite = true;
+    std::vector<Point2d> pts, saved;
+    for (const ResBuf* rb = data; rb; rb = rb->next) {
+        if (rb->restype == 102) {
+            in = rb->str == L"ACAD_INVERTEDCLIP_ROUNDTRIP"           ? hole
+                 : rb->str == L"ACAD_INVERTEDCLIP_ROUNDTRIP_COMPARE" ? compare
+                                                                     : other;
+            holeSection = holeSection || in == hole;
+            compareSection = compareSection || in == compare;
+            continue;
+        }
+        if (rb->restype != 10 || (in != hole && in != compare)) continue;
+        if (!std::isfinite(rb->point.x) || !std::isfinite(rb->point.y)) {
+            (in == hole ? finite : savedFinite) = false;
+            continue;
+        }
+        (in == hole ? pts : saved).push_back({rb->point.x, rb->point.y});
+    }
+    if (sections && !holeSection) return HoleData::absent;
+    pts = closedRing(std::move(pts));
+    if (!finite || pts.size() < 3) return HoleData::noRing;
+    // A boundary edited where the hole is not known no longer matches the ring saved with it.
+    // Only a section that gives a ring of numbers compares; without one the hole is taken.
+    saved = closedRing(std::move(saved));
+    if (compareSection && savedFinite && saved.size() >= 3 && !sameRing(saved, closedRing(boundary)))
+        return HoleData::edited;
     const Matrix3d toBlock = filterToBlock(*this);
     invertedHole.clear();
-    for (const Point2d& p : ringOf(std::move(pts))) invertedHole.push_back(Point3d(p.x, p.y, 0).transformedBy(toBlock));
-    return true;
+    for (const Point2d& p : pts) invertedHole.push_back(Point3d(p.x, p.y, 0).transformedBy(toBlock));
+    return HoleData::taken;
 }
 
 Status SpatialFilter::queryBounds(Extents3d& ext, const BlockReference* ref) const {

@@ -21,6 +21,7 @@
 #include "os/file_stream.h"
 #include "os/file_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -254,6 +255,8 @@ private:
         long long line;
         long long count; // instances (rows times columns of an array)
         Handle handle = 0; // the block by its record's handle, where the entity names none
+        ObjectId entity;
+        std::wstring ownerName; // the name of the block read into its owner by case, else empty
     };
     std::vector<BlockRef> refs_;
     // Records by their name as the file writes it, so that each name is looked up once.
@@ -268,6 +271,8 @@ private:
         std::size_t before = 0;  // entities of the block it joins before it
     } merging_;
     void reportMergedBlock(const BlockTableRecord& into);
+    // The names of the blocks merged into each by case, as the file names them.
+    std::unordered_map<ObjectId, std::vector<std::wstring>> mergedNames_;
     std::vector<ObjectId> filters_; // the spatial filters read
 };
 
@@ -1790,8 +1795,10 @@ Status Builder::readEntity(const FileObject& o) {
     else if (auto* f = dynamic_cast<ForeignEntity*>(e))
         kept = keptEntityBlock(f->isA()->dxfName(), f->groups);
     ObjectId id = appendEntity(e, o, owner);
-    if (!id.isNull() && (insert || t == "DIMENSION")) refs_.push_back({owner, str(o, 2), o.line, instances});
-    if (!id.isNull() && kept) refs_.push_back({owner, kept->name, o.line, 1, kept->handle});
+    const std::wstring& ownerName = owner == block_ ? merging_.name : std::wstring();
+    if (!id.isNull() && (insert || t == "DIMENSION"))
+        refs_.push_back({owner, str(o, 2), o.line, instances, 0, id, ownerName});
+    if (!id.isNull() && kept) refs_.push_back({owner, kept->name, o.line, 1, kept->handle, id, ownerName});
     lastInsert_ = attributesFollow ? id : ObjectId();
     lastPolyline_ = polyline ? id : ObjectId();
     return Status::ok;
@@ -2014,17 +2021,60 @@ void Builder::reportDamagedSortTables() const {
 
 // ---- blocks that contain themselves or expand beyond measure ----
 
+// Walks blocks depth first through the references each holds. `out` lists the references (indices
+// into refs_) of each block, `target` the block each leads to (none: npos). `closing(k)` meets a
+// reference that leads back into a block on the path: ok goes on without it, any other status
+// ends the walk with it. `finished(node)` is called once all a block holds is walked, and ends the
+// walk the same way. Blocks are walked in their numbers' order, so that the outcome is the same
+// for the same file.
+template <class Closing, class Finished>
+Status walkBlocks(const std::vector<std::vector<std::size_t>>& out, const std::vector<std::size_t>& target,
+                  Closing closing, Finished finished) {
+    constexpr std::size_t none = std::size_t(-1);
+    enum : char { unseen, open, done };
+    std::vector<char> state(out.size(), unseen);
+    struct Step {
+        std::size_t block, next;
+    };
+    std::vector<Step> stack;
+    for (std::size_t start = 0; start < out.size(); ++start) {
+        if (state[start] != unseen) continue;
+        stack.push_back({start, 0});
+        state[start] = open;
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            if (top.next >= out[top.block].size()) {
+                const std::size_t b = top.block;
+                state[b] = done;
+                stack.pop_back();
+                if (Status s = finished(b); s != Status::ok) return s;
+                continue;
+            }
+            const std::size_t k = out[top.block][top.next++];
+            if (target[k] == none) continue;
+            if (state[target[k]] == open) {
+                if (Status s = closing(k); s != Status::ok) return s;
+            } else if (state[target[k]] == unseen) {
+                state[target[k]] = open;
+                stack.push_back({target[k], 0});
+            }
+        }
+    }
+    return Status::ok;
+}
+
 // A block reference, dimension, table or multileader whose block contains, at
 // some depth, the block it is in makes a drawing without end; blocks that each
 // hold many references of the next (or arrays of them) multiply to more
 // references than any drawing holds. Such files are refused, naming the
-// reference that closes the circle or passes the limit.
+// reference that closes the circle or passes the limit. Where blocks were
+// merged by case, a circle that the file's blocks do not make as it names them
+// is the merge's doing: the reference that closes it is left out, said in a line.
 Status Builder::checkBlockNesting() {
     constexpr long long kMaxExpansion = 1LL << 24;
-    std::unordered_map<std::uint32_t, std::vector<std::size_t>> out; // block slot -> its references
+    constexpr std::size_t none = std::size_t(-1);
     std::vector<ObjectId> targets(refs_.size());
     for (std::size_t k = 0; k < refs_.size(); ++k) {
-        out[refs_[k].owner.slot()].push_back(k);
         if (!refs_[k].handle) {
             targets[k] = db_->blockId(refs_[k].name);
         } else if (auto* block = peekAs<BlockTableRecord>(db_->idFromHandle(refs_[k].handle))) {
@@ -2032,49 +2082,74 @@ Status Builder::checkBlockNesting() {
             refs_[k].name = block->getName();
         }
     }
-    enum : char { unseen, open, finished };
-    std::unordered_map<std::uint32_t, char> state;
-    std::unordered_map<std::uint32_t, long long> expansion; // nested references of a block, all levels
-    struct Step {
-        std::uint32_t block;
-        std::size_t next;
-    };
-    for (const auto& [start, list] : out) {
-        if (state[start] != unseen) continue;
-        std::vector<Step> stack{{start, 0}};
-        state[start] = open;
-        while (!stack.empty()) {
-            Step& top = stack.back();
-            auto it = out.find(top.block);
-            if (it == out.end() || top.next >= it->second.size()) {
-                long long total = 0;
-                if (it != out.end())
-                    for (std::size_t k : it->second) {
-                        if (targets[k].isNull()) continue; // a reference to no block draws nothing
-                        total += refs_[k].count * (1 + expansion[targets[k].slot()]);
-                        if (total > kMaxExpansion)
-                            return fail(refs_[k].line,
-                                        L"the block \"" + refs_[k].name + L"\" expands to more than " +
-                                            std::to_wstring(kMaxExpansion) + L" nested references");
-                    }
-                expansion[top.block] = total;
-                state[top.block] = finished;
-                stack.pop_back();
-                continue;
-            }
-            std::size_t k = it->second[top.next++];
-            if (targets[k].isNull()) continue;
-            char& st = state[targets[k].slot()];
-            if (st == open)
-                return fail(refs_[k].line,
-                            L"the block \"" + refs_[k].name + L"\" contains itself through this reference");
-            if (st == unseen) {
-                st = open;
-                stack.push_back({targets[k].slot(), 0});
-            }
+    // The graph of the blocks, numbered in the order the references meet them; `nodeOf` gives
+    // the number of the block that a record and a name stand for.
+    std::vector<std::vector<std::size_t>> out;
+    std::vector<std::size_t> target(refs_.size(), none);
+    auto build = [&](auto&& nodeOf) {
+        out.clear();
+        for (std::size_t k = 0; k < refs_.size(); ++k) {
+            const std::size_t from = nodeOf(refs_[k].owner, refs_[k].ownerName);
+            if (from >= out.size()) out.resize(from + 1);
+            out[from].push_back(k);
+            target[k] = targets[k].isNull() ? none : nodeOf(targets[k], refs_[k].name);
+            if (target[k] != none && target[k] >= out.size()) out.resize(target[k] + 1);
         }
+    };
+    auto closesCircle = [&](std::size_t k) {
+        return fail(refs_[k].line,
+                    L"the block \"" + refs_[k].name + L"\" contains itself through this reference");
+    };
+    if (!mergedNames_.empty()) {
+        // The blocks as the file names them, before merging: a circle here is the file's own.
+        std::map<std::pair<ObjectId, std::wstring>, std::size_t> nodes;
+        build([&](ObjectId block, const std::wstring& name) {
+            auto merged = mergedNames_.find(block);
+            const bool own =
+                merged != mergedNames_.end() &&
+                std::find(merged->second.begin(), merged->second.end(), name) != merged->second.end();
+            return nodes.try_emplace({block, own ? name : std::wstring()}, nodes.size()).first->second;
+        });
+        Status s = walkBlocks(out, target, closesCircle, [](std::size_t) { return Status::ok; });
+        if (s != Status::ok) return s;
     }
-    return Status::ok;
+    std::unordered_map<ObjectId, std::size_t> nodes;
+    build([&](ObjectId block, const std::wstring&) {
+        return nodes.try_emplace(block, nodes.size()).first->second;
+    });
+    std::vector<long long> expansion(out.size(), 0); // nested references of a block, all levels
+    auto nameOfBlock = [&](ObjectId id) {
+        auto* block = peekAs<BlockTableRecord>(id);
+        return block ? block->getName() : std::wstring(L"?");
+    };
+    auto leaveOut = [&](std::size_t k) {
+        if (mergedNames_.empty()) return closesCircle(k);
+        const std::wstring owner =
+            refs_[k].ownerName.empty() ? nameOfBlock(refs_[k].owner) : refs_[k].ownerName;
+        reportLine(L"The reference of block \"" + refs_[k].name + L"\" in \"" + owner +
+                   L"\" was left out: names of a table ignore case, and through it the block \"" +
+                   nameOfBlock(targets[k]) + L"\" would contain itself.");
+        DbObject* open = nullptr;
+        if (openObject(open, refs_[k].entity, OpenMode::forWrite) == Status::ok) {
+            open->erase();
+            open->close();
+        }
+        target[k] = none;
+        return Status::ok;
+    };
+    auto measure = [&](std::size_t b) {
+        long long total = 0;
+        for (std::size_t k : out[b]) {
+            if (target[k] == none) continue; // a reference to no block draws nothing
+            total += refs_[k].count * (1 + expansion[target[k]]);
+            if (total > kMaxExpansion)
+                return fail(refs_[k].line, L"the block \"" + refs_[k].name + L"\" expands to more than " +
+                                               std::to_wstring(kMaxExpansion) + L" nested references");
+        }
+        expansion[b] = total;
+        return Status::ok;
+    };
+    return walkBlocks(out, target, leaveOut, measure);
 }
 
 // ---- the whole file ----
@@ -2192,6 +2267,10 @@ void Builder::beginBlock(const FileObject& o) {
         // A second block of the name (names ignore case): its contents join the first's, which
         // keeps its base point; said at its end.
         merging_ = {name, rec->entityCount()};
+        if (name != rec->getName()) {
+            auto& names = mergedNames_[id];
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
         return;
     }
     DbObject* open = nullptr;
@@ -2305,31 +2384,46 @@ void Builder::settleOwners() {
     }
 }
 
-// Inverted clips: the hole of each from the ACAD_INVERTEDCLIP_ROUNDTRIP xrecord of its filter's
-// extension dictionary, where there is one. Data that gives no hole is said in a line, and the
-// filter clips by its own boundary.
+// Inverted clips: the hole of each from the roundtrip xrecord of its filter's extension
+// dictionary, where there is one: ACAD_XREC_ROUNDTRIP, or ACAD_INVERTEDCLIP_ROUNDTRIP as older
+// files name it. A filter whose data gives no hole, or whose boundary was edited since the hole
+// was saved, is said in a line, and the filter clips by its own boundary.
 void Builder::readInvertedHoles() {
+    using HoleData = SpatialFilter::HoleData;
     for (ObjectId id : filters_) {
         auto* f = peekAs<SpatialFilter>(id);
         auto* ext = f ? peekAs<Dictionary>(f->extensionDictionary()) : nullptr;
-        ObjectId xid;
-        if (!ext || ext->getAt(L"ACAD_INVERTEDCLIP_ROUNDTRIP", xid) != Status::ok) continue;
-        auto* x = peekAs<Xrecord>(xid);
-        DbObject* open = nullptr;
-        bool taken = false;
-        if (x && openObject(open, id, OpenMode::forWrite) == Status::ok) {
-            taken = f->takeInvertedHole(x->chain().get());
-            open->close();
+        if (!ext) continue;
+        HoleData got = HoleData::absent;
+        const wchar_t* key = nullptr; // of the record that holds the hole, or should
+        for (const wchar_t* k : {L"ACAD_XREC_ROUNDTRIP", L"ACAD_INVERTEDCLIP_ROUNDTRIP"}) {
+            ObjectId xid;
+            if (ext->getAt(k, xid) != Status::ok) continue;
+            auto* x = peekAs<Xrecord>(xid);
+            DbObject* open = nullptr;
+            got = HoleData::noRing;
+            if (x && openObject(open, id, OpenMode::forWrite) == Status::ok) {
+                got = f->takeInvertedHole(x->chain().get());
+                open->close();
+            }
+            // A roundtrip record of other data than a hole is no inverted clip.
+            if (got == HoleData::absent && k == std::wstring_view(L"ACAD_XREC_ROUNDTRIP")) continue;
+            key = k;
+            break;
         }
-        if (taken) continue;
+        if (!key || got == HoleData::taken) continue;
         // The reference clipped: the owner of the filter's dictionary's owner.
         const DbObject* owner = f;
         for (int up = 0; up < 3 && owner && !dynamic_cast<const BlockReference*>(owner); ++up)
             owner = peekObject(owner->ownerId());
         auto* ref = dynamic_cast<const BlockReference*>(owner);
         auto* block = ref ? peekAs<BlockTableRecord>(ref->blockTableRecord()) : nullptr;
-        reportLine(L"The inverted clip of a reference of block \"" + (block ? block->getName() : std::wstring(L"?")) +
-                   L"\" gives no boundary in its ACAD_INVERTEDCLIP_ROUNDTRIP; the filter's own boundary clips it.");
+        const std::wstring what = got == HoleData::edited
+                                      ? L"was edited after its hole was saved in its " + std::wstring(key)
+                                      : L"gives no boundary in its " + std::wstring(key);
+        reportLine(L"The inverted clip of a reference of block \"" +
+                   (block ? block->getName() : std::wstring(L"?")) + L"\" " + what +
+                   L"; the filter's own boundary clips it.");
     }
 }
 
