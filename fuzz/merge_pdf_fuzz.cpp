@@ -221,7 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!joinedWell) {
         if (error.rfind(os::toUtf8(kFirst) + ": ", 0) != 0)
             fuzzsupport::mismatch("a refusal that does not name the damaged file", os::toUtf8(kFirst), error);
-        if (std::filesystem::exists(target) || std::filesystem::exists(target + ".vrgpart"))
+        const std::string part =
+            (std::filesystem::path(target).parent_path() / (".vrg" + std::to_string(::getpid()) + ".part"))
+                .string();
+        if (std::filesystem::exists(target) || std::filesystem::exists(part))
             fuzzsupport::mismatch("a refusal that leaves a file", "no target", error);
         return 0;
     }

@@ -24,8 +24,11 @@ bool exists(const std::wstring& path);
 PathKind pathKind(const std::wstring& path);
 
 // Whether a new file or folder may take the path, as the host's file system judges names:
-// nameTooLong for a path of more than 259 characters (or a name of more than 255), reservedName
-// for a device's name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case and with any
+// nameTooLong for a path of more than 259 characters (or a name of more than 255), or for a name
+// the file system under the sandbox cannot hold (its UTF-8 form longer than that file system's
+// names, 255 bytes on the common ones: 86 CJK characters and ".pdf" are too long for the folder),
+// reservedName for a device's name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9 and
+// LPT1-LPT9 with the superscripts ¹ ² ³ for 1 to 3 too, in any case and with any
 // extension) or a name ending in a dot or a blank; ok otherwise (also for a path that is no
 // valid path at all, which the call that uses it refuses). Every call that creates or writes a
 // file or folder (opening for writing, copying, moving, creating folders) fails so and makes

@@ -17,7 +17,7 @@ enum class Status {
     ioError,          // the Linux call failed for another reason
     timedOut,         // a program still ran when the wait's time limit passed (it was ended)
     sharingViolation, // the file is held open by another program that does not share it so
-    nameTooLong,      // a new file's or folder's path is longer than the file system takes
+    nameTooLong,      // a new file's or folder's path or name is longer than the file system takes
     reservedName,     // a new name is a device's (CON, LPT1, ...) or ends in a dot or a blank
 };
 

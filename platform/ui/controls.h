@@ -161,6 +161,12 @@ public:
     int hitTest(Point p, unsigned* flags = nullptr) const;
     bool ensureVisible(int row, bool partialOk = false);
     int getTopIndex() const;
+    // Scrolls the contents dx pixels sideways (no further than the columns reach: the last
+    // column's right edge stops at the client area's) and dy pixels down, rounded to whole
+    // rows, as a report list scrolls.
+    bool scroll(int dx, int dy);
+    // How far the columns are scrolled to the left, in pixels.
+    int getScrollX() const;
     int getCountPerPage() const;
     bool redrawItems(int first, int last);
     bool isRedrawOn() const;

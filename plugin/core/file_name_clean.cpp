@@ -22,11 +22,9 @@ bool startsWithNoCase(const std::wstring& text, const wchar_t* head) {
 
 // The device names of the file system; their letters are ASCII only.
 bool isDeviceName(const std::wstring& stem) {
-    if (stem.size() == 3) {
-        for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
-            if (startsWithNoCase(stem, device)) return true;
-        return false;
-    }
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (stem.size() == std::char_traits<wchar_t>::length(device) && startsWithNoCase(stem, device))
+            return true;
     if (stem.size() != 4 || !(startsWithNoCase(stem, L"COM") || startsWithNoCase(stem, L"LPT"))) return false;
     const wchar_t digit = stem[3];
     return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';

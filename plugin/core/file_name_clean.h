@@ -14,8 +14,8 @@ void File_CleanFileName(std::wstring& text, bool removeLineBreaks);
 // File_CleanFileName with line breaks removed, for a text that becomes the
 // name of a file the system writes (before its extension is added). A name
 // whose part before the first "." (trailing spaces aside) is a device name of
-// the file system - "CON", "PRN", "AUX", "NUL", "COM0" to "COM9", "LPT0" to
-// "LPT9", also with a superscript 1 to 3 for the digit, in any case - would
+// the file system - "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "COM0" to
+// "COM9", "LPT0" to "LPT9", also with a superscript 1 to 3 for the digit, in any case - would
 // reach the device and not a file: it gets an "_" after that part ("CON"
 // becomes "CON_", "com1.x" becomes "com1_.x").
 void File_CleanOutputName(std::wstring& text);

@@ -38,7 +38,8 @@ void Plot_Drawing2::ComposeFileName() {
     MyPaper paper;
     const bool hasPaper = ComputePaper(paper);
     const std::wstring rule = Definition ? Definition->NamingRule : std::wstring();
-    ComposedName = Name_ComposeRule(rule, FieldText, hasPaper ? Paper_DisplayText(paper, false, false) : L"");
+    ComposedText = Name_ComposeRule(rule, FieldText, hasPaper ? Paper_DisplayText(paper, false, false) : L"");
+    ComposedName = ComposedText;
     File_CleanFileName(ComposedName, true);
 }
 

@@ -63,6 +63,9 @@ public:
     double Width = 1.0;
     double Height = 1.0;
     std::wstring OutputName = L"1.PDF";
+    // The output name as it was made or typed, before it was cleaned into
+    // OutputName; empty when it was never set so.
+    std::wstring OutputNameGiven;
     std::wstring PaperName = L"KX_A1";
     double PlotScale = 100.0;
     std::int32_t Copies = 1;

@@ -90,7 +90,8 @@ public:
     // Sets ComposedName from the definition's naming rule, the six field
     // texts and the frame's paper (worked out with ComputePaper from a
     // 297 x 210 paper, which also settles an unknown plot scale), cleaned
-    // into a file name with line breaks removed (compose_name.cpp).
+    // into a file name with line breaks removed (compose_name.cpp); the text
+    // as composed, before cleaning, goes to ComposedText.
     void ComposeFileName();
 
     cad::ObjectId BlockRefId;
@@ -114,7 +115,11 @@ public:
                                                            Frame_UnsetPoint, Frame_UnsetPoint};
     double Rotation = 0.0; // radians, as the stamp mapping reports it
     std::wstring ComposedName;
+    std::wstring ComposedText;
     std::wstring OutputName = L"1.PDF";
+    // The output name as it was made or typed, before it was cleaned into
+    // OutputName; empty when it was never set so.
+    std::wstring OutputNameGiven;
     std::wstring PaperName = L"KX_A1";
     double PlotScale = 0.0; // 0 or less: not known, the definition's paper applies
 };

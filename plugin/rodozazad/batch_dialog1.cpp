@@ -300,6 +300,7 @@ std::wstring Dlg_ZUzuz1::NameRow(Plot_Drawing1& frame, int row, std::wstring pre
     }
     std::wstring name =
         prefix + Txt_PadNumber(static_cast<long long>(Setting.NameStart) + row, Setting.NameDigits) + suffix;
+    frame.OutputNameGiven = name;
     File_CleanOutputName(name);
     frame.OutputName = name;
     return name;

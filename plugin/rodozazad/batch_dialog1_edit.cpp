@@ -91,6 +91,7 @@ void Dlg_ZUzuz1::RenameRow(int row) {
         if (editor.DoModal() != ui::IDOK) return;
         name = editor.FileName;
     }
+    frame.OutputNameGiven = name;
     File_CleanOutputName(name);
     frame.OutputName = name;
     SetCell(row, ColName, name);

@@ -227,7 +227,10 @@ void Dlg_ZUzuz2::NameRow(Plot_Drawing2& frame, int row) {
     if (library.NumberInName)
         name += Txt_PadNumber(static_cast<long long>(library.NumberStart) + row, library.NumberDigits) +
                 library.NumberSuffix;
-    name += frame.ComposedName;
+    // Cleaning the text as composed gives what cleaning its cleaned name gives: the run can
+    // then tell a name that cleaning changed.
+    name += frame.ComposedText;
+    frame.OutputNameGiven = name;
     File_CleanOutputName(name);
     frame.OutputName = name;
     if (ValidRow(row)) SetCell(row, ColName, NameCellText(name));

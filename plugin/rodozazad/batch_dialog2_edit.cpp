@@ -320,6 +320,7 @@ void Dlg_ZUzuz2::RenameRow(int row) {
         name = editor.FileName;
     }
     if (!joiner.empty()) Txt_ReplaceAll(name, joiner, kLineJoiner);
+    frame.OutputNameGiven = name;
     File_CleanOutputName(name);
     frame.OutputName = name;
     SetCell(row, ColName, NameCellText(name));

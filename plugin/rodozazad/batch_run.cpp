@@ -6,6 +6,7 @@
 #include "core/file_helpers.h"
 #include "core/file_name_clean.h"
 #include "core/scope_guards.h"
+#include "core/txt_helpers.h"
 #include "frames/tk_library.h"
 #include "paper/layout_plot_settings.h"
 #include "paper/plotcfg_pc3.h"
@@ -135,7 +136,8 @@ public:
     }
     Plot_RunRow Row(int index) const override {
         const Plot_Drawing1& f = *dialog()->Frames.KeptFrames[std::size_t(index)];
-        return {f.SpaceId, f.Portrait, f.MinPoint, f.MaxPoint, f.PlotScale, f.PaperName, f.OutputName};
+        return {f.SpaceId,   f.Portrait,  f.MinPoint,   f.MaxPoint,
+                f.PlotScale, f.PaperName, f.OutputName, f.OutputNameGiven};
     }
     void Merge(const std::wstring& folder) override { Plot_MergeList1(folder); }
     std::wstring RetryCommand() const override { return L"Plot_BaseFun1_Standby"; }
@@ -161,13 +163,16 @@ public:
     }
     Plot_RunRow Row(int index) const override {
         const Plot_Drawing2& f = frame(index);
+        std::wstring given = f.OutputNameGiven;
+        Txt_ReplaceAll(given, L"[++}", ::TK_Library.TitleSeparator);
         return {f.SpaceId,
                 f.Portrait,
                 f.MinPoint,
                 f.MaxPoint,
                 f.PlotScale,
                 f.PaperName,
-                Plot_JoinedFileName(f.OutputName, ::TK_Library.TitleSeparator)};
+                Plot_JoinedFileName(f.OutputName, ::TK_Library.TitleSeparator),
+                given};
     }
     void BeginRows(bool retry) override {
         // A merging run whose temporary folder is the picture folder left its
@@ -232,6 +237,11 @@ bool Plot_RunRows(Plot_RunSource& source, std::wstring& folder, int count) {
         // The dialog (and with it the rows) may have gone while its messages ran.
         if (!source.ListOpen()) return false;
         std::wstring path;
+        // A merging run's files are numbered: the names are bookmarks, no file's.
+        if (!merging) {
+            const Plot_RunRow row = source.Row(i);
+            Plot_NoteCleanedName(row.GivenName, row.FileName);
+        }
         if (plotRow(source, i, folder, fileNameOf(source, i, merging), path))
             ++runFilesWritten;
         else

@@ -39,6 +39,9 @@ struct Plot_RunRow {
     std::wstring PaperName;
     // The file name without folder and extension, as it goes into the path.
     std::wstring FileName;
+    // The name as it was made or typed, before cleaning made FileName of it
+    // (empty: as FileName).
+    std::wstring GivenName;
 };
 
 // The dialog and rows of one kind of run.

@@ -6,6 +6,7 @@
 #include "rodozazad/plot_pdf_rotate.h"
 #include "sign/sign_switches.h"
 
+#include "cad/command_line.h"
 #include "cad/document.h"
 #include "cad/editor.h"
 #include "os/environment.h"
@@ -119,4 +120,12 @@ std::wstring Plot_TempFolder() {
     folder += L"\\Korvix_Temp";
     os::createFolder(folder); // an existing folder stays
     return folder;
+}
+
+void Plot_NoteCleanedName(const std::wstring& given, const std::wstring& fileName) {
+    if (given.empty() || given == fileName) return;
+    std::wstring shown = given;
+    for (wchar_t& c : shown)
+        if (static_cast<unsigned>(c) < 32u) c = wchar_t(0x2400 + c);
+    cad::printMessage(L"\n文件名已更改 ：" + shown + L" -> " + fileName);
 }

@@ -57,6 +57,14 @@ std::wstring Plot_OutputFolder(int choice, int format, std::wstring& customFolde
 // names a file is never handed to the shell, which would open (or run) it.
 void Plot_OpenOutputFolder(const std::wstring& folder, bool wroteFiles);
 
+// One line on the command line when a file is written under a name that
+// cleaning changed (File_CleanOutputName: characters a file name cannot hold
+// removed, "/" made "∕", a device's name given "_"): "文件名已更改 ：" with the
+// name as given, " -> " and the file's name; the control characters of the
+// given name are shown by their pictures (U+2400 on), so that the line stays
+// one line. Nothing when the two are equal or nothing was given.
+void Plot_NoteCleanedName(const std::wstring& given, const std::wstring& fileName);
+
 // "Korvix_Temp" under the documents, plug-in or data folder for
 // App_TempFolderKind 0, 1, 2, else "C:\Korvix_Temp"; created when missing
 // (not emptied).

@@ -285,6 +285,7 @@ bool Plot_SplitFrames(const std::vector<Plot_SplitFrame>& frames, Plot_SplitMoni
     };
     for (const Plot_SplitFrame& frame : frames) {
         Cad_Helper::ActivateLayoutOf(frame.SpaceId);
+        Plot_NoteCleanedName(frame.GivenName, baseNameOf(frame.Path));
         File_DeleteFile(frame.Path);
         if (File_GetPathKind(frame.Path) != 0) {
             notWritten(frame.Path, L"可能处于打开状态，无法覆盖 ！", ui::MB_ICONQUESTION);
@@ -313,9 +314,12 @@ bool splitList(App_BatchDialog* open, const Frames& list, const std::wstring* jo
     os::createFolder(folder);
     std::vector<Plot_SplitFrame> frames;
     frames.reserve(list.size());
-    for (const auto& frame : list)
+    for (const auto& frame : list) {
+        std::wstring given = frame->OutputNameGiven;
+        if (joiner) Txt_ReplaceAll(given, L"[++}", *joiner);
         frames.push_back({frame->SpaceId, frame->MinPoint, frame->MaxPoint,
-                          Plot_SplitFilePath(folder, frame->OutputName, joiner)});
+                          Plot_SplitFilePath(folder, frame->OutputName, joiner), given});
+    }
     auto* dialog = dynamic_cast<Dialog*>(open);
     if (!dialog) return Plot_SplitFrames(frames, nullptr);
     DialogMonitor<Dialog> monitor(*dialog);

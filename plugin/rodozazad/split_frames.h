@@ -53,12 +53,14 @@ public:
     virtual void End() = 0;
 };
 
-// One frame of a batch run: its layout's block, its window and its file.
+// One frame of a batch run: its layout's block, its window and its file, and
+// the file's name as it was given before cleaning (empty: as in the path).
 struct Plot_SplitFrame {
     cad::ObjectId SpaceId;
     cad::Point2d Corner1;
     cad::Point2d Corner2;
     std::wstring Path;
+    std::wstring GivenName;
 };
 
 // The path of a frame's file: folder, backslash, the output name and ".dwg".
@@ -73,9 +75,10 @@ std::wstring Plot_SplitFilePath(const std::wstring& folder, std::wstring name, c
 std::wstring Plot_JoinedFileName(std::wstring name, const std::wstring& joiner);
 
 // The shared loop of the batch runs (the style swap in force, the folder
-// made): each frame's layout made current, its file replaced and written,
-// the layout that was current at the start made current again. The monitor
-// may be null. True when every frame reached was written.
+// made): each frame's layout made current, its file replaced and written (a
+// name that cleaning changed told first, Plot_NoteCleanedName), the layout
+// that was current at the start made current again. The monitor may be null.
+// True when every frame reached was written.
 bool Plot_SplitFrames(const std::vector<Plot_SplitFrame>& frames, Plot_SplitMonitor* monitor);
 
 // ---- windows --------------------------------------------------------------------

@@ -47,7 +47,10 @@ TEST(FileCleanOutputName, DeviceNamesGetAHarmlessForm) {
         {L"LPT\u00B3", L"LPT\u00B3_"},
         {L"COM\u00B2.pdf", L"COM\u00B2_.pdf"},
         {L"COM\u00B4", L"COM\u00B4"}, // only superscripts 1 to 3 stand for a digit
-        {L"C:O\"N", L"CON_"},         // what cleaning leaves counts
+        {L"CONIN$.pdf", L"CONIN$_.pdf"},
+        {L"conout$", L"conout$_"},
+        {L"CONIN", L"CONIN"},
+        {L"C:O\"N", L"CON_"}, // what cleaning leaves counts
         {L"CON\r\n", L"CON_"},
         {L"CON_", L"CON_"}, // cleaning twice changes nothing
         {L"CONSOLE", L"CONSOLE"},

@@ -297,7 +297,9 @@ TEST_F(CadHostRun, FanOutOfNestedReferencesOpensPlotsAndSaves) {
 }
 
 // A plot the host was asked for that wrote nothing: the run goes on, and ends with one line
-// per output not written and status 3.
+// per output not written and status 3. A name the host's file system takes but the one under
+// the sandbox cannot hold (86 CJK characters and ".pdf": 262 bytes) is too long for the folder;
+// a superscript port number names a device.
 TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
     auto plot = [](const std::string& file) {
         return "-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
@@ -306,7 +308,11 @@ TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
     };
     std::filesystem::create_directories(dir_ + "/sandbox/C");
     write("sandbox/C/blocked", "a file where the plot's folder should be");
-    write("script.txt", plot("C:\\blocked\\a.pdf") + plot("C:\\b.pdf") + plot("C:\\blocked\\c.pdf"));
+    std::string tooLong = "C:\\";
+    for (int k = 0; k < 86; ++k) tooLong += "\xE5\x9B\xBE";
+    tooLong += ".pdf";
+    write("script.txt", plot("C:\\blocked\\a.pdf") + plot("C:\\b.pdf") + plot("C:\\blocked\\c.pdf") +
+                            plot(tooLong) + plot("C:\\COM\xC2\xB9.pdf"));
     const std::string cmd = binDir() + "/cadhost --root " + dir_ +
                             "/sandbox --drive E=" + std::string(LUMETA_SOURCE_DIR) + "/examples --script " +
                             dir_ + "/script.txt --log " + dir_ + "/log.txt 'E:\\sample.dxf' > " + dir_ +
@@ -320,7 +326,14 @@ TEST_F(CadHostRun, PlotThatWritesNothingEndsWithStatus3) {
               "plotted.\n"
               "cadhost: nothing was plotted to \"C:\\blocked\\c.pdf\": Cannot write the plot file "
               "\"C:\\blocked\\c.pdf\": the file \"C:\\blocked\" stands where a folder should be; nothing was "
-              "plotted.\n");
+              "plotted.\n"
+              "cadhost: nothing was plotted to \"" +
+                  tooLong + "\": Cannot write the plot file \"" + tooLong +
+                  "\": the name is too long for the folder: its 90 characters take 262 bytes there, at most "
+                  "255 fit; nothing was plotted.\n"
+                  "cadhost: nothing was plotted to \"C:\\COM\xC2\xB9.pdf\": Cannot write the plot file "
+                  "\"C:\\COM\xC2\xB9.pdf\": the name \"COM\xC2\xB9.pdf\" is reserved for a device; nothing "
+                  "was plotted.\n");
     EXPECT_TRUE(inOrder(read("log.txt"), {"Cannot write the plot file \"C:\\blocked\\a.pdf\": the file \"C:\\blocked\" "
                                           "stands where a folder should be; nothing was plotted.",
                                           "Cannot write the plot file \"C:\\blocked\\c.pdf\": the file \"C:\\blocked\" "

@@ -303,6 +303,14 @@ TEST_F(FileSystemTest, NamesTheFileSystemRefusesAreMadeByNoWriter) {
         {L"nul.txt", Status::reservedName, L"the name \"nul.txt\" is reserved for a device"},
         {L"COM1.pdf", Status::reservedName, L"the name \"COM1.pdf\" is reserved for a device"},
         {L"lpt9", Status::reservedName, L"the name \"lpt9\" is reserved for a device"},
+        {L"COM\u00B9.pdf", Status::reservedName, L"the name \"COM\u00B9.pdf\" is reserved for a device"},
+        {L"lpt\u00B3", Status::reservedName, L"the name \"lpt\u00B3\" is reserved for a device"},
+        {L"CONIN$.pdf", Status::reservedName, L"the name \"CONIN$.pdf\" is reserved for a device"},
+        {L"conout$ .txt", Status::reservedName, L"the name \"conout$ .txt\" is reserved for a device"},
+        // 90 characters take the host's file system, but their 262 bytes of UTF-8 do not fit a
+        // name of the one under the sandbox
+        {std::wstring(86, L'\u56FE') + L".pdf", Status::nameTooLong,
+         L"the name is too long for the folder: its 90 characters take 262 bytes there, at most 255 fit"},
         {L"plot.pdf. ", Status::reservedName, L"the name \"plot.pdf. \" ends in a blank"},
         {L"plot.", Status::reservedName, L"the name \"plot.\" ends in a dot"},
     };
@@ -327,10 +335,13 @@ TEST_F(FileSystemTest, NamesTheFileSystemRefusesAreMadeByNoWriter) {
     EXPECT_TRUE(left.empty()) << os::toUtf8(left.front().name);
     EXPECT_TRUE(os::exists(L"C:\\src.txt"));
 
-    // Names near those are made: the longest path, a device's name inside a longer one or as
-    // an extension, a number past the devices', a dot that does not end the name.
-    for (const std::wstring& name : {longest.substr(7), std::wstring(L"CONSOLE.pdf"), std::wstring(L"x.con"),
-                                     std::wstring(L"COM0"), std::wstring(L"LPT10.txt"), std::wstring(L".plot")}) {
+    // Names near those are made: the longest path, a name of 255 bytes, a device's name inside a
+    // longer one or as an extension, a number past the devices', a superscript that is no digit
+    // of theirs, a dot that does not end the name.
+    for (const std::wstring& name :
+         {longest.substr(7), std::wstring(83, L'\u56FE') + L"ab.pdf", std::wstring(L"CONSOLE.pdf"),
+          std::wstring(L"x.con"), std::wstring(L"CONIN.pdf"), std::wstring(L"COM0"),
+          std::wstring(L"COM\u2074"), std::wstring(L"LPT10.txt"), std::wstring(L".plot")}) {
         EXPECT_EQ(os::writeFile(L"C:\\out\\" + name, "x"), Status::ok) << os::toUtf8(name);
         EXPECT_TRUE(os::exists(L"C:\\out\\" + name));
     }

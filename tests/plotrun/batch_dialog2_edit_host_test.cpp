@@ -36,8 +36,9 @@ protected:
     // The titles drawing and its library (titles.dxf, titles.tk) stand in for
     // the default ones when asked.
     // Each pair of `retitle` replaces a text of the drawing by another.
+    // The run's exit status is expected to be `status`.
     std::string run(const std::string& ui, bool titles = false,
-                    const std::vector<std::pair<std::string, std::string>>& retitle = {}) {
+                    const std::vector<std::pair<std::string, std::string>>& retitle = {}, int status = 0) {
         const std::string fixtures = std::string(LUMETA_FIXTURES) + "/batch2";
         const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
         std::filesystem::create_directories(project());
@@ -55,7 +56,7 @@ protected:
         std::filesystem::copy_file(fixtures + (titles ? "/titles.tk" : "/ZUzuz_TK.tk"), data + "/ZUzuz_TK.tk",
                                    std::filesystem::copy_options::overwrite_existing);
         return runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --save 'D:\\Prj\\saved.dxf'",
-                          "KX_RodozAzad_4\n\n", "choose 2\n" + ui, "'D:\\Prj\\frames.dxf'");
+                          "KX_RodozAzad_4\n\n", "choose 2\n" + ui, "'D:\\Prj\\frames.dxf'", status);
     }
 };
 
@@ -154,6 +155,61 @@ TEST_F(Command4Host, SplitDrawingsOfDeviceNameTitlesGetSafeNames) {
     EXPECT_EQ(written("DWG"), (std::set<std::string>{"CON_.dwg", "com1_.x.dwg",
                                                      "\xEF\xBC\xA1\xEF\xBC\xA2-plan.dwg", "other.dwg"}))
         << log;
+    EXPECT_TRUE(inOrder(log, {"文件名已更改 ：CON -> CON_", "文件名已更改 ：com1.x -> com1_.x"})) << log;
+}
+
+// The transcript's line for a file of the run plotted on paper A1.
+std::string plottedLine(const std::string& name) {
+    return "plotted \"D:\\Prj\\PDF\\" + name + ".pdf\" with \"K_PDF.pc3\" on paper \"KX_A1\" (841 x 594 mm)";
+}
+
+// Drawing numbers that name devices or hold characters a file name cannot hold are plotted
+// under cleaned names, and the transcript says so for each sheet, just before its plot.
+TEST_F(Command4Host, NamesChangedByCleaningAreToldOneLinePerSheet) {
+    const std::string log =
+        run("dialog 806\nclick 1\nend\n", false, {{"S-1", "CON"}, {"S-2", "AUX.1"}, {"S-3", "2024/04:26"}});
+    const std::string date = "2024\u2215" + std::string("0426"); // "/" made the division slash
+    EXPECT_TRUE(inOrder(log, {"Command: Plot_Temp2", "文件名已更改 ：2024/04:26 -> " + date,
+                              plottedLine(date), "文件名已更改 ：AUX.1 -> AUX_.1", plottedLine("AUX_.1"),
+                              "文件名已更改 ：CON -> CON_", plottedLine("CON_")}))
+        << log;
+    EXPECT_EQ(written("PDF"), (std::set<std::string>{"CON_.pdf", "AUX_.1.pdf", date + ".pdf"}));
+
+    // A name used as it was given is not told.
+    std::filesystem::remove_all(dir_ + "/sandbox");
+    const std::string plain = run("dialog 806\nclick 1\nend\n");
+    EXPECT_EQ(plain.find("文件名已更改"), std::string::npos) << plain;
+}
+
+// A drawing number of 90 CJK characters makes a name the host's file system takes but the
+// one under the sandbox cannot hold: that sheet (the last in order) is refused as too long for
+// the folder before anything is written, by the run and by its retry, the others are plotted,
+// and the run ends with status 3.
+TEST_F(Command4Host, ASheetWhoseNameIsTooLongForTheFolderIsRefusedAndTheOthersPlot) {
+    std::string number;
+    for (int k = 0; k < 90; ++k) number += "\u56FE";
+    const std::string log = run("dialog 806\nclick 1\nend\n", false, {{"S-2", number}}, 3);
+    const std::string path = "D:\\Prj\\PDF\\" + number + ".pdf";
+    const std::string message = "Cannot write the plot file \"" + path +
+                                "\": the name is too long for the folder: its 94 characters take 274 bytes "
+                                "there, at most 255 fit; nothing was plotted.";
+    EXPECT_TRUE(inOrder(log, {plottedLine("S-1"), plottedLine("S-3"), message,
+                              "Command: Plot_BaseFun2_Standby", message, "文件未能输出 ：" + path}))
+        << log;
+    EXPECT_EQ(read("stdout.txt"), "cadhost: nothing was plotted to \"" + path + "\": " + message + "\n");
+    EXPECT_EQ(written("PDF"), (std::set<std::string>{"S-1.pdf", "S-3.pdf"}));
+}
+
+// The delete column of a list whose file name column (row 0: a name of 250 characters) is
+// wider than the list lies outside its width: the scripted click scrolls the list sideways as
+// a person does, and deletes the row.
+TEST_F(Command4Host, ADeleteClickBeyondTheListsWidthScrollsToItAndDeletesTheRow) {
+    const std::string log =
+        run("dialog 806\ncell 1164 0 3\ndump\nclick 2\nend\n", false, {{"S-1", std::string(250, 'A')}});
+    for (const char* shown : {"  1164 list rows=2 cols=10 ", "    row 0 [\"   1\"|\"EYE\"|\"  S-2\"|",
+                              "    row 1 [\"   2\"|\"EYE\"|\"  S-3\"|"})
+        EXPECT_NE(log.find(shown), std::string::npos) << shown << "\n" << log;
+    EXPECT_EQ(log.find("cannot:"), std::string::npos) << log;
 }
 
 } // namespace

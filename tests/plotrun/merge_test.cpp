@@ -126,8 +126,9 @@ protected:
         return file;
     }
     // Vrg2.exe behind a script that keeps what the program writes to standard
-    // error, with a list of the numbered files 1.pdf and 2.pdf of the temporary folder.
-    void installListingTwo() {
+    // error, with a list of the numbered files 1.pdf and 2.pdf of the temporary folder
+    // joined into the target.
+    void installListingTwo(const std::wstring& target = kTarget) {
         install({"Vrg2.exe", "itextsharp.dll"});
         const std::string plugin = linuxPath(PluginFolder);
         std::filesystem::rename(plugin + "/Vrg2.exe", plugin + "/Vrg2.bin");
@@ -138,14 +139,14 @@ protected:
         const std::wstring temp = Plot_TempFolder();
         ASSERT_EQ(
             os::writeFile(App_DataFolder + L"\\plot2.tm",
-                          "\xEF\xBB\xBF" + os::toUtf8(kTarget + L"\r\n2\r\n" + temp + L"\\1.pdf\r\na\r\n" +
+                          "\xEF\xBB\xBF" + os::toUtf8(target + L"\r\n2\r\n" + temp + L"\\1.pdf\r\na\r\n" +
                                                       temp + L"\\2.pdf\r\nb\r\n")),
             os::Status::ok);
     }
     // Runs the program installed by installListingTwo: its exit status, and in
     // `errors` what it wrote to standard error.
-    int runListingTwo(std::string& errors) {
-        os::deleteFile(kTarget);
+    int runListingTwo(std::string& errors, const std::wstring& target = kTarget) {
+        os::deleteFile(target);
         int code = -1;
         EXPECT_EQ(
             os::startAndWait(std::wstring(PluginFolder) + L"\\Vrg2.exe", L"", PluginFolder, &code, 60000),
@@ -551,6 +552,29 @@ TEST_F(Merge, MarkersBesideTheNumberedFilesAndNamesTheCodePageCannotHold) {
     EXPECT_FALSE(os::exists(kTarget));
     EXPECT_FALSE(os::exists(temp + L"\\0.pdf"));
     EXPECT_EQ(shown(L"文件合并报错"), std::vector<std::wstring>{kFailed});
+}
+
+// A target whose name the host takes but the file system under the sandbox cannot hold
+// (90 characters, 262 bytes) is refused by its length, and nothing is left in its folder; one
+// of 255 bytes, the most a name there holds, is joined.
+TEST_F(Merge, ATargetNameTooLongForTheFolderIsRefusedAndOneThatJustFitsIsJoined) {
+    const std::wstring temp = Plot_TempFolder();
+    numbered(temp, {{100, 200}, {300, 400}});
+    const std::wstring tooLong = L"D:\\o\\" + std::wstring(86, L'\u56FE') + L".pdf";
+    ASSERT_NO_FATAL_FAILURE(installListingTwo(tooLong));
+    std::string errors;
+    EXPECT_EQ(runListingTwo(errors, tooLong), 1);
+    EXPECT_EQ(errors, "Vrg2: the name is too long for the folder: its 90 characters take 262 bytes there, at "
+                      "most 255 fit\n");
+    EXPECT_TRUE(filesIn(L"D:\\o").empty());
+
+    const std::wstring fits = L"D:\\o\\" + std::wstring(83, L'\u56FE') + L"ab.pdf";
+    ASSERT_NO_FATAL_FAILURE(installListingTwo(fits));
+    EXPECT_EQ(runListingTwo(errors, fits), 0) << errors;
+    EXPECT_EQ(filesIn(L"D:\\o"), std::set<std::wstring>{fits.substr(5)});
+    int status = -1;
+    const std::string check = runCommand("qpdf --check '" + linuxPath(fits) + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
 }
 
 // The programs refuse a damaged list file: nothing is written and they fail.

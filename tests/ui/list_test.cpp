@@ -214,6 +214,53 @@ TEST_F(ListTest, DumpListsEveryRowAndScriptCellsClickCells) {
     EXPECT_TRUE(said(L"    row 2 [\"3\"|\"x\"|\"动态图框\"]")); // not selected: column 1 is no label
 }
 
+// A cell or header beyond the list's width is clicked as a person clicks it: the list
+// scrolled sideways first (a column wider than the list to its left edge, a narrower one just
+// into view), hit tests and cell rectangles following the scroll. A column without width
+// cannot be clicked, and says so.
+TEST_F(ListTest, ClicksOnColumnsOutsideTheListScrollItSideways) {
+    std::vector<int> scrolled;
+    bool zeroWidthClicked = true;
+    user->onDialog = [&](DialogAccess& d) {
+        auto& list = static_cast<ListDialog&>(d.dialog()).list;
+        list.setExtendedStyle(LVS_EX_FULLROWSELECT);
+        const int width = list.getClientRect().width();
+        list.setColumnWidth(1, width + 200);
+        const int total = 40 + width + 200 + 30;
+        d.clickCell(1164, 1, 2); // the column comes into view at the right edge
+        scrolled.push_back(list.getScrollX() == total - width);
+        Rect cell;
+        ASSERT_TRUE(list.getSubItemRect(1, 2, LVIR_LABEL, cell));
+        EXPECT_EQ(cell, (Rect{width - 30, 36, width, 52}));
+        LvHitTestInfo info;
+        info.pt = Point{width - 15, 40};
+        EXPECT_EQ(list.subItemHitTest(&info), 1);
+        EXPECT_EQ(info.iSubItem, 2);
+        d.clickHeader(1164, 2);
+        d.clickCell(1164, 0, 0); // back to the left
+        scrolled.push_back(list.getScrollX() == 0);
+        d.clickCell(1164, 2, 1); // wider than the list: its left edge at the list's
+        scrolled.push_back(list.getScrollX() == 40);
+        list.setColumnWidth(1, 60); // narrower columns scroll back
+        scrolled.push_back(list.getScrollX() == 0);
+        list.setColumnWidth(2, 0);
+        zeroWidthClicked = d.clickCell(1164, 0, 2);
+    };
+    ListDialog dlg;
+    dlg.DoModal();
+    EXPECT_EQ(scrolled, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_FALSE(zeroWidthClicked);
+    EXPECT_TRUE(said(L"cannot: cell 1164 0 2 (the column has no width)")) << narrow(allLines());
+    ASSERT_EQ(dlg.notes.size(), 4u);
+    const int expected[][3] = {
+        {NM_CLICK, 1, 2}, {LVN_COLUMNCLICK, -1, 2}, {NM_CLICK, 0, 0}, {NM_CLICK, 2, 1}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(dlg.notes[std::size_t(k)].code, expected[k][0]) << k;
+        EXPECT_EQ(dlg.notes[std::size_t(k)].row, expected[k][1]) << k;
+        EXPECT_EQ(dlg.notes[std::size_t(k)].col, expected[k][2]) << k;
+    }
+}
+
 TEST_F(ListTest, RowsAndColumnsKeepTheirTextsWhenInsertedAndDeleted) {
     user->onDialog = [&](DialogAccess& d) {
         auto& list = static_cast<ListDialog&>(d.dialog()).list;

@@ -39,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -497,7 +498,11 @@ bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmar
         }
         paths.push_back(path);
     }
-    const std::string temporary = target + ".vrgpart";
+    // Beside the target under a short name of its own: the target's name with a suffix would
+    // not fit where the target's name just fits.
+    const std::string temporary =
+        (std::filesystem::path(target).parent_path() / (".vrg" + std::to_string(::getpid()) + ".part"))
+            .string();
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (out == nullptr) {
         error = "the joined file cannot be written";

@@ -1,8 +1,11 @@
 // The names the host's file system refuses for what it creates.
 
 #include "internal.h"
+#include "os/codepage.h"
 #include "os/file_system.h"
 #include "os/path.h"
+
+#include <unistd.h>
 
 namespace os {
 
@@ -19,9 +22,24 @@ bool isDeviceName(const std::wstring& name) {
     std::wstring base = name.substr(0, name.find(L'.'));
     while (!base.empty() && base.back() == L' ') base.pop_back();
     base = detail::fold(base);
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
-           base[3] >= L'1' && base[3] <= L'9';
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (base == device) return true;
+    // The ports' number is a digit 1 to 9, or one of the superscripts the file system takes
+    // for the digits 1 to 3 ("COM\u00B9" is COM1).
+    if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0))
+        return false;
+    const wchar_t digit = base[3];
+    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+}
+
+// The longest name, in bytes of its UTF-8 form, that the Linux file system under the drive's
+// folder holds. The host's file system counts a name's length in UTF-16 units, this one in
+// bytes: a name of 255 characters fits there, one of 86 CJK characters may not fit here.
+std::size_t linuxNameBytes(wchar_t drive) {
+    std::string folder;
+    long limit = -1;
+    if (detail::driveFolder(drive, folder) == Status::ok) limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : kMaxName;
 }
 
 } // namespace
@@ -43,6 +61,13 @@ Status checkNewName(const std::wstring& path, std::wstring* reason) {
     if (name.size() > kMaxName)
         return refuse(Status::nameTooLong, L"the name is too long: it has " + std::to_wstring(name.size()) +
                                                L" characters, at most 255 are allowed");
+    // A name the host takes but the file system under the sandbox cannot hold is refused here
+    // as too long, before anything is made, and not left to fail as the write's error.
+    if (const std::size_t bytes = toUtf8(name).size(), limit = linuxNameBytes(parsed.drive); bytes > limit)
+        return refuse(Status::nameTooLong, L"the name is too long for the folder: its " +
+                                               std::to_wstring(name.size()) + L" characters take " +
+                                               std::to_wstring(bytes) + L" bytes there, at most " +
+                                               std::to_wstring(limit) + L" fit");
     if (isDeviceName(name))
         return refuse(Status::reservedName, L"the name \"" + name + L"\" is reserved for a device");
     if (name.back() == L'.' || name.back() == L' ')

@@ -423,13 +423,7 @@ LResult listCtrlProc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
             c.header = true;
             c.pending = msg == WM_LBUTTONDOWN;
             c.hit.pt = p;
-            int x = 0;
-            c.hit.iSubItem = -1;
-            const auto& cols = h->as<ListCtrlState>().columns;
-            for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-                if (p.x >= x && p.x < x + cols[static_cast<std::size_t>(i)].width) c.hit.iSubItem = i;
-                x += cols[static_cast<std::size_t>(i)].width;
-            }
+            c.hit.iSubItem = listColumnAt(h, p.x);
             return 0;
         }
         c.hit.pt = p;
@@ -603,10 +597,30 @@ int tabHeight(Hwnd h) {
     return fontPixelHeight(h) + 8;
 }
 
+int listScrollX(Hwnd h) {
+    auto* s = st<ListCtrlState>(h, WindowKind::listCtrl);
+    if (!s) return 0;
+    int total = 0;
+    for (const auto& c : s->columns) total += c.width;
+    return std::clamp(s->scrollX, 0, std::max(0, total - clientRectOf(h).width()));
+}
+
+int listColumnAt(Hwnd h, int x) {
+    auto* s = st<ListCtrlState>(h, WindowKind::listCtrl);
+    if (!s) return -1;
+    int left = -listScrollX(h);
+    for (int i = 0; i < static_cast<int>(s->columns.size()); ++i) {
+        const int w = s->columns[static_cast<std::size_t>(i)].width;
+        if (x >= left && x < left + w) return i;
+        left += w;
+    }
+    return -1;
+}
+
 Rect listCellRect(Hwnd h, int row, int col) {
     auto* s = st<ListCtrlState>(h, WindowKind::listCtrl);
     if (!s) return {};
-    int x = 0;
+    int x = -listScrollX(h);
     for (int i = 0; i < col && i < static_cast<int>(s->columns.size()); ++i)
         x += s->columns[static_cast<std::size_t>(i)].width;
     int w = col < static_cast<int>(s->columns.size()) ? s->columns[static_cast<std::size_t>(col)].width : 0;
@@ -1083,6 +1097,7 @@ bool ListCtrl::setColumnWidth(int col, int width) {
         }
     }
     c.width = std::max(0, width);
+    s->scrollX = listScrollX(hwnd_); // narrower columns scroll back
     hwnd_->invalid = true;
     return true;
 }
@@ -1229,7 +1244,7 @@ bool ListCtrl::getItemRect(int row, Rect& r, int code) const {
     int total = 0;
     for (const auto& c : s->columns) total += c.width;
     Rect c0 = listCellRect(hwnd_, row, 0);
-    r = Rect{0, c0.top, total, c0.bottom};
+    r = Rect{c0.left, c0.top, c0.left + total, c0.bottom};
     return true;
 }
 bool ListCtrl::getSubItemRect(int row, int col, int code, Rect& r) const {
@@ -1261,12 +1276,7 @@ int ListCtrl::subItemHitTest(LvHitTestInfo* info) const {
     }
     int rh = rowHeight();
     int row = s->top + (p.y - hh) / std::max(1, rh);
-    int x = 0, col = -1;
-    for (int i = 0; i < static_cast<int>(s->columns.size()); ++i) {
-        int w = s->columns[static_cast<std::size_t>(i)].width;
-        if (p.x >= x && p.x < x + w) col = i;
-        x += w;
-    }
+    const int col = listColumnAt(hwnd_, p.x);
     if (row >= static_cast<int>(s->rows.size())) {
         info->flags = LVHT_BELOW;
         info->iSubItem = col;
@@ -1299,6 +1309,20 @@ bool ListCtrl::ensureVisible(int row, bool) {
 int ListCtrl::getTopIndex() const {
     auto* s = st<ListCtrlState>(hwnd_, WindowKind::listCtrl);
     return s ? s->top : 0;
+}
+bool ListCtrl::scroll(int dx, int dy) {
+    auto* s = st<ListCtrlState>(hwnd_, WindowKind::listCtrl);
+    if (!s) return false;
+    s->scrollX = listScrollX(hwnd_) + dx;
+    s->scrollX = listScrollX(hwnd_);
+    const int rh = std::max(1, rowHeight());
+    const int rows = (dy >= 0 ? dy + rh / 2 : dy - rh / 2) / rh;
+    s->top = std::clamp(s->top + rows, 0, std::max(0, static_cast<int>(s->rows.size()) - 1));
+    hwnd_->invalid = true;
+    return true;
+}
+int ListCtrl::getScrollX() const {
+    return alive(hwnd_) ? listScrollX(hwnd_) : 0;
 }
 int ListCtrl::getCountPerPage() const {
     if (!alive(hwnd_)) return 0;

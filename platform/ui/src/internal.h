@@ -70,6 +70,7 @@ struct ListCtrlState : ControlState {
     std::vector<ListRow> rows;
     unsigned exStyle = 0;
     int top = 0;
+    int scrollX = 0; // pixels the columns are scrolled to the left (see listScrollX)
     int selectionMark = -1;
 };
 
@@ -231,6 +232,11 @@ int listRowHeight(Hwnd h);
 int listBoxItemHeight(Hwnd h);
 int tabHeight(Hwnd h);
 Rect listCellRect(Hwnd h, int row, int col); // label rectangle
+// How far a report list's columns stand scrolled to the left: never past the point where the
+// last column's right edge meets the client area's, so that narrower columns bring it back.
+int listScrollX(Hwnd h);
+// The column of a report list under the client x (-1: none).
+int listColumnAt(Hwnd h, int x);
 std::wstring dateText(const DateState& s, unsigned style);
 bool parseDate(const std::wstring& text, SystemTime& out);
 SystemTime localNow();

@@ -494,10 +494,12 @@ void paintListCtrl(Hwnd h, DC& dc) {
     Color back = backgroundOf(c, sysColor(COLOR_WINDOW));
     dc.fillSolidRect(r, back == noColor ? sysColor(COLOR_WINDOW) : back);
     int hh = listHeaderHeight(h);
-    int total = 0;
+    // The columns stand scrolled sideways by sx: their x runs from -sx.
+    const int sx = listScrollX(h);
+    int total = -sx;
     for (const auto& col : s.columns) total += col.width;
     if (hh > 0) {
-        int x = 0;
+        int x = -sx;
         for (const auto& col : s.columns) {
             Rect cell{x, 0, x + col.width, hh};
             dc.fillSolidRect(cell, sysColor(COLOR_BTNFACE));
@@ -519,7 +521,7 @@ void paintListCtrl(Hwnd h, DC& dc) {
         int y = hh + (i - s.top) * rh;
         if (y >= r.bottom) break;
         const ListRow& row = s.rows[static_cast<std::size_t>(i)];
-        Rect rowRect{0, y, total, y + rh};
+        Rect rowRect{-sx, y, total, y + rh};
         bool sel = (row.state & LVIS_SELECTED) != 0;
         if (owner) {
             unsigned state = 0;
@@ -531,7 +533,7 @@ void paintListCtrl(Hwnd h, DC& dc) {
             continue;
         }
         if (sel && showSel) dc.fillSolidRect(rowRect, sysColor(COLOR_HIGHLIGHT));
-        int x = 0;
+        int x = -sx;
         for (std::size_t ci = 0; ci < s.columns.size(); ++ci) {
             Rect cell{x, y, x + s.columns[ci].width, y + rh};
             dc.setBkMode(TRANSPARENT);
@@ -547,9 +549,9 @@ void paintListCtrl(Hwnd h, DC& dc) {
         if (s.exStyle & LVS_EX_GRIDLINES) {
             Pen grid(PS_SOLID, 1, sysColor(COLOR_3DLIGHT));
             Pen* old = dc.selectObject(&grid);
-            dc.moveTo(0, y + rh - 1);
+            dc.moveTo(-sx, y + rh - 1);
             dc.lineTo(total, y + rh - 1);
-            int gx = 0;
+            int gx = -sx;
             for (const auto& col : s.columns) {
                 gx += col.width;
                 dc.moveTo(gx - 1, y);

@@ -384,6 +384,30 @@ bool DialogAccess::select(int id, int n) {
 
 namespace {
 
+// The client x of the middle of a report list's column as it is shown, the list scrolled
+// sideways first, as a person drags its scroll bar, when the column lies (partly) outside the
+// client area: a column wider than the area is brought to its left edge, a narrower one just
+// into view. False for a column without width, which nothing can hit.
+bool columnInView(ListCtrl* l, int col, int& x, std::wstring& why) {
+    if (l->getColumnWidth(col) <= 0) {
+        why = L"the column has no width";
+        return false;
+    }
+    const int width = l->getClientRect().width();
+    Rect c = l->getHeaderItemRect(col);
+    if (c.left < 0 || c.right > width) {
+        l->scroll(c.left < 0 || c.width() >= width ? c.left : c.right - width, 0);
+        c = l->getHeaderItemRect(col);
+    }
+    const int left = std::max(c.left, 0), right = std::min(c.right, width);
+    if (left >= right) {
+        why = L"the column cannot be scrolled into view";
+        return false;
+    }
+    x = (left + right) / 2;
+    return true;
+}
+
 // The client point of a cell of a report list (row -1: the empty area below the rows).
 bool cellPoint(Wnd* w, int row, int col, Point& out, std::wstring& why) {
     auto* l = dynamic_cast<ListCtrl*>(w);
@@ -402,17 +426,18 @@ bool cellPoint(Wnd* w, int row, int col, Point& out, std::wstring& why) {
             why = L"no empty area below the rows";
             return false;
         }
-        out = Point{listCellRect(w->hwnd(), 0, col).center().x, y};
-        return true;
+        out.y = y;
+        return columnInView(l, col, out.x, why);
     }
     if (row >= l->getItemCount()) {
         why = L"no such row";
         return false;
     }
     l->ensureVisible(row);
+    if (!columnInView(l, col, out.x, why)) return false;
     Rect r;
     l->getSubItemRect(row, col, LVIR_LABEL, r);
-    out = r.center();
+    out.y = r.center().y;
     return true;
 }
 
@@ -460,7 +485,13 @@ bool DialogAccess::clickHeader(int id, int col) {
         noteCannot(L"header " + std::to_wstring(id) + L" " + std::to_wstring(col) + L" (no such header)");
         return false;
     }
-    return mouseClick(centreOnScreen(w, l->getHeaderItemRect(col)), false, false);
+    Point p{0, l->headerHeight() / 2};
+    if (std::wstring why; !columnInView(l, col, p.x, why)) {
+        noteCannot(L"header " + std::to_wstring(id) + L" " + std::to_wstring(col) + L" (" + why + L")");
+        return false;
+    }
+    w->clientToScreen(p);
+    return mouseClick(p, false, false);
 }
 
 bool DialogAccess::moveMouse(Point client) {
