@@ -3588,25 +3588,8 @@ TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
     std::filesystem::remove_all(folder);
 }
 
-// Even-odd parity of a point among rings: the edges the ray to its left crosses.
-bool oddAmongRings(const std::vector<std::vector<Point2d>>& rings, const Point2d& p) {
-    bool odd = false;
-    for (const auto& ring : rings)
-        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
-            if ((a.y <= p.y) != (b.y <= p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) < p.x) odd = !odd;
-        }
-    return odd;
-}
-
-std::vector<Point2d> starAround(Point2d c, int n, double r, double s) {
-    std::vector<Point2d> ring;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * std::numbers::pi * (i + 0.13) / n, d = i % 2 ? s : r;
-        ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
-    }
-    return ring;
-}
+using plottest::oddAmongRings;
+using plottest::starAround;
 
 // What a clip's rings show near a box, made of the edges near it, is what the whole rings show
 // there, and what the rings cut to the box show: inside a concave star and in a square with the

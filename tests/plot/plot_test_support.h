@@ -30,6 +30,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,27 @@ inline double pngDpi(const std::string& png) {
     auto b = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(png[i])); };
     unsigned ppm = (b(at + 4) << 24) | (b(at + 5) << 16) | (b(at + 6) << 8) | b(at + 7);
     return ppm * 0.0254;
+}
+
+// Even-odd parity of a point among rings: the edges the ray to its left crosses.
+inline bool oddAmongRings(const std::vector<std::vector<cad::Point2d>>& rings, const cad::Point2d& p) {
+    bool odd = false;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+            const cad::Point2d &a = ring[i], &b = ring[(i + 1) % n];
+            if ((a.y <= p.y) != (b.y <= p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) < p.x) odd = !odd;
+        }
+    return odd;
+}
+
+// A star of n points about c, at radii r and s in turn.
+inline std::vector<cad::Point2d> starAround(cad::Point2d c, int n, double r, double s) {
+    std::vector<cad::Point2d> ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * (i + 0.13) / n, d = i % 2 ? s : r;
+        ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
+    }
+    return ring;
 }
 
 } // namespace plottest

@@ -99,7 +99,7 @@ private:
 };
 
 // The room the cuts of a sheet's items by the rings of their clips take their work from (the
-// edges near each item, see ClipShape::near): the sheet's clipRoom. Past it the items after are
+// edges near each item, see ClipShape::cutOpen): the sheet's clipRoom. Past it the items after are
 // left out, and one line says so.
 class ClipRoom {
 public:
@@ -112,6 +112,7 @@ public:
     ClipRoom(const ClipRoom&) = delete;
     ClipRoom& operator=(const ClipRoom&) = delete;
     bool full() const { return cut_; }
+    std::uint64_t left() const { return cut_ ? 0 : left_; }
     // Takes the units; false (and full) when they do not fit.
     bool take(std::uint64_t units) {
         if (cut_ || units > left_) return !(cut_ = true);
