@@ -1,7 +1,8 @@
 // Items cut to the rings of their clips by the segment formats (DWF, HPGL/2): what lines, fills
 // and the outlines of texts keep under a concave star and outside it, read back from the file
 // and weighed against sampled points; the work a ring of thousands of edges costs the sheet's
-// room, on either side of it; and a ring that is an item's box cuts as the box does.
+// room, on either side of it; a ring that is an item's box cuts as the box does; and items placed
+// alike under moved rings share one cut.
 
 #include "plot_test_support.h"
 
@@ -190,15 +191,21 @@ TEST(RegionCut, FillsAndTextOutlinesKeepWhatTheStarShows) {
 }
 
 // Polylines under the star and outside it: one through points of the star (where its edges meet),
-// one along an edge of it, one across it many times, and a dot within it. Each piece lies where it
-// should, the pieces in and out make up the lines, and a piece along an edge is kept both ways.
+// some along edges of it and past their ends, one across it many times, and a dot within it. Each
+// piece lies where it should, the pieces in and out make up the lines, and a piece along an edge is
+// kept both ways.
 TEST(RegionCut, PolylinesKeepThePiecesTheStarShows) {
     const Point2d tip = kStar[0], notch = kStar[1];
-    const Rings lines = {{{2, tip.y}, {98, tip.y}},
-                         {{2, 2}, notch, {98, 98}},
-                         {tip + (notch - tip) * -0.3, notch + (notch - tip) * 0.25},
-                         {{5, 30}, {95, 35}, {5, 40}, {95, 45}, {5, 50}, {95, 55}, {5, 60}},
-                         {{50, 50}, {50, 50}}};
+    Rings lines = {{{2, tip.y}, {98, tip.y}},
+                   {{2, 2}, notch, {98, 98}},
+                   {{5, 30}, {95, 35}, {5, 40}, {95, 45}, {5, 50}, {95, 55}, {5, 60}},
+                   {{50, 50}, {50, 50}}};
+    double along = 0;
+    for (std::size_t k : {0, 7, 14, 23, 38, 45, 52}) {
+        const Point2d a = kStar[k], b = kStar[k + 1];
+        lines.push_back({a + (b - a) * -0.3, b + (b - a) * 0.25});
+        along += a.distanceTo(b);
+    }
     auto length = [](const Ring& r) {
         double l = 0;
         for (std::size_t i = 0; i + 1 < r.size(); ++i) l += r[i].distanceTo(r[i + 1]);
@@ -234,7 +241,6 @@ TEST(RegionCut, PolylinesKeepThePiecesTheStarShows) {
         EXPECT_EQ(dots, inverted ? 0 : 1);
         EXPECT_GT(alongTheEdge, 0);
     }
-    const double along = notch.distanceTo(tip);
     EXPECT_NEAR(kept[0] + kept[1], total + along, 0.05);
     EXPECT_GT(kept[0], 100.0);
 }
@@ -299,7 +305,10 @@ TEST(RegionCut, ARingThatIsTheBoxCutsAsTheBox) {
     const plot::ClipBox box{20.3, 30.7, 80.1, 70.9};
     const Ring ring = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
     plot::Sheet byBox = sheetOf(100), byRing = sheetOf(100);
-    std::vector<Ring> paths = {{{3.1, 40.2}, {97.3, 40.2}}, {{50.9, 3.3}, {50.9, 96.1}}};
+    std::vector<Ring> paths = {{{3.1, 40.2}, {97.3, 40.2}},
+                               {{50.9, 3.3}, {50.9, 96.1}},
+                               {{10.3, 35.1}, {50.7, 50.3}, {90.1, 65.9}},
+                               {{25.1, 20.3}, {30.7, 50.1}, {70.3, 60.9}, {90.7, 90.1}}};
     for (int k = 0; k < 12; ++k) paths.push_back({{3.3 + k, 5.1}, {97.7 - 3 * k, 95.3 - 2 * k}, {10.9 + 7 * k, 52.2 + k}});
     for (const Ring& path : paths) {
         plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {path}, 100);
@@ -312,4 +321,41 @@ TEST(RegionCut, ARingThatIsTheBoxCutsAsTheBox) {
     const std::string a = dwfOf(byBox), b = dwfOf(byRing);
     EXPECT_GT(readDwf(a).lines.size(), 12u);
     EXPECT_EQ(a, b);
+}
+
+// References that place a clip alike, moved, share its cut: ten copies of a path along the points
+// of a star of 4,000 points, each under the star moved with it, fit a room that holds only a few
+// such cuts, and each copy draws the first one's pieces moved.
+TEST(RegionCut, ItemsPlacedAlikeUnderMovedRingsShareOneCut) {
+    auto shape = std::make_shared<const plot::ClipShape>(Rings{starAround({50, 50}, 4000, 49, 47)});
+    Ring circle;
+    for (int i = 0; i <= 200; ++i) circle.push_back({50 + 48 * std::cos(i * 0.0314159), 50 + 48 * std::sin(i * 0.0314159)});
+    plot::Sheet sheet = sheetOf(2000);
+    sheet.clipRoom = 150000;
+    for (int k = 0; k < 10; ++k) {
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(shape, Vector2d(200.0 * k, 0), false);
+        Ring path = circle;
+        for (Point2d& p : path) p.x += 200.0 * k;
+        plot::SheetItem i = item(plot::SheetItem::Kind::stroke, {path}, 2000);
+        i.region = region;
+        sheet.items.push_back(i);
+    }
+    clearCommandLineText();
+    const Drawn d = readDwf(dwfOf(sheet));
+    EXPECT_EQ(commandLineText(), L"");
+    std::vector<std::vector<Ring>> byCopy(10);
+    for (const Ring& piece : d.lines) byCopy[std::size_t(piece[0].x / 200)].push_back(piece);
+    ASSERT_GT(byCopy[0].size(), 1000u);
+    for (std::size_t k = 1; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(byCopy[k].size(), byCopy[0].size());
+        int moved = 0;
+        for (std::size_t j = 0; j < byCopy[0].size(); ++j) {
+            Ring back = byCopy[k][j];
+            for (Point2d& p : back) p.x = std::round((p.x - 200.0 * double(k)) * 100) / 100;
+            moved += back == byCopy[0][j];
+        }
+        EXPECT_EQ(moved, int(byCopy[0].size()));
+    }
 }
