@@ -408,7 +408,7 @@ struct ClipShape::Cutter {
     }
     bool parity(const Point2d& p, std::int64_t beside = -1) const {
         const ClipBox& b = shape.box_;
-        if (p.x < b.x0 || p.x > b.x1 || p.y < b.y0 || p.y > b.y1) return false;
+        if (!(p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1)) return false;
         return g.parity(shape.rings_, p, beside, work);
     }
 
@@ -417,7 +417,9 @@ struct ClipShape::Cutter {
         ids.clear();
         const ClipBox& box = shape.box_;
         double t0 = 0, t1 = 1;
-        if (!cutLineToBox(a, b - a, {box.x0 - hair, box.y0 - hair, box.x1 + hair, box.y1 + hair}, t0, t1)) return;
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
+            !cutLineToBox(a, b - a, {box.x0 - hair, box.y0 - hair, box.x1 + hair, box.y1 + hair}, t0, t1))
+            return;
         g.walk(a + (b - a) * t0, a + (b - a) * t1, [&](std::int64_t c) {
             const std::size_t cell = std::size_t(c);
             ++work;
@@ -604,9 +606,10 @@ struct ClipShape::Cutter {
         // when the cells hold more entries than the rings have edges, the edges whose box meets
         // it), and those it meets.
         std::vector<std::uint32_t> edges;
-        const Point2d lo = local({box.x0, box.y0}), hi = local({box.x1, box.y1});
         const ClipBox& sb = shape.box_;
-        if (!(hi.x < sb.x0 || lo.x > sb.x1 || hi.y < sb.y0 || lo.y > sb.y1)) {
+        const Point2d l = local({box.x0, box.y0}), h = local({box.x1, box.y1});
+        const Point2d lo{std::max(l.x, sb.x0), std::max(l.y, sb.y0)}, hi{std::min(h.x, sb.x1), std::min(h.y, sb.y1)};
+        if (lo.x <= hi.x && lo.y <= hi.y) {
             const std::int64_t c0 = g.column(lo.x), c1 = g.column(hi.x), r0 = g.row(lo.y), r1 = g.row(hi.y);
             auto row = [&](std::int64_t r) {
                 return std::pair{std::size_t(r * g.nx + c0), std::size_t(r * g.nx + c1) + 1};
