@@ -20,8 +20,10 @@ nesting whose measuring runs out, a degenerate circle beside a rectangle, colour
 each character of a text, a text of the older form with 10,000 linked columns, command 2 over
 five frames of zigzag fan-outs, a 100 x 100 array clipped by a polygon of 1,000, 10,000 and
 50,000 points (to PDF), and a layout viewport clipped by a star of 1,000 points (to DWF) and of
-10,000 (to PNG) over 180,000 lines, and dotted and dashed lines of 6,000 km through a
-window of 100 (to PDF, PNG and DWF).
+10,000 (to PNG) over 180,000 lines, dotted and dashed lines of 6,000 km through a
+window of 100 (to PDF, PNG and DWF), a 10 x 10 square (outline, fill, text) under a block clip of
+a 30,000-point star (to DWF, PLT and PDF), and 50 and 1,000 references turned each its own way
+(or all alike) of a block holding the square under a clip of a 10,000-point star (to DWF).
 Each must end within seconds, saying what it cut.
 
 With --open, each real or costly drawing is also opened alone (an empty script), the measure
@@ -371,6 +373,60 @@ def star_viewport(n):
     return drawing(block("STRIP", strip), lines + star + view)
 
 
+def star_ring(n, cx, cy, r, s):
+    """The group codes of an n-vertex star about (cx, cy), its vertices at radii r and s in turn."""
+    out = ""
+    for i in range(n):
+        a, d = 2 * math.pi * (i + 0.13) / n, s if i % 2 else r
+        out += g(10, "%.6f" % (cx + d * math.cos(a))) + g(20, "%.6f" % (cy + d * math.sin(a)))
+    return out
+
+
+def clipped_insert(name, x, y, handle, ring, n, extra=""):
+    """A reference of a block with a clip of n vertices (ring: their group codes, in the block's
+    coordinates), and the objects that hold the clip; handle: the first of four free handles."""
+    h = ["%X" % (handle + k) for k in range(4)]
+    ref = (g(0, "INSERT") + g(5, h[0]) + g(102, "{ACAD_XDICTIONARY") + g(360, h[1]) + g(102, "}") + g(2, name)
+           + g(10, x) + g(20, y) + extra)
+    identity = "".join(g(40, v) for v in (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0))
+    objects = (g(0, "DICTIONARY") + g(5, h[1]) + g(330, h[0]) + g(3, "ACAD_FILTER") + g(360, h[2])
+               + g(0, "DICTIONARY") + g(5, h[2]) + g(330, h[1]) + g(3, "SPATIAL") + g(360, h[3])
+               + g(0, "SPATIAL_FILTER") + g(5, h[3]) + g(330, h[2]) + g(100, "AcDbFilter")
+               + g(100, "AcDbSpatialFilter") + g(70, n) + ring + g(210, 0) + g(220, 0) + g(230, 1) + g(11, 0)
+               + g(21, 0) + g(31, 0) + g(71, 1) + g(72, 0) + g(73, 0) + identity + identity)
+    return ref, objects
+
+
+def with_objects(text, objects):
+    return text.replace(g(0, "EOF"), g(0, "SECTION") + g(2, "OBJECTS") + objects + g(0, "ENDSEC") + g(0, "EOF"))
+
+
+def square_contents():
+    """A 10 x 10 square: its outline, a solid fill and a text across it."""
+    solid = (g(0, "SOLID") + g(10, 1) + g(20, 1) + g(11, 9) + g(21, 1) + g(12, 1) + g(22, 9) + g(13, 9)
+             + g(23, 9))
+    text = g(0, "TEXT") + g(10, 0.5) + g(20, 4) + g(40, 2) + g(1, "CLIPPED")
+    return rectangle(0, 0, 10, 10) + solid + text
+
+
+def star_square(n):
+    """One reference of a 10 x 10 square (outline, fill, text) under a clip of an n-vertex star whose
+    points reach past the square's sides."""
+    ref, objects = clipped_insert("SQ", 0, 0, 0xA0, star_ring(n, 5, 5, 7, 3), n)
+    return with_objects(drawing(block("SQ", square_contents()), ref), objects)
+
+
+def turned_star_squares(refs, n, turn=None, filled=False):
+    """refs references, each turned (by turn degrees, or each by its own angle), of a block holding
+    one reference of a 10 x 10 square (its outline; filled: with its fill and a text) under a clip
+    of an n-vertex star."""
+    inner, objects = clipped_insert("SQ", 0, 0, 0xA0, star_ring(n, 5, 5, 7, 3), n)
+    outer = "".join(insert("HOLDER", i % 40 * 20, i // 40 * 20) + g(50, turn if turn is not None else 7.3 * i)
+                    for i in range(refs))
+    square = square_contents() if filled else rectangle(0, 0, 10, 10)
+    return with_objects(drawing(block("SQ", square) + block("HOLDER", inner), outer), objects)
+
+
 def linetype(name, pattern):
     """A table of one linetype (dashes positive, gaps negative, dots 0)."""
     out = g(0, "TABLE") + g(2, "LTYPE") + g(70, 1) + g(0, "LTYPE") + g(2, name) + g(70, 0) + g(3, name)
@@ -421,6 +477,11 @@ COSTLY = {
     "dotted_line": (dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
     "fine_dotted_line": (fine_dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
     "long_dashes": (long_dashes, "window_100_dwf"),
+    "star_square_30k": (lambda: star_square(30000), ("plot_dwf", "plot_plt", "plot")),
+    "turned_squares_50": (lambda: turned_star_squares(50, 10000), ("plot_dwf", "plot_plt")),
+    "turned_filled_squares_50": (lambda: turned_star_squares(50, 10000, filled=True), "plot_dwf"),
+    "turned_squares_1000": (lambda: turned_star_squares(1000, 10000), "plot_dwf"),
+    "alike_squares_1000": (lambda: turned_star_squares(1000, 10000, 30), "plot_dwf"),
 }
 
 PLOT = ("-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\nLandscape\nNo\n"
@@ -450,6 +511,10 @@ REAL_RUNS = {
     "layout_png": (LAYOUT.replace("out.pdf", "out.png").replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
                    .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
                             "UXGA_(1600.00_x_1200.00_Pixels)\nPixels"), ""),
+    # HPGL/2 through the plug-in's PLT device (installed in the sandbox first, see run).
+    "plot_plt": (PLOT.replace("DWG To PDF.pc3", "K_PLT.pc3").replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)",
+                                                                     "KX_A1")
+                 .replace("As\nC:\\out.pdf", "As\nYes\nC:\\out.plt"), ""),
     "window_100": (PLOT.replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
     "window_100_png": (PLOT.replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
                        .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
@@ -467,6 +532,15 @@ def run(build, work, name, how, limit):
     shutil.rmtree(root, ignore_errors=True)
     if os.path.exists(os.path.join(work, "log.txt")):
         os.remove(os.path.join(work, "log.txt"))
+    if how == "plot_plt":
+        # The PLT device of the plug-in's tests, with its paper file, in the host's folders.
+        plotters = os.path.join(root, "C", "Users", "user", "AppData", "Roaming", "Autodesk", "AutoCAD 2025",
+                                "R25.0", "chs", "Plotters")
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "plotcfg")
+        for folder in (os.path.join(plotters, "PMP Files"), os.path.join(root, "C", "Plot", "绘图仪", "PMP Files")):
+            os.makedirs(folder, exist_ok=True)
+            shutil.copy(os.path.join(fixtures, "plt_margin+5.pmp"), os.path.join(folder, "K_PLT.pmp"))
+        shutil.copy(os.path.join(fixtures, "plt.pc3"), os.path.join(plotters, "K_PLT.pc3"))
     for file, text in (("script.txt", script), ("ui.txt", ui)):
         with open(os.path.join(work, file), "w") as f:
             f.write(text)

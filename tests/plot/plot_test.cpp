@@ -3619,14 +3619,7 @@ TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
     std::filesystem::remove_all(folder);
 }
 
-std::vector<Point2d> starAround(Point2d c, int n, double r, double s) {
-    std::vector<Point2d> ring;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * std::numbers::pi * (i + 0.13) / n, d = i % 2 ? s : r;
-        ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
-    }
-    return ring;
-}
+using plottest::starAround;
 
 // What a clip's rings show near a box, made of the edges near it, is what the whole rings show
 // there, and what the rings cut to the box show: inside a concave star and in a square with the

@@ -40,6 +40,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -379,6 +380,16 @@ inline double pngDpi(const std::string& png) {
     auto b = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(png[i])); };
     unsigned ppm = (b(at + 4) << 24) | (b(at + 5) << 16) | (b(at + 6) << 8) | b(at + 7);
     return ppm * 0.0254;
+}
+
+// A star of n points about c, at radii r and s in turn.
+inline std::vector<cad::Point2d> starAround(cad::Point2d c, int n, double r, double s) {
+    std::vector<cad::Point2d> ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * (i + 0.13) / n, d = i % 2 ? s : r;
+        ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
+    }
+    return ring;
 }
 
 } // namespace plottest

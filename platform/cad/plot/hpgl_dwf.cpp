@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace cad::plot {
 
@@ -22,69 +24,125 @@ struct FlatItem {
     std::vector<Path> paths;
 };
 
-// Cuts what an item draws (open strokes, or rings filled by its rule, all within the box) to each
-// layer of its region. Of a layer's rings only what shows around them (a little larger) is taken,
-// made of the edges near it (see ClipShape::near), so that an item's cut costs in proportion to
-// the edges near it; the work is taken from the room, and false when it does not fit.
-// Coordinates go to Clipper in units of a millionth.
-bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, SheetRoom& room) {
-    constexpr double kUnits = 1e6;
-    ClipBox drawn{box.x1, box.y1, box.x0, box.y0};
-    for (const Path& path : f.paths)
-        for (const Point2d& q : path)
-            drawn = {std::min(drawn.x0, q.x), std::min(drawn.y0, q.y), std::max(drawn.x1, q.x), std::max(drawn.y1, q.y)};
-    const ClipBox near{std::max(drawn.x0, box.x0) - 1, std::max(drawn.y0, box.y0) - 1,
-                       std::min(drawn.x1, box.x1) + 1, std::min(drawn.y1, box.y1) + 1};
-    auto toClipper = [&](const Path& path, Vector2d shift) {
-        ClipperLib::Path out;
-        out.reserve(path.size());
-        for (const Point2d& p : path) {
-            const Point2d q = p + shift;
-            out.push_back({ClipperLib::cInt(std::llround(q.x * kUnits)), ClipperLib::cInt(std::llround(q.y * kUnits))});
+// The cuts that took much work, kept for the items drawn alike under the same rings elsewhere:
+// the references of a block share the rings of its clip, moved by the layer's shift, and an item
+// of the block comes moved alike, so that its cut is made once for each placement of the rings
+// and moved for the others. Keyed by the rings, their side, the kind of item, and the item's
+// points less the shift in units of a millionth; looking up costs the item's points.
+class CutCache {
+public:
+    // The cut of the item's paths by the layer, when one was kept (moved to this place).
+    bool find(const ClipLayer& layer, const FlatItem& f, std::vector<Path>& out, std::uint64_t& work) {
+        if (!shapes_.count(layer.shape.get())) return false;
+        key(layer, f, work);
+        auto found = entries_.find(hash_);
+        if (found == entries_.end()) return false;
+        for (const Entry& e : found->second)
+            if (e.shape == layer.shape.get() && e.inverted == layer.inverted && e.fill == f.fill && e.key == key_) {
+                out = e.cut;
+                for (Path& path : out)
+                    for (Point2d& p : path) p = p + layer.shift;
+                work += points(out);
+                return true;
+            }
+        return false;
+    }
+    // Keeps the cut of the item (its paths as they were, before the cut) when it took much work.
+    void keep(const ClipLayer& layer, const FlatItem& before, const std::vector<Path>& cut, std::uint64_t cost,
+              std::uint64_t& work) {
+        const std::uint64_t size = points(cut);
+        if (cost < kWorthKeeping || held_ + size > kMostHeld) return;
+        key(layer, before, work);
+        Entry e{layer.shape.get(), layer.inverted, before.fill, key_, cut};
+        for (Path& path : e.cut)
+            for (Point2d& p : path) p = p - layer.shift;
+        entries_[hash_].push_back(std::move(e));
+        shapes_.insert(layer.shape.get());
+        held_ += size;
+        work += size;
+    }
+
+private:
+    static constexpr std::uint64_t kWorthKeeping = 4096;
+    static constexpr std::uint64_t kMostHeld = std::uint64_t(1) << 22;
+    struct Entry {
+        const ClipShape* shape;
+        bool inverted, fill;
+        std::vector<std::int64_t> key;
+        std::vector<Path> cut;
+    };
+    static std::uint64_t points(const std::vector<Path>& paths) {
+        std::uint64_t n = 0;
+        for (const Path& path : paths) n += path.size() + 1;
+        return n;
+    }
+    void key(const ClipLayer& layer, const FlatItem& f, std::uint64_t& work) {
+        key_.clear();
+        hash_ = std::hash<const void*>()(layer.shape.get()) ^ (layer.inverted ? 0x9e3779b97f4a7c15u : 0) ^ (f.fill ? 0x5bd1e995u : 0);
+        auto add = [&](std::int64_t v) {
+            key_.push_back(v);
+            hash_ = (hash_ ^ std::uint64_t(v)) * 0x100000001b3u;
+        };
+        for (const Path& path : f.paths) {
+            add(std::int64_t(path.size()));
+            for (const Point2d& p : path) {
+                add(std::llround((p.x - layer.shift.x) * 1e6));
+                add(std::llround((p.y - layer.shift.y) * 1e6));
+            }
         }
-        return out;
-    };
-    auto fromClipper = [&](const ClipperLib::Path& path) {
-        Path out;
-        out.reserve(path.size());
-        for (const auto& q : path) out.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
-        return out;
-    };
+        work += key_.size();
+    }
+    std::unordered_map<std::uint64_t, std::vector<Entry>> entries_;
+    std::unordered_set<const ClipShape*> shapes_;
+    std::vector<std::int64_t> key_;
+    std::uint64_t hash_ = 0, held_ = 0;
+};
+
+// Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
+// region, by the edges of the layer's rings near each piece of the item (see ClipShape::cutOpen
+// and cutFill): an item's cut costs in proportion to those edges and its own points, however
+// many edges the rings hold. A fill's rings are first made rings that fill alike by either rule
+// and have what they fill on their left (by Clipper, in units of a millionth, over the item's
+// own points alone). The work is taken from the room, and false when it does not fit.
+bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCache& cache) {
+    constexpr double kUnits = 1e6;
+    if (f.fill && !f.paths.empty()) {
+        ClipperLib::Clipper clipper;
+        std::uint64_t points = 0;
+        for (const Path& ring : f.paths) {
+            ClipperLib::Path in;
+            in.reserve(ring.size());
+            for (const Point2d& p : ring)
+                in.push_back({ClipperLib::cInt(std::llround(p.x * kUnits)), ClipperLib::cInt(std::llround(p.y * kUnits))});
+            points += ring.size();
+            clipper.AddPath(in, ClipperLib::ptSubject, true);
+        }
+        if (!room.take(points)) return false;
+        ClipperLib::Paths out;
+        const ClipperLib::PolyFillType rule = f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+        clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
+        f.paths.clear();
+        for (const auto& ring : out) {
+            if (ring.size() < 3) continue;
+            Path back;
+            back.reserve(ring.size());
+            for (const auto& q : ring) back.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
+            f.paths.push_back(std::move(back));
+        }
+    }
     for (const ClipLayer& layer : region.layers) {
         if (f.paths.empty()) return true;
-        ClipperLib::Paths rings;
-        std::uint64_t work = 0;
-        const Vector2d s = layer.shift;
-        for (const Path& ring : layer.shape->near({near.x0 - s.x, near.y0 - s.y, near.x1 - s.x, near.y1 - s.y}, work))
-            if (ring.size() > 2) rings.push_back(toClipper(ring, s));
-        if (!room.take(work)) return false;
-        if (rings.empty() && !layer.inverted) {
-            f.paths.clear();
-            return true;
-        }
-        if (rings.empty()) continue;
-        ClipperLib::Clipper clipper;
-        for (const Path& path : f.paths)
-            if (path.size() >= 2) clipper.AddPath(toClipper(path, {}), ClipperLib::ptSubject, f.fill);
-        clipper.AddPaths(rings, ClipperLib::ptClip, true);
-        const ClipperLib::ClipType how = layer.inverted ? ClipperLib::ctDifference : ClipperLib::ctIntersection;
-        const ClipperLib::PolyFillType subjectRule =
-            f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
         std::vector<Path> kept;
-        if (f.fill) {
-            ClipperLib::Paths out;
-            clipper.Execute(how, out, subjectRule, ClipperLib::pftEvenOdd);
-            for (const auto& ring : out)
-                if (ring.size() > 2) kept.push_back(fromClipper(ring));
-            // Clipper gives rings that fill by either rule alike.
-        } else {
-            ClipperLib::PolyTree tree;
-            clipper.Execute(how, tree, ClipperLib::pftNonZero, ClipperLib::pftEvenOdd);
-            ClipperLib::Paths open;
-            ClipperLib::OpenPathsFromPolyTree(tree, open);
-            for (const auto& piece : open)
-                if (piece.size() >= 2) kept.push_back(fromClipper(piece));
+        std::uint64_t work = 0;
+        if (cache.find(layer, f, kept, work)) {
+            if (!room.take(work)) return false;
+            f.paths = std::move(kept);
+            continue;
         }
+        const bool done = f.fill ? layer.shape->cutFill(f.paths, layer.shift, layer.inverted, kept, work, room.left())
+                                 : layer.shape->cutOpen(f.paths, layer.shift, layer.inverted, kept, work, room.left());
+        if (done) cache.keep(layer, f, kept, work, work);
+        if (!room.take(work) || !done) return false;
         f.paths = std::move(kept);
     }
     return true;
@@ -96,6 +154,7 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, const ClipBox& box, Shee
 template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
     SheetRoom room(sheet, SheetRoom::outlines);
     SheetRoom clipRoom(sheet, SheetRoom::clips);
+    CutCache cutCache;
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.color;
@@ -140,7 +199,7 @@ template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
             // Pictures are not carried by the text formats.
             break;
         }
-        if (item.region && !cutToRegion(f, *item.region, item.clip, clipRoom)) break;
+        if (item.region && !cutToRegion(f, *item.region, clipRoom, cutCache)) break;
         if (!f.paths.empty()) emit(std::move(f));
     }
     return true;

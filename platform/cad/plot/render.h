@@ -46,9 +46,22 @@ public:
     // of the edges near the box and of pieces of the box's sides; adds the units of work spent
     // (edges looked at, points made, and the index when it is made) to work.
     std::vector<std::vector<Point2d>> near(const ClipBox& box, std::uint64_t& work) const;
+    // The pieces of open paths within the rings moved by shift (outside them, with outside), in
+    // the paths' order and direction; a piece along an edge of the rings counts as within (and
+    // as outside). Each segment is cut by the edges the index finds along it.
+    // The rings of a fill (filled by either rule alike: no two overlap, and what they fill lies
+    // on their left) cut alike: closed rings that fill by either rule what the fill and the
+    // rings moved by shift share (or what of the fill lies outside them), made of the fill's
+    // edges and the edges of the rings within it. Each adds the units of work spent (cells and
+    // edges looked at, points made) to work, and stops, false, once work passes limit.
+    bool cutOpen(const std::vector<std::vector<Point2d>>& paths, Vector2d shift, bool outside,
+                 std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
+    bool cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
+                 std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
 
 private:
     struct Index;
+    struct Cutter;
     const Index& index(std::uint64_t& work) const;
     std::vector<std::vector<Point2d>> rings_;
     std::size_t points_ = 0;

@@ -32,7 +32,7 @@ std::optional<std::vector<Path>> textOutline(const SheetItem& item, double toler
 
 // The room one kind of the writers' work takes from what is left of the plot's budget: the
 // points of the outlines of a sheet's texts (its outlineRoom), or the cuts of its items by the
-// rings of their clips (the edges near each item, see ClipShape::near; its clipRoom). Past it
+// rings of their clips (the edges near each piece of an item, see ClipShape::cutOpen; its clipRoom). Past it
 // the texts or items after are left out, and one line says so.
 class SheetRoom {
 public:
@@ -51,6 +51,7 @@ public:
     SheetRoom(const SheetRoom&) = delete;
     SheetRoom& operator=(const SheetRoom&) = delete;
     bool full() const { return cut_; }
+    std::uint64_t left() const { return cut_ ? 0 : left_; }
     // Takes the units; false (and full) when they do not fit.
     bool take(std::uint64_t units) {
         if (cut_ || units > left_) return !(cut_ = true);

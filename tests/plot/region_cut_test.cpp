@@ -1,0 +1,361 @@
+// Items cut to the rings of their clips by the segment formats (DWF, HPGL/2): what lines, fills
+// and the outlines of texts keep under a concave star and outside it, read back from the file
+// and weighed against sampled points; the work a ring of thousands of edges costs the sheet's
+// room, on either side of it; a ring that is an item's box cuts as the box does; and items placed
+// alike under moved rings share one cut.
+
+#include "plot_test_support.h"
+
+#include "cad/command_line.h"
+#include "cad/plot/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace cad;
+
+namespace {
+
+using Ring = std::vector<Point2d>;
+using Rings = std::vector<Ring>;
+
+using plottest::starAround;
+
+bool oddAmong(const Rings& rings, const Point2d& p) { return plottest::withinRings(rings, p); }
+
+int winding(const Rings& rings, const Point2d& p) {
+    int w = 0;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
+            const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            if (a.y <= p.y && b.y > p.y && side > 0) ++w;
+            if (a.y > p.y && b.y <= p.y && side < 0) --w;
+        }
+    return w;
+}
+
+// The distance from p to the nearest edge of the rings.
+double apart(const Rings& rings, const Point2d& p) {
+    double best = 1e300;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
+            const Vector2d d = b - a;
+            const double l = d.dotProduct(d);
+            const double t = l > 0 ? std::clamp((p - a).dotProduct(d) / l, 0.0, 1.0) : 0.0;
+            best = std::min(best, p.distanceTo(a + d * t));
+        }
+    return best;
+}
+
+// What a DWF draws: its polylines, and its filled areas (the rings of each), in paper units.
+struct Drawn {
+    std::vector<Ring> lines;
+    std::vector<Rings> areas;
+};
+
+Drawn readDwf(const std::string& dwf) {
+    Drawn d;
+    std::istringstream in(dwf);
+    bool contours = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "(Contours)") {
+            contours = true;
+            d.areas.emplace_back();
+        } else if (line == "(EndContours)") {
+            contours = false;
+        } else if (line.rfind("L ", 0) == 0 || line.rfind("P ", 0) == 0) {
+            std::istringstream points(line.substr(2));
+            std::size_t n = 0;
+            points >> n;
+            Ring ring;
+            for (std::size_t i = 0; i < n; ++i) {
+                double x = 0, y = 0;
+                char comma = 0;
+                points >> x >> comma >> y;
+                ring.push_back({x / 100, y / 100});
+            }
+            if (line[0] == 'L') {
+                d.lines.push_back(ring);
+            } else {
+                if (!contours) d.areas.emplace_back();
+                d.areas.back().push_back(ring);
+            }
+        }
+    }
+    return d;
+}
+
+std::shared_ptr<plot::ClipRegion> regionOf(const Ring& ring, bool inverted) {
+    auto region = std::make_shared<plot::ClipRegion>();
+    region->layers.emplace_back(Rings{ring}, inverted);
+    return region;
+}
+
+plot::Sheet sheetOf(double size) {
+    plot::Sheet sheet;
+    sheet.width = sheet.height = size;
+    return sheet;
+}
+
+plot::SheetItem item(plot::SheetItem::Kind kind, Rings paths, double size) {
+    plot::SheetItem i;
+    i.kind = kind;
+    i.paths = std::move(paths);
+    i.width = 0.25;
+    i.clip = {0, 0, size, size};
+    return i;
+}
+
+std::string dwfOf(const plot::Sheet& sheet) {
+    std::string dwf;
+    EXPECT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
+    return dwf;
+}
+
+// Where a filled area shows what it should (by both rules: its rings fill alike), at points of a
+// grid over the box that lie off the edges of the area and of the other rings given; the count of
+// points where it does not.
+template <class Expected>
+int wrongPoints(const Rings& area, const Rings& others, const plot::ClipBox& box, Expected&& expected, int& filled) {
+    int wrong = 0;
+    for (int i = 0; i < 97; ++i)
+        for (int j = 0; j < 89; ++j) {
+            const Point2d p{box.x0 + (i + 0.37) / 97 * (box.x1 - box.x0), box.y0 + (j + 0.61) / 89 * (box.y1 - box.y0)};
+            const bool want = expected(p);
+            filled += want;
+            if (oddAmong(area, p) != want || (winding(area, p) != 0) != want)
+                wrong += apart(others, p) >= 0.02 && apart(area, p) >= 0.02;
+        }
+    return wrong;
+}
+
+const Ring kStar = starAround({50, 50}, 60, 40, 14);
+
+} // namespace
+
+// Fills under a concave star, and under the star inverted: a ring with a notch and a hole in it
+// (even-odd, given against the usual turn), a square around the whole star, and a text's outlines
+// (non-zero). What the DWF fills is what the item fills and the star shows, by either rule.
+TEST(RegionCut, FillsAndTextOutlinesKeepWhatTheStarShows) {
+    const Rings fills[] = {{{{20, 10}, {20, 90}, {90, 90}, {90, 10}, {55, 10}, {55, 45}, {45, 45}, {45, 10}},
+                            {{30, 55}, {70, 55}, {70, 75}, {30, 75}}},
+                           {{{2, 2}, {98, 2}, {98, 98}, {2, 98}}}};
+    for (const Rings& fill : fills)
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        plot::Sheet sheet = sheetOf(100);
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, fill, 100);
+        f.region = regionOf(kStar, inverted);
+        sheet.items.push_back(f);
+        const Drawn d = readDwf(dwfOf(sheet));
+        ASSERT_EQ(d.areas.size(), 1u);
+        int filled = 0;
+        Rings others = fill;
+        others.push_back(kStar);
+        EXPECT_EQ(wrongPoints(d.areas[0], others, {0, 0, 100, 100}, [&](const Point2d& p) {
+                      return oddAmong(fill, p) && oddAmong({kStar}, p) != inverted;
+                  }, filled), 0);
+        EXPECT_GT(filled, 500);
+    }
+
+    // The text's outlines, as the DWF writes them without a region, are the oracle.
+    plot::SheetItem text = item(plot::SheetItem::Kind::text, {}, 100);
+    text.text = plot::SheetText{L"B@8%", Point2d(12, 35), Vector2d(20, 0), Vector2d(0, 30), {}};
+    plot::Sheet plain = sheetOf(100);
+    plain.items.push_back(text);
+    const Drawn whole = readDwf(dwfOf(plain));
+    ASSERT_EQ(whole.areas.size(), 1u);
+    ASSERT_GT(whole.areas[0].size(), 6u);
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        plot::Sheet sheet = sheetOf(100);
+        text.region = regionOf(kStar, inverted);
+        sheet.items.push_back(text);
+        const Drawn d = readDwf(dwfOf(sheet));
+        ASSERT_EQ(d.areas.size(), 1u);
+        int filled = 0;
+        Rings others = whole.areas[0];
+        others.push_back(kStar);
+        EXPECT_EQ(wrongPoints(d.areas[0], others, {10, 25, 95, 75}, [&](const Point2d& p) {
+                      return winding(whole.areas[0], p) != 0 && oddAmong({kStar}, p) != inverted;
+                  }, filled), 0);
+        EXPECT_GT(filled, 300);
+    }
+}
+
+// Polylines under the star and outside it: one through points of the star (where its edges meet),
+// some along edges of it and past their ends, one across it many times, and a dot within it. Each
+// piece lies where it should, the pieces in and out make up the lines, and a piece along an edge is
+// kept both ways.
+TEST(RegionCut, PolylinesKeepThePiecesTheStarShows) {
+    const Point2d tip = kStar[0], notch = kStar[1];
+    Rings lines = {{{2, tip.y}, {98, tip.y}},
+                   {{2, 2}, notch, {98, 98}},
+                   {{5, 30}, {95, 35}, {5, 40}, {95, 45}, {5, 50}, {95, 55}, {5, 60}},
+                   {{50, 50}, {50, 50}}};
+    double along = 0;
+    for (std::size_t k : {0, 7, 14, 23, 38, 45, 52}) {
+        const Point2d a = kStar[k], b = kStar[k + 1];
+        lines.push_back({a + (b - a) * -0.3, b + (b - a) * 0.25});
+        along += a.distanceTo(b);
+    }
+    auto length = [](const Ring& r) {
+        double l = 0;
+        for (std::size_t i = 0; i + 1 < r.size(); ++i) l += r[i].distanceTo(r[i + 1]);
+        return l;
+    };
+    double total = 0;
+    for (const Ring& r : lines) total += length(r);
+    double kept[2] = {0, 0};
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        plot::Sheet sheet = sheetOf(100);
+        for (const Ring& r : lines) {
+            plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {r}, 100);
+            l.region = regionOf(kStar, inverted);
+            sheet.items.push_back(l);
+        }
+        const Drawn d = readDwf(dwfOf(sheet));
+        int wrong = 0, dots = 0, alongTheEdge = 0;
+        for (const Ring& piece : d.lines) {
+            kept[inverted] += length(piece);
+            dots += length(piece) == 0 && piece[0] == Point2d(50, 50);
+            for (std::size_t i = 0; i + 1 < piece.size(); ++i)
+                for (double t : {0.1, 0.5, 0.9}) {
+                    const Point2d p = piece[i] + (piece[i + 1] - piece[i]) * t;
+                    if (apart({kStar}, p) < 0.02) {
+                        alongTheEdge += apart({kStar}, piece[i]) < 0.02 && apart({kStar}, piece[i + 1]) < 0.02;
+                        continue;
+                    }
+                    wrong += oddAmong({kStar}, p) == inverted;
+                }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(dots, inverted ? 0 : 1);
+        EXPECT_GT(alongTheEdge, 0);
+    }
+    EXPECT_NEAR(kept[0] + kept[1], total + along, 0.05);
+    EXPECT_GT(kept[0], 100.0);
+}
+
+// A star of 4,000 points over a square's outline, its fill and a text, cut to DWF and HPGL/2
+// within a room of work that looks at the edges near the items only (the star's edges are many
+// times that): everything is drawn, and no line is said. A room of a tenth of that draws less,
+// and says so once.
+TEST(RegionCut, ARingOfThousandsOfEdgesCutsWithinAFixedRoom) {
+    const Ring star = starAround({50, 50}, 4000, 49, 47);
+    auto sheetWithRoom = [&](std::uint64_t room) {
+        plot::Sheet sheet = sheetOf(100);
+        sheet.clipRoom = room;
+        auto region = regionOf(star, false);
+        const Ring square = {{40, 40}, {60, 40}, {60, 60}, {40, 60}};
+        plot::SheetItem outline = item(plot::SheetItem::Kind::stroke, {{square[0], square[1], square[2], square[3], square[0]}}, 100);
+        plot::SheetItem fill = item(plot::SheetItem::Kind::fill, {square}, 100);
+        plot::SheetItem text = item(plot::SheetItem::Kind::text, {}, 100);
+        text.text = plot::SheetText{L"CUT", Point2d(42, 45), Vector2d(5, 0), Vector2d(0, 8), {}};
+        for (plot::SheetItem* i : {&outline, &fill, &text}) {
+            i->region = region;
+            sheet.items.push_back(*i);
+        }
+        // Items across the star's points, which meet its edges.
+        for (int k = 0; k < 20; ++k) {
+            plot::SheetItem across = item(plot::SheetItem::Kind::stroke, {{{0.5, 2.3 + 5 * k}, {99.5, 2.7 + 5 * k}}}, 100);
+            across.region = region;
+            sheet.items.push_back(across);
+        }
+        return sheet;
+    };
+    constexpr std::uint64_t kRoom = 60000;
+    for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+        SCOPED_TRACE(int(kind));
+        clearCommandLineText();
+        std::string whole;
+        ASSERT_EQ(plot::writeSheet(sheetWithRoom(kRoom), kind, whole), Status::ok);
+        EXPECT_EQ(commandLineText(), L"");
+        std::string plain;
+        ASSERT_EQ(plot::writeSheet(sheetWithRoom(~std::uint64_t(0)), kind, plain), Status::ok);
+        EXPECT_EQ(whole, plain);
+        if (kind == DeviceKind::dwf) {
+            const Drawn d = readDwf(whole);
+            EXPECT_EQ(d.areas.size(), 2u);
+            EXPECT_GE(d.lines.size(), 4u + 20u * 2u);
+        }
+
+        clearCommandLineText();
+        std::string cut;
+        ASSERT_EQ(plot::writeSheet(sheetWithRoom(kRoom / 10), kind, cut), Status::ok);
+        EXPECT_LT(cut.size(), whole.size() / 2);
+        const std::wstring said = commandLineText();
+        EXPECT_NE(said.find(L"Cutting the plot's items to their clips passed 6000 units of work"), std::wstring::npos)
+            << std::string(said.begin(), said.end());
+        EXPECT_EQ(said.find(L"passed"), said.rfind(L"passed"));
+    }
+}
+
+// A ring that is the item's box leaves what the box leaves: lines, turned and level, are written
+// as when they are cut to the box alone.
+TEST(RegionCut, ARingThatIsTheBoxCutsAsTheBox) {
+    const plot::ClipBox box{20.3, 30.7, 80.1, 70.9};
+    const Ring ring = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    plot::Sheet byBox = sheetOf(100), byRing = sheetOf(100);
+    std::vector<Ring> paths = {{{3.1, 40.2}, {97.3, 40.2}},
+                               {{50.9, 3.3}, {50.9, 96.1}},
+                               {{10.3, 35.1}, {50.7, 50.3}, {90.1, 65.9}},
+                               {{25.1, 20.3}, {30.7, 50.1}, {70.3, 60.9}, {90.7, 90.1}}};
+    for (int k = 0; k < 12; ++k) paths.push_back({{3.3 + k, 5.1}, {97.7 - 3 * k, 95.3 - 2 * k}, {10.9 + 7 * k, 52.2 + k}});
+    for (const Ring& path : paths) {
+        plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {path}, 100);
+        l.clip = box;
+        byBox.items.push_back(l);
+        l.clip = {0, 0, 100, 100};
+        l.region = regionOf(ring, false);
+        byRing.items.push_back(l);
+    }
+    const std::string a = dwfOf(byBox), b = dwfOf(byRing);
+    EXPECT_GT(readDwf(a).lines.size(), 12u);
+    EXPECT_EQ(a, b);
+}
+
+// References that place a clip alike, moved, share its cut: ten copies of a path along the points
+// of a star of 4,000 points, each under the star moved with it, fit a room that holds only a few
+// such cuts, and each copy draws the first one's pieces moved.
+TEST(RegionCut, ItemsPlacedAlikeUnderMovedRingsShareOneCut) {
+    auto shape = std::make_shared<const plot::ClipShape>(Rings{starAround({50, 50}, 4000, 49, 47)});
+    Ring circle;
+    for (int i = 0; i <= 200; ++i) circle.push_back({50 + 48 * std::cos(i * 0.0314159), 50 + 48 * std::sin(i * 0.0314159)});
+    plot::Sheet sheet = sheetOf(2000);
+    sheet.clipRoom = 150000;
+    for (int k = 0; k < 10; ++k) {
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(shape, Vector2d(200.0 * k, 0), false);
+        Ring path = circle;
+        for (Point2d& p : path) p.x += 200.0 * k;
+        plot::SheetItem i = item(plot::SheetItem::Kind::stroke, {path}, 2000);
+        i.region = region;
+        sheet.items.push_back(i);
+    }
+    clearCommandLineText();
+    const Drawn d = readDwf(dwfOf(sheet));
+    EXPECT_EQ(commandLineText(), L"");
+    std::vector<std::vector<Ring>> byCopy(10);
+    for (const Ring& piece : d.lines) byCopy[std::size_t(piece[0].x / 200)].push_back(piece);
+    ASSERT_GT(byCopy[0].size(), 1000u);
+    for (std::size_t k = 1; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(byCopy[k].size(), byCopy[0].size());
+        int moved = 0;
+        for (std::size_t j = 0; j < byCopy[0].size(); ++j) {
+            Ring back = byCopy[k][j];
+            for (Point2d& p : back) p.x = std::round((p.x - 200.0 * double(k)) * 100) / 100;
+            moved += back == byCopy[0][j];
+        }
+        EXPECT_EQ(moved, int(byCopy[0].size()));
+    }
+}
