@@ -244,18 +244,21 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 std::vector<std::size_t> drawOrder(const Sheet& sheet);
 
 // How a large sheet's PDF is drawn: its items in their order, and where its own items meet the
-// texts cairo draws (positions in that order): before its first item, before each stroke or fill
-// that follows a text, before each text whose clip is not that of the text before it, and after
-// its last item. cairo draws a mark there (drawMark), the first of the page's size; each text is
-// drawn under the clip the writer's content puts in force at the mark before it.
+// texts and pictures cairo draws (positions in that order): before its first item, before each
+// stroke or fill that follows a text or picture, before each text or picture whose clip is not
+// that of the one before it (a picture with a clip boundary of its own has a clip of its own),
+// and after its last item. cairo draws a mark there (drawMark); each text or picture is drawn
+// under the clip the writer's content puts in force at the mark before it (a picture's clip
+// boundary too: cairo is given no clip).
 struct OwnPlan {
     std::vector<std::size_t> order;
     std::vector<std::size_t> marks;
     const SheetItem& at(const Sheet& sheet, std::size_t i) const { return sheet.items[order[i]]; }
 };
 OwnPlan ownPlan(const Sheet& sheet);
-// Drawn with cairo's matrix and clip as a page begins (device units, nothing clipped).
-void drawMark(cairo_t* cr, bool first, double width, double height);
+// The mark-th mark, drawn with cairo's matrix and clip as a page begins (device units, nothing
+// clipped): a fill no item of a sheet makes (see pdf_vectors.cpp).
+void drawMark(cairo_t* cr, std::size_t mark, double width, double height);
 
 // Puts the sheet's strokes and fills in place of the marks in the one page of a PDF of cairo's
 // that holds its texts and marks (its content left plain), with points at pointsPerUnit a paper
