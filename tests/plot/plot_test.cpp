@@ -3999,7 +3999,11 @@ plot::SheetItem pictureIn(int cell, const std::wstring& file, Point2d origin, Ve
     plot::SheetItem item = cellItem(cell, plot::SheetItem::Kind::image, Rgb{0, 0, 0}, 0, {{origin}});
     const Point2d o = item.paths[0][0];
     item.paths = {{o, o + u, o + u + v, o + v}};
-    item.picture = plot::SheetPicture{file, o, u, v};
+    plot::SheetPicture& picture = item.picture.emplace();
+    picture.file = file;
+    picture.origin = o;
+    picture.u = u;
+    picture.v = v;
     return item;
 }
 
