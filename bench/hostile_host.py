@@ -12,7 +12,7 @@ lie among the lines (in model space, and in one block turned 30 degrees), an aud
 seats, a window over a corner of a large block, a site hatch of 10 km seen through a detail
 window at 1:1, three A3 frames on a 2 km hatch by command 2, a block of bulges scaled in x
 and y only, the 10^6 entities with a 64 x 64 logo among them, and 1,000 references of a block
-clipped by a 10,000-vertex circle (sharing its ring, and each turned its own way). Each must plot
+clipped by a 10,000-vertex circle (sharing its ring, and each turned its own way) or star. Each must plot
 whole: no line says something was left out.
 
 With --costly, small drawings whose work a bound must count where it is done: a window over
@@ -238,9 +238,11 @@ def scaled_bulges():
     return drawing(block("BULGES", "".join(out)), insert("BULGES", 0, 0) + g(41, 1e-6) + g(42, 1e-6))
 
 
-def ring(n, cx, cy, r):
-    """An n-vertex circle around (cx, cy)."""
-    return [(cx + r * math.cos(2 * math.pi * i / n), cy + r * math.sin(2 * math.pi * i / n)) for i in range(n)]
+def ring(n, cx, cy, r, s=None):
+    """An n-vertex circle around (cx, cy); with s, a star whose points are alternately at radius r
+    and s, of which no point can be left out without changing what it shows."""
+    return [(cx + (s if s and i % 2 else r) * math.cos(2 * math.pi * i / n),
+             cy + (s if s and i % 2 else r) * math.sin(2 * math.pi * i / n)) for i in range(n)]
 
 
 def spatial_filter(xdict, owner, boundary):
@@ -256,17 +258,17 @@ def spatial_filter(xdict, owner, boundary):
             + g(11, 0) + g(21, 0) + g(31, 0) + g(71, 1) + g(72, 0) + g(73, 0) + identity + identity)
 
 
-def clipped_placements(turned):
+def clipped_placements(turned, star=False):
     """1,000 references of a block holding a reference of a 10 x 10 grid of lines clipped by a
-    10,000-vertex circle: the references share its ring, or (turned) each is turned its own way
-    and has a ring of its own on the paper."""
+    10,000-vertex circle (or star): the references share its ring, or (turned) each is turned its
+    own way and has a ring of its own on the paper."""
     cell = "".join(g(0, "LINE") + g(10, 0) + g(20, i + 0.5) + g(11, 10) + g(21, i + 0.5)
                    + g(0, "LINE") + g(10, i + 0.5) + g(20, 0) + g(11, i + 0.5) + g(21, 10) for i in range(10))
     clipped = (g(0, "INSERT") + g(5, "A0") + g(102, "{ACAD_XDICTIONARY") + g(360, "A1") + g(102, "}")
                + g(2, "CELL") + g(10, 0) + g(20, 0))
     refs = "".join(insert("CLIPPED", i % 40 * 12, i // 40 * 12) + (g(50, "%.2f" % (i * 0.36)) if turned else "")
                    for i in range(1000))
-    objects = (g(0, "SECTION") + g(2, "OBJECTS") + spatial_filter("A1", "A0", ring(10000, 5, 5, 4.5))
+    objects = (g(0, "SECTION") + g(2, "OBJECTS") + spatial_filter("A1", "A0", ring(10000, 5, 5, 4.5, 4.2 if star else None))
                + g(0, "ENDSEC"))
     return drawing(block("CELL", cell) + block("CLIPPED", clipped), refs).replace(g(0, "EOF"), objects + g(0, "EOF"))
 
@@ -307,6 +309,7 @@ REAL = {
     "scaled_bulges": (scaled_bulges, "plot_a0"),
     "clipped_placements": (lambda: clipped_placements(False), "plot_a0"),
     "clipped_placements_turned": (lambda: clipped_placements(True), "plot_a0"),
+    "clipped_placements_star": (lambda: clipped_placements(False, True), "plot_a0"),
 }
 
 def window_nesting():
