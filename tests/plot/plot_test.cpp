@@ -3341,7 +3341,8 @@ void expectOwnStreamsDrawAsCairo(const std::vector<OwnStreamsFeature>& features,
     }
     std::ifstream in(std::string(folder) + "/own.pdf", std::ios::binary);
     const std::string ownPdf((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(pageContent(std::string(folder) + "/own.pdf").find("q 0.125 0 0 0.125 0 0 cm"), std::string::npos);
+    EXPECT_NE(pageContent(std::string(folder) + "/own.pdf").find("q 0.125 0 0 0.125 0 0 cm"),
+              std::string::npos);
     EXPECT_EQ(ownPdf.find("/Contents ["), std::string::npos);
     EXPECT_EQ(ownPdf.find("/Prev"), std::string::npos);
     EXPECT_NE(ownPdf.find("\nxref\n"), std::string::npos);
@@ -3364,7 +3365,8 @@ void expectOwnStreamsDrawAsCairo(const std::vector<OwnStreamsFeature>& features,
                     }
             }
         EXPECT_GT(ink, 50) << features[f].name;
-        EXPECT_LE(apart, features[f].apart) << features[f].name << ": " << apart << " pixels apart of " << ink;
+        EXPECT_LE(apart, features[f].apart)
+            << features[f].name << ": " << apart << " pixels apart of " << ink;
     }
     std::filesystem::remove_all(folder);
 }
@@ -3914,7 +3916,8 @@ TEST(PlotWriters, ASheetWhoseBulkIsTheRingsOfClipsIsALargeOne) {
         region->layers.emplace_back(star, shift, false);
         for (int i = 0; i < 3; ++i) {
             plot::SheetItem line;
-            line.paths = {{Point2d(shift.x, shift.y + 8 + i * 7), Point2d(shift.x + 30, shift.y + 8 + i * 7)}};
+            line.paths = {
+                {Point2d(shift.x, shift.y + 8 + i * 7), Point2d(shift.x + 30, shift.y + 8 + i * 7)}};
             line.color = Rgb{0, 0, std::uint8_t(200 + i * 20)};
             line.width = 0.5;
             line.clip = {0, 0, 841, 594};
@@ -3966,8 +3969,11 @@ TEST(PlotWriters, AFastPdfsCornerFillsOfTextsAreNotTakenForItsMarks) {
         plot::SheetItem text;
         text.kind = plot::SheetItem::Kind::text;
         text.color = Rgb{128, 64, 128};
-        text.text = plot::SheetText{
-            L"HH", Point2d(-100000 * insideTheStemOfH(), -40000), Vector2d(100000, 0), Vector2d(0, 100000), {}};
+        text.text = plot::SheetText{L"HH",
+                                    Point2d(-100000 * insideTheStemOfH(), -40000),
+                                    Vector2d(100000, 0),
+                                    Vector2d(0, 100000),
+                                    {}};
         text.clip = c.clip;
         sheet.items.push_back(text);
         plot::SheetItem line;
@@ -4037,7 +4043,8 @@ TEST_F(Plot, AFastPdfsPicturesAreDrawnAsCairoDrawsThem) {
     plot::SheetItem regioned = pictureIn(5, file, {2, 2}, {32, 0}, {0, 32});
     auto region = std::make_shared<plot::ClipRegion>();
     region->layers.push_back(
-        {{{Point2d(c5.x0 + 2, c5.y0 + 2), Point2d(c5.x0 + 34, c5.y0 + 2), Point2d(c5.x0 + 18, c5.y0 + 34)}}, false});
+        {{{Point2d(c5.x0 + 2, c5.y0 + 2), Point2d(c5.x0 + 34, c5.y0 + 2), Point2d(c5.x0 + 18, c5.y0 + 34)}},
+         false});
     regioned.region = region;
     features.push_back({"picture under a clip region", {regioned}, {}});
     features.push_back({"text over a picture",

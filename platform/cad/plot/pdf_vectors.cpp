@@ -1,10 +1,12 @@
 // The strokes and fills of a large sheet written as PDF page operators by the writer itself,
-// within the page cairo made of its texts. cairo takes about a microsecond for each point it
-// writes (it records the page, goes over it again and prints every number in full precision),
-// and more for each operation as they grow (it gathers the extent of each into a region); these
-// streams write a point as two whole numbers on the grid of the vector files. cairo draws only
-// the texts, and a mark where the writer's items come between them: the marks are then replaced
-// by those items, so that what is drawn, and in what order, stays the same.
+// within the page cairo made of its texts and pictures. cairo takes about a microsecond for each
+// point it writes (it records the page, goes over it again and prints every number in full
+// precision), and more for each operation as they grow (it gathers the extent of each into a
+// region), and it writes a clip anew for each operation under it; these streams write a point as
+// two whole numbers on the grid of the vector files, and a clip once for the items under it.
+// cairo draws only the texts and pictures, and a mark where the writer's items come between
+// them: the marks are then replaced by those items, so that what is drawn, and in what order,
+// stays the same.
 //
 // Every number written lies in the range every reader takes, whatever an item holds: the paths
 // are cut to a box a little larger than the item's clip (what lies beyond draws nothing there),
@@ -583,7 +585,8 @@ struct MarkColor {
     double r, g, b;
     const char* op;
 };
-constexpr MarkColor kMarkColors[2] = {{0.5, 0.25, 0.5, "0.5 0.25 0.5 rg"}, {0.25, 0.5, 0.25, "0.25 0.5 0.25 rg"}};
+constexpr MarkColor kMarkColors[2] = {{0.5, 0.25, 0.5, "0.5 0.25 0.5 rg"},
+                                      {0.25, 0.5, 0.25, "0.25 0.5 0.25 rg"}};
 constexpr double kMarkAt = -2, kMarkSide = 3;
 
 const MarkColor& markColor(std::size_t mark) {
