@@ -12,8 +12,8 @@ lie among the lines (in model space, and in one block turned 30 degrees), an aud
 seats, a window over a corner of a large block, a site hatch of 10 km seen through a detail
 window at 1:1, three A3 frames on a 2 km hatch by command 2, a block of bulges scaled in x
 and y only, the 10^6 entities with a 64 x 64 logo among them, and 1,000 references of a block
-clipped by a 10,000-vertex circle (sharing its ring, and each turned its own way) or star. Each must plot
-whole: no line says something was left out.
+clipped by a 10,000-vertex circle (sharing its ring, and each turned its own way) or star. Each
+must plot whole: no line says something was left out.
 
 With --costly, small drawings whose work a bound must count where it is done: a window over
 a fan-out of boxes that meet it, a long text under many turns (by extents and through a small
@@ -268,8 +268,8 @@ def clipped_placements(turned, star=False):
                + g(2, "CELL") + g(10, 0) + g(20, 0))
     refs = "".join(insert("CLIPPED", i % 40 * 12, i // 40 * 12) + (g(50, "%.2f" % (i * 0.36)) if turned else "")
                    for i in range(1000))
-    objects = (g(0, "SECTION") + g(2, "OBJECTS") + spatial_filter("A1", "A0", ring(10000, 5, 5, 4.5, 4.2 if star else None))
-               + g(0, "ENDSEC"))
+    boundary = ring(10000, 5, 5, 4.5, 4.2 if star else None)
+    objects = g(0, "SECTION") + g(2, "OBJECTS") + spatial_filter("A1", "A0", boundary) + g(0, "ENDSEC")
     return drawing(block("CELL", cell) + block("CLIPPED", clipped), refs).replace(g(0, "EOF"), objects + g(0, "EOF"))
 
 
