@@ -10,8 +10,10 @@ With --real, large drawings made like real ones instead, each plotted the way a 
 model space of 1.5 million entities with a title block after them, 10^6 entities whose texts
 lie among the lines (in model space, and in one block turned 30 degrees), an auditorium of turned
 seats, a window over a corner of a large block, a site hatch of 10 km seen through a detail
-window at 1:1, three A3 frames on a 2 km hatch by command 2, and a block of bulges scaled in x
-and y only. Each must plot whole: no line says something was left out.
+window at 1:1, three A3 frames on a 2 km hatch by command 2, a block of bulges scaled in x
+and y only, the 10^6 entities with a 64 x 64 logo among them, and 1,000 references of a block
+clipped by a 10,000-vertex circle (sharing its ring, and each turned its own way) or star. Each
+must plot whole: no line says something was left out.
 
 With --costly, small drawings whose work a bound must count where it is done: a window over
 a fan-out of boxes that meet it, a long text under many turns (by extents and through a small
@@ -39,8 +41,10 @@ import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
+import zlib
 
 
 def g(code, value):
@@ -236,16 +240,78 @@ def scaled_bulges():
     return drawing(block("BULGES", "".join(out)), insert("BULGES", 0, 0) + g(41, 1e-6) + g(42, 1e-6))
 
 
+def ring(n, cx, cy, r, s=None):
+    """An n-vertex circle around (cx, cy); with s, a star whose points are alternately at radius r
+    and s, of which no point can be left out without changing what it shows."""
+    return [(cx + (s if s and i % 2 else r) * math.cos(2 * math.pi * i / n),
+             cy + (s if s and i % 2 else r) * math.sin(2 * math.pi * i / n)) for i in range(n)]
+
+
+def spatial_filter(xdict, owner, boundary):
+    """The objects of a reference's clip: its extension dictionary (handle xdict) and the two
+    objects after it, the filters' dictionary and the filter."""
+    filters, filt = "%X" % (int(xdict, 16) + 1), "%X" % (int(xdict, 16) + 2)
+    identity = "".join(g(40, v) for v in (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0))
+    points = "".join(g(10, "%.12f" % x) + g(20, "%.12f" % y) for x, y in boundary)
+    return (g(0, "DICTIONARY") + g(5, xdict) + g(330, owner) + g(3, "ACAD_FILTER") + g(360, filters)
+            + g(0, "DICTIONARY") + g(5, filters) + g(330, xdict) + g(3, "SPATIAL") + g(360, filt)
+            + g(0, "SPATIAL_FILTER") + g(5, filt) + g(330, filters) + g(100, "AcDbFilter")
+            + g(100, "AcDbSpatialFilter") + g(70, len(boundary)) + points + g(210, 0) + g(220, 0) + g(230, 1)
+            + g(11, 0) + g(21, 0) + g(31, 0) + g(71, 1) + g(72, 0) + g(73, 0) + identity + identity)
+
+
+def clipped_placements(turned, star=False):
+    """1,000 references of a block holding a reference of a 10 x 10 grid of lines clipped by a
+    10,000-vertex circle (or star): the references share its ring, or (turned) each is turned its
+    own way and has a ring of its own on the paper."""
+    cell = "".join(g(0, "LINE") + g(10, 0) + g(20, i + 0.5) + g(11, 10) + g(21, i + 0.5)
+                   + g(0, "LINE") + g(10, i + 0.5) + g(20, 0) + g(11, i + 0.5) + g(21, 10) for i in range(10))
+    clipped = (g(0, "INSERT") + g(5, "A0") + g(102, "{ACAD_XDICTIONARY") + g(360, "A1") + g(102, "}")
+               + g(2, "CELL") + g(10, 0) + g(20, 0))
+    refs = "".join(insert("CLIPPED", i % 40 * 12, i // 40 * 12) + (g(50, "%.2f" % (i * 0.36)) if turned else "")
+                   for i in range(1000))
+    boundary = ring(10000, 5, 5, 4.5, 4.2 if star else None)
+    objects = g(0, "SECTION") + g(2, "OBJECTS") + spatial_filter("A1", "A0", boundary) + g(0, "ENDSEC")
+    return drawing(block("CELL", cell) + block("CLIPPED", clipped), refs).replace(g(0, "EOF"), objects + g(0, "EOF"))
+
+
+def logo_png(side=64):
+    """A side x side PNG of coloured squares."""
+    rows = b"".join(b"\0" + b"".join(bytes((x * 4 % 256, y * 4 % 256, (x // 8 + y // 8) % 2 * 255))
+                                     for x in range(side)) for y in range(side))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def spread_texts_logo():
+    """The 10^6 entities of spread_texts with a 64 x 64 logo (logo.png beside the drawing) in a
+    corner of them."""
+    image = (g(0, "IMAGE") + g(5, "B0") + g(100, "AcDbEntity") + g(8, "0") + g(100, "AcDbRasterImage")
+             + g(90, 0) + g(10, 0) + g(20, 0) + g(30, 0) + g(11, 1.5) + g(21, 0) + g(31, 0) + g(12, 0) + g(22, 1.5)
+             + g(32, 0) + g(13, 64) + g(23, 64) + g(340, "B1") + g(70, 3) + g(280, 0) + g(281, 50) + g(282, 50)
+             + g(283, 0))
+    objects = (g(0, "SECTION") + g(2, "OBJECTS") + g(0, "IMAGEDEF") + g(5, "B1") + g(100, "AcDbRasterImageDef")
+               + g(90, 0) + g(1, "logo.png") + g(10, 64) + g(20, 64) + g(11, 1) + g(21, 1) + g(280, 1) + g(281, 0)
+               + g(0, "ENDSEC"))
+    return drawing("", spread_contents(1000000) + image).replace(g(0, "EOF"), objects + g(0, "EOF"))
+
+
 REAL = {
     "plan_block_30": (plan_block_30, "plot_a0"),
     "model_and_title": (model_and_title, "plot_a0"),
     "spread_texts": (spread_texts, "plot_a0"),
+    "spread_texts_logo": (spread_texts_logo, "plot_a0"),
     "spread_block_30": (spread_block_30, "plot_a0"),
     "auditorium": (auditorium, "plot_a0"),
     "plan_window": (plan_window, "window_12"),
     "site_hatch": (site_hatch, "window_a3"),
     "site_frames": (site_frames, "command_2"),
     "scaled_bulges": (scaled_bulges, "plot_a0"),
+    "clipped_placements": (lambda: clipped_placements(False), "plot_a0"),
+    "clipped_placements_turned": (lambda: clipped_placements(True), "plot_a0"),
+    "clipped_placements_star": (lambda: clipped_placements(False, True), "plot_a0"),
 }
 
 def window_nesting():
@@ -581,6 +647,8 @@ def main():
                 continue
             with open(os.path.join(work, name + ".dxf"), "w") as f:
                 f.write(make())
+            with open(os.path.join(work, "logo.png"), "wb") as f:
+                f.write(logo_png())
             if a.open:
                 run(a.build, work, name, "open", a.limit)
             for each in how if isinstance(how, tuple) else (how,):

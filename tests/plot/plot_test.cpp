@@ -3332,6 +3332,58 @@ std::string pageContent(const std::string& pdfPath) {
     return content;
 }
 
+// The sheet of the features drawn by the writer's own streams among cairo's texts and pictures,
+// and wholly by cairo: the own content is on the page, in its one content stream and the file's
+// one cross-reference table, and each feature's cell looks as when cairo draws it (at 100 dpi,
+// no more pixels apart than the feature allows).
+void expectOwnStreamsDrawAsCairo(const std::vector<OwnStreamsFeature>& features, int textCell) {
+    char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::vector<std::unique_ptr<plottest::Picture>> pictures;
+    const plot::Sheet own = featureSheet(features, textCell, true);
+    for (bool byOwnStreams : {true, false}) {
+        const std::string base = std::string(folder) + (byOwnStreams ? "/own" : "/cairo");
+        const std::uint64_t drawn = plot::sheetsDrawn();
+        writeCheckedPdf(featureSheet(features, textCell, byOwnStreams), base + ".pdf");
+        EXPECT_EQ(plot::sheetsDrawn() - drawn, 1u);
+        int status = -1;
+        runCommand("pdftoppm -png -r 100 -singlefile '" + base + ".pdf' '" + base + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        pictures.push_back(std::make_unique<plottest::Picture>(base + ".png"));
+        ASSERT_TRUE(pictures.back()->ok());
+    }
+    std::ifstream in(std::string(folder) + "/own.pdf", std::ios::binary);
+    const std::string ownPdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(pageContent(std::string(folder) + "/own.pdf").find("q 0.125 0 0 0.125 0 0 cm"),
+              std::string::npos);
+    EXPECT_EQ(ownPdf.find("/Contents ["), std::string::npos);
+    EXPECT_EQ(ownPdf.find("/Prev"), std::string::npos);
+    EXPECT_NE(ownPdf.find("\nxref\n"), std::string::npos);
+    EXPECT_EQ(ownPdf.find("\nxref\n"), ownPdf.rfind("\nxref\n"));
+
+    const plottest::Picture &mine = *pictures[0], &cairo = *pictures[1];
+    ASSERT_EQ(mine.width(), cairo.width());
+    ASSERT_EQ(mine.height(), cairo.height());
+    for (std::size_t f = 0; f < features.size(); ++f) {
+        const PixelBox box = pixelsOf(int(f), own.height, 100);
+        int ink = 0, apart = 0;
+        for (int y = box.y0; y < std::min(box.y1, cairo.height()); ++y)
+            for (int x = box.x0; x < std::min(box.x1, cairo.width()); ++x) {
+                const unsigned a = mine.pixel(x, y), b = cairo.pixel(x, y);
+                ink += inked(b);
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
+                        ++apart;
+                        break;
+                    }
+            }
+        EXPECT_GT(ink, 50) << features[f].name;
+        EXPECT_LE(apart, features[f].apart)
+            << features[f].name << ": " << apart << " pixels apart of " << ink;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The strokes and fills of a large PDF, before its text and after it, are the writer's own
 // content, put in place of cairo's marks in the page's one content stream: each feature looks as
 // when cairo draws it.
@@ -3433,49 +3485,7 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawEachFeatureAsCairoDraws) {
         {"text under a wide line", {under, stroke(18, red, 6.0, {{{1, lineY}, {35, lineY}}})}, {}});
     const int textCell = 12;
 
-    char folder[] = "/tmp/lumeta_own_streams_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::vector<std::unique_ptr<plottest::Picture>> pictures;
-    const plot::Sheet own = featureSheet(features, textCell, true);
-    for (bool byOwnStreams : {true, false}) {
-        const std::string base = std::string(folder) + (byOwnStreams ? "/own" : "/cairo");
-        writeCheckedPdf(featureSheet(features, textCell, byOwnStreams), base + ".pdf");
-        int status = -1;
-        runCommand("pdftoppm -png -r 100 -singlefile '" + base + ".pdf' '" + base + "' 2>&1", &status);
-        ASSERT_EQ(status, 0);
-        pictures.push_back(std::make_unique<plottest::Picture>(base + ".png"));
-        ASSERT_TRUE(pictures.back()->ok());
-    }
-    // The own content is on the page, in its one content stream and the file's one
-    // cross-reference table.
-    std::ifstream in(std::string(folder) + "/own.pdf", std::ios::binary);
-    const std::string ownPdf((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(pageContent(std::string(folder) + "/own.pdf").find("q 0.125 0 0 0.125 0 0 cm"), std::string::npos);
-    EXPECT_EQ(ownPdf.find("/Contents ["), std::string::npos);
-    EXPECT_EQ(ownPdf.find("/Prev"), std::string::npos);
-    EXPECT_NE(ownPdf.find("\nxref\n"), std::string::npos);
-    EXPECT_EQ(ownPdf.find("\nxref\n"), ownPdf.rfind("\nxref\n"));
-
-    const plottest::Picture &mine = *pictures[0], &cairo = *pictures[1];
-    ASSERT_EQ(mine.width(), cairo.width());
-    ASSERT_EQ(mine.height(), cairo.height());
-    for (std::size_t f = 0; f < features.size(); ++f) {
-        const PixelBox box = pixelsOf(int(f), own.height, 100);
-        int ink = 0, apart = 0;
-        for (int y = box.y0; y < std::min(box.y1, cairo.height()); ++y)
-            for (int x = box.x0; x < std::min(box.x1, cairo.width()); ++x) {
-                const unsigned a = mine.pixel(x, y), b = cairo.pixel(x, y);
-                ink += inked(b);
-                for (int shift : {0, 8, 16})
-                    if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 96) {
-                        ++apart;
-                        break;
-                    }
-            }
-        EXPECT_GT(ink, 50) << features[f].name;
-        EXPECT_LE(apart, features[f].apart) << features[f].name << ": " << apart << " pixels apart of " << ink;
-    }
-    std::filesystem::remove_all(folder);
+    expectOwnStreamsDrawAsCairo(features, textCell);
 }
 
 // Arcs of the own streams come in as many curves as cairo makes of them, small and large, whole
@@ -3902,6 +3912,160 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     EXPECT_GT(inked, own.width() * own.height() / 20);
     EXPECT_LT(apart, inked / 100) << "of " << inked;
     std::filesystem::remove_all(folder);
+}
+
+// A sheet whose bulk is the rings of a clip that its placements share (80 placements of a star
+// of 4,096 points, three short lines under each) is a large one: the writer's own content draws
+// it, putting each placement's clip in force once for the lines under it, and the file reads
+// back clean.
+TEST(PlotWriters, ASheetWhoseBulkIsTheRingsOfClipsIsALargeOne) {
+    const auto star = std::make_shared<const plot::ClipShape>(
+        std::vector<std::vector<Point2d>>{starAround({15, 15}, 4096, 14, 12)});
+    plot::Sheet sheet;
+    sheet.width = 841;
+    sheet.height = 594;
+    const int placements = 80;
+    for (int k = 0; k < placements; ++k) {
+        const Vector2d shift(10 + (k % 10) * 80.0, 10 + (k / 10) * 70.0);
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(star, shift, false);
+        for (int i = 0; i < 3; ++i) {
+            plot::SheetItem line;
+            line.paths = {
+                {Point2d(shift.x, shift.y + 8 + i * 7), Point2d(shift.x + 30, shift.y + 8 + i * 7)}};
+            line.color = Rgb{0, 0, std::uint8_t(200 + i * 20)};
+            line.width = 0.5;
+            line.clip = {0, 0, 841, 594};
+            line.region = region;
+            sheet.items.push_back(line);
+        }
+    }
+    char folder[] = "/tmp/lumeta_ring_sheet_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/rings.pdf";
+    const std::uint64_t drawn = plot::sheetsDrawn();
+    writeCheckedPdf(sheet, path);
+    EXPECT_EQ(plot::sheetsDrawn() - drawn, 1u);
+    const std::string content = pageContent(path);
+    EXPECT_NE(content.find("q 0.125 0 0 0.125 0 0 cm"), std::string::npos);
+    std::istringstream tokens(content);
+    int clips = 0;
+    for (std::string t; tokens >> t;) clips += t == "W*";
+    EXPECT_EQ(clips, placements);
+    std::filesystem::remove_all(folder);
+}
+
+// A fill cairo draws for a text at the page's corner (the outline of a huge glyph cut to its
+// clip), of a point or of the page's size and in a colour next to those the writer marks its
+// places with, is not taken for such a place: the large sheet is drawn once, by the writer's own
+// content around cairo's, and the corner shows the text's colour.
+TEST(PlotWriters, AFastPdfsCornerFillsOfTextsAreNotTakenForItsMarks) {
+    const double point = 25.4 / 72, width = 200, height = 140;
+    const struct {
+        const char* what;
+        plot::ClipBox clip;
+    } cases[] = {{"a point at the corner", {0, height - point, point, height}},
+                 {"the page", {0, 0, width, height}}};
+    char folder[] = "/tmp/lumeta_corner_fill_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/corner.pdf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plot::Sheet sheet;
+        sheet.width = width;
+        sheet.height = height;
+        // A stroke of points enough for the writer's own content, none of them in its clip.
+        plot::SheetItem filler;
+        filler.width = 1;
+        filler.clip = {100, 100, 101, 101};
+        filler.pairs.assign(std::size_t(1) << 18, Point2d(10, 10));
+        sheet.items.push_back(filler);
+        // The page lies within the stem of the first H.
+        plot::SheetItem text;
+        text.kind = plot::SheetItem::Kind::text;
+        text.color = Rgb{128, 64, 128};
+        text.text = plot::SheetText{L"HH",
+                                    Point2d(-100000 * insideTheStemOfH(), -40000),
+                                    Vector2d(100000, 0),
+                                    Vector2d(0, 100000),
+                                    {}};
+        text.clip = c.clip;
+        sheet.items.push_back(text);
+        plot::SheetItem line;
+        line.paths = {{Point2d(20, 20), Point2d(180, 120)}};
+        line.color = Rgb{0, 0, 230};
+        line.width = 1;
+        line.clip = {0, 0, width, height};
+        sheet.items.push_back(line);
+        const std::uint64_t drawn = plot::sheetsDrawn();
+        writeCheckedPdf(sheet, path);
+        EXPECT_EQ(plot::sheetsDrawn() - drawn, 1u);
+        EXPECT_NE(pageContent(path).find("q 0.125 0 0 0.125 0 0 cm"), std::string::npos);
+        int status = -1;
+        runCommand("pdftoppm -png -r 72 -singlefile '" + path + "' '" + folder + "/corner' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        const plottest::Picture seen(std::string(folder) + "/corner.png");
+        ASSERT_TRUE(seen.ok());
+        const unsigned corner = seen.pixel(0, 0);
+        EXPECT_NEAR(plottest::red(corner), 128, 2);
+        EXPECT_NEAR(plottest::green(corner), 64, 2);
+        EXPECT_NEAR(plottest::blue(corner), 128, 2);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A picture of a cell: a striped picture file shown from a corner along u and v (given from the
+// cell's corner), its frame the item's path.
+plot::SheetItem pictureIn(int cell, const std::wstring& file, Point2d origin, Vector2d u, Vector2d v) {
+    plot::SheetItem item = cellItem(cell, plot::SheetItem::Kind::image, Rgb{0, 0, 0}, 0, {{origin}});
+    const Point2d o = item.paths[0][0];
+    item.paths = {{o, o + u, o + u + v, o + v}};
+    plot::SheetPicture& picture = item.picture.emplace();
+    picture.file = file;
+    picture.origin = o;
+    picture.u = u;
+    picture.v = v;
+    return item;
+}
+
+// The pictures of a large sheet are drawn by cairo among the writer's own content, in their
+// order and under their clips: each looks as when cairo draws the whole sheet, a picture alone
+// and turned, one over a text with a line over it, one cut by its clip boundary and by the
+// boundary inverted, one under a clip region, and a text over a picture.
+TEST_F(Plot, AFastPdfsPicturesAreDrawnAsCairoDrawsThem) {
+    const std::wstring file = L"C:\\Pictures\\stripes.png";
+    ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
+    ASSERT_EQ(os::writeFile(file, testsupport::stripedPng(40, 30, 5, 0xD00000, 0x00A000)), os::Status::ok);
+    using Kind = plot::SheetItem::Kind;
+    std::vector<OwnStreamsFeature> features;
+    features.push_back({"picture", {pictureIn(0, file, {4, 6}, {28, 0}, {0, 21})}, {}});
+    features.push_back({"turned picture", {pictureIn(1, file, {12, 2}, {20, 12}, {-9, 15})}, {}});
+    features.push_back({"picture over a text, a line over it",
+                        {textIn(2, L"WM", Point2d(2, 14)), pictureIn(2, file, {10, 4}, {20, 0}, {0, 28}),
+                         cellItem(2, Kind::stroke, Rgb{0, 0, 230}, 1.5, {{{2, 2}, {34, 34}}})},
+                        {}});
+    plot::SheetItem cut = pictureIn(3, file, {2, 2}, {32, 0}, {0, 32});
+    const plot::ClipBox c3 = cellBox(3), c4 = cellBox(4);
+    cut.picture->imageClip = {Point2d(c3.x0 + 3, c3.y0 + 3), Point2d(c3.x0 + 33, c3.y0 + 8),
+                              Point2d(c3.x0 + 12, c3.y0 + 33)};
+    features.push_back({"picture cut by its boundary", {cut}, {}});
+    plot::SheetItem outside = pictureIn(4, file, {2, 2}, {32, 0}, {0, 32});
+    outside.picture->imageClip = {Point2d(c4.x0 + 10, c4.y0 + 10), Point2d(c4.x0 + 26, c4.y0 + 10),
+                                  Point2d(c4.x0 + 26, c4.y0 + 26), Point2d(c4.x0 + 10, c4.y0 + 26)};
+    outside.picture->imageClipInverted = true;
+    features.push_back({"picture cut by its boundary inverted", {outside}, {}});
+    const plot::ClipBox c5 = cellBox(5);
+    plot::SheetItem regioned = pictureIn(5, file, {2, 2}, {32, 0}, {0, 32});
+    auto region = std::make_shared<plot::ClipRegion>();
+    region->layers.push_back(
+        {{{Point2d(c5.x0 + 2, c5.y0 + 2), Point2d(c5.x0 + 34, c5.y0 + 2), Point2d(c5.x0 + 18, c5.y0 + 34)}},
+         false});
+    regioned.region = region;
+    features.push_back({"picture under a clip region", {regioned}, {}});
+    features.push_back({"text over a picture",
+                        {pictureIn(6, file, {2, 2}, {32, 0}, {0, 32}), textIn(6, L"AB", Point2d(4, 12))},
+                        {}});
+    expectOwnStreamsDrawAsCairo(features, 7);
 }
 
 // Drawings that once made a plot misbehave plot through a window to PDF and PNG and end: one

@@ -1,10 +1,12 @@
 // The strokes and fills of a large sheet written as PDF page operators by the writer itself,
-// within the page cairo made of its texts. cairo takes about a microsecond for each point it
-// writes (it records the page, goes over it again and prints every number in full precision),
-// and more for each operation as they grow (it gathers the extent of each into a region); these
-// streams write a point as two whole numbers on the grid of the vector files. cairo draws only
-// the texts, and a mark where the writer's items come between them: the marks are then replaced
-// by those items, so that what is drawn, and in what order, stays the same.
+// within the page cairo made of its texts and pictures. cairo takes about a microsecond for each
+// point it writes (it records the page, goes over it again and prints every number in full
+// precision), and more for each operation as they grow (it gathers the extent of each into a
+// region), and it writes a clip anew for each operation under it; these streams write a point as
+// two whole numbers on the grid of the vector files, and a clip once for the items under it.
+// cairo draws only the texts and pictures, and a mark where the writer's items come between
+// them: the marks are then replaced by those items, so that what is drawn, and in what order,
+// stays the same.
 //
 // Every number written lies in the range every reader takes, whatever an item holds: the paths
 // are cut to a box a little larger than the item's clip (what lies beyond draws nothing there),
@@ -25,6 +27,23 @@
 namespace cad::plot {
 
 namespace {
+
+// cairo draws a large sheet's texts and pictures, the writer's own content the rest.
+bool drawnByCairo(const SheetItem& item) {
+    return item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
+}
+
+// A picture with a clip boundary of its own.
+bool clippedPicture(const SheetItem& item) {
+    return item.kind == SheetItem::Kind::image && item.picture && item.picture->imageClip.size() >= 3;
+}
+
+// Two items cairo draws under one clip the writer's content puts in force: their boxes and
+// regions alike, and neither a picture with a clip boundary (the writer's content puts each in
+// force for its picture alone).
+bool sameCairoClip(const SheetItem& a, const SheetItem& b) {
+    return sameClip(a.clip, b.clip) && a.region == b.region && !clippedPicture(a) && !clippedPicture(b);
+}
 
 // Points are worked out in long double: the differences of any two finite numbers stay finite.
 using Real = long double;
@@ -182,14 +201,16 @@ public:
         return true;
     }
 
-    // cairo draws texts next, under the clip of the first: the clip in force, what is joined
-    // stroked, and cairo's matrix and the colour cairo set last (that of the marks, markColor)
-    // within a save level of its own, which resume ends. cairo sets no state there that
-    // outlasts it.
-    void pauseFor(const SheetItem& text, const char* markColor) {
-        clipTo(text);
+    // cairo draws texts and pictures next, under the clip of the first: the clip in force (and a
+    // picture's clip boundary, within a save level of its own, which resume ends), what is joined
+    // stroked, and cairo's matrix and the colour cairo set last (that of the mark replaced,
+    // markColor). cairo sets no state there that outlasts it: it is given no clip of its own.
+    void pauseFor(const SheetItem& item, const char* markColor) {
+        clipTo(item);
         flush();
-        out_ += "q 8 0 0 8 0 0 cm ";
+        out_ += "q\n";
+        if (clippedPicture(item)) pictureClip(*item.picture);
+        out_ += "8 0 0 8 0 0 cm ";
         out_ += markColor;
         out_ += '\n';
     }
@@ -391,6 +412,29 @@ private:
         region_ = item.region.get();
     }
 
+    // A picture's clip boundary: what lies within its ring, or (inverted) what lies within the
+    // picture's outline and outside the ring; each cut to a little more than the clip box, as
+    // the rings of regions are.
+    void pictureClip(const SheetPicture& p) {
+        const Box near = box_.grown(4);
+        auto ring = [&](const std::vector<Point2d>& points) {
+            const std::vector<Spot> cutOut = cutRing(spots(points), near);
+            if (cutOut.size() < 3) return false;
+            path(cutOut);
+            out_ += "h\n";
+            return true;
+        };
+        bool any = false;
+        if (!p.imageClipInverted)
+            any = ring(p.imageClip);
+        else if ((any = ring({p.origin, p.origin + p.u, p.origin + p.u + p.v, p.origin + p.v})))
+            ring(p.imageClip);
+        // Nothing within the box: the picture shows nothing there.
+        if (!any) out_ += "0 0 0 0 re\n";
+        out_ += "W* n\n";
+        drawn_ = false;
+    }
+
     void color(const Rgb& c, const char* op) {
         for (std::uint8_t v : {c.r, c.g, c.b}) {
             number(std::round(v / 255.0 * 10000) / 10000);
@@ -422,9 +466,9 @@ private:
 
     void point(const Spot& p, const char* op) {
         drawn_ = true;
-        number(double(std::nearbyint(p.x)));
+        number(std::nearbyint(double(p.x)));
         out_ += ' ';
-        number(double(std::nearbyint(p.y)));
+        number(std::nearbyint(double(p.y)));
         out_ += ' ';
         out_ += op;
         out_ += '\n';
@@ -463,9 +507,9 @@ private:
                 const double c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);
                 for (const Spot& q : {at(c0 - handle * s0, s0 + handle * c0), at(c1 + handle * s1, s1 - handle * c1),
                                       at(c1, s1)}) {
-                    number(double(std::nearbyint(q.x)));
+                    number(std::nearbyint(double(q.x)));
                     out_ += ' ';
-                    number(double(std::nearbyint(q.y)));
+                    number(std::nearbyint(double(q.y)));
                     out_ += ' ';
                 }
                 out_ += "c\n";
@@ -528,27 +572,57 @@ private:
     std::size_t at_, to_;
 };
 
-// cairo's drawing of a mark (see ownMarks): a rectangle of the page's size filled at the first
-// mark, whose extent makes the region cairo gathers of what it draws the whole page at once (one
-// rectangle, which every later operation leaves as it is), and a rectangle of a point in the
-// page's corner at each other one, in one colour; the writer's own content takes the place of
-// each, within cairo's content.
-constexpr double kMarkRed = 1, kMarkGreen = 0, kMarkBlue = 1;
-constexpr const char* kMarkColor = "1 0 1 rg";
+// cairo's drawing of a mark (see drawMark): a fill in a colour no item has (an item's colour has
+// whole 255ths, and cairo writes them with six decimals; the marks' halves and quarters are
+// written as they are), the marks taking turns in two such colours, so that cairo sets the colour
+// at each. The first is a rectangle of the page's size, whose extent makes the region cairo
+// gathers of what it draws the whole page at once (one rectangle, which every later operation
+// leaves as it is); cairo writes it as a fill of the page. Each other one is a square of three
+// points reaching two points past the page's corner: nothing cairo draws for a sheet's item lies
+// off the page (an item is clipped to the paper), and cairo keeps a fill that meets the page as
+// it is given. The writer's own content takes the place of each, within cairo's content.
+struct MarkColor {
+    double r, g, b;
+    const char* op;
+};
+constexpr MarkColor kMarkColors[2] = {{0.5, 0.25, 0.5, "0.5 0.25 0.5 rg"},
+                                      {0.25, 0.5, 0.25, "0.25 0.5 0.25 rg"}};
+constexpr double kMarkAt = -2, kMarkSide = 3;
 
-// Finds the rectangles cairo filled for the marks in its content [from, to) in order ("x y w h re
-// f", with the colour set before) and puts the sheet's own items in their place: at mark k, the
-// strokes and fills of [marks[k], marks[k + 1]) up to its first text, after which cairo's texts
-// follow. False when the marks cairo wrote are not those drawn, or zlib fails.
+const MarkColor& markColor(std::size_t mark) {
+    return kMarkColors[mark % 2];
+}
+
+// The colour cairo's content fills with, as its operators set it, saved and restored with the
+// graphics state; unknown where it is not a plain colour.
+struct FillColor {
+    bool known = false;
+    double r = 0, g = 0, b = 0;
+    bool is(const MarkColor& c) const { return known && r == c.r && g == c.g && b == c.b; }
+};
+
+// Finds the fills cairo made for the marks in its content [from, to) in order ("x y w h re f" in
+// a mark's colour) and puts the sheet's own items in their place: at mark k, the strokes and
+// fills of [marks[k], marks[k + 1]) up to its first text or picture, after which cairo's follow.
+// Any other fill is cairo's own. False when the marks cairo wrote are not those drawn, when
+// cairo's content between two marks leaves a save level it did not open there (the writer's
+// content lies in it), or when zlib fails.
 bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t to, const Sheet& sheet,
                         const OwnPlan& plan, double pointsPerUnit, std::string& packed) {
     const std::vector<std::size_t>& marks = plan.marks;
     const double width = sheet.width * pointsPerUnit, height = sheet.height * pointsPerUnit;
     VectorContent content(pointsPerUnit, sheet.height);
     ContentTokens tokens(cairo, from, to);
-    // The last six tokens, for "x y w h re f".
+    // The last six tokens, for "x y w h re f" and "r g b rg".
     std::size_t begins[6] = {}, ends[6] = {}, count = 0, copied = from, mark = 0;
+    FillColor fill;
+    std::vector<FillColor> saved; // at each save level cairo opened
+    std::size_t level = 0;        // the save level of the last mark
     bool paused = false;
+    auto is = [&](int back, const char* word) {
+        const std::size_t i = (count - 1 - std::size_t(back)) % 6;
+        return cairo.compare(begins[i], ends[i] - begins[i], word) == 0;
+    };
     auto value = [&](int back, double& v) {
         const std::size_t i = (count - 1 - std::size_t(back)) % 6;
         auto [end, ec] = std::from_chars(cairo.data() + begins[i], cairo.data() + ends[i], v);
@@ -558,29 +632,53 @@ bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t 
     while (tokens.next(b, e)) {
         begins[count % 6] = b, ends[count % 6] = e;
         ++count;
-        if (count < 6 || e - b != 1 || cairo[b] != 'f') continue;
-        const std::size_t re = (count - 2) % 6;
-        if (ends[re] - begins[re] != 2 || cairo.compare(begins[re], 2, "re") != 0) continue;
+        if (is(0, "q")) {
+            saved.push_back(fill);
+            continue;
+        }
+        if (is(0, "Q")) {
+            // Past the last mark, cairo's content ends its page.
+            if (mark > 0 && mark < marks.size() && saved.size() <= level) return false;
+            fill = saved.empty() ? FillColor{} : saved.back();
+            if (!saved.empty()) saved.pop_back();
+            continue;
+        }
+        if (is(0, "rg")) {
+            fill = {true};
+            if (count < 4 || !value(3, fill.r) || !value(2, fill.g) || !value(1, fill.b)) fill = {};
+            continue;
+        }
+        if (is(0, "g") || is(0, "k") || is(0, "sc") || is(0, "scn") || is(0, "cs")) {
+            fill = {};
+            continue;
+        }
+        if (count < 6 || !is(0, "f") || !is(1, "re")) continue;
+        const bool marked = fill.is(kMarkColors[0]) || fill.is(kMarkColors[1]);
         double x = 0, y = 0, w = 0, h = 0;
-        if (!value(5, x) || !value(4, y) || !value(3, w) || !value(2, h) || x != 0 || y != 0) continue;
-        const bool page = std::fabs(w - width) < 0.01 && std::fabs(h - height) < 0.01;
-        if (mark >= marks.size() || (mark == 0 ? !page : w != 1 || h != 1)) return false;
+        const bool numbers = value(5, x) && value(4, y) && value(3, w) && value(2, h);
+        if (!marked) continue;
+        const bool page = x == 0 && y == 0 && std::fabs(w - width) < 0.01 && std::fabs(h - height) < 0.01;
+        const bool corner = x == kMarkAt && y == kMarkAt && w == kMarkSide && h == kMarkSide;
+        if (!numbers || mark >= marks.size() || !fill.is(markColor(mark)) || !(mark == 0 ? page : corner))
+            return false;
         // cairo's content up to the rectangle; the colour set for it stays in force.
         const std::size_t start = begins[(count - 6) % 6];
         if (!content.copy(cairo.data() + copied, start - copied)) return false;
         copied = e;
+        level = saved.size();
         if (mark == 0) content.open();
         if (paused) content.resume();
         paused = false;
         const std::size_t end = mark + 1 < marks.size() ? marks[mark + 1] : sheet.items.size();
         for (std::size_t i = marks[mark]; i < end && i < sheet.items.size(); ++i) {
             const SheetItem& item = plan.at(sheet, i);
-            if (item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image) {
-                content.pauseFor(item, kMarkColor);
+            if (drawnByCairo(item)) {
+                content.pauseFor(item, markColor(mark).op);
                 paused = true;
                 break;
             }
             content.add(item);
+            if (!content.spill()) return false;
         }
         if (!content.spill()) return false;
         ++mark;
@@ -594,22 +692,24 @@ bool interleavedContent(const std::string& cairo, std::size_t from, std::size_t 
 
 OwnPlan ownPlan(const Sheet& sheet) {
     OwnPlan plan{drawOrder(sheet), {0}};
-    const SheetItem* text = nullptr; // the last text, while texts follow each other
+    const SheetItem* drawn = nullptr; // the last item cairo draws, while such items follow each other
     for (std::size_t i = 0; i < sheet.items.size(); ++i) {
         const SheetItem& item = plan.at(sheet, i);
-        const bool drawnByCairo = item.kind == SheetItem::Kind::text || item.kind == SheetItem::Kind::image;
-        if (i > 0 && (drawnByCairo ? text && !(sameClip(text->clip, item.clip) && text->region == item.region)
-                                   : text != nullptr))
-            plan.marks.push_back(i);
-        text = drawnByCairo ? &item : nullptr;
+        const bool byCairo = drawnByCairo(item);
+        if (i > 0 && drawn && !(byCairo && sameCairoClip(*drawn, item))) plan.marks.push_back(i);
+        drawn = byCairo ? &item : nullptr;
     }
     plan.marks.push_back(sheet.items.size());
     return plan;
 }
 
-void drawMark(cairo_t* cr, bool first, double width, double height) {
-    cairo_set_source_rgb(cr, kMarkRed, kMarkGreen, kMarkBlue);
-    cairo_rectangle(cr, 0, 0, first ? width : 1, first ? height : 1);
+void drawMark(cairo_t* cr, std::size_t mark, double width, double height) {
+    const MarkColor& c = markColor(mark);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    if (mark == 0)
+        cairo_rectangle(cr, 0, 0, width, height);
+    else
+        cairo_rectangle(cr, kMarkAt, kMarkAt, kMarkSide, kMarkSide);
     cairo_fill(cr);
 }
 

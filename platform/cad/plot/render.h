@@ -366,8 +366,9 @@ std::uint64_t sheetsDrawn();
 using PdfPass = bool (*)(const std::string& in, std::string& out, bool compress);
 PdfPass setPdfPass(PdfPass pass);
 
-// The points from which a PDF sheet is a large one (2^18): its file compressed as it is made
-// and its strokes and fills around its texts written by the writer's own streams. The fuzz
+// The points from which a PDF sheet is a large one (2^18; its items' points and the rings of
+// their clips as often as they are written): its file compressed as it is made and its strokes
+// and fills around its texts and pictures written by the writer's own streams. The fuzz
 // target sets fewer, so that the sheets small inputs make take that way too; gives the number
 // in force before.
 std::size_t setManyPdfPoints(std::size_t points);

@@ -375,7 +375,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan
     for (std::size_t i = 0; i <= sheet.items.size(); ++i) {
         if (marks && mark < marks->size() && (*marks)[mark] == i) texts.flush();
         for (; marks && mark < marks->size() && (*marks)[mark] == i; ++mark)
-            drawMark(cr, mark == 0, sheet.width * d.s, sheet.height * d.s);
+            drawMark(cr, mark, sheet.width * d.s, sheet.height * d.s);
         if (i == sheet.items.size()) break;
         const SheetItem& item = plan ? plan->at(sheet, i) : sheet.items[i];
         if (marks) {
@@ -414,8 +414,9 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan
             int pw = cairo_image_surface_get_width(pic), ph = cairo_image_surface_get_height(pic);
             if (pw <= 0 || ph <= 0) break;
             // The clip boundary: what lies within the ring, or (inverted) what lies within the
-            // picture's outline and outside the ring.
-            if (item.picture->imageClip.size() >= 3) {
+            // picture's outline and outside the ring. With a plan, the writer's content puts it
+            // in force.
+            if (!plan && item.picture->imageClip.size() >= 3) {
                 cairo_new_path(cr);
                 auto ring = [&](const std::vector<Point2d>& points) {
                     cairo_move_to(cr, d.x(points[0].x), d.y(points[0].y));
@@ -479,11 +480,15 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
 }
 
 // The points a PDF of the sheet writes when it is to be compressed fast (see rewritePdf): a
-// sheet of many points, whose compression at the default level would take seconds, and without
-// pictures, whose pixels cairo's own compression packs tighter. 0 for any other sheet, which is
-// compressed by cairo, the smaller file.
+// sheet of many points, whose compression at the default level would take seconds. Every point
+// the file writes counts: the items' own, and the rings of their clips each time a clip is put in
+// force (once for each run of items under it), so that a sheet whose bulk is the rings of clips
+// shared by many placements counts them as often as they are written. cairo compresses the
+// pixels of pictures itself either way. 0 for a sheet of fewer, which is compressed by cairo,
+// the smaller file.
 std::size_t pointsToWrite(const SheetItem& item) {
-    std::size_t points = item.pairs.size() + (item.text ? item.text->string.size() : 0);
+    std::size_t points = item.pairs.size() + (item.text ? item.text->string.size() : 0) +
+                         (item.picture ? item.picture->imageClip.size() : 0);
     if (item.arc && !samplesAreShorter(*item.arc, item.paths))
         points += 16; // as curves
     else
@@ -499,9 +504,12 @@ std::size_t& manyPdfPoints() {
 std::size_t pointsToCompressFast(const Sheet& sheet) {
     const std::size_t kManyPoints = manyPdfPoints();
     std::size_t points = 0;
+    const SheetItem* before = nullptr;
     for (const SheetItem& item : sheet.items) {
-        if (item.kind == SheetItem::Kind::image) return 0;
         points += pointsToWrite(item);
+        if (item.region && !(before && sameClip(before->clip, item.clip) && before->region == item.region))
+            for (const ClipLayer& layer : item.region->layers) points += layer.shape->points();
+        before = &item;
     }
     return points >= kManyPoints ? points : 0;
 }

@@ -124,10 +124,12 @@ constexpr double kVectorGrid = 0.125;
 std::vector<std::size_t> drawOrder(const Sheet& sheet);
 
 // How a large sheet's PDF is drawn: its items in their order, and where its own items meet the
-// texts cairo draws (positions in that order): before its first item, before each stroke or fill
-// that follows a text, before each text whose clip is not that of the text before it, and after
-// its last item. cairo draws a mark there (drawMark), the first of the page's size; each text is
-// drawn under the clip the writer's content puts in force at the mark before it.
+// texts and pictures cairo draws (positions in that order): before its first item, before each
+// stroke or fill that follows a text or picture, before each text or picture whose clip is not
+// that of the one before it (a picture with a clip boundary of its own has a clip of its own),
+// and after its last item. cairo draws a mark there (drawMark); each text or picture is drawn
+// under the clip the writer's content puts in force at the mark before it (a picture's clip
+// boundary too: cairo is given no clip).
 struct OwnPlan {
     std::vector<std::size_t> order;
     std::vector<std::size_t> marks;

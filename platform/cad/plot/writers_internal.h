@@ -122,8 +122,9 @@ cairo_surface_t* pdfSurface(std::string& bytes, double width, double height, boo
 
 // ---- the writer's own page streams (pdf_vectors.cpp) ----
 
-// Drawn with cairo's matrix and clip as a page begins (device units, nothing clipped).
-void drawMark(cairo_t* cr, bool first, double width, double height);
+// The mark-th mark, drawn with cairo's matrix and clip as a page begins (device units, nothing
+// clipped): a fill no item of a sheet makes (see pdf_vectors.cpp).
+void drawMark(cairo_t* cr, std::size_t mark, double width, double height);
 
 // Puts the sheet's strokes and fills in place of the marks in the one page of a PDF of cairo's
 // that holds its texts and marks (its content left plain), with points at pointsPerUnit a paper
