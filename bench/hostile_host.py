@@ -356,11 +356,11 @@ def clipped_array(n):
     return drawing(block("CELL", cell), ref).replace(g(0, "EOF"), objects + g(0, "EOF"))
 
 
-def star_viewport(n):
+def star_viewport(n, strip=None, rows=600):
     """A layout viewport clipped by an n-vertex star over 180,000 short lines of the model in seven colours."""
-    strip = "".join(g(0, "LINE") + g(62, 1 + i % 7) + g(10, 2 * i) + g(20, 0) + g(11, 2 * i + 1.5) + g(21, 0.9)
+    strip = strip or "".join(g(0, "LINE") + g(62, 1 + i % 7) + g(10, 2 * i) + g(20, 0) + g(11, 2 * i + 1.5) + g(21, 0.9)
                     for i in range(300))
-    lines = g(0, "INSERT") + g(2, "STRIP") + g(10, 0) + g(20, 0) + g(70, 1) + g(71, 600) + g(45, 1)
+    lines = g(0, "INSERT") + g(2, "STRIP") + g(10, 0) + g(20, 0) + g(70, 1) + g(71, rows) + g(45, 600 / rows)
     star = g(0, "LWPOLYLINE") + g(5, "B0") + g(67, 1) + g(90, n) + g(70, 1)
     for i in range(n):
         a, r = 2 * math.pi * i / n, 130 if i % 2 else 100
@@ -369,6 +369,13 @@ def star_viewport(n):
             + g(20, 148.5) + g(40, 280) + g(41, 280) + g(68, 1) + g(69, 2) + g(12, 300) + g(22, 300) + g(45, 600)
             + g(90, 0x18060) + g(340, "B0"))
     return drawing(block("STRIP", strip), lines + star + view)
+
+
+def star_pairs(n):
+    """The star-clipped viewport over 90,000 pairs of a red and a blue line, one pair after another."""
+    pair = lambda x: (g(0, "LINE") + g(62, 1) + g(10, x) + g(20, 0) + g(11, x + 1.5) + g(21, 0.9)
+                      + g(0, "LINE") + g(62, 5) + g(10, x) + g(20, 1) + g(11, x + 1.5) + g(21, 1.9))
+    return star_viewport(n, "".join(pair(2 * i) for i in range(300)), 300)
 
 
 def linetype(name, pattern):
@@ -418,6 +425,7 @@ COSTLY = {
     "clipped_array_50k": (lambda: clipped_array(50000), "plot"),
     "star_viewport_1k": (lambda: star_viewport(1000), "layout_dwf"),
     "star_viewport_10k": (lambda: star_viewport(10000), "layout_png"),
+    "star_pairs_1k": (lambda: star_pairs(1000), ("layout_printer", "layout", "layout_dwf", "layout_png")),
     "dotted_line": (dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
     "fine_dotted_line": (fine_dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
     "long_dashes": (long_dashes, "window_100_dwf"),
@@ -450,6 +458,11 @@ REAL_RUNS = {
     "layout_png": (LAYOUT.replace("out.pdf", "out.png").replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
                    .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",
                             "UXGA_(1600.00_x_1200.00_Pixels)\nPixels"), ""),
+    "layout": (LAYOUT, ""),
+    # The printer's PostScript written to a file, as printing a sheet set to paper writes it.
+    "layout_printer": (LAYOUT.replace("DWG To PDF.pc3", "Sandbox Printer")
+                       .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)", "A3")
+                       .replace("C:\\out.pdf", "Yes\nC:\\out.ps"), ""),
     "window_100": (PLOT.replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
     "window_100_png": (PLOT.replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
                        .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",

@@ -90,6 +90,20 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
 }
 
 
+// How a writer draws the items under a clip region: each clipped by the region (a PDF), the
+// runs of them under one region as groups painted through it once (PostScript), or as groups
+// where that is the cheaper way (a picture).
+enum class RegionGroups { never, always, wherePays };
+
+// Groups pushed so far (see regionGroupsPushed).
+std::atomic<std::uint64_t> groupsPushed{0};
+
+// False: pictures clip every item by its region (see setPictureRegionGroups).
+bool& pictureRegionGroups() {
+    static bool on = true;
+    return on;
+}
+
 // The strokes of a sheet and the clips of its items. In a file of vectors, consecutive
 // continuous strokes drawn alike under one clip go to cairo as one path and one stroke, and a
 // clip stays in force while the items keep it: the file then holds a path of many pieces in
@@ -100,19 +114,32 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
 // proportion on one path of many pieces that cross each other.
 class StrokeJoiner {
 public:
-    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join), groupRegions_(d.grid == 0.0) {}
+    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join, RegionGroups groups)
+        : cr_(cr), d_(d), join_(join), groups_(groups) {}
     ~StrokeJoiner() { end(); }
     StrokeJoiner(const StrokeJoiner&) = delete;
     StrokeJoiner& operator=(const StrokeJoiner&) = delete;
 
-    // Puts the clip of the next item in force (one save level of its own): its box, and each
-    // layer of its region. In a picture, the items under a region of many points are drawn
-    // within the box into a group of their own, and the group is painted through the region once
-    // when they end: the library would otherwise work through every edge of the region for each
-    // item.
-    void clipTo(const SheetItem& item) {
+    // Puts the clip of items[i] in force (one save level of its own): its box, and each layer of
+    // its region. The items under a region may be drawn within the box into a group of their
+    // own, painted through the region once when they end:
+    // - PostScript: the library writes the whole clip anew before each operation under it (it
+    //   cuts each operation's clip to what the operation covers), so every run under a region
+    //   is a group, of at most kGroupItems items, and its file holds the region once for them.
+    // - a picture: the library works out every edge of the region for each item clipped by it,
+    //   and a group costs its pixels (the box) at each clip change; a run under a region of
+    //   many points is a group when its items times the region's points outweigh the group's
+    //   pixels, else each item is clipped by itself.
+    void clipTo(const SheetItems& items, std::size_t i) {
+        const SheetItem& item = items[i];
         const ClipBox& c = item.clip;
-        if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) return;
+        if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) {
+            if (!grouped_ || ++groupItems_ <= kGroupItems) return;
+            flush();
+            paintGroup();
+            pushGroup();
+            return;
+        }
         flush();
         leave();
         cairo_save(cr_);
@@ -120,16 +147,13 @@ public:
         cairo_clip(cr_);
         clip_ = &c;
         region_ = item.region.get();
-        std::size_t points = 0;
-        if (region_)
-            for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
-        grouped_ = groupRegions_ && points > kGroupedPoints;
+        if (!region_) return;
+        grouped_ = groupsPay(items, i);
         if (grouped_)
-            cairo_push_group(cr_);
-        else if (region_)
+            pushGroup();
+        else
             clipToRegion();
     }
-
     void add(const SheetItem& item) {
         const std::size_t points = strokePoints(item);
         if (stroke_ && (!join_ || !strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
@@ -179,8 +203,48 @@ public:
     }
 
 private:
-    // A picture draws the items under a region of more points than this as a group.
+    // A picture clips the items under a region of at most this many points one by one.
     static constexpr std::size_t kGroupedPoints = 256;
+    // The most items of a group in a file: the library copies a group whole when it is painted.
+    static constexpr std::size_t kGroupItems = 4096;
+
+    // True when the items under the clip from items[i] on are drawn as a group (see clipTo).
+    bool groupsPay(const SheetItems& items, std::size_t i) const {
+        if (groups_ == RegionGroups::never || (groups_ == RegionGroups::wherePays && !pictureRegionGroups()))
+            return false;
+        if (groups_ == RegionGroups::always) return true;
+        std::size_t points = 0;
+        for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
+        if (points <= kGroupedPoints) return false;
+        // The group's pixels: the box's, within the picture.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+        const double pixels = std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0);
+        double work = 0;
+        for (std::size_t j = i; j < items.size() && work <= pixels; ++j) {
+            const SheetItem& next = items[j];
+            if (!sameClip(next.clip, *clip_) || next.region.get() != region_) break;
+            work += double(points);
+        }
+        return work > pixels;
+    }
+
+    void pushGroup() {
+        cairo_push_group(cr_);
+        ++groupsPushed;
+        groupItems_ = 1;
+    }
+
+    // Paints the group of the items so far through the region.
+    void paintGroup() {
+        cairo_pattern_t* group = cairo_pop_group(cr_);
+        cairo_save(cr_);
+        clipToRegion();
+        cairo_set_source(cr_, group);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        cairo_pattern_destroy(group);
+    }
 
     // The layers of the region in force, added to the clip.
     void clipToRegion() {
@@ -207,11 +271,7 @@ private:
     // Leaves the clip in force, painting the group of its items through its region.
     void leave() {
         if (!clip_) return;
-        if (grouped_) {
-            cairo_pop_group_to_source(cr_);
-            clipToRegion();
-            cairo_paint(cr_);
-        }
+        if (grouped_) paintGroup();
         cairo_restore(cr_);
         clip_ = nullptr;
         grouped_ = false;
@@ -220,8 +280,9 @@ private:
     cairo_t* cr_;
     const ToDevice& d_;
     bool join_;
-    bool groupRegions_;                 // a picture: items under large regions drawn as groups
+    RegionGroups groups_;
     bool grouped_ = false;              // the items of the clip in force are drawn into a group
+    std::size_t groupItems_ = 0;        // the items of that group so far
     const ClipBox* clip_ = nullptr;     // the clip in force, if any
     const ClipRegion* region_ = nullptr; // and its region
     const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far
@@ -355,13 +416,14 @@ private:
 // errors are in its status). With a plan, only its texts and pictures in the plan's order,
 // without their clips, and a mark at each of its marks (see ownPlan): the writer's own content
 // draws the rest.
-bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan* plan = nullptr) {
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, RegionGroups groups,
+               const OwnPlan* plan = nullptr) {
     const std::vector<std::size_t>* marks = plan ? &plan->marks : nullptr;
     ++drawings;
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    StrokeJoiner strokes(cr, d, d.joinStrokes);
+    StrokeJoiner strokes(cr, d, d.joinStrokes, groups);
     OutlineRoom room(sheet);
     bool whole = true;
     std::size_t mark = 0;
@@ -375,7 +437,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan
         if (marks) {
             if (item.kind == SheetItem::Kind::stroke || item.kind == SheetItem::Kind::fill) continue;
         } else {
-            strokes.clipTo(item);
+            strokes.clipTo(sheet.items, i);
         }
         if (item.kind == SheetItem::Kind::stroke) {
             strokes.add(item);
@@ -466,7 +528,8 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(
         cr, sheet,
-        {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true}, plan);
+        {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true},
+        pdf ? RegionGroups::never : RegionGroups::always, plan);
     cairo_show_page(cr);
     Status result = finish(surface, cr);
     return whole ? result : Status::fileError;
@@ -568,7 +631,8 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background});
+    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background},
+                           RegionGroups::wherePays);
     // A context in an error state drew nothing from there on: the picture is not the sheet.
     whole = whole && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
@@ -625,6 +689,14 @@ std::size_t setManyPdfPoints(std::size_t points) {
 
 std::uint64_t sheetsDrawn() {
     return drawings.load();
+}
+
+std::uint64_t regionGroupsPushed() {
+    return groupsPushed.load();
+}
+
+bool setPictureRegionGroups(bool on) {
+    return std::exchange(pictureRegionGroups(), on);
 }
 
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {
