@@ -20,8 +20,9 @@ nesting whose measuring runs out, a degenerate circle beside a rectangle, colour
 each character of a text, a text of the older form with 10,000 linked columns, command 2 over
 five frames of zigzag fan-outs, a 100 x 100 array clipped by a polygon of 1,000, 10,000 and
 50,000 points (to PDF), and a layout viewport clipped by a star of 1,000 points (to DWF) and of
-10,000 (to PNG) over 180,000 lines, and dotted and dashed lines of 6,000 km through a
-window of 100 (to PDF, PNG and DWF).
+10,000 (to PNG) over 180,000 lines, the 1,000-point star over 90,000 pairs of a red and a blue
+line (to the printer's PostScript file, PDF, DWF and PNG), and dotted and dashed lines of
+6,000 km through a window of 100 (to PDF, PNG and DWF).
 Each must end within seconds, saying what it cut.
 
 With --open, each real or costly drawing is also opened alone (an empty script), the measure
