@@ -135,7 +135,7 @@ public:
         const SheetItem& item = items[i];
         const ClipBox& c = item.clip;
         if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) {
-            if (!grouped_ || ++groupItems_ <= kGroupItems) return;
+            if (!grouped_ || groups_ != RegionGroups::always || ++groupItems_ <= kGroupItems) return;
             flush();
             paintGroup();
             pushGroup();
@@ -155,6 +155,7 @@ public:
         else
             clipToRegion();
     }
+
     void add(const SheetItem& item) {
         const std::size_t points = strokePoints(item);
         if (across_ && join_ && item.dashes.empty()) {
@@ -395,7 +396,8 @@ private:
 
     // A picture clips the items under a region of at most this many points one by one.
     static constexpr std::size_t kGroupedPoints = 256;
-    // The most items of a group in a file: the library copies a group whole when it is painted.
+    // The most items of a group in PostScript: the library copies a group whole when it is
+    // painted.
     static constexpr std::size_t kGroupItems = 4096;
 
     // True when the items under the clip from items[i] on are drawn as a group (see clipTo).
