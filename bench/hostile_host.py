@@ -22,10 +22,11 @@ nesting whose measuring runs out, a degenerate circle beside a rectangle, colour
 each character of a text, a text of the older form with 10,000 linked columns, command 2 over
 five frames of zigzag fan-outs, a 100 x 100 array clipped by a polygon of 1,000, 10,000 and
 50,000 points (to PDF), and a layout viewport clipped by a star of 1,000 points (to DWF) and of
-10,000 (to PNG) over 180,000 lines, dotted and dashed lines of 6,000 km through a
-window of 100 (to PDF, PNG and DWF), a 10 x 10 square (outline, fill, text) under a block clip of
-a 30,000-point star (to DWF, PLT and PDF), and 50 and 1,000 references turned each its own way
-(or all alike) of a block holding the square under a clip of a 10,000-point star (to DWF).
+10,000 (to PNG) over 180,000 lines, the 1,000-point star over 90,000 pairs of a red and a blue
+line (to the printer's PostScript file, PDF, DWF and PNG), dotted and dashed lines of 6,000 km
+through a window of 100 (to PDF, PNG and DWF), a 10 x 10 square (outline, fill, text) under a block
+clip of a 30,000-point star (to DWF, PLT and PDF), and 50 and 1,000 references turned each its own
+way (or all alike) of a block holding the square under a clip of a 10,000-point star (to DWF).
 Each must end within seconds, saying what it cut.
 
 With --open, each real or costly drawing is also opened alone (an empty script), the measure
@@ -424,11 +425,11 @@ def clipped_array(n):
     return drawing(block("CELL", cell), ref).replace(g(0, "EOF"), objects + g(0, "EOF"))
 
 
-def star_viewport(n):
+def star_viewport(n, strip=None, rows=600):
     """A layout viewport clipped by an n-vertex star over 180,000 short lines of the model in seven colours."""
-    strip = "".join(g(0, "LINE") + g(62, 1 + i % 7) + g(10, 2 * i) + g(20, 0) + g(11, 2 * i + 1.5) + g(21, 0.9)
+    strip = strip or "".join(g(0, "LINE") + g(62, 1 + i % 7) + g(10, 2 * i) + g(20, 0) + g(11, 2 * i + 1.5) + g(21, 0.9)
                     for i in range(300))
-    lines = g(0, "INSERT") + g(2, "STRIP") + g(10, 0) + g(20, 0) + g(70, 1) + g(71, 600) + g(45, 1)
+    lines = g(0, "INSERT") + g(2, "STRIP") + g(10, 0) + g(20, 0) + g(70, 1) + g(71, rows) + g(45, 600 / rows)
     star = g(0, "LWPOLYLINE") + g(5, "B0") + g(67, 1) + g(90, n) + g(70, 1)
     for i in range(n):
         a, r = 2 * math.pi * i / n, 130 if i % 2 else 100
@@ -493,6 +494,13 @@ def turned_star_squares(refs, n, turn=None, filled=False):
     return with_objects(drawing(block("SQ", square) + block("HOLDER", inner), outer), objects)
 
 
+def star_pairs(n):
+    """The star-clipped viewport over 90,000 pairs of a red and a blue line, one pair after another."""
+    pair = lambda x: (g(0, "LINE") + g(62, 1) + g(10, x) + g(20, 0) + g(11, x + 1.5) + g(21, 0.9)
+                      + g(0, "LINE") + g(62, 5) + g(10, x) + g(20, 1) + g(11, x + 1.5) + g(21, 1.9))
+    return star_viewport(n, "".join(pair(2 * i) for i in range(300)), 300)
+
+
 def linetype(name, pattern):
     """A table of one linetype (dashes positive, gaps negative, dots 0)."""
     out = g(0, "TABLE") + g(2, "LTYPE") + g(70, 1) + g(0, "LTYPE") + g(2, name) + g(70, 0) + g(3, name)
@@ -540,6 +548,7 @@ COSTLY = {
     "clipped_array_50k": (lambda: clipped_array(50000), "plot"),
     "star_viewport_1k": (lambda: star_viewport(1000), "layout_dwf"),
     "star_viewport_10k": (lambda: star_viewport(10000), "layout_png"),
+    "star_pairs_1k": (lambda: star_pairs(1000), ("layout_printer", "layout", "layout_dwf", "layout_png")),
     "dotted_line": (dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
     "fine_dotted_line": (fine_dotted_line, ("window_100", "window_100_png", "window_100_dwf")),
     "long_dashes": (long_dashes, "window_100_dwf"),
@@ -581,6 +590,11 @@ REAL_RUNS = {
     "plot_plt": (PLOT.replace("DWG To PDF.pc3", "K_PLT.pc3").replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)",
                                                                      "KX_A1")
                  .replace("As\nC:\\out.pdf", "As\nYes\nC:\\out.plt"), ""),
+    "layout": (LAYOUT, ""),
+    # The printer's PostScript written to a file, as printing a sheet set to paper writes it.
+    "layout_printer": (LAYOUT.replace("DWG To PDF.pc3", "Sandbox Printer")
+                       .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)", "A3")
+                       .replace("C:\\out.pdf", "Yes\nC:\\out.ps"), ""),
     "window_100": (PLOT.replace("Extents\nFit", "Window\n0,0\n100,100\nFit"), ""),
     "window_100_png": (PLOT.replace("DWG To PDF.pc3", "PublishToWeb PNG.pc3")
                        .replace("ISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters",

@@ -19,9 +19,13 @@
 //   hatch_frames_5   five A3 frames, each holding one hatch of 1,000,000 lines, each frame
 //                    plotted by its window
 //   circles_20000    20,000 circles of radius 100,000 around an A3 window, plotted by the window
+//   region_alternations/N  a PNG of 8000 x 5600 pixels whose items take turns 1,000 times between
+//                    a clip region of N points (250 and 300) and none: the cost of a clip change
+//                    (a group of the box's pixels, or the region's edges for an item) at each
 //   plot_beside_opening  a synthetic drawing of 10^6 entities opened from its file, and plotted
 //                    by Extents on A0: the plot's time and peak beside the opening's, and the ratios
-// Targets: 10 s and 1 GB for the hatch and the dashes, 5 s and 500 MB for the pictures, 2 s and
+// Targets: 10 s and 1 GB for the hatch and the dashes, region_alternations/300 within twice
+// region_alternations/250, 5 s and 500 MB for the pictures, 2 s and
 // 300 MB for each of the last three.
 
 #include "support/large_picture.h"
@@ -38,6 +42,7 @@
 #include "cad/hatch.h"
 #include "cad/host.h"
 #include "cad/other_entities.h"
+#include "cad/plot/render.h"
 #include "cad/symbol_tables.h"
 #include "os/codepage.h"
 #include "os/file_stream.h"
@@ -457,6 +462,45 @@ void BM_PlotBesideOpening(benchmark::State& state) {
     std::filesystem::remove_all(tmpl, ec);
 }
 
+// The sheet written alone (no drawing): a short line under the ring, then one under no region,
+// 1,000 times, each with the box of the whole picture.
+void BM_RegionAlternations(benchmark::State& state) {
+    const int points = int(state.range(0));
+    for (auto _ : state) {
+        Outcome o = inChild([&](double& seconds) {
+            cad::plot::Sheet sheet;
+            sheet.width = 8000;
+            sheet.height = 5600;
+            sheet.pixels = true;
+            std::vector<cad::Point2d> ring;
+            for (int i = 0; i < points; ++i) {
+                const double a = 2 * M_PI * i / points, r = i % 2 ? 2600 : 2400;
+                ring.push_back({4000 + r * std::cos(a), 2800 + r * std::sin(a)});
+            }
+            auto region = std::make_shared<cad::plot::ClipRegion>();
+            region->layers.emplace_back(std::vector<std::vector<cad::Point2d>>{ring}, false);
+            for (int i = 0; i < 2000; ++i) {
+                cad::plot::SheetItem line;
+                const double x = 1500 + i * 2.5, y = 600 + i * 2.1;
+                line.paths = {{{x, y}, {x + 40, y + 25}}};
+                line.width = 2;
+                line.color = i % 2 ? cad::Rgb{200, 0, 0} : cad::Rgb{0, 0, 200};
+                line.clip = {0, 0, 8000, 5600};
+                if (i % 2 == 0) line.region = region;
+                sheet.items.push_back(line);
+            }
+            std::string png;
+            auto start = Clock::now();
+            const bool ok = cad::plot::writeSheet(sheet, cad::DeviceKind::png, png) == cad::Status::ok;
+            seconds = secondsSince(start);
+            return ok;
+        });
+        if (!o.ok) state.SkipWithError("the sheet was not written");
+        state.SetIterationTime(o.seconds);
+        state.counters["peak_MB"] = o.peakMb;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PlotBesideOpening)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -473,5 +517,6 @@ BENCHMARK(BM_ProgressiveJpeg12000)->UseManualTime()->Iterations(1)->Unit(benchma
 BENCHMARK(BM_Hatches100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HatchFrames5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Circles20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionAlternations)->Arg(250)->Arg(300)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3776,6 +3776,168 @@ TEST(PlotWriters, APictureOfItemsUnderALargeRegionShowsWhatAPdfShows) {
     std::filesystem::remove_all(folder);
 }
 
+// Lines of alternating colours (each its own operation) under one clip region, across the sheet.
+plot::Sheet alternatingLinesUnder(const std::vector<Point2d>& ring, double side, int lines) {
+    plot::Sheet sheet;
+    sheet.width = sheet.height = side;
+    auto region = std::make_shared<plot::ClipRegion>();
+    region->layers.emplace_back(std::vector<std::vector<Point2d>>{ring}, false);
+    for (int i = 0; i < lines; ++i) {
+        plot::SheetItem line;
+        const double y = side * (0.03 + 0.94 * i / lines);
+        line.paths = {{{side * 0.03, y}, {side * 0.97, y + side * 0.02}}};
+        line.width = side * 0.005;
+        line.color = i % 2 ? Rgb{220, 0, 0} : Rgb{0, 0, 220};
+        line.clip = {0, 0, side, side};
+        line.region = region;
+        sheet.items.push_back(line);
+    }
+    return sheet;
+}
+
+// PostScript (the printer's file and EPS) writes a clip region once for a run of items under
+// it, whatever their colours (the library would write it before each), and strokes drawn alike
+// as one where strokes drawn otherwise between them do not meet them; ghostscript shows its
+// page as it shows the PDF of the sheet, also where strokes of alternating colours cross each
+// other (the later on top) and short ones touch end to end.
+TEST(PlotWriters, PostScriptWritesARegionOnceForTheItemsUnderIt) {
+    const std::vector<Point2d> star = starAround({100, 100}, 300, 95, 55);
+    const plot::Sheet parallel = alternatingLinesUnder(star, 200, 100);
+    // Every other line turned upright: each crosses those of the other colour.
+    plot::Sheet crossing = alternatingLinesUnder(star, 200, 60);
+    for (std::size_t i = 1; i < crossing.items.size(); i += 2) {
+        auto& path = crossing.items[i].paths[0];
+        path = {{path[0].y, path[0].x}, {path[1].y, path[1].x}};
+    }
+    // Zigzags of short strokes, each ending where the next begins.
+    plot::Sheet touching = alternatingLinesUnder(star, 200, 0);
+    for (int i = 0; i < 120; ++i) {
+        plot::SheetItem line = parallel.items[0];
+        const double x = 10 + (i % 30) * 6, y = 20 + (i / 30) * 50;
+        line.paths = {{{x, y + 4 * (i % 2)}, {x + 6, y + 4 * (1 - i % 2)}}};
+        line.width = 3;
+        line.color = i % 2 ? Rgb{220, 0, 0} : Rgb{0, 0, 220};
+        touching.items.push_back(line);
+    }
+    struct Case {
+        const char* name;
+        const plot::Sheet& sheet;
+        std::size_t strokes; // at most
+    };
+    const Case cases[] = {{"parallel", parallel, 8}, {"crossing", crossing, 60}, {"touching", touching, 120}};
+    char folder[] = "/tmp/lumeta_ps_region_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DeviceKind kind : {DeviceKind::printer, DeviceKind::postscript}) {
+            std::string ps;
+            ASSERT_EQ(plot::writeSheet(c.sheet, kind, ps), Status::ok);
+            std::size_t clips = 0, strokes = 0;
+            for (std::size_t at = ps.find("W*"); at != std::string::npos; at = ps.find("W*", at + 2)) ++clips;
+            for (std::size_t at = ps.find(" S\n"); at != std::string::npos; at = ps.find(" S\n", at + 3)) ++strokes;
+            EXPECT_GE(clips, 1u);
+            EXPECT_LE(clips, 2u);
+            EXPECT_LE(strokes, c.strokes);
+        }
+        std::string ps, pdf;
+        ASSERT_EQ(plot::writeSheet(c.sheet, DeviceKind::printer, ps), Status::ok);
+        ASSERT_EQ(plot::writeSheet(c.sheet, DeviceKind::pdf, pdf), Status::ok);
+        std::ofstream(base + "/sheet.ps", std::ios::binary) << ps;
+        std::ofstream(base + "/sheet.pdf", std::ios::binary) << pdf;
+        for (const char* file : {"sheet.ps", "sheet.pdf"}) {
+            int status = -1;
+            const std::string said = runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -o '" + base +
+                                                    "/" + file + ".png' '" + base + "/" + file + "' 2>&1",
+                                                &status);
+            ASSERT_EQ(status, 0) << said;
+        }
+        const plottest::Picture got(base + "/sheet.ps.png"), want(base + "/sheet.pdf.png");
+        ASSERT_TRUE(got.ok() && want.ok());
+        ASSERT_EQ(got.width(), want.width());
+        ASSERT_EQ(got.height(), want.height());
+        auto red = [](unsigned p) { return (p >> 16 & 255) > 150 && (p & 255) < 100; };
+        auto blue = [](unsigned p) { return (p & 255) > 150 && (p >> 16 & 255) < 100; };
+        const int reds = want.count(red), blues = want.count(blue);
+        EXPECT_GT(reds, 300);
+        EXPECT_GT(blues, 300);
+        EXPECT_NEAR(got.count(red), reds, reds / 20);
+        EXPECT_NEAR(got.count(blue), blues, blues / 20);
+        // Each red or blue pixel of either has one of its colour within a pixel in the other
+        // (the reader places the edges of PostScript and PDF strokes each in its way).
+        auto near = [](const plottest::Picture& p, int x, int y, const std::function<bool(unsigned)>& colour) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int px = x + dx, py = y + dy;
+                    if (px >= 0 && py >= 0 && px < p.width() && py < p.height() && colour(p.pixel(px, py)))
+                        return true;
+                }
+            return false;
+        };
+        int apart = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                for (const auto& colour : {std::function<bool(unsigned)>(red), std::function<bool(unsigned)>(blue)}) {
+                    apart += colour(got.pixel(x, y)) && !near(want, x, y, colour);
+                    apart += colour(want.pixel(x, y)) && !near(got, x, y, colour);
+                }
+        EXPECT_LT(apart, (reds + blues) / 50) << "of " << reds + blues;
+    }
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// A picture draws the items under a region of many points as a group only where that costs
+// less than clipping each by the region: not for runs of an item or two between items under no
+// region (each change of clip would cost a group of the box's pixels), where it is the picture
+// clipped item by item, pixel for pixel; once for a long run under a region of many points,
+// where it shows what clipping item by item shows.
+TEST(PlotWriters, APictureGroupsItemsUnderALargeRegionOnlyWhereItPays) {
+    struct Case {
+        int points, lines;
+        bool alternate; // every other line under no region
+        std::uint64_t groups;
+    };
+    const Case cases[] = {{300, 400, true, 0}, {2000, 400, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        plot::Sheet sheet = alternatingLinesUnder(starAround({200, 200}, c.points, 190, 120), 400, c.lines);
+        sheet.pixels = true;
+        if (c.alternate)
+            for (std::size_t i = 1; i < sheet.items.size(); i += 2) sheet.items[i].region.reset();
+        std::string grouped, clipped;
+        const std::uint64_t before = plot::regionGroupsPushed();
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::png, grouped), Status::ok);
+        EXPECT_EQ(plot::regionGroupsPushed() - before, c.groups);
+        const bool was = plot::setPictureRegionGroups(false);
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::png, clipped), Status::ok);
+        plot::setPictureRegionGroups(was);
+        if (c.groups == 0) {
+            EXPECT_TRUE(grouped == clipped);
+            continue;
+        }
+        char folder[] = "/tmp/lumeta_paying_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string base = folder;
+        std::ofstream(base + "/grouped.png", std::ios::binary) << grouped;
+        std::ofstream(base + "/clipped.png", std::ios::binary) << clipped;
+        const plottest::Picture a(base + "/grouped.png"), b(base + "/clipped.png");
+        ASSERT_TRUE(a.ok() && b.ok());
+        int inked = 0, apart = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                inked += (b.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int(a.pixel(x, y) >> shift & 255) - int(b.pixel(x, y) >> shift & 255)) > 96) {
+                        ++apart;
+                        break;
+                    }
+            }
+        EXPECT_GT(inked, 10000);
+        EXPECT_LT(apart, inked / 50) << "of " << inked;
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // The strokes and fills of a large PDF are written by the writer's own content among the texts
 // cairo draws: the page looks as when cairo draws every item (the same sheet made small), in
 // every kind of stroke and clip, with texts before, between and after them, a text under a clip

@@ -359,6 +359,14 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes);
 // preview): each output is drawn once.
 std::uint64_t sheetsDrawn();
 
+// How many groups the writers have pushed for the items under clip regions (each painted through
+// its region once): PostScript draws each run of items under a region as one, a picture a run
+// where clipping each item by the region would cost more than the group's pixels.
+std::uint64_t regionGroupsPushed();
+// With false, pictures clip every item by its region and push no group; gives the setting in
+// force before. Tests compare the two ways.
+bool setPictureRegionGroups(bool on);
+
 // The pass over every PDF a sheet is written to (see pdf_pass.cpp): it takes cairo's file and
 // gives it rewritten, with compress its plain streams compressed; false when the file is not
 // laid out as it expects, and cairo's file is then written as it is. Tests put a pass of their

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace cad::plot {
@@ -96,6 +97,20 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
 }
 
 
+// How a writer draws the items under a clip region: each clipped by the region (a PDF), the
+// runs of them under one region as groups painted through it once (PostScript), or as groups
+// where that is the cheaper way (a picture).
+enum class RegionGroups { never, always, wherePays };
+
+// Groups pushed so far (see regionGroupsPushed).
+std::atomic<std::uint64_t> groupsPushed{0};
+
+// False: pictures clip every item by its region (see setPictureRegionGroups).
+bool& pictureRegionGroups() {
+    static bool on = true;
+    return on;
+}
+
 // The strokes of a sheet and the clips of its items. In a file of vectors, consecutive
 // continuous strokes drawn alike under one clip go to cairo as one path and one stroke, and a
 // clip stays in force while the items keep it: the file then holds a path of many pieces in
@@ -106,19 +121,32 @@ void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& 
 // proportion on one path of many pieces that cross each other.
 class StrokeJoiner {
 public:
-    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join) : cr_(cr), d_(d), join_(join), groupRegions_(d.grid == 0.0) {}
+    StrokeJoiner(cairo_t* cr, const ToDevice& d, bool join, RegionGroups groups)
+        : cr_(cr), d_(d), join_(join), groups_(groups), across_(groups == RegionGroups::always) {}
     ~StrokeJoiner() { end(); }
     StrokeJoiner(const StrokeJoiner&) = delete;
     StrokeJoiner& operator=(const StrokeJoiner&) = delete;
 
-    // Puts the clip of the next item in force (one save level of its own): its box, and each
-    // layer of its region. In a picture, the items under a region of many points are drawn
-    // within the box into a group of their own, and the group is painted through the region once
-    // when they end: the library would otherwise work through every edge of the region for each
-    // item.
-    void clipTo(const SheetItem& item) {
+    // Puts the clip of items[i] in force (one save level of its own): its box, and each layer of
+    // its region. The items under a region may be drawn within the box into a group of their
+    // own, painted through the region once when they end:
+    // - PostScript: the library writes the whole clip anew before each operation under it (it
+    //   cuts each operation's clip to what the operation covers), so every run under a region
+    //   is a group, of at most kGroupItems items, and its file holds the region once for them.
+    // - a picture: the library works out every edge of the region for each item clipped by it,
+    //   and a group costs its pixels (the box) at each clip change; a run under a region of
+    //   many points is a group when its items times the region's points outweigh the group's
+    //   pixels, else each item is clipped by itself.
+    void clipTo(const SheetItems& items, std::size_t i) {
+        const SheetItem& item = items[i];
         const ClipBox& c = item.clip;
-        if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) return;
+        if (clip_ && sameClip(*clip_, c) && region_ == item.region.get()) {
+            if (!grouped_ || groups_ != RegionGroups::always || ++groupItems_ <= kGroupItems) return;
+            flush();
+            paintGroup();
+            pushGroup();
+            return;
+        }
         flush();
         leave();
         cairo_save(cr_);
@@ -126,21 +154,42 @@ public:
         cairo_clip(cr_);
         clip_ = &c;
         region_ = item.region.get();
-        std::size_t points = 0;
-        if (region_)
-            for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
-        grouped_ = groupRegions_ && points > kGroupedPoints;
+        if (!region_) return;
+        grouped_ = groupsPay(items, i);
         if (grouped_)
-            cairo_push_group(cr_);
-        else if (region_)
+            pushGroup();
+        else
             clipToRegion();
     }
 
     void add(const SheetItem& item) {
         const std::size_t points = strokePoints(item);
-        if (stroke_ && (!join_ || !strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) flush();
+        if (across_ && join_ && item.dashes.empty()) {
+            strokeJoined();
+            addAcross(item, points);
+            return;
+        }
+        flushAcross();
+        if (stroke_ && (!join_ || !strokedAlike(*stroke_, item) || points_ + points > kJoinedPoints)) strokeJoined();
         if (!stroke_) stroke_ = &item;
         points_ += points;
+        addPath(item);
+    }
+
+    // Strokes what is joined so far.
+    void flush() {
+        flushAcross();
+        strokeJoined();
+    }
+
+    // Strokes what is joined and leaves the last clip.
+    void end() {
+        flush();
+        leave();
+    }
+
+private:
+    void addPath(const SheetItem& item) {
         if (!item.arc || samplesAreShorter(*item.arc, item.paths) || !addArc(cr_, *item.arc, d_))
             for (const auto& path : item.paths) addPolyline(cr_, path, d_);
         for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
@@ -149,10 +198,8 @@ public:
         }
     }
 
-    // Strokes what is joined so far.
-    void flush() {
-        if (!stroke_) return;
-        const SheetItem& item = *stroke_;
+    // Strokes the current path as the item is drawn.
+    void strokeAs(const SheetItem& item) {
         setColor(cr_, drawnColor(item, d_));
         cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
         if (!item.dashes.empty()) {
@@ -174,19 +221,228 @@ public:
         }
         cairo_stroke(cr_);
         if (!item.dashes.empty()) cairo_set_dash(cr_, nullptr, 0, 0.0);
+    }
+
+    void strokeJoined() {
+        if (!stroke_) return;
+        strokeAs(*stroke_);
         stroke_ = nullptr;
         points_ = 0;
     }
 
-    // Strokes what is joined and leaves the last clip.
-    void end() {
-        flush();
-        leave();
+    // Where a stroke may put ink, in device units: its box, and its one segment (a to b) when it
+    // is one; reach is half its width (a line of no width is drawn a device pixel wide, taken as
+    // a quarter of a point, a pixel at 288 dpi) and the grid its points are moved to.
+    struct Ink {
+        bool segment = false;
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        double reach = 0;
+        std::size_t style = 0, layer = 0;
+    };
+
+    Ink inkOf(const SheetItem& item) const {
+        Ink k;
+        k.reach = std::max({item.width * d_.s, d_.minWidth, kThinnest}) / 2 + d_.grid;
+        k.x0 = k.y0 = HUGE_VAL;
+        k.x1 = k.y1 = -HUGE_VAL;
+        auto take = [&](const Point2d& p) {
+            const double x = d_.x(p.x), y = d_.y(p.y);
+            k.x0 = std::min(k.x0, x), k.y0 = std::min(k.y0, y), k.x1 = std::max(k.x1, x), k.y1 = std::max(k.y1, y);
+        };
+        for (const auto& path : item.paths)
+            for (const Point2d& p : path) take(p);
+        for (const Point2d& p : item.pairs) take(p);
+        const std::vector<Point2d>* two = nullptr;
+        if (!item.arc && item.pairs.empty() && item.paths.size() == 1 && item.paths[0].size() == 2)
+            two = &item.paths[0];
+        else if (item.paths.empty() && item.pairs.size() == 2)
+            two = &item.pairs;
+        if (two) {
+            k.segment = true;
+            k.ax = d_.x((*two)[0].x), k.ay = d_.y((*two)[0].y), k.bx = d_.x((*two)[1].x), k.by = d_.y((*two)[1].y);
+        }
+        // An arc drawn as curves lies within a device unit of its samples.
+        const double grow = k.reach + (item.arc ? 1.0 : 0.0);
+        k.x0 -= grow, k.y0 -= grow, k.x1 += grow, k.y1 += grow;
+        return k;
     }
 
-private:
-    // A picture draws the items under a region of more points than this as a group.
+    // True when the ink of two strokes may meet (not finite: may).
+    static bool meet(const Ink& a, const Ink& b) {
+        if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) return false;
+        if (!a.segment || !b.segment) return true;
+        return !(segmentDistance(a, b) >= a.reach + b.reach);
+    }
+
+    static double pointToSegment(double px, double py, double ax, double ay, double bx, double by) {
+        const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+        const double t = l > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l, 0.0, 1.0) : 0.0;
+        return std::hypot(px - ax - t * dx, py - ay - t * dy);
+    }
+
+    static double segmentDistance(const Ink& a, const Ink& b) {
+        auto side = [](double ax, double ay, double bx, double by, double px, double py) {
+            return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+        };
+        const double d1 = side(a.ax, a.ay, a.bx, a.by, b.ax, b.ay), d2 = side(a.ax, a.ay, a.bx, a.by, b.bx, b.by);
+        const double d3 = side(b.ax, b.ay, b.bx, b.by, a.ax, a.ay), d4 = side(b.ax, b.ay, b.bx, b.by, a.bx, a.by);
+        if ((d1 < 0) != (d2 < 0) && (d3 < 0) != (d4 < 0)) return 0;
+        return std::min({pointToSegment(a.ax, a.ay, b.ax, b.ay, b.bx, b.by),
+                         pointToSegment(a.bx, a.by, b.ax, b.ay, b.bx, b.by),
+                         pointToSegment(b.ax, b.ay, a.ax, a.ay, a.bx, a.by),
+                         pointToSegment(b.bx, b.by, a.ax, a.ay, a.bx, a.by)});
+    }
+
+    // PostScript: continuous strokes drawn alike are joined even when strokes drawn otherwise
+    // come between them, as long as the order of strokes whose ink meets is kept: each stroke
+    // waits in a layer above every waiting stroke drawn otherwise that it meets, and the
+    // strokes that wait are drawn layer by layer, each way of drawing in a layer as one stroke.
+    // Strokes of one layer drawn in different ways never meet, so the page shows what drawing
+    // them one by one shows. Strokes of alternating colours would otherwise be an operation
+    // each, which the library keeps (a kilobyte or so) until the page ends. The waiting strokes
+    // a stroke may meet are found by a grid; one that the grid cannot answer for cheaply goes
+    // above them all.
+    void addAcross(const SheetItem& item, std::size_t points) {
+        std::size_t style = styles_.size();
+        for (std::size_t k = 0; k < styles_.size() && style == styles_.size(); ++k)
+            if (strokedAlike(*styles_[k], item)) style = k;
+        if (style == styles_.size()) {
+            if (styles_.size() >= kStyles) flushAcross();
+            style = styles_.size();
+            styles_.push_back(&item);
+        }
+        Ink ink = inkOf(item);
+        ink.style = style;
+        ink.layer = layerFor(ink);
+        top_ = std::max(top_, ink.layer);
+        waiting_.push_back({ink.layer, style, &item});
+        pointsAcross_ += points;
+        place(ink);
+        if (pointsAcross_ > kWaitingPoints) flushAcross();
+    }
+
+    // The grid's cells a box covers; false when they are more than kCells (or not finite).
+    static bool cellsOf(const Ink& k, long& cx0, long& cy0, long& cx1, long& cy1) {
+        if (!(k.x1 - k.x0 < kCell * kCells && k.y1 - k.y0 < kCell * kCells)) return false;
+        if (!(std::fabs(k.x0) < 1e12 && std::fabs(k.y0) < 1e12)) return false;
+        cx0 = long(std::floor(k.x0 / kCell)), cy0 = long(std::floor(k.y0 / kCell));
+        cx1 = long(std::floor(k.x1 / kCell)), cy1 = long(std::floor(k.y1 / kCell));
+        return (cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= long(kCells);
+    }
+    static std::uint64_t cellKey(long cx, long cy) {
+        return std::uint64_t(std::uint32_t(cx)) << 32 | std::uint32_t(cy);
+    }
+
+    // The lowest layer above every waiting stroke drawn otherwise that the ink meets.
+    std::size_t layerFor(const Ink& ink) const {
+        if (waiting_.empty()) return 0;
+        std::size_t layer = 0, looked = 0;
+        bool above = false; // looked at too many: above them all
+        auto weigh = [&](const Ink& other) {
+            if (other.style == ink.style) return;
+            if (++looked > kLooked)
+                above = true;
+            else if (meet(other, ink))
+                layer = std::max(layer, other.layer + 1);
+        };
+        for (const Ink& w : wide_) weigh(w);
+        long cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        if (!cellsOf(ink, cx0, cy0, cx1, cy1)) {
+            for (std::size_t i = 0; i < inks_.size() && !above; ++i) weigh(inks_[i]);
+        } else {
+            for (long cy = cy0; cy <= cy1 && !above; ++cy)
+                for (long cx = cx0; cx <= cx1 && !above; ++cx) {
+                    auto at = cells_.find(cellKey(cx, cy));
+                    if (at == cells_.end()) continue;
+                    for (std::size_t i : at->second) weigh(inks_[i]);
+                }
+        }
+        return above ? top_ + 1 : layer;
+    }
+
+    void place(const Ink& ink) {
+        long cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        if (!cellsOf(ink, cx0, cy0, cx1, cy1)) {
+            wide_.push_back(ink);
+            if (wide_.size() >= kLooked) flushAcross();
+            return;
+        }
+        inks_.push_back(ink);
+        for (long cy = cy0; cy <= cy1; ++cy)
+            for (long cx = cx0; cx <= cx1; ++cx) cells_[cellKey(cx, cy)].push_back(inks_.size() - 1);
+    }
+
+    // Strokes what waits, layer by layer, each way of drawing in a layer as one stroke (of
+    // kJoinedPoints at most).
+    void flushAcross() {
+        std::stable_sort(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
+            return a.layer != b.layer ? a.layer < b.layer : a.style < b.style;
+        });
+        std::size_t points = 0;
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            const Waiting& w = waiting_[i];
+            addPath(*w.item);
+            points += strokePoints(*w.item);
+            const bool last = i + 1 == waiting_.size() || waiting_[i + 1].layer != w.layer ||
+                              waiting_[i + 1].style != w.style;
+            if (last || points + strokePoints(*waiting_[i + 1].item) > kJoinedPoints) {
+                strokeAs(*styles_[w.style]);
+                points = 0;
+            }
+        }
+        styles_.clear();
+        waiting_.clear();
+        inks_.clear();
+        wide_.clear();
+        cells_.clear();
+        pointsAcross_ = 0;
+        top_ = 0;
+    }
+
+    // A picture clips the items under a region of at most this many points one by one.
     static constexpr std::size_t kGroupedPoints = 256;
+    // The most items of a group in PostScript: the library copies a group whole when it is
+    // painted.
+    static constexpr std::size_t kGroupItems = 4096;
+
+    // True when the items under the clip from items[i] on are drawn as a group (see clipTo).
+    bool groupsPay(const SheetItems& items, std::size_t i) const {
+        if (groups_ == RegionGroups::never || (groups_ == RegionGroups::wherePays && !pictureRegionGroups()))
+            return false;
+        if (groups_ == RegionGroups::always) return true;
+        std::size_t points = 0;
+        for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
+        if (points <= kGroupedPoints) return false;
+        // The group's pixels: the box's, within the picture.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+        const double pixels = std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0);
+        double work = 0;
+        for (std::size_t j = i; j < items.size() && work <= pixels; ++j) {
+            const SheetItem& next = items[j];
+            if (!sameClip(next.clip, *clip_) || next.region.get() != region_) break;
+            work += double(points);
+        }
+        return work > pixels;
+    }
+
+    void pushGroup() {
+        cairo_push_group(cr_);
+        ++groupsPushed;
+        groupItems_ = 1;
+    }
+
+    // Paints the group of the items so far through the region.
+    void paintGroup() {
+        cairo_pattern_t* group = cairo_pop_group(cr_);
+        cairo_save(cr_);
+        clipToRegion();
+        cairo_set_source(cr_, group);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        cairo_pattern_destroy(group);
+    }
 
     // The layers of the region in force, added to the clip.
     void clipToRegion() {
@@ -213,11 +469,7 @@ private:
     // Leaves the clip in force, painting the group of its items through its region.
     void leave() {
         if (!clip_) return;
-        if (grouped_) {
-            cairo_pop_group_to_source(cr_);
-            clipToRegion();
-            cairo_paint(cr_);
-        }
+        if (grouped_) paintGroup();
         cairo_restore(cr_);
         clip_ = nullptr;
         grouped_ = false;
@@ -226,8 +478,29 @@ private:
     cairo_t* cr_;
     const ToDevice& d_;
     bool join_;
-    bool groupRegions_;                 // a picture: items under large regions drawn as groups
+    RegionGroups groups_;
     bool grouped_ = false;              // the items of the clip in force are drawn into a group
+    std::size_t groupItems_ = 0;        // the items of that group so far
+    // Joining across ways of drawing (PostScript, see addAcross): the ways of drawing of the
+    // strokes that wait (the first stroke of each), the strokes in the order they came with
+    // their layers, where their ink lies, and a grid of it.
+    struct Waiting {
+        std::size_t layer, style;
+        const SheetItem* item;
+    };
+    static constexpr std::size_t kStyles = 16;                            // ways of drawing at most
+    static constexpr std::size_t kWaitingPoints = std::size_t(1) << 18;   // points that wait at most
+    static constexpr double kCell = 8;         // device units a side of the grid's cells
+    static constexpr std::size_t kCells = 64;  // cells a stroke takes at most (else it is wide)
+    static constexpr std::size_t kLooked = 64; // inks a stroke is weighed against at most
+    static constexpr double kThinnest = 0.25;  // device units the thinnest line is taken as wide
+    bool across_;
+    std::vector<const SheetItem*> styles_;
+    std::vector<Waiting> waiting_;
+    std::vector<Ink> inks_, wide_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+    std::size_t pointsAcross_ = 0;
+    std::size_t top_ = 0; // the highest layer that waits
     const ClipBox* clip_ = nullptr;     // the clip in force, if any
     const ClipRegion* region_ = nullptr; // and its region
     const SheetItem* stroke_ = nullptr; // the first of the strokes joined so far
@@ -361,13 +634,14 @@ private:
 // errors are in its status). With a plan, only its texts and pictures in the plan's order,
 // without their clips, and a mark at each of its marks (see ownPlan): the writer's own content
 // draws the rest.
-bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan* plan = nullptr) {
+bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, RegionGroups groups,
+               const OwnPlan* plan = nullptr) {
     const std::vector<std::size_t>* marks = plan ? &plan->marks : nullptr;
     ++drawings;
     Pictures pictures(sheet, d);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    StrokeJoiner strokes(cr, d, d.joinStrokes);
+    StrokeJoiner strokes(cr, d, d.joinStrokes, groups);
     SheetRoom room(sheet, SheetRoom::outlines);
     bool whole = true;
     std::size_t mark = 0;
@@ -381,7 +655,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, const OwnPlan
         if (marks) {
             if (item.kind == SheetItem::Kind::stroke || item.kind == SheetItem::Kind::fill) continue;
         } else {
-            strokes.clipTo(item);
+            strokes.clipTo(sheet.items, i);
         }
         if (item.kind == SheetItem::Kind::stroke) {
             strokes.add(item);
@@ -473,7 +747,8 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(
         cr, sheet,
-        {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true}, plan);
+        {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true},
+        pdf ? RegionGroups::never : RegionGroups::always, plan);
     cairo_show_page(cr);
     Status result = finish(surface, cr);
     return whole ? result : Status::fileError;
@@ -585,7 +860,8 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background});
+    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background},
+                           RegionGroups::wherePays);
     // A context in an error state drew nothing from there on: the picture is not the sheet.
     whole = whole && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
@@ -642,6 +918,14 @@ std::size_t setManyPdfPoints(std::size_t points) {
 
 std::uint64_t sheetsDrawn() {
     return drawings.load();
+}
+
+std::uint64_t regionGroupsPushed() {
+    return groupsPushed.load();
+}
+
+bool setPictureRegionGroups(bool on) {
+    return std::exchange(pictureRegionGroups(), on);
 }
 
 Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {
