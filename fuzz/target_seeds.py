@@ -306,8 +306,12 @@ elif target == "drawing_plot":
     doc.linetypes.new("LONG", dxfattribs={"description": "long", "length": 10000001.0,
                                           "pattern": [10000001.0, 10000000.0, -1.0]})
     msp = doc.modelspace()
-    msp.add_line((0, 20), (100, 25), dxfattribs={"linetype": "LONG"})
-    msp.add_lwpolyline([(0, 40), (100, 45), (50, 60)], dxfattribs={"linetype": "LONG"})
+    # Plotted by the window 0,0 to 100,100 the layout stores: the lines' gaps lie in it.
+    model = doc.layouts.get("Model").dxf_layout.dxf
+    model.plot_window_x1, model.plot_window_y1, model.plot_window_x2, model.plot_window_y2 = 0, 0, 100, 100
+    model.plot_type = 4
+    msp.add_line((-9999950, 20), (100, 25), dxfattribs={"linetype": "LONG"})
+    msp.add_lwpolyline([(-9999940, 40), (100, 45), (50, 60)], dxfattribs={"linetype": "LONG"})
     for k in range(30):
         msp.add_lwpolyline([(k * 3, (j % 2) * 3) for j in range(10)], dxfattribs={"color": k % 7 + 1})
     msp.add_text("long", dxfattribs={"height": 2}).set_placement((40, 10))
