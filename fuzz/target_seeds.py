@@ -237,8 +237,8 @@ elif target == "drawing_plot":
     # of a complex linetype; a block reference clipped by a boundary of many points (its items
     # painted as a group through the region in a picture), and one clipped inverted (the hole
     # in the filter's ACAD_INVERTEDCLIP_ROUNDTRIP); dashes longer than a page description takes
-    # among strokes enough for the writer's own streams; layouts naming a device file that
-    # cannot be read and one that is missing.
+    # and points among strokes enough for the writer's own streams; layouts naming a device file
+    # that cannot be read and one that is missing.
     def small(doc, edit=None):
         stream = io.StringIO()
         doc.write(stream)
@@ -300,17 +300,23 @@ elif target == "drawing_plot":
     doc = ezdxf.new("R2000")
     small(doc, clipped_by(doc.modelspace(), doc, "INVERTED", [(-100, -100), (200, -100), (200, 200), (-100, 200)],
                           [(5, 5), (30, 5), (30, 30), (5, 30)]))
-    # Dashes longer than a page description takes, among strokes enough for the writer's own
-    # streams and a text.
+    # Dashes longer than a page description takes and points (paths of one point), among
+    # strokes enough for the writer's own streams and a text.
     doc = ezdxf.new("R2000")
     doc.linetypes.new("LONG", dxfattribs={"description": "long", "length": 10000001.0,
                                           "pattern": [10000001.0, 10000000.0, -1.0]})
     msp = doc.modelspace()
-    msp.add_line((0, 20), (100, 25), dxfattribs={"linetype": "LONG"})
-    msp.add_lwpolyline([(0, 40), (100, 45), (50, 60)], dxfattribs={"linetype": "LONG"})
+    # Plotted by the window 0,0 to 100,100 the layout stores: the lines' gaps lie in it.
+    model = doc.layouts.get("Model").dxf_layout.dxf
+    model.plot_window_x1, model.plot_window_y1, model.plot_window_x2, model.plot_window_y2 = 0, 0, 100, 100
+    model.plot_type = 4
+    msp.add_line((-9999950, 20), (100, 25), dxfattribs={"linetype": "LONG"})
+    msp.add_lwpolyline([(-9999940, 40), (100, 45), (50, 60)], dxfattribs={"linetype": "LONG"})
     for k in range(30):
         msp.add_lwpolyline([(k * 3, (j % 2) * 3) for j in range(10)], dxfattribs={"color": k % 7 + 1})
     msp.add_text("long", dxfattribs={"height": 2}).set_placement((40, 10))
+    for k in range(5):
+        msp.add_point((k * 20 + 5, 50))
     small(doc)
     # Layouts naming a damaged device file and a missing one.
     doc = ezdxf.new("R2000")

@@ -12,8 +12,9 @@
 // A picture is refused from its header, before any pixel is read, when it states more than
 // kMaxPicturePixels pixels or more than kMaxPictureBytes bytes of pixel data (what the
 // decoder would inflate or decode), and taken as damaged when its file is too short to hold
-// the pixel data it states. A JPEG's decoding stops where its data ends: a baseline one cut
-// short gives the rows its data holds (the rest transparent), a progressive one is refused
+// the pixel data it states. A JPEG's decoding stops where its data ends (for an arithmetic-coded
+// one, where its file ends): a baseline one cut short gives the rows its data holds (the rest
+// transparent), a progressive one is refused
 // when its data ends more than two rows of blocks before a scan does, else decoded whole. A
 // picture decodes, is refused, cut short or damaged alike at every size it is asked for.
 
