@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace cad::plot {
@@ -36,8 +34,8 @@ cairo_scaled_font_t*& measureSlot() {
 }
 
 // Faces that have the characters the plot face lacks, found by fontconfig, each with its
-// scaled font that measures advances. Filled under the lock of faceGlyph; a slot once
-// filled stays as it is, so that a face a glyph names is read without the lock.
+// scaled font that measures advances. Filled as faceGlyph meets characters; a slot once
+// filled stays as it is, so that the face a glyph names stays valid.
 struct FallbackFace {
     cairo_font_face_t* face = nullptr;
     cairo_scaled_font_t* measure = nullptr;
@@ -55,7 +53,7 @@ FallbackFaces& fallbackFaces() {
 
 // The plot face and the fallback faces in bold, italic or both (a face that has the style, else
 // the face itself made bold or slanted by the font engine), each with its scaled font that
-// finds its glyphs; made on first use, under their own lock.
+// finds its glyphs; made on first use.
 struct StyledFace {
     cairo_font_face_t* face = nullptr;
     cairo_scaled_font_t* measure = nullptr;
@@ -64,7 +62,6 @@ struct StyledFace {
     double slant = 0.0;
 };
 struct StyledFaces {
-    std::mutex mutex;
     std::map<std::pair<int, int>, StyledFace> faces; // (face, style): style 1 bold, 2 italic, 3 both
 };
 // Never destroyed: the release at exit (registered before its first use) empties it.
@@ -74,7 +71,7 @@ StyledFaces& styledFaces() {
 }
 
 // The installed outline fonts in fontconfig's order of preference for sans-serif text, read
-// once (null when fontconfig has none). Used under the lock of faceGlyph.
+// once (null when fontconfig has none).
 FcFontSet*& preferredFontsSlot() {
     static FcFontSet* fonts = nullptr;
     return fonts;
@@ -312,7 +309,6 @@ FaceGlyph fallbackGlyph(wchar_t ch) {
 
 StyledFace styledFace(int face, int style) {
     StyledFaces& styled = styledFaces();
-    std::lock_guard<std::mutex> lock(styled.mutex);
     auto it = styled.faces.find({face, style});
     if (it != styled.faces.end()) return it->second;
     FallbackFaces& fallback = fallbackFaces();
@@ -363,8 +359,7 @@ const std::vector<wchar_t>& equivalentsOf(wchar_t ch) {
 // A character's glyph, measured at a large size where the outline's advances are exact (one
 // em is kMeasureEm units, the face drawn at capitalScale() text heights): in the plot face;
 // where it lacks the character, in a fallback face that has it; then as an equivalent
-// character; else the plot face's box of a missing character. Called under the lock of
-// faceGlyph.
+// character; else the plot face's box of a missing character.
 FaceGlyph measureGlyph(wchar_t ch) {
     releaseAtExit();
     if (!measureSlot()) measureSlot() = measuringFont(static_cast<cairo_font_face_t*>(plotFontFace()));
@@ -382,20 +377,19 @@ FaceGlyph measureGlyph(wchar_t ch) {
 }
 
 // Glyphs measured so far. Those of the Basic Multilingual Plane, where nearly every text's
-// characters are, are read without the lock once measured: texts are measured often (extents,
+// characters are, sit in a table indexed by the character: texts are measured often (extents,
 // layout, frame search over whole drawings).
 struct GlyphTable {
     struct Slot {
-        std::atomic<bool> ready{false};
+        bool ready = false;
         FaceGlyph glyph;
     };
-    std::mutex mutex;
     std::unique_ptr<Slot[]> plane{new Slot[0x10000]};
     std::unordered_map<wchar_t, FaceGlyph> others;
 };
 
 // A character's glyph as drawn in a style: the glyph of its face's bold or italic style, and the
-// slant a face without an italic style is drawn at. Called under the lock of the styled glyphs.
+// slant a face without an italic style is drawn at.
 FaceGlyph measureStyledGlyph(wchar_t ch, int style) {
     FaceGlyph g = faceGlyph(ch);
     if (!g.measured) return g;
@@ -418,11 +412,9 @@ FaceGlyph measureStyledGlyph(wchar_t ch, int style) {
 
 FaceGlyph faceGlyph(wchar_t ch, int style) {
     if (style != 0) {
-        // Styled texts are few: their glyphs are kept by character and style under one lock.
-        static std::mutex mutex;
+        // Styled texts are few: their glyphs are kept by character and style.
         static std::unordered_map<std::uint64_t, FaceGlyph> styledGlyphs;
         const std::uint64_t key = std::uint64_t(std::uint32_t(ch)) << 2 | std::uint64_t(style & 3);
-        std::lock_guard<std::mutex> lock(mutex);
         auto it = styledGlyphs.find(key);
         if (it == styledGlyphs.end()) it = styledGlyphs.emplace(key, measureStyledGlyph(ch, style & 3)).first;
         return it->second;
@@ -431,15 +423,12 @@ FaceGlyph faceGlyph(wchar_t ch, int style) {
     const auto code = std::uint32_t(ch);
     if (code < 0x10000) {
         GlyphTable::Slot& slot = table.plane[code];
-        if (slot.ready.load(std::memory_order_acquire)) return slot.glyph;
-        std::lock_guard<std::mutex> lock(table.mutex);
-        if (!slot.ready.load(std::memory_order_relaxed)) {
+        if (!slot.ready) {
             slot.glyph = measureGlyph(ch);
-            slot.ready.store(true, std::memory_order_release);
+            slot.ready = true;
         }
         return slot.glyph;
     }
-    std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.others.find(ch);
     if (it == table.others.end()) it = table.others.emplace(ch, measureGlyph(ch)).first;
     return it->second;
