@@ -756,9 +756,10 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
 
 // The points a PDF of the sheet writes when it is to be compressed fast (see rewritePdf): a
 // sheet of many points, whose compression at the default level would take seconds. Every point
-// the file writes counts: the items' own, and the rings of their clips each time a clip is put in
-// force (once for each run of items under it), so that a sheet whose bulk is the rings of clips
-// shared by many placements counts them as often as they are written. cairo compresses the
+// the file would write counts: the items' own, and the rings of their clips as often as cairo
+// writes them, which is before each item drawn under them (the writer's own content puts a clip
+// in force once for a run of items), so that a sheet whose bulk is the rings of clips, shared by
+// many placements or over many items, takes the writer's own content. cairo compresses the
 // pixels of pictures itself either way. 0 for a sheet of fewer, which is compressed by cairo,
 // the smaller file.
 std::size_t pointsToWrite(const SheetItem& item) {
@@ -779,12 +780,10 @@ std::size_t& manyPdfPoints() {
 std::size_t pointsToCompressFast(const Sheet& sheet) {
     const std::size_t kManyPoints = manyPdfPoints();
     std::size_t points = 0;
-    const SheetItem* before = nullptr;
     for (const SheetItem& item : sheet.items) {
         points += pointsToWrite(item);
-        if (item.region && !(before && sameClip(before->clip, item.clip) && before->region == item.region))
+        if (item.region)
             for (const ClipLayer& layer : item.region->layers) points += layer.shape->points();
-        before = &item;
     }
     return points >= kManyPoints ? points : 0;
 }
