@@ -95,7 +95,8 @@ Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p, int pictu
     double detail = 0.0;
     if (pictureSide > 0) {
         const double pixel = std::max(p.media->width, p.media->height) / pictureSide;
-        const double devicePixel = p.media->pixels ? 1.0 : 25.4 / (p.device.resolution > 0 ? p.device.resolution : 600.0);
+        const double dpi = p.device.resolution > 0 ? p.device.resolution : 600.0;
+        const double devicePixel = p.media->pixels ? 1.0 : 25.4 / dpi;
         if (pixel > devicePixel) detail = pixel;
     }
     std::wstring message;

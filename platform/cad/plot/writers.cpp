@@ -725,8 +725,10 @@ Sheet atPixel(const Sheet& sheet, double pixel) {
             for (const auto& path : item.paths) {
                 Box b;
                 for (const Point2d& p : path) b.add(p);
-                if (!item.arc && b.small(pixel)) dot(b);
-                else made.paths.push_back(path);
+                if (!item.arc && b.small(pixel))
+                    dot(b);
+                else
+                    made.paths.push_back(path);
             }
             for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
                 Box b;
@@ -751,7 +753,8 @@ Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, st
     double longer = std::max(sheet.width, sheet.height);
     if (!(longer > 0) || maxSide < 1) return Status::invalidInput;
     int w = 0, h = 0;
-    cairo_surface_t* surface = paint(atPixel(sheet, longer / maxSide), maxSide / longer, &background, false, w, h);
+    cairo_surface_t* surface =
+        paint(atPixel(sheet, longer / maxSide), maxSide / longer, &background, false, w, h);
     if (!surface) return Status::fileError;
     Status s = pngOf(surface, 0, png);
     cairo_surface_destroy(surface);
