@@ -71,6 +71,7 @@
 #include "cad/object_id.h"
 #include "cad/status.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -177,6 +178,7 @@ struct PreviewRecord {
     Rgb background;  // the host's "Plot preview background"
     std::string png; // the sheet as a picture (its longer side 800 pixels)
     int count = 0;   // previews shown since the host started
+    std::uint64_t points = 0; // the points of the lines and areas of the sheet it shows
 };
 const PreviewRecord& lastPreview();
 

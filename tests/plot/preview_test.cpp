@@ -3,6 +3,7 @@
 
 #include "plot_test_support.h"
 
+#include "cad/plot/render.h"
 #include "cad/window_messages.h"
 
 using namespace cad;
@@ -117,6 +118,59 @@ TEST_F(Preview, TheBackgroundIsTheHostsPreviewBackground) {
     // 800 pixels for 841 mm: the wipeout's middle around (400, 283).
     for (int y = 273; y <= 293; y += 5)
         for (int x = 390; x <= 410; x += 5) EXPECT_TRUE(plottest::isBlue(pic.pixel(x, y))) << x << "," << y;
+}
+
+// A dense drawing: a zigzag of 4,000 vertices 0.01 mm apart along 40 mm, and 3,000 lines of
+// 0.3 mm in a 30 x 10 mm cluster, both far finer than a pixel of the preview (1.05 mm). The
+// preview's sheet is generated at its picture's pixel, with fewer points than the PDF's sheet,
+// and still shows both where they lie (the short lines as dots).
+TEST_F(Preview, ADenseDrawingIsGeneratedAtThePreviewsPixelAndStillShows) {
+    auto* zigzag = new Polyline;
+    for (unsigned i = 0; i < 4000; ++i) zigzag->addVertexAt(i, {100 + i * 0.01, i % 2 ? 300.2 : 300.0});
+    zigzag->setColorIndex(1);
+    add(zigzag);
+    for (int i = 0; i < 3000; ++i)
+        line(600 + i % 100 * 0.3, 300 + i / 100 * 0.33, 600.3 + i % 100 * 0.3, 300 + i / 100 * 0.33, 1);
+    std::uint64_t pdfPoints = 0;
+    runAsCommand([&] {
+        PlotSettings ps;
+        ps.copyPlotSettingsFrom(*static_cast<Layout*>(db_->peek(db_->currentLayoutId())));
+        DeviceInfo device;
+        ASSERT_EQ(findPlotDevice(ps.plotConfigurationName, device), Status::ok);
+        const MediaInfo* media = device.findMedia(ps.canonicalMediaName);
+        ASSERT_NE(media, nullptr);
+        plot::Sheet sheet;
+        std::wstring message;
+        ASSERT_EQ(plot::buildSheet(db_->currentLayoutId(), ps, device, *media, sheet, message), Status::ok);
+        for (const plot::SheetItem& item : sheet.items) {
+            pdfPoints += item.pairs.size();
+            for (const auto& path : item.paths) pdfPoints += path.size();
+        }
+    });
+    ASSERT_GT(pdfPoints, 8000u);
+    type({L""});
+    ASSERT_EQ(showPreview(), Status::ok);
+    const PreviewRecord& r = lastPreview();
+    // The lines stay (their pieces are whole lines), the zigzag keeps a point a pixel.
+    EXPECT_LT(r.points, 6000u + 200u);
+    EXPECT_LT(r.points, pdfPoints);
+
+    std::wstring path = L"C:\\dense.png";
+    ASSERT_EQ(os::writeFile(path, r.png), os::Status::ok);
+    plottest::Picture pic(linuxPath(path));
+    ASSERT_TRUE(pic.ok());
+    // 800 pixels for 841 mm, y downwards from 594 mm.
+    auto at = [](double mm) { return int(mm * 800 / 841); };
+    auto inkNear = [&](double x, double y) {
+        for (int py = at(594 - y) - 2; py <= at(594 - y) + 2; ++py)
+            for (int px = at(x) - 1; px <= at(x) + 1; ++px)
+                if (plottest::reddish(pic.pixel(px, py))) return true;
+        return false;
+    };
+    for (double x = 101; x <= 139; x += 2) EXPECT_TRUE(inkNear(x, 300.1)) << "zigzag at " << x;
+    for (double x = 601; x <= 629; x += 2)
+        for (double y = 301; y <= 309; y += 2) EXPECT_TRUE(inkNear(x, y)) << "lines at " << x << "," << y;
+    for (double x : {95.0, 145.0, 400.0, 595.0, 635.0}) EXPECT_FALSE(inkNear(x, 305)) << "nothing at " << x;
 }
 
 TEST_F(Preview, ADeviceThatIsGoneFailsValidation) {

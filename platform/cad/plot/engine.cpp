@@ -13,6 +13,7 @@
 #include "plot_internal.h"
 #include "render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -69,7 +70,12 @@ struct Prepared {
     bool landscape = false; // the sheet as it comes out of the device
 };
 
-Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
+// The longer side of a preview's picture, in pixels.
+constexpr int kPreviewSide = 800;
+
+// pictureSide: the longer side in pixels of the picture the sheet is drawn for, when that is
+// not the device's own output (a preview); the sheet is then generated no finer than its pixel.
+Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p, int pictureSide = 0) {
     plot::newSheet();
     if (findPlotDevice(ps.plotConfigurationName, p.device) != Status::ok) {
         hostMessage(L"Plot device \"" + ps.plotConfigurationName + L"\" not found; nothing was plotted.");
@@ -86,8 +92,15 @@ Status prepare(ObjectId layoutId, const PlotSettings& ps, Prepared& p) {
         return Status::invalidInput;
     }
     p.landscape = (p.media->width >= p.media->height) != ((ps.plotRotation & 1) != 0);
+    double detail = 0.0;
+    if (pictureSide > 0) {
+        const double pixel = std::max(p.media->width, p.media->height) / pictureSide;
+        const double dpi = p.device.resolution > 0 ? p.device.resolution : 600.0;
+        const double devicePixel = p.media->pixels ? 1.0 : 25.4 / dpi;
+        if (pixel > devicePixel) detail = pixel;
+    }
     std::wstring message;
-    if (plot::buildSheet(layoutId, ps, p.device, *p.media, p.sheet, message) != Status::ok) {
+    if (plot::buildSheet(layoutId, ps, p.device, *p.media, p.sheet, message, detail) != Status::ok) {
         hostMessage(message + L" Nothing was plotted.");
         return Status::invalidInput;
     }
@@ -333,7 +346,7 @@ Status PlotEngine::beginGenerateGraphics() {
     if (impl_->stage != Impl::Stage::page) return Status::notApplicable;
     impl_->stage = Impl::Stage::graphics;
     Prepared p;
-    if (Status s = prepare(impl_->layout, *impl_->settings, p); s != Status::ok)
+    if (Status s = prepare(impl_->layout, *impl_->settings, p, preview_ ? kPreviewSide : 0); s != Status::ok)
         return preview_ ? s : outcome(s, impl_->fileName, impl_->settings->plotConfigurationName);
     if (!preview_) {
         std::wstring file = impl_->toFile || p.device.fileOnly ? impl_->fileName : std::wstring();
@@ -347,7 +360,12 @@ Status PlotEngine::beginGenerateGraphics() {
     r.paperHeight = p.media->height;
     r.background = previewBackground();
     r.png.clear();
-    plot::previewPicture(p.sheet, r.background, 800, r.png);
+    r.points = 0;
+    for (const plot::SheetItem& item : p.sheet.items) {
+        r.points += item.pairs.size();
+        for (const auto& path : item.paths) r.points += path.size();
+    }
+    plot::previewPicture(p.sheet, r.background, kPreviewSide, r.png);
     ++r.count;
     hostMessage(L"preview: layout \"" + r.layout + L"\", device \"" + r.device + L"\", paper " +
                 paperText(*p.media));

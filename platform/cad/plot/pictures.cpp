@@ -347,7 +347,9 @@ cairo_surface_t* Pictures::get(const SheetItem& item) {
 double picturePixelsPerUnit(const Sheet& sheet) {
     // On paper a picture has the device's resolution up to 300 dpi, the resolution pictures are
     // printed at; the lines of the sheet keep the device's full resolution as vectors.
-    return sheet.pixels ? 1.0 : std::min(sheet.dpi > 0 ? sheet.dpi : 300.0, 300.0) / 25.4;
+    // A sheet drawn for a coarser picture needs them no finer than that picture's pixel.
+    const double device = sheet.pixels ? 1.0 : std::min(sheet.dpi > 0 ? sheet.dpi : 300.0, 300.0) / 25.4;
+    return sheet.detail > 0 && std::isfinite(sheet.detail) ? std::min(device, 1.0 / sheet.detail) : device;
 }
 
 } // namespace cad::plot

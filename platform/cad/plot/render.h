@@ -289,6 +289,10 @@ struct Sheet {
     double width = 0.0, height = 0.0; // paper units
     bool pixels = false;
     double dpi = 600.0;
+    // The finest detail the sheet is generated with, in paper units, when it is drawn for a
+    // picture coarser than its device (a preview): curves, dashes, hatches and pictures are made
+    // no finer than that picture's pixel. 0: the device's own pixel.
+    double detail = 0.0;
     Rgb background{255, 255, 255};
     bool transparentBackground = false;
     SheetItems items;
@@ -347,8 +351,9 @@ std::vector<Point2d> clipRing(const std::vector<Point2d>& ring, const ClipBox& b
 
 // Lays out one sheet: the settings' plot area of the layout on the paper of the device.
 // invalidInput with a message when the area is empty or the scale cannot be worked out.
+// detail: the sheet's detail (Sheet::detail; 0: the device's pixel).
 Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& device, const MediaInfo& media,
-                  Sheet& sheet, std::wstring& message);
+                  Sheet& sheet, std::wstring& message, double detail = 0.0);
 
 // The file of a device kind (pdf, png, jpeg, postscript, hpgl, dwf; printer: PostScript
 // pages). fileError when the writer fails: the sheet could not be drawn whole (the drawing library

@@ -285,8 +285,10 @@ void SheetBuilder::add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox&
     extras_.clear();
 }
 
-// A pixel of the device in paper units: one of a picture, a dot of the resolution on paper.
+// A pixel of the device in paper units: one of a picture, a dot of the resolution on paper;
+// the picture's pixel when the sheet is drawn for a coarser picture.
 double SheetBuilder::pixelOnPaper() const {
+    if (sheet_.detail > 0 && std::isfinite(sheet_.detail)) return sheet_.detail;
     if (sheet_.pixels) return 1.0;
     return sheet_.dpi > 0 && std::isfinite(sheet_.dpi) ? 25.4 / sheet_.dpi : 25.4 / 600.0;
 }
@@ -346,7 +348,7 @@ bool SheetBuilder::joinPrevious(SheetItem& item) {
 } // namespace sheet_builder
 
 Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& device, const MediaInfo& media,
-                  Sheet& sheet, std::wstring& message) {
+                  Sheet& sheet, std::wstring& message, double detail) {
     auto* layout = peekAs<Layout>(layoutId);
     if (!layout || !layout->database()) {
         message = L"The layout cannot be read.";
@@ -359,6 +361,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
     sheet.height = media.height;
     sheet.pixels = media.pixels;
     sheet.dpi = device.resolution;
+    sheet.detail = detail;
     sheet.background = device.background;
     sheet.transparentBackground = device.transparentBackground;
 

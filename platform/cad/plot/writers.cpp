@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace cad::plot {
@@ -951,12 +954,98 @@ Status writeSheet(const Sheet& sheet, DeviceKind kind, std::string& bytes) {
     return Status::invalidInput;
 }
 
+namespace {
+
+// The sheet as a picture of the given pixel (paper units) shows it: a line or area whose whole
+// box lies within a pixel is a dot at its middle (a round dot of the line's width; what a
+// device of that resolution inks for it), and the dots an item puts on one pixel are one. So
+// a sheet of millions of tiny pieces costs the picture no more than the pixels they cover.
+Sheet atPixel(const Sheet& sheet, double pixel) {
+    Sheet out;
+    out.width = sheet.width, out.height = sheet.height, out.pixels = sheet.pixels, out.dpi = sheet.dpi;
+    out.detail = sheet.detail, out.background = sheet.background;
+    out.transparentBackground = sheet.transparentBackground;
+    out.outlineRoom = sheet.outlineRoom, out.clipRoom = sheet.clipRoom;
+    std::unordered_set<std::uint64_t> dotted;
+    struct Box {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        void add(const Point2d& p) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        bool small(double pixel) const { return x0 <= x1 && x1 - x0 < pixel && y1 - y0 < pixel; }
+        Point2d middle() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
+    };
+    // True when the dot of a piece with this box is new on its pixel.
+    auto newDot = [&](const Point2d& c) {
+        const auto cell = [&](double v) {
+            const double at = std::clamp(std::floor(v / pixel), -2147483648.0, 2147483647.0);
+            return std::uint64_t(std::uint32_t(std::int32_t(std::isfinite(at) ? at : 0.0)));
+        };
+        return dotted.insert(cell(c.x) << 32 | cell(c.y)).second;
+    };
+    for (const SheetItem& item : sheet.items) {
+        const bool plain = item.kind == SheetItem::Kind::stroke && item.dashes.empty();
+        if (!plain && item.kind != SheetItem::Kind::fill) {
+            out.items.push_back(item);
+            continue;
+        }
+        Box all;
+        for (const auto& path : item.paths)
+            for (const Point2d& p : path) all.add(p);
+        for (const Point2d& p : item.pairs) all.add(p);
+        if (item.kind == SheetItem::Kind::fill ? !all.small(pixel) : all.x0 > all.x1) {
+            out.items.push_back(item);
+            continue;
+        }
+        SheetItem made;
+        made.kind = SheetItem::Kind::stroke;
+        made.paper = item.paper, made.color = item.color, made.width = item.width;
+        made.clip = item.clip, made.region = item.region;
+        dotted.clear();
+        auto dot = [&](const Box& b) {
+            if (newDot(b.middle())) made.pairs.insert(made.pairs.end(), 2, b.middle());
+        };
+        if (item.kind == SheetItem::Kind::fill) {
+            // A filled area within a pixel: a dot as wide as the pixel.
+            made.width = std::max(pixel, item.width);
+            dot(all);
+        } else if (all.small(pixel)) {
+            dot(all);
+        } else {
+            if (item.arc) made.arc = *item.arc;
+            for (const auto& path : item.paths) {
+                Box b;
+                for (const Point2d& p : path) b.add(p);
+                if (!item.arc && b.small(pixel))
+                    dot(b);
+                else
+                    made.paths.push_back(path);
+            }
+            for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2) {
+                Box b;
+                b.add(item.pairs[i]), b.add(item.pairs[i + 1]);
+                if (b.small(pixel)) {
+                    dot(b);
+                } else {
+                    made.pairs.push_back(item.pairs[i]);
+                    made.pairs.push_back(item.pairs[i + 1]);
+                }
+            }
+        }
+        out.items.push_back(std::move(made));
+    }
+    return out;
+}
+
+} // namespace
+
 Status previewPicture(const Sheet& sheet, const Rgb& background, int maxSide, std::string& png) {
     releaseAtExit();
     double longer = std::max(sheet.width, sheet.height);
-    if (!(longer > 0)) return Status::invalidInput;
+    if (!(longer > 0) || maxSide < 1) return Status::invalidInput;
     int w = 0, h = 0;
-    cairo_surface_t* surface = paint(sheet, maxSide / longer, &background, false, w, h);
+    cairo_surface_t* surface =
+        paint(atPixel(sheet, longer / maxSide), maxSide / longer, &background, false, w, h);
     if (!surface) return Status::fileError;
     Status s = pngOf(surface, 0, png);
     cairo_surface_destroy(surface);
