@@ -545,7 +545,9 @@ TEST_F(DrawnAsHost, AnInvertedClipOfTheHostCutsItsConcaveHole) {
             EXPECT_EQ(occurrences(said, L"The inverted clip of a reference of block \"SQUARE\" "),
                       c.said ? 1 : 0)
                 << os::toUtf8(said);
-            if (c.said) EXPECT_EQ(occurrences(said, c.said), 1) << os::toUtf8(said);
+            if (c.said) {
+                EXPECT_EQ(occurrences(said, c.said), 1) << os::toUtf8(said);
+            }
             auto pic = plotPng(L"host_inverted.png");
             const int shown = blueCount(*pic);
             EXPECT_NEAR(double(shown) / whole, c.share, 0.03) << shown << " of " << whole;
