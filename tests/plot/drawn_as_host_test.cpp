@@ -114,6 +114,14 @@ protected:
             filters->close();
         });
     }
+    // The DWF device installed; the canonical name of its paper "KX_A1" (empty: none).
+    std::wstring installDwfOnA1() {
+        installDevice("dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp");
+        DeviceInfo device;
+        EXPECT_EQ(findPlotDevice(L"K_DWF.pc3", device), Status::ok);
+        const MediaInfo* a1 = device.findMediaByAnyName(L"KX_A1");
+        return a1 ? a1->canonicalName : std::wstring();
+    }
     void enableClip(ObjectId refId, bool enabled) {
         runAsCommand([&] {
             ObjectPtr<SpatialFilter> f(static_cast<BlockReference*>(db_->peek(refId))->spatialFilterId(),
@@ -711,15 +719,12 @@ double blueDwfArea(const std::string& dwf) {
 // The formats that draw outlines clip them too: a DWF of a clipped reference holds the clip's
 // share of the square's fill.
 TEST_F(DrawnAsHost, BlockClipsCutTheOutlinesOfDwf) {
-    installDevice("dwf_red.pc3", L"K_DWF.pc3", "dwf.pmp", L"K_DWF.pmp");
-    DeviceInfo device;
-    ASSERT_EQ(findPlotDevice(L"K_DWF.pc3", device), Status::ok);
-    const MediaInfo* a1 = device.findMediaByAnyName(L"KX_A1");
-    ASSERT_NE(a1, nullptr);
+    const std::wstring a1 = installDwfOnA1();
+    ASSERT_FALSE(a1.empty());
     ObjectId square = block(L"SQUARE", {solid(0, 0, 100, 100, 5)});
     ObjectId refId = add(new BlockReference(Point3d(100, 100, 0), square));
     auto plotDwf = [&](const std::wstring& name) {
-        prepare(L"K_DWF.pc3", a1->canonicalName, 0, 0, 841, 594);
+        prepare(L"K_DWF.pc3", a1, 0, 0, 841, 594);
         plot(plottest::modelToFile(L"C:\\Out\\" + name));
         return blueDwfArea(slurp(L"C:\\Out\\" + name));
     };
@@ -727,6 +732,41 @@ TEST_F(DrawnAsHost, BlockClipsCutTheOutlinesOfDwf) {
     ASSERT_GT(whole, 0.0);
     clip(refId, {{100, 100}, {200, 100}, {100, 150}}, true);
     EXPECT_NEAR(plotDwf(L"clipped.dwf") / whole, 0.75, 0.01);
+}
+
+// An ordinary drawing of references each turned its own way under a clip of 2,000 points (a
+// square, its diagonals, a solid hatch and a text across the clip's edges in the block) is cut
+// whole within the plot's own limit: the DWF holds every reference's hatch, and nothing is said.
+TEST_F(DrawnAsHost, TurnedReferencesUnderARingOfThousandsOfPointsAreCutWhole) {
+    const std::wstring a1 = installDwfOnA1();
+    ASSERT_FALSE(a1.empty());
+    ObjectId tile = block(L"TILE", {new Line({0, 0, 0}, {10, 0, 0}), new Line({10, 0, 0}, {10, 10, 0}),
+                                    new Line({10, 10, 0}, {0, 10, 0}), new Line({0, 10, 0}, {0, 0, 0}),
+                                    new Line({0, 0, 0}, {10, 10, 0}), new Line({0, 10, 0}, {10, 0, 0}),
+                                    solid(0, 0, 10, 10, 5), new Text(Point3d(0.5, 1, 0), L"Wg", ObjectId(), 9.0)});
+    // The clipped reference lies in a block placed 200 times, each turned its own way.
+    ObjectId clipped = block(L"CLIPPED", new BlockReference(Point3d(0, 0, 0), tile));
+    ObjectId inner;
+    runAsCommand([&] {
+        ObjectPtr<BlockTableRecord> b(clipped, OpenMode::forRead);
+        ASSERT_TRUE(b);
+        inner = b->entityIds().front();
+    });
+    clip(inner, starRing({5, 5}, 2000, 6, 5.4), false);
+    constexpr int kPlaced = 200;
+    for (int k = 0; k < kPlaced; ++k) {
+        auto* ref = new BlockReference(Point3d(14.0 * (k % 15), 14.0 * (k / 15), 0), clipped);
+        ref->setRotation(k * 0.37 * std::numbers::pi / 180);
+        add(ref);
+    }
+    prepare(L"K_DWF.pc3", a1, -10, -10, 220, 200);
+    plot(plottest::modelToFile(L"C:\\Out\\turned.dwf"));
+    EXPECT_EQ(commandLineText().find(L"passed"), std::wstring::npos) << os::toUtf8(commandLineText());
+    const std::string dwf = slurp(L"C:\\Out\\turned.dwf");
+    int hatches = 0;
+    for (std::size_t at = dwf.find("C 0,0,255,255\n"); at != std::string::npos; at = dwf.find("C 0,0,255,255\n", at + 1))
+        hatches += dwf.compare(at + 14, 2, "P ") == 0 || dwf.compare(at + 14, 10, "(Contours)") == 0;
+    EXPECT_EQ(hatches, kPlaced);
 }
 
 // A viewport clipped by a triangle plots the model only within the triangle, and its frame is

@@ -3631,11 +3631,9 @@ TEST(PlotWriters, AFastPdfsOwnStreamsWriteNumbersEveryReaderTakes) {
 
 using plottest::starAround;
 
-// What a clip's rings show near a box, made of the edges near it, is what the whole rings show
-// there, and what the rings cut to the box show: inside a concave star and in a square with the
-// star as its hole, for boxes within, across, around and beside them. A small box looks at the
-// edges near it alone.
-TEST(PlotWriters, AClipsRingsNearABoxShowWhatTheWholeRingsShow) {
+// A ring cut to a box shows within the box what the whole ring shows there: a concave star and a
+// square with the star as its hole, for boxes within, across, around and beside them.
+TEST(PlotWriters, ARingCutToABoxShowsWhatTheWholeRingShows) {
     const std::vector<Point2d> star = starAround({50, 50}, 400, 40, 15);
     const std::vector<std::vector<std::vector<Point2d>>> shapes = {
         {star}, {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, star}};
@@ -3644,26 +3642,18 @@ TEST(PlotWriters, AClipsRingsNearABoxShowWhatTheWholeRingsShow) {
                                    {10, 10, 30, 30},     {50, 50, 95, 95}};
     for (const auto& rings : shapes) {
         SCOPED_TRACE(rings.size());
-        const plot::ClipShape shape(rings);
         for (const plot::ClipBox& b : boxes) {
             SCOPED_TRACE(::testing::Message() << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1);
-            std::uint64_t work = 0;
-            const auto near = shape.near(b, work);
             std::vector<std::vector<Point2d>> cut;
             for (const auto& ring : rings) cut.push_back(plot::clipRing(ring, b));
             int apart = 0;
             for (int i = 0; i < 37; ++i)
                 for (int j = 0; j < 29; ++j) {
                     const Point2d p{b.x0 + (i + 0.37) / 37 * (b.x1 - b.x0), b.y0 + (j + 0.61) / 29 * (b.y1 - b.y0)};
-                    const bool whole = plottest::withinRings(rings, p);
-                    apart += plottest::withinRings(near, p) != whole ||
-                             plottest::withinRings(cut, p) != whole || shape.inside(p) != whole;
+                    apart += plottest::withinRings(cut, p) != plottest::withinRings(rings, p);
                 }
             EXPECT_EQ(apart, 0);
         }
-        std::uint64_t work = 0;
-        shape.near({88, 48, 90, 50}, work);
-        EXPECT_LT(work, shape.points() / 4);
     }
 }
 

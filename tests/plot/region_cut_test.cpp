@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,11 +143,15 @@ const Ring kStar = starAround({50, 50}, 60, 40, 14);
 } // namespace
 
 // Fills under a concave star, and under the star inverted: a ring with a notch and a hole in it
-// (even-odd, given against the usual turn), a square around the whole star, and a text's outlines
+// (even-odd, the hole given against the outline's turn and with it), a square around the whole
+// star, and a text's outlines
 // (non-zero). What the DWF fills is what the item fills and the star shows, by either rule.
 TEST(RegionCut, FillsAndTextOutlinesKeepWhatTheStarShows) {
     const Rings fills[] = {{{{20, 10}, {20, 90}, {90, 90}, {90, 10}, {55, 10}, {55, 45}, {45, 45}, {45, 10}},
                             {{30, 55}, {70, 55}, {70, 75}, {30, 75}}},
+                           // The hole turned as the outline is: even-odd leaves it empty.
+                           {{{20, 10}, {20, 90}, {90, 90}, {90, 10}, {55, 10}, {55, 45}, {45, 45}, {45, 10}},
+                            {{30, 55}, {30, 75}, {70, 75}, {70, 55}}},
                            {{{2, 2}, {98, 2}, {98, 98}, {2, 98}}}};
     for (const Rings& fill : fills)
     for (bool inverted : {false, true}) {
@@ -358,4 +364,250 @@ TEST(RegionCut, ItemsPlacedAlikeUnderMovedRingsShareOneCut) {
         }
         EXPECT_EQ(moved, int(byCopy[0].size()));
     }
+}
+
+namespace {
+
+// The distance from p to the nearest segment of open paths.
+double apartFromPaths(const Rings& paths, const Point2d& p) {
+    double best = 1e300;
+    for (const Ring& path : paths)
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const Point2d &a = path[i], &b = path[i + 1 < path.size() ? i + 1 : i];
+            const Vector2d d = b - a;
+            const double l = d.dotProduct(d);
+            const double t = l > 0 ? std::clamp((p - a).dotProduct(d) / l, 0.0, 1.0) : 0.0;
+            best = std::min(best, p.distanceTo(a + d * t));
+        }
+    return best;
+}
+
+// Points of a segment off the rings (taken where no point of theirs lies) that the cut within the
+// rings and the cut outside them do not show as the rings' even-odd inside says.
+int wrongAlong(const Ring& path, const Rings& rings, const Rings& within, const Rings& outside) {
+    int wrong = 0;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+        for (int k = 0; k < 24; ++k) {
+            const Point2d p = path[i] + (path[i + 1] - path[i]) * ((k + 0.4142) / 24);
+            if (apart(rings, p) < 1e-6) continue;
+            const bool in = oddAmong(rings, p);
+            wrong += (apartFromPaths(within, p) < 1e-7) != in;
+            wrong += (apartFromPaths(outside, p) < 1e-7) == in;
+        }
+    return wrong;
+}
+
+struct Cut {
+    Rings within, outside;
+};
+Cut cutOpen(const Rings& rings, const Rings& paths) {
+    const plot::ClipShape shape(rings);
+    Cut c;
+    std::uint64_t work = 0;
+    EXPECT_TRUE(shape.cutOpen(paths, {0, 0}, false, c.within, work, ~std::uint64_t(0)));
+    EXPECT_TRUE(shape.cutOpen(paths, {0, 0}, true, c.outside, work, ~std::uint64_t(0)));
+    return c;
+}
+
+// Points of a grid over the box, off the rings and the fill, where the cut of the fill by the
+// rings (inverted: outside them) does not fill by either rule what the fill and the rings share.
+int wrongFilled(const Rings& fill, const Rings& rings, bool inverted, const plot::ClipBox& box, int steps = 60) {
+    const plot::ClipShape shape(rings);
+    Rings cut;
+    std::uint64_t work = 0;
+    EXPECT_TRUE(shape.cutFill(fill, {0, 0}, inverted, cut, work, ~std::uint64_t(0)));
+    int wrong = 0;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j) {
+            const Point2d p{box.x0 + (i + 0.3819) / steps * (box.x1 - box.x0), box.y0 + (j + 0.5772) / steps * (box.y1 - box.y0)};
+            if (apart(rings, p) < 1e-6 || apart(fill, p) < 1e-6) continue;
+            const bool want = oddAmong(fill, p) && oddAmong(rings, p) != inverted;
+            wrong += oddAmong(cut, p) != want || (winding(cut, p) != 0) != want;
+        }
+    return wrong;
+}
+
+// A square of 40 with two notches, as a block's clip: one from the right side, one from the top.
+const Ring kNotched = {{0, 0},   {40, 0},  {40, 15}, {30, 15}, {30, 25}, {40, 25},
+                       {40, 40}, {25, 40}, {25, 20}, {15, 20}, {15, 40}, {0, 40}};
+
+Ring reversed(Ring r) {
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+} // namespace
+
+// Two items of as many points under one placement of the rings are each cut as they lie, though
+// their cuts are kept: two circles about the star's points, of other radii, each drawn along its
+// own circle alone.
+TEST(RegionCut, ItemsOfAsManyPointsUnderOnePlacementKeepTheirOwnCuts) {
+    const Ring star = starAround({50, 50}, 4000, 49, 47);
+    auto region = regionOf(star, false);
+    plot::Sheet sheet = sheetOf(100);
+    const double radii[] = {48, 47.5};
+    for (double r : radii) {
+        Ring circle;
+        for (int i = 0; i <= 200; ++i) circle.push_back({50 + r * std::cos(i * 0.0314159), 50 + r * std::sin(i * 0.0314159)});
+        plot::SheetItem i = item(plot::SheetItem::Kind::stroke, {circle}, 100);
+        i.region = region;
+        sheet.items.push_back(i);
+    }
+    const Drawn d = readDwf(dwfOf(sheet));
+    ASSERT_GT(d.lines.size(), 200u);
+    int onEither[2] = {0, 0}, onNeither = 0;
+    for (const Ring& piece : d.lines)
+        for (const Point2d& p : piece) {
+            const double from = p.distanceTo({50, 50});
+            bool on = false;
+            for (int k = 0; k < 2; ++k)
+                if (std::fabs(from - radii[k]) < 0.05) ++onEither[k], on = true;
+            onNeither += !on;
+        }
+    EXPECT_GT(onEither[0], 100);
+    EXPECT_GT(onEither[1], 100);
+    EXPECT_EQ(onNeither, 0);
+}
+
+// Lines through points of the rings, either way, are cut as the rings' inside says off them: a
+// line that only touches a corner of the notched square at the middle of what is tested, a line
+// down a diamond's corner, and lines between the points of a grid over a comb (through its
+// corners, along its edges). What the cut within the rings and the cut outside them show agrees
+// with the rings' even-odd inside everywhere off them, and the notched square's line is cut at
+// the notch's side alone.
+TEST(RegionCut, LinesThroughPointsOfTheRingsAreCutAsTheInsideSays) {
+    const Ring diamond = {{10, 0}, {20, 10}, {10, 20}, {0, 10}};
+    Ring comb = {{0, 0}, {40, 0}, {40, 20}};
+    for (int k = 7; k >= 0; --k) {
+        comb.push_back({5.0 * k + 4, 20});
+        comb.push_back({5.0 * k + 4, 5});
+        comb.push_back({5.0 * k + 2, 5});
+        comb.push_back({5.0 * k + 2, 20});
+    }
+    comb.push_back({0, 20});
+    Rings combLines;
+    for (int a = 0; a <= 40; a += 2)
+        for (int b = 0; b <= 20; b += 5) combLines.push_back({{double(a), 0}, {40.0 - a, double(b)}, {double(a), 20}});
+    struct Case {
+        const char* what;
+        Ring ring;
+        Rings lines;
+    } cases[] = {{"notched square", kNotched, {{{35, 25}, {20, 17.5}}, {{20, 17.5}, {35, 25}}}},
+                 {"diamond", diamond, {{{20, 20}, {20, 0}}, {{20, 0}, {20, 20}}, {{0, 0}, {20, 20}}}},
+                 {"comb", comb, combLines},
+                 {"comb turned the other way", reversed(comb), combLines}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Cut cut = cutOpen({c.ring}, c.lines);
+        int wrong = 0;
+        for (const Ring& line : c.lines) wrong += wrongAlong(line, {c.ring}, cut.within, cut.outside);
+        EXPECT_EQ(wrong, 0);
+    }
+    const Cut one = cutOpen({kNotched}, {{{35, 25}, {20, 17.5}}});
+    EXPECT_EQ(one.within, (Rings{{{30, 22.5}, {20, 17.5}}}));
+    EXPECT_EQ(one.outside, (Rings{{{35, 25}, {30, 22.5}}}));
+}
+
+// Fills cut by rings that cross themselves, by a fill whose rings share an edge, and by rings with
+// a point repeated, within the rings and outside them: the cut fills by either rule what the fill
+// and the rings share. A five-pointed star drawn as one ring shows its points but not its centre.
+TEST(RegionCut, FillsCutByCrossingRingsOrAlongSharedEdgesFillAlikeByEitherRule) {
+    Ring pentagram;
+    for (int k = 0; k < 5; ++k) {
+        const double a = std::numbers::pi / 2 + k * 4 * std::numbers::pi / 5;
+        pentagram.push_back({50 + 45 * std::cos(a), 50 + 45 * std::sin(a)});
+    }
+    const Ring square = {{2, 2}, {98, 2}, {98, 98}, {2, 98}};
+    // A square with a notch in its base, written as the square and the notch as a hole that shares
+    // the stretch of the base.
+    const Rings notched = {{{10, 10}, {90, 10}, {90, 90}, {10, 90}}, {{40, 10}, {40, 50}, {60, 50}, {60, 10}}};
+    const Ring acrossTheBase = {{20, 0}, {80, 30}, {50, 60}};
+    Ring repeated = {{20, 20}, {80, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 80}, {20, 20}};
+    struct Case {
+        const char* what;
+        Rings fill, rings;
+    } cases[] = {{"pentagram over a square", {square}, {pentagram}},
+                 {"pentagram turned the other way", {square}, {reversed(pentagram)}},
+                 {"a notch sharing the base", notched, {acrossTheBase}},
+                 {"a ring with points repeated", notched, {repeated}},
+                 {"two squares side by side", {{{10, 10}, {50, 10}, {50, 50}, {10, 50}}, {{50, 10}, {90, 10}, {90, 50}, {50, 50}}},
+                  {acrossTheBase}}};
+    for (const Case& c : cases)
+        for (bool inverted : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (inverted ? ", inverted" : ""));
+            EXPECT_EQ(wrongFilled(c.fill, c.rings, inverted, {0, 0, 100, 100}), 0);
+        }
+    // The pentagram's centre is outside it by the even-odd rule: its cut leaves it empty by both.
+    const plot::ClipShape star({pentagram});
+    Rings cut;
+    std::uint64_t work = 0;
+    ASSERT_TRUE(star.cutFill({square}, {0, 0}, false, cut, work, ~std::uint64_t(0)));
+    EXPECT_EQ(winding(cut, {50, 50}), 0);
+    EXPECT_TRUE(oddAmong(cut, {50, 88}));
+}
+
+// Cuts of random lines, dots and fills by random rings on a coarse grid (so that lines run through
+// points and along edges of the rings, rings cross themselves, repeat points and share edges with
+// the fills) agree with the rings' even-odd inside at every point off the rings, within them and
+// outside them. LUMETA_CUT_CASES sets how many cases are drawn.
+TEST(RegionCut, RandomCutsAgreeWithTheInsideOfTheRings) {
+    std::mt19937 random(20261216);
+    auto number = [&](int n) { return int(random() % unsigned(n)); };
+    auto gridPoint = [&] { return Point2d(number(11) * 2, number(11) * 2); };
+    const char* asked = std::getenv("LUMETA_CUT_CASES");
+    const int cases = asked ? std::max(1, std::atoi(asked)) : 1500;
+    int wrongCases = 0;
+    for (int c = 0; c < cases; ++c) {
+        // The rings: a star about the middle (simple), points in any order (crossing itself), or
+        // a star with a point repeated; sometimes a second ring.
+        Rings rings;
+        for (int r = 0; r < 1 + (number(4) == 0); ++r) {
+            Ring ring;
+            const int n = 3 + number(8), kind = number(3);
+            if (kind == 1) {
+                for (int k = 0; k < n; ++k) ring.push_back(gridPoint());
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    const double a = 2 * std::numbers::pi * (k + 0.5 * number(2)) / n, d = 2 + number(8);
+                    ring.push_back({std::round(10 + d * std::cos(a)), std::round(10 + d * std::sin(a))});
+                }
+                if (kind == 2) ring.insert(ring.begin() + number(n), ring[std::size_t(number(n))]);
+            }
+            rings.push_back(ring);
+        }
+        SCOPED_TRACE(c);
+        // Lines and dots between points of the grid.
+        Rings lines;
+        for (int k = 0; k < 4; ++k) lines.push_back({gridPoint(), gridPoint(), gridPoint()});
+        const Point2d dot = gridPoint() + Vector2d(0.5 * number(2), 0.5 * number(2));
+        lines.push_back({dot, dot});
+        const Cut cut = cutOpen(rings, lines);
+        int wrong = 0;
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) wrong += wrongAlong(lines[k], rings, cut.within, cut.outside);
+        if (apart(rings, dot) > 1e-6) {
+            const bool in = oddAmong(rings, dot);
+            wrong += (apartFromPaths(cut.within, dot) < 1e-9) != in;
+            wrong += (apartFromPaths(cut.outside, dot) < 1e-9) == in;
+        }
+        // A fill: a square, a square with a hole sharing its base, or two squares side by side.
+        const double x0 = 2 * number(5), y0 = 2 * number(5), s = 4 + 2 * number(5);
+        Rings fill = {{{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}}};
+        if (number(3) == 1) fill.push_back({{x0 + 2, y0}, {x0 + 2, y0 + s / 2}, {x0 + s - 2, y0 + s / 2}, {x0 + s - 2, y0}});
+        else if (number(2) == 1) fill.push_back({{x0 + s, y0}, {x0 + 2 * s, y0}, {x0 + 2 * s, y0 + s}, {x0 + s, y0 + s}});
+        for (bool inverted : {false, true}) wrong += wrongFilled(fill, rings, inverted, {0, 0, 22, 22}, 23);
+        if (wrong != 0) {
+            auto text = [](const Rings& rs) {
+                std::ostringstream o;
+                for (const Ring& r : rs) {
+                    for (const Point2d& q : r) o << " " << q.x << "," << q.y;
+                    o << " |";
+                }
+                return o.str();
+            };
+            ADD_FAILURE() << "case " << c << ": " << wrong << " points wrong\nrings:" << text(rings)
+                          << "\nlines:" << text(lines) << "\nfill:" << text(fill);
+            if (++wrongCases >= 5) break;
+        }
+    }
+    EXPECT_EQ(wrongCases, 0);
 }

@@ -3,6 +3,9 @@
 #include "writers_common.h"
 
 #include <algorithm>
+#include <numbers>
+#include <tuple>
+#include <unordered_map>
 
 namespace cad::plot {
 
@@ -90,24 +93,6 @@ namespace cad::plot {
 
 namespace {
 
-// Where a point on the sides of the box lies along them, counterclockwise from the lower-left
-// corner (the nearest side taken).
-double alongSides(const ClipBox& b, const Point2d& p) {
-    const double w = b.x1 - b.x0, h = b.y1 - b.y0;
-    const double d[4] = {std::fabs(p.y - b.y0), std::fabs(p.x - b.x1), std::fabs(p.y - b.y1), std::fabs(p.x - b.x0)};
-    const int side = int(std::min_element(d, d + 4) - d);
-    switch (side) {
-    case 0:
-        return std::clamp(p.x - b.x0, 0.0, w);
-    case 1:
-        return w + std::clamp(p.y - b.y0, 0.0, h);
-    case 2:
-        return w + h + std::clamp(b.x1 - p.x, 0.0, w);
-    default:
-        return 2 * w + h + std::clamp(b.y1 - p.y, 0.0, h);
-    }
-}
-
 // Even-odd parity of a point among closed rings: the edges crossed by the ray to its left.
 bool oddAmong(const std::vector<std::vector<Point2d>>& rings, const Point2d& p) {
     bool odd = false;
@@ -117,6 +102,11 @@ bool oddAmong(const std::vector<std::vector<Point2d>>& rings, const Point2d& p) 
             if ((a.y <= p.y) != (b.y <= p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) < p.x) odd = !odd;
         }
     return odd;
+}
+
+// Twice the signed area of a, b, c: positive when c lies left of the line from a to b.
+double orient(const Point2d& a, const Point2d& b, const Point2d& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
 } // namespace
@@ -158,37 +148,89 @@ struct ClipShape::Index {
     }
 
     // Even-odd parity of a point among the rings: its cell's corner, and the edges of its cell
-    // between the corner and it. The edge beside (if any) is taken to pass just east of the
-    // point: the parity is then that of the point's west side of it.
-    bool parity(const std::vector<std::vector<Point2d>>& rings, const Point2d& p, std::int64_t beside,
-                std::uint64_t& work) const {
+    // between the corner and it (up the cell's left side, then along the ray to its left).
+    bool parity(const std::vector<std::vector<Point2d>>& rings, const Point2d& p, std::uint64_t& work) const {
+        return sides(rings, p, -1, false, 0, work).first;
+    }
+
+    // The parity on either side of a point of an edge (edge) that no other edge crosses there:
+    // west and east of it, told by the way up the cell's left side and along the ray to the
+    // point's left, or (upwards) south and north of it, by the way along the cell's lower side
+    // and up to the point. An edge is seen from the side it does not run along: so a steep one
+    // from the west, a flat one from the south, and its own slope never decides. The edge and
+    // the edges that run along it through the point (their ends within tol of its line) lie
+    // between the two sides. With no edge: the parity at the point, twice.
+    std::pair<bool, bool> sides(const std::vector<std::vector<Point2d>>& rings, const Point2d& p, std::int64_t edge,
+                                bool upwards, double tol, std::uint64_t& work) const {
+        auto ends = [&](std::size_t id) {
+            const Edge& e = edges[id];
+            const auto& ring = rings[e.ring];
+            return std::pair<const Point2d&, const Point2d&>{ring[e.from], ring[(e.from + 1) % ring.size()]};
+        };
+        Point2d e0, e1;
+        double reach = 0;
+        if (edge >= 0) {
+            std::tie(e0, e1) = ends(std::size_t(edge));
+            reach = tol * e0.distanceTo(e1);
+        }
+        auto alongEdge = [&](const Point2d& a, const Point2d& b) {
+            if (edge < 0) return false;
+            if (std::fabs(orient(e0, e1, a)) > reach || std::fabs(orient(e0, e1, b)) > reach) return false;
+            const Vector2d d = e1 - e0;
+            const double ua = (a - p).dotProduct(d), ub = (b - p).dotProduct(d);
+            return std::min(ua, ub) <= 0 && std::max(ua, ub) >= 0;
+        };
         const std::int64_t c = column(p.x), r = row(p.y);
         const double cx = x0 + double(c) * cell, cy = y0 + double(r) * cell;
         const std::size_t at = std::size_t(r * nx + c);
         bool odd = corner[at] != 0;
+        std::size_t through = edge >= 0;
         work += 1 + (start[at + 1] - start[at]);
         for (std::uint64_t k = start[at]; k < start[at + 1]; ++k) {
-            const Edge& e = edges[ids[k]];
-            const auto& ring = rings[e.ring];
-            const Point2d &a = ring[e.from], &b = ring[(e.from + 1) % ring.size()];
-            // The ray to the left of the point from the cell's left side ...
-            if (std::int64_t(ids[k]) != beside && (a.y <= p.y) != (b.y <= p.y)) {
-                const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-                if (x >= cx && x < p.x) odd = !odd;
+            const auto [a, b] = ends(ids[k]);
+            bool self = std::int64_t(ids[k]) == edge;
+            if (!self && alongEdge(a, b)) {
+                ++through;
+                self = true;
             }
-            // ... and the cell's left side from its corner up to the point's height.
-            if ((a.x < cx) != (b.x < cx)) {
-                const double y = a.y + (cx - a.x) * (b.y - a.y) / (b.x - a.x);
-                if (y > cy && y <= p.y) odd = !odd;
+            if (!upwards) {
+                // The ray to the left of the point from the cell's left side ...
+                if (!self && (a.y <= p.y) != (b.y <= p.y)) {
+                    const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+                    if (x >= cx && x < p.x) odd = !odd;
+                }
+                // ... and the cell's left side from its corner up to the point's height.
+                if ((a.x < cx) != (b.x < cx)) {
+                    const double y = a.y + (cx - a.x) * (b.y - a.y) / (b.x - a.x);
+                    if (y > cy && y <= p.y) odd = !odd;
+                }
+            } else {
+                // The way up to the point from the cell's lower side (a point of an edge in the
+                // point's column counts as west of it) ...
+                if (!self && (a.x <= p.x) != (b.x <= p.x)) {
+                    const double y = a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x);
+                    if (y > cy && y < p.y) odd = !odd;
+                }
+                // ... and the cell's lower side from its corner to the point's column, that
+                // column included (as the corners' parities count the edges crossing it).
+                if ((a.y <= cy) != (b.y <= cy)) {
+                    const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
+                    if (x >= cx && x <= p.x) odd = !odd;
+                }
             }
         }
-        return odd;
+        return {odd, odd != ((through & 1) != 0)};
     }
 };
 
-ClipShape::ClipShape(std::vector<std::vector<Point2d>> rings) : rings_(std::move(rings)) {
+ClipShape::ClipShape(std::vector<std::vector<Point2d>> rings, std::shared_ptr<ClipFacts> facts)
+    : rings_(std::move(rings)), facts_(facts ? std::move(facts) : std::make_shared<ClipFacts>()) {
     box_ = {1e300, 1e300, -1e300, -1e300};
-    for (const auto& ring : rings_) {
+    // A point repeated makes an edge of no length, which has no side to tell the inside by: the
+    // rings keep one of each run of equal points (and the last is not the first again).
+    for (auto& ring : rings_) {
+        ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
         points_ += ring.size();
         for (const Point2d& q : ring)
             box_ = {std::min(box_.x0, q.x), std::min(box_.y0, q.y), std::max(box_.x1, q.x), std::max(box_.y1, q.y)};
@@ -266,124 +308,23 @@ const ClipShape::Index& ClipShape::index(std::uint64_t& work) const {
     return *index_;
 }
 
-bool ClipShape::inside(const Point2d& p) const {
-    if (points_ == 0 || p.x < box_.x0 || p.x > box_.x1 || p.y < box_.y0 || p.y > box_.y1) return false;
-    std::uint64_t work = 0;
-    return index(work).parity(rings_, p, -1, work);
-}
-
-std::vector<std::vector<Point2d>> ClipShape::near(const ClipBox& b, std::uint64_t& work) const {
-    std::vector<std::vector<Point2d>> loops;
-    if (b.isEmpty()) return loops;
-    auto whole = [&] {
-        return std::vector<Point2d>{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
-    };
-    // A sample within the box that no ring is likely to pass through: the box's share of the
-    // shape is decided there.
-    const Point2d probe{b.x0 + 0.4142136 * (b.x1 - b.x0), b.y0 + 0.5772157 * (b.y1 - b.y0)};
-    if (points_ == 0 || b.x1 < box_.x0 || b.x0 > box_.x1 || b.y1 < box_.y0 || b.y0 > box_.y1) return loops;
-    const Index& g = index(work);
-    std::vector<std::uint32_t> ids;
-    const std::int64_t c0 = g.column(b.x0), c1 = g.column(b.x1), r0 = g.row(b.y0), r1 = g.row(b.y1);
-    for (std::int64_t r = r0; r <= r1; ++r)
-        for (std::int64_t c = c0; c <= c1; ++c) {
-            const std::size_t cell = std::size_t(r * g.nx + c);
-            ids.insert(ids.end(), g.ids.begin() + std::ptrdiff_t(g.start[cell]),
-                       g.ids.begin() + std::ptrdiff_t(g.start[cell + 1]));
-        }
-    work += ids.size() + std::uint64_t((r1 - r0 + 1) * (c1 - c0 + 1));
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    // The pieces of the edges within the box, joined into chains where an edge's end lies
-    // within it; a ring wholly within the box is a loop of its own.
-    struct Chain {
-        std::vector<Point2d> points;
-        std::uint32_t ring = 0, first = 0, last = 0;
-        bool endsInside = false, beginsInside = false;
-    };
-    std::vector<Chain> chains;
-    for (std::uint32_t id : ids) {
-        const Index::Edge& e = g.edges[id];
-        const auto& ring = rings_[e.ring];
-        const Point2d &a = ring[e.from], &q = ring[(e.from + 1) % ring.size()];
-        // Exactly 0 and 1 where an end lies within the box.
-        double t0 = 0, t1 = 1;
-        if (!cutLineToBox(a, q - a, {b.x0, b.y0, b.x1, b.y1}, t0, t1)) continue;
-        const Point2d from = t0 == 0 ? a : a + (q - a) * t0, to = t1 == 1 ? q : a + (q - a) * t1;
-        if (!chains.empty() && chains.back().ring == e.ring && chains.back().last + 1 == e.from &&
-            chains.back().endsInside && t0 == 0) {
-            chains.back().points.push_back(to);
-        } else {
-            chains.push_back({{from, to}, e.ring, e.from, e.from, false, t0 == 0});
-        }
-        chains.back().last = e.from;
-        chains.back().endsInside = t1 == 1;
-    }
-    work += chains.size();
-    // A ring's last chain goes on into its first where the ring's first point lies within the box.
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-        Chain& last = chains[i];
-        const std::uint32_t n = std::uint32_t(rings_[last.ring].size());
-        if (!last.endsInside || last.last + 1 != n) continue;
-        for (std::size_t j = 0; j <= i; ++j) {
-            Chain& first = chains[j];
-            if (first.ring != last.ring || first.first != 0 || !first.beginsInside) continue;
-            if (j == i) {
-                last.points.pop_back(); // the ring, closed by itself
-                loops.push_back(std::move(last.points));
-                last.points.clear();
-            } else {
-                last.points.insert(last.points.end(), first.points.begin() + 1, first.points.end());
-                last.endsInside = first.endsInside;
-                first.points.clear();
-            }
-            break;
-        }
-    }
-    // Each chain from side to side closed along the box's sides counterclockwise: the loops
-    // then show the shape's share of the box, or all but it.
-    const double w = b.x1 - b.x0, h = b.y1 - b.y0;
-    const double corners[4] = {w, w + h, 2 * w + h, 2 * (w + h)};
-    const Point2d cornerPoints[4] = {{b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}, {b.x0, b.y0}};
-    for (Chain& chain : chains) {
-        if (chain.points.size() < 2) continue;
-        const double from = alongSides(b, chain.points.back()), to = alongSides(b, chain.points.front());
-        const double span = to >= from ? to - from : to + 2 * (w + h) - from;
-        for (int k = 0; k < 8; ++k) {
-            const double at = corners[k % 4] + (k >= 4 ? 2 * (w + h) : 0.0);
-            if (at > from && at < from + span) chain.points.push_back(cornerPoints[k % 4]);
-        }
-        work += chain.points.size();
-        loops.push_back(std::move(chain.points));
-    }
-    if (oddAmong(loops, probe) != inside(probe)) loops.push_back(whole());
-    return loops;
-}
-
 // ---- items cut by the rings ----
-
-namespace {
-
-// Twice the signed area of a, b, c: positive when c lies left of the line from a to b.
-double orient(const Point2d& a, const Point2d& b, const Point2d& c) {
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-} // namespace
 
 // Cuts the items of one layer: their points come from the paper, less move, into the rings'
 // own place. A segment of an item is cut where the edges of the rings the index finds along it
 // cross its line with their ends on either side of it (an end on the line counts as right of
-// it), so that the pieces of a segment alternate between inside and outside from one that is
-// tested, whatever vertices of the rings the segment passes through.
+// it, as if the rings were moved a hair that way), so that the pieces of a segment alternate
+// between inside and outside from one that is tested. The point tested lies off the rings: a
+// point of the rings on the segment (a corner it only touches) is no place to tell a side by.
 struct ClipShape::Cutter {
     const ClipShape& shape;
     const Index& g;
     Vector2d move;
     std::uint64_t& work;
     std::uint64_t limit;
-    double hair; // the distance within which an edge lies along a segment
+    double hair; // the distance within which an edge lies along a segment, and two nodes are one
     std::vector<std::uint32_t> ids;
+    std::vector<double> touches; // where points of the rings lie on the segment, as parts of its length
 
     Cutter(const ClipShape& s, Vector2d move, std::uint64_t& work, std::uint64_t limit)
         : shape(s), g(s.index(work)), move(move), work(work), limit(limit) {
@@ -406,13 +347,60 @@ struct ClipShape::Cutter {
         const Index::Edge& e = g.edges[id];
         return g.ringFirst[e.ring] + (e.from + 1) % std::uint32_t(shape.rings_[e.ring].size());
     }
-    bool parity(const Point2d& p, std::int64_t beside = -1) const {
+    bool parity(const Point2d& p) const {
         const ClipBox& b = shape.box_;
         if (!(p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1)) return false;
-        return g.parity(shape.rings_, p, beside, work);
+        return g.parity(shape.rings_, p, work);
+    }
+    // Where the rings lie by the edge at p, a point of it (the rings' place) that no other edge
+    // crosses: 1 on its left, -1 on its right, 0 on both sides or neither (where edges run along
+    // each other).
+    int insideBy(std::uint32_t edge, const Point2d& p) const {
+        const Vector2d d = to(edge) - from(edge);
+        const bool steep = std::fabs(d.y) >= std::fabs(d.x);
+        const auto [low, high] = g.sides(shape.rings_, p, edge, !steep, hair, work);
+        if (low == high) return 0;
+        // West and east of an edge going up are its left and right; south and north of a flat
+        // one going east its right and left.
+        const bool left = steep ? (d.y > 0 ? low : high) : (d.x > 0 ? high : low);
+        return left ? 1 : -1;
     }
 
-    // The edges the index holds along the segment from a to b (the rings' place), in ids.
+    // Finds whether no two edges of the rings meet but where one follows the other (the rings
+    // then keep the inside on one side all along each of them), once for the shape and all the
+    // shapes that share its facts, its pairs of edges charged: false once the work passes the
+    // limit.
+    bool simple() {
+        auto& facts = *shape.facts_;
+        if (facts.simple < 0) {
+            bool met = false;
+            const ClipBox& b = shape.box_;
+            if (!crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
+                           [&](std::uint32_t, double, std::uint64_t, const Point2d&) { met = true; }))
+                return false;
+            facts.simple = met ? 0 : 1;
+        }
+        return true;
+    }
+    // The side of a ring of a simple shape its inside lies on: 1 left, -1 right.
+    int ringSide(std::uint32_t ring) {
+        auto& sides = shape.sides_;
+        if (sides.empty()) sides.assign(shape.rings_.size(), 0);
+        if (sides[ring] == 0) {
+            // Told by its longest edge.
+            const std::uint32_t first = g.ringFirst[ring], n = std::uint32_t(shape.rings_[ring].size());
+            std::uint32_t longest = first;
+            for (std::uint32_t k = first; k < first + n; ++k)
+                if (to(k).distanceTo(from(k)) > to(longest).distanceTo(from(longest))) longest = k;
+            work += n;
+            const int by = insideBy(longest, from(longest) + (to(longest) - from(longest)) * 0.5);
+            sides[ring] = static_cast<signed char>(by >= 0 ? 1 : -1);
+        }
+        return sides[ring];
+    }
+
+    // The edges the index holds along the segment from a to b (the rings' place), in ids; the
+    // cells and their entries are charged.
     void along(const Point2d& a, const Point2d& b) {
         ids.clear();
         const ClipBox& box = shape.box_;
@@ -427,13 +415,16 @@ struct ClipShape::Cutter {
                        g.ids.begin() + std::ptrdiff_t(g.start[cell + 1]));
         });
         work += ids.size();
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        if (ids.size() > 1) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        }
     }
 
     // Where the segment from p to q (paper) meets the edges along it, as parts of its length,
     // each with its edge, sorted; and the stretches of it that edges lie along (alongEdges, when
-    // asked for), whose ends are among the meets too, as splits that meet no edge.
+    // asked for), whose ends are among the meets too, as splits that meet no edge. The points of
+    // the rings within a hair of the segment are kept in touches.
     static constexpr std::uint32_t kSplit = ~std::uint32_t(0);
     struct Meet {
         double t;
@@ -442,6 +433,7 @@ struct ClipShape::Cutter {
     void meets(const Point2d& p, const Point2d& q, std::vector<Meet>& out,
                std::vector<std::pair<double, double>>* alongEdges) {
         out.clear();
+        touches.clear();
         const Point2d a = local(p), b = local(q);
         along(a, b);
         const Vector2d d = b - a;
@@ -450,10 +442,14 @@ struct ClipShape::Cutter {
             const Point2d &e0 = from(id), &e1 = to(id);
             const double s0 = orient(a, b, e0), s1 = orient(a, b, e1);
             const bool crosses = (s0 > 0) != (s1 > 0);
-            if (alongEdges && length > 0 && std::fabs(s0) <= hair * length && std::fabs(s1) <= hair * length) {
+            const bool near0 = length > 0 && std::fabs(s0) <= hair * length, near1 = length > 0 && std::fabs(s1) <= hair * length;
+            const double u0 = near0 || near1 ? (e0 - a).dotProduct(d) / (length * length) : 0.0;
+            const double u1 = near0 || near1 ? (e1 - a).dotProduct(d) / (length * length) : 0.0;
+            if (near0 && u0 > 0 && u0 < 1) touches.push_back(u0);
+            if (near1 && u1 > 0 && u1 < 1) touches.push_back(u1);
+            if (alongEdges && near0 && near1) {
                 // An edge along the segment: what lies by it counts as within, and where the
                 // edge goes from one side to the other, it is taken to cross within that stretch.
-                const double u0 = (e0 - a).dotProduct(d) / (length * length), u1 = (e1 - a).dotProduct(d) / (length * length);
                 const double lo = std::max(0.0, std::min(u0, u1)), hi = std::min(1.0, std::max(u0, u1));
                 if (lo > hi) continue;
                 alongEdges->push_back({lo, hi});
@@ -465,7 +461,6 @@ struct ClipShape::Cutter {
             if ((o0 > 0) == (o1 > 0)) continue;
             out.push_back({std::clamp(o0 / (o0 - o1), 0.0, 1.0), id});
         }
-        work += ids.size();
         if (alongEdges)
             for (const auto& [lo, hi] : *alongEdges) {
                 if (lo > 0) out.push_back({lo, kSplit});
@@ -475,15 +470,14 @@ struct ClipShape::Cutter {
     }
 
     // Where each piece between the meets (the first from 0, the last to 1) lies: 0 outside the
-    // rings, 1 within them, 2 along an edge of theirs. One of them, the longest not along an
-    // edge, is tested, and each meet passed changes the answer.
+    // rings, 1 within them, 2 along an edge of theirs. One point is tested, the middle of the
+    // widest stretch of a piece not along an edge that no point of the rings lies in, and each
+    // meet passed from there changes the answer.
     void within(const Point2d& p, const Point2d& q, const std::vector<Meet>& m,
                 std::vector<std::pair<double, double>>& alongEdges, std::vector<char>& in) {
         const std::size_t pieces = m.size() + 1;
         auto bound = [&](std::size_t j) { return j == 0 ? 0.0 : j == pieces ? 1.0 : m[j - 1].t; };
         in.assign(pieces, 0);
-        std::size_t tested = pieces;
-        double longest = -1;
         // The stretches along edges, sorted and merged, met in turn.
         std::sort(alongEdges.begin(), alongEdges.end());
         std::size_t merged = 0;
@@ -493,19 +487,26 @@ struct ClipShape::Cutter {
             else
                 alongEdges[merged++] = s;
         alongEdges.resize(merged);
-        std::size_t k = 0;
+        std::sort(touches.begin(), touches.end());
+        std::size_t tested = pieces, k = 0, c = 0;
+        double widest = -1, sample = 0;
+        auto stretch = [&](double lo, double hi, std::size_t j) {
+            if (hi - lo > widest) widest = hi - lo, sample = (lo + hi) / 2, tested = j;
+        };
         for (std::size_t j = 0; j < pieces; ++j) {
-            const double mid = (bound(j) + bound(j + 1)) / 2;
-            while (k < alongEdges.size() && alongEdges[k].second < mid) ++k;
-            if (k < alongEdges.size() && alongEdges[k].first <= mid) in[j] = 2;
-            if (in[j] != 2 && bound(j + 1) - bound(j) > longest) {
-                longest = bound(j + 1) - bound(j);
-                tested = j;
+            const double lo = bound(j), hi = bound(j + 1);
+            while (k < alongEdges.size() && alongEdges[k].second < (lo + hi) / 2) ++k;
+            if (k < alongEdges.size() && alongEdges[k].first <= (lo + hi) / 2) in[j] = 2;
+            while (c < touches.size() && touches[c] <= lo) ++c;
+            double from = lo;
+            for (; c < touches.size() && touches[c] < hi; ++c) {
+                if (in[j] != 2) stretch(from, touches[c], j);
+                from = touches[c];
             }
+            if (in[j] != 2) stretch(from, hi, j);
         }
         if (tested == pieces) return;
-        const double mid = (bound(tested) + bound(tested + 1)) / 2;
-        const bool odd = parity(local(p + (q - p) * mid));
+        const bool odd = parity(local(p + (q - p) * sample));
         // The meets of edges before each piece.
         std::vector<std::size_t> before(pieces, 0);
         for (std::size_t j = 1; j < pieces; ++j) before[j] = before[j - 1] + (m[j - 1].edge != kSplit);
@@ -550,32 +551,67 @@ struct ClipShape::Cutter {
         return true;
     }
 
-    // A piece of the boundary of what a fill and the rings share, from one node to another: a
-    // meet of the two, a point of the fill's rings, or the first point of an edge of the rings.
+    // A piece of the boundary of what a fill and the rings share, turned so that what it bounds
+    // lies on its left, from one node to another: a meet of the two, a point of the fill's
+    // rings, the first point of an edge of the rings, or where two edges of the rings cross.
+    // Nodes closer than a hair along an edge are made one.
     struct Piece {
         std::uint64_t from, to;
         Point2d a, b;
-        bool own;           // of the fill's rings, which have what they fill on their left
-        std::uint32_t edge; // else, the edge of the rings it lies on
     };
     static std::uint64_t meetNode(std::size_t k) { return k; }
     static std::uint64_t pointNode(std::size_t k) { return (std::uint64_t(1) << 62) | k; }
     static std::uint64_t edgeNode(std::uint32_t e) { return (std::uint64_t(2) << 62) | e; }
+    static std::uint64_t crossNode(std::size_t k) { return (std::uint64_t(3) << 62) | k; }
+    std::unordered_map<std::uint64_t, std::uint64_t> sameAs; // a node made one with another
+    std::uint64_t node(std::uint64_t n) const {
+        for (auto it = sameAs.find(n); it != sameAs.end(); it = sameAs.find(n)) n = it->second;
+        return n;
+    }
+    void makeOne(std::uint64_t x, std::uint64_t y) {
+        x = node(x), y = node(y);
+        if (x != y) sameAs[std::max(x, y)] = std::min(x, y);
+    }
+    // The nodes along an edge in their order, each with its point (paper) and where it lies
+    // along the edge: consecutive ones within a hair of each other are made one, and the
+    // stretches between the others go to piece (the indices of their first and last nodes).
+    struct Node {
+        std::uint64_t id;
+        Point2d at;
+        double u;
+    };
+    template <class Stretch> void stretches(const std::vector<Node>& nodes, Stretch&& piece) {
+        std::size_t last = 0;
+        for (std::size_t k = 1; k < nodes.size(); ++k) {
+            if (nodes[k].at.distanceTo(nodes[last].at) <= hair) {
+                makeOne(nodes[k].id, nodes[last].id);
+                continue;
+            }
+            piece(last, k);
+            last = k;
+        }
+    }
 
     bool fill(const std::vector<std::vector<Point2d>>& rings, bool outside, std::vector<std::vector<Point2d>>& out) {
-        struct Crossing {
+        // Where the fill's edges meet the rings' edges and where two of the rings' edges cross,
+        // on the rings' edges: along which, at which node and point.
+        struct Split {
             std::uint32_t edge;
-            double u; // along the edge
+            double u;
+            std::uint64_t node;
             Point2d at;
         };
-        std::vector<Crossing> crossings;
+        std::vector<Split> splits;
         std::vector<Piece> pieces;
+        pieces.reserve(64);
         std::vector<Meet> m;
         std::vector<std::pair<double, double>> none;
         std::vector<char> in;
+        std::vector<Node> nodes;
         ClipBox box{1e300, 1e300, -1e300, -1e300};
         std::size_t first = 0, total = 0;
-        // The pieces of the fill's edges that show: within the rings (outside them).
+        // The pieces of the fill's edges that show, within the rings (outside them), as the
+        // fill runs.
         for (const auto& ring : rings) {
             const std::size_t n = ring.size();
             total += n;
@@ -584,27 +620,28 @@ struct ClipShape::Cutter {
                 box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
                 meets(p, q, m, nullptr);
                 within(p, q, m, none, in);
-                const std::size_t c0 = crossings.size();
+                nodes.clear();
+                nodes.push_back({pointNode(first + i), p, 0.0});
                 for (const Meet& k : m) {
                     const Point2d a = local(p), b = local(q);
                     const double s0 = orient(a, b, from(k.edge)), s1 = orient(a, b, to(k.edge));
-                    crossings.push_back({k.edge, std::clamp(s0 / (s0 - s1), 0.0, 1.0), at(p, q, k.t)});
+                    splits.push_back({k.edge, std::clamp(s0 / (s0 - s1), 0.0, 1.0), meetNode(splits.size()), at(p, q, k.t)});
+                    nodes.push_back({splits.back().node, splits.back().at, k.t});
                 }
-                for (std::size_t j = 0; j <= m.size(); ++j) {
-                    if ((in[j] == 1) == outside) continue;
-                    const std::uint64_t a = j == 0 ? pointNode(first + i) : meetNode(c0 + j - 1);
-                    const std::uint64_t b = j == m.size() ? pointNode(first + (i + 1) % n) : meetNode(c0 + j);
-                    pieces.push_back({a, b, j == 0 ? p : crossings[c0 + j - 1].at,
-                                      j == m.size() ? q : crossings[c0 + j].at, true, 0});
-                }
+                nodes.push_back({pointNode(first + (i + 1) % n), q, 1.0});
+                // A stretch lies as its last piece does (those before it are made one with its
+                // first node).
+                stretches(nodes, [&](std::size_t a, std::size_t b) {
+                    if ((in[b - 1] == 1) != outside) pieces.push_back({nodes[a].id, nodes[b].id, nodes[a].at, nodes[b].at});
+                });
                 if (work > limit) return false;
             }
             first += n;
         }
         if (total == 0 || box.x0 > box.x1) return true;
-        // The pieces of the rings' edges within the fill: those in the cells under its box (or,
-        // when the cells hold more entries than the rings have edges, the edges whose box meets
-        // it), and those it meets.
+        // The rings' edges near the fill: those in the cells under its box (or, when the cells
+        // hold more entries than the rings have edges, the edges whose box meets it), and those
+        // it meets. Where two of them cross within the fill's box, both are split.
         std::vector<std::uint32_t> edges;
         const ClipBox& sb = shape.box_;
         const Point2d l = local({box.x0, box.y0}), h = local({box.x1, box.y1});
@@ -631,109 +668,180 @@ struct ClipShape::Cutter {
                                  g.ids.begin() + std::ptrdiff_t(g.start[row(r).second]));
                 work += entries;
             }
-            if (work > limit) return false;
+            // Where the fill covers most of the rings, whether they are simple is found for
+            // them all (and kept): their pieces then take their rings' sides, and nothing is
+            // split where edges cross.
+            if (shape.facts_->simple < 0 && 2 * entries > g.ids.size() && !simple()) return false;
+            if (shape.facts_->simple != 1 &&
+                !crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x) {
+                    if (u >= 0) splits.push_back({e, u, n, x + move});
+                }))
+                return false;
         }
-        for (const Crossing& c : crossings) edges.push_back(c.edge);
+        for (const Split& s : splits) edges.push_back(s.edge);
         std::sort(edges.begin(), edges.end());
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-        std::vector<std::uint32_t> order(crossings.size());
-        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return crossings[x].edge != crossings[y].edge ? crossings[x].edge < crossings[y].edge
-                                                          : crossings[x].u < crossings[y].u;
+        // Points of the rings that are the same point (where a ring comes back to a point, or
+        // rings touch: never in simple rings) are one node.
+        std::vector<std::pair<Point2d, std::uint64_t>> points;
+        if (shape.facts_->simple != 1)
+            for (std::uint32_t e : edges) {
+                points.push_back({from(e), edgeNode(e)});
+                points.push_back({to(e), edgeNode(next(e))});
+            }
+        std::sort(points.begin(), points.end(), [](const auto& x, const auto& y) {
+            return x.first.x != y.first.x ? x.first.x < y.first.x : x.first.y < y.first.y;
         });
-        // Whether a point lies within the fill: among few points by all its edges, else by an
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (points[i].first == points[i - 1].first) makeOne(points[i].second, points[i - 1].second);
+        work += points.size();
+        std::sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) {
+            return x.edge != y.edge ? x.edge < y.edge : x.u < y.u;
+        });
+        // Whether a point lies within the fill: among a few points by all its edges, else by an
         // index of its own.
         std::unique_ptr<ClipShape> own;
-        if (total > 48) own = std::make_unique<ClipShape>(rings);
+        if (total > 8) own = std::make_unique<ClipShape>(rings);
         auto inFill = [&](const Point2d& p) {
             if (own) {
                 const ClipBox& b = own->box_;
                 if (p.x < b.x0 || p.x > b.x1 || p.y < b.y0 || p.y > b.y1) return false;
-                return own->index(work).parity(own->rings_, p, -1, work);
+                return own->index(work).parity(own->rings_, p, work);
             }
             work += total;
             return oddAmong(rings, p);
         };
+        // The pieces of the rings' edges within the fill, turned to have the rings (or what lies
+        // outside them) on their left.
         std::size_t k = 0;
         for (std::uint32_t e : edges) {
-            while (k < order.size() && crossings[order[k]].edge < e) ++k;
-            std::size_t end = k;
-            while (end < order.size() && crossings[order[end]].edge == e) ++end;
-            Point2d a = from(e) + move;
-            std::uint64_t node = edgeNode(e);
-            for (std::size_t j = k; j <= end; ++j) {
-                const Point2d b = j < end ? crossings[order[j]].at : to(e) + move;
-                const std::uint64_t next = j < end ? meetNode(order[j]) : edgeNode(this->next(e));
-                if (inFill({(a.x + b.x) / 2, (a.y + b.y) / 2})) pieces.push_back({node, next, a, b, false, e});
-                a = b;
-                node = next;
-            }
-            k = end;
+            while (k < splits.size() && splits[k].edge < e) ++k;
+            nodes.clear();
+            nodes.push_back({edgeNode(e), from(e) + move, 0.0});
+            for (; k < splits.size() && splits[k].edge == e; ++k) nodes.push_back({splits[k].node, splits[k].at, splits[k].u});
+            nodes.push_back({edgeNode(next(e)), to(e) + move, 1.0});
+            work += nodes.size();
+            stretches(nodes, [&](std::size_t i, std::size_t j) {
+                const Node &a = nodes[i], &b = nodes[j];
+                if (!inFill({(a.at.x + b.at.x) / 2, (a.at.y + b.at.y) / 2})) return;
+                // The side is told at the middle taken along the edge itself, so that a level
+                // edge gives its own height.
+                const int by = shape.facts_->simple == 1
+                                   ? ringSide(g.edges[e].ring)
+                                   : insideBy(e, from(e) + (to(e) - from(e)) * ((a.u + b.u) / 2));
+                if (by == 0) return;
+                if ((by > 0) != outside)
+                    pieces.push_back({a.id, b.id, a.at, b.at});
+                else
+                    pieces.push_back({b.id, a.id, b.at, a.at});
+            });
             if (work > limit) return false;
         }
-        join(pieces, outside, out);
+        join(pieces, out);
         return work <= limit;
     }
 
-    // The pieces joined at their nodes into closed rings, each turned so that what it bounds
-    // lies on its left: as the fill's pieces in it run, or, for a ring of the rings' edges
-    // alone, as the rings (or what lies outside them) lie by one of its pieces.
-    void join(const std::vector<Piece>& pieces, bool outside, std::vector<std::vector<Point2d>>& out) {
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> ends;
-        ends.reserve(2 * pieces.size());
+    // Where the rings' edges in the cells from columns c0 to c1 and rows r0 to r1 cross each
+    // other within the box from lo to hi (the rings' place): each crossing, made a node, is
+    // handed to split for both edges, with where it lies along each; a point of an edge on
+    // another splits that one at the point's node; and a point two edges that do not follow
+    // each other share is handed to split as at -1 along the first. Each pair of edges in a cell
+    // is charged; false once the work passes the limit.
+    template <class Split>
+    bool crossings(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, const Point2d& lo,
+                   const Point2d& hi, Split&& split) {
+        std::size_t made = 0;
+        for (std::int64_t r = r0; r <= r1; ++r)
+            for (std::int64_t c = c0; c <= c1; ++c) {
+                const std::size_t cell = std::size_t(r * g.nx + c);
+                const std::uint64_t b0 = g.start[cell], b1 = g.start[cell + 1];
+                if (b1 - b0 < 2) continue;
+                work += (b1 - b0) * (b1 - b0 - 1) / 2;
+                if (work > limit) return false;
+                for (std::uint64_t i = b0; i < b1; ++i)
+                    for (std::uint64_t j = i + 1; j < b1; ++j) {
+                        const std::uint32_t x = g.ids[i], y = g.ids[j];
+                        const Point2d &a = from(x), &b = to(x), &p = from(y), &q = to(y);
+                        auto inCell = [&](const Point2d& at) {
+                            return g.column(at.x) == c && g.row(at.y) == r && at.x >= lo.x - hair && at.x <= hi.x + hair &&
+                                   at.y >= lo.y - hair && at.y <= hi.y + hair;
+                        };
+                        // A point of one edge on the other (where rings touch, or edges run
+                        // along each other) splits the other there, at the point's own node.
+                        auto onto = [&](std::uint32_t e, const Point2d& e0, const Point2d& e1, const Point2d& v,
+                                        std::uint64_t node) {
+                            const Vector2d d = e1 - e0;
+                            const double l2 = d.dotProduct(d);
+                            if (!(l2 > 0) || std::fabs(orient(e0, e1, v)) > hair * std::sqrt(l2) || !inCell(v)) return;
+                            const double u = (v - e0).dotProduct(d) / l2;
+                            if (u > 0 && u < 1 && v != e0 && v != e1) split(e, u, node, v);
+                        };
+                        onto(x, a, b, p, edgeNode(y));
+                        onto(x, a, b, q, edgeNode(next(y)));
+                        onto(y, p, q, a, edgeNode(x));
+                        onto(y, p, q, b, edgeNode(next(x)));
+                        if (next(x) == y || next(y) == x) continue;
+                        if ((a == p || a == q || b == p || b == q) && inCell(a == p || a == q ? a : b)) split(x, -1.0, 0, a);
+                        const double s0 = orient(a, b, p), s1 = orient(a, b, q);
+                        if ((s0 > 0) == (s1 > 0)) continue;
+                        const double o0 = orient(p, q, a), o1 = orient(p, q, b);
+                        if ((o0 > 0) == (o1 > 0)) continue;
+                        const double u = std::clamp(o0 / (o0 - o1), 0.0, 1.0);
+                        const Point2d at = u == 0 ? a : u == 1 ? b : a + (b - a) * u;
+                        // Each crossing once: in the cell it lies in.
+                        if (!inCell(at)) continue;
+                        const std::uint64_t n = crossNode(made++);
+                        split(x, u, n, at);
+                        split(y, std::clamp(s0 / (s0 - s1), 0.0, 1.0), n, at);
+                    }
+            }
+        return true;
+    }
+
+    // The pieces joined at their nodes into closed rings, each piece followed by one that
+    // leaves the node it reaches. Every piece has what it bounds on its left and every node
+    // is left as often as it is reached, so the rings fill by either rule what the pieces bound.
+    void join(std::vector<Piece>& pieces, std::vector<std::vector<Point2d>>& out) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> leaving;
+        leaving.reserve(pieces.size());
         for (std::uint32_t i = 0; i < pieces.size(); ++i) {
-            ends.push_back({pieces[i].from, i});
-            ends.push_back({pieces[i].to, i});
+            Piece& pc = pieces[i];
+            pc.from = node(pc.from), pc.to = node(pc.to);
+            if (pc.from != pc.to) leaving.push_back({pc.from, i});
         }
-        std::sort(ends.begin(), ends.end());
+        std::sort(leaving.begin(), leaving.end());
         std::vector<char> used(pieces.size(), 0);
-        auto unusedAt = [&](std::uint64_t node) -> std::int64_t {
-            for (auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(node, std::uint32_t(0)));
-                 it != ends.end() && it->first == node; ++it)
-                if (!used[it->second]) return it->second;
-            return -1;
+        // Of the pieces that leave a node, the one that turns furthest to the left from the way
+        // the node was reached: the rings then go round what they bound one part at a time and
+        // do not cross where parts touch.
+        // The ring closes where the piece it began with is the one so found again.
+        auto nextFrom = [&](std::uint64_t n, const Vector2d& way, std::uint32_t first) -> std::int64_t {
+            std::int64_t best = -1;
+            double bestTurn = 0;
+            for (auto it = std::lower_bound(leaving.begin(), leaving.end(), std::make_pair(n, std::uint32_t(0)));
+                 it != leaving.end() && it->first == n; ++it) {
+                if (used[it->second] && it->second != first) continue;
+                const Vector2d d = pieces[it->second].b - pieces[it->second].a;
+                double turn = std::atan2(way.x * d.y - way.y * d.x, way.x * d.x + way.y * d.y);
+                if (turn <= -std::numbers::pi) turn = std::numbers::pi; // straight back
+                if (best < 0 || turn > bestTurn) best = it->second, bestTurn = turn;
+                ++work;
+            }
+            return best;
         };
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (const auto& entry : leaving) {
+            const std::uint32_t i = entry.second;
             if (used[i]) continue;
             std::vector<Point2d> loop;
-            int runs = 0; // the fill's pieces run along (+) or against (-) the loop
-            std::int64_t byEdge = -1;
-            bool byEdgeForward = true;
-            const std::uint64_t start = pieces[i].from;
-            std::size_t cur = i;
-            bool forward = true;
-            for (;;) {
+            for (std::size_t cur = i;;) {
                 used[cur] = 1;
-                const Piece& pc = pieces[cur];
-                loop.push_back(forward ? pc.a : pc.b);
-                if (pc.own) {
-                    runs += forward ? 1 : -1;
-                } else if (byEdge < 0) {
-                    byEdge = std::int64_t(cur);
-                    byEdgeForward = forward;
-                }
-                const std::uint64_t node = forward ? pc.to : pc.from;
-                if (node == start) break;
-                const std::int64_t j = unusedAt(node);
-                if (j < 0) break;
-                forward = pieces[std::size_t(j)].from == node;
+                loop.push_back(pieces[cur].a);
+                const std::int64_t j = nextFrom(pieces[cur].to, pieces[cur].b - pieces[cur].a, i);
+                if (j < 0 || std::size_t(j) == i) break;
                 cur = std::size_t(j);
             }
             work += loop.size();
-            if (loop.size() < 3) continue;
-            bool turn = runs < 0;
-            if (runs == 0 && byEdge >= 0) {
-                const Piece& pc = pieces[std::size_t(byEdge)];
-                const Point2d mid = local({(pc.a.x + pc.b.x) / 2, (pc.a.y + pc.b.y) / 2});
-                const Vector2d d = to(pc.edge) - from(pc.edge);
-                // The parity west of the edge (north of one that runs level).
-                const bool west = parity(mid, d.y != 0 ? std::int64_t(pc.edge) : -1);
-                const bool leftIn = d.y > 0 || (d.y == 0 && d.x > 0) ? west : !west;
-                turn = (byEdgeForward ? leftIn : !leftIn) == outside;
-            }
-            if (turn) std::reverse(loop.begin(), loop.end());
-            out.push_back(std::move(loop));
+            if (loop.size() >= 3) out.push_back(std::move(loop));
         }
     }
 };

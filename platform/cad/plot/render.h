@@ -25,13 +25,21 @@ struct ClipBox {
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// What the rings of a clip are whatever way they are turned, mirrored or moved, found once and
+// shared by the shapes made of them: whether no two of their edges meet but where one follows
+// the other (-1: not known yet).
+struct ClipFacts {
+    int simple = -1;
+};
+
 // The rings of a clip (even-odd), made once and shared by every place they show at: the layers
 // of clip regions name them with a shift. Besides the rings, their box, and an index of their
 // edges (a grid, made when first asked for), by which what an item needs of them costs in
 // proportion to the edges near it.
 class ClipShape {
 public:
-    explicit ClipShape(std::vector<std::vector<Point2d>> rings);
+    // Runs of a repeated point are kept once. facts: those of the same rings placed elsewhere.
+    explicit ClipShape(std::vector<std::vector<Point2d>> rings, std::shared_ptr<ClipFacts> facts = nullptr);
     ~ClipShape();
     ClipShape(const ClipShape&) = delete;
     ClipShape& operator=(const ClipShape&) = delete;
@@ -40,22 +48,19 @@ public:
     std::size_t points() const { return points_; }
     // The box of the rings (empty when there are none).
     const ClipBox& box() const { return box_; }
-    // True when the point lies within the rings by the even-odd rule.
-    bool inside(const Point2d& p) const;
-    // Closed rings that show within the box exactly what the shape shows there (even-odd), made
-    // of the edges near the box and of pieces of the box's sides; adds the units of work spent
-    // (edges looked at, points made, and the index when it is made) to work.
-    std::vector<std::vector<Point2d>> near(const ClipBox& box, std::uint64_t& work) const;
     // The pieces of open paths within the rings moved by shift (outside them, with outside), in
     // the paths' order and direction; a piece along an edge of the rings counts as within (and
-    // as outside). Each segment is cut by the edges the index finds along it.
-    // The rings of a fill (filled by either rule alike: no two overlap, and what they fill lies
-    // on their left) cut alike: closed rings that fill by either rule what the fill and the
-    // rings moved by shift share (or what of the fill lies outside them), made of the fill's
-    // edges and the edges of the rings within it. Each adds the units of work spent (cells and
-    // edges looked at, points made) to work, and stops, false, once work passes limit.
+    // as outside), and a point of the rings a path only touches changes nothing. Each segment is
+    // cut by the edges the index finds along it. Adds the units of work spent (cells and edges
+    // looked at, points made) to work, and stops, false, once work passes limit.
     bool cutOpen(const std::vector<std::vector<Point2d>>& paths, Vector2d shift, bool outside,
                  std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
+    // The rings of a fill (filled by either rule alike: no two overlap, and what they fill lies
+    // on their left; they may share edges and points) cut alike: closed rings that fill by either
+    // rule what the fill and the rings moved by shift share (or what of the fill lies outside
+    // them), made of the fill's edges and the pieces of the rings' edges within it, split where
+    // two of those cross, so that rings that cross themselves cut as they clip. Work and limit
+    // as for cutOpen.
     bool cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
                  std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
 
@@ -66,6 +71,8 @@ private:
     std::vector<std::vector<Point2d>> rings_;
     std::size_t points_ = 0;
     ClipBox box_;
+    std::shared_ptr<ClipFacts> facts_;
+    mutable std::vector<signed char> sides_; // of each ring, once the rings are known simple
     mutable std::unique_ptr<Index> index_;
 };
 

@@ -416,7 +416,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
             Point3d a = Point3d(c.x - vp->width() / 2, c.y - vp->height() / 2, 0).transformedBy(at.toPaper);
             Point3d b = Point3d(c.x + vp->width() / 2, c.y + vp->height() / 2, 0).transformedBy(at.toPaper);
             ClipBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-            builder.setViewClip(viewportBoundary(*vp, at.toPaper));
+            builder.setViewClip(viewportBoundary(*vp, at.toPaper, builder.pixelOnPaper() / 2));
             builder.drawSpace(db->modelSpaceId(), toPaper, intersect(box, at.clip),
                               at.scale * vp->customScale(), vp, {});
             builder.setViewClip(nullptr);

@@ -48,7 +48,7 @@ Matrix3d viewportTransform(const Viewport& vp);
 
 // The boundary of a viewport clipped by an entity of its paper space, on the paper; null when
 // the viewport is a rectangle.
-std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper);
+std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper, double tolerance);
 
 // The pixels one plotted sheet decodes its pictures into, apart from its hatch lines and
 // dashes: pictures covering an A0 sheet at 300 dpi (9,933 x 14,043, 139.5 million pixels) fit
@@ -73,6 +73,9 @@ public:
     // coordinates; null: none). What the view draws shows only within it.
     void setViewClip(std::shared_ptr<const ClipRegion> region);
 
+    // The size of a device pixel on the paper.
+    double pixelOnPaper() const;
+
 private:
     // A stretch of a dashed stroke, and how far into the pattern (paper units) it begins.
     struct DashRun {
@@ -94,7 +97,6 @@ private:
 
     // sheet.cpp: the items and their looks.
     void add(const DrawPrimitive& p, const Matrix3d& m, const ClipBox& clip);
-    double pixelOnPaper() const;
     Rgb objectColor(const Color& c, int& index) const;
     double widthOf(const DrawTraits& t, int index) const;
     bool joinPrevious(SheetItem& item);
@@ -169,6 +171,9 @@ private:
         std::shared_ptr<const ClipShape> shape;
     };
     std::map<ShapeKey, MadeShape> shapes_;
+    // What the shapes of a ring are alike in, by the ring and the lengths of the placement's
+    // axes and the angle between them (what a turn or a mirror keeps).
+    std::map<std::tuple<const void*, double, double, double>, std::shared_ptr<ClipFacts>> facts_;
     PictureBudget pixels_;                                   // the pixels its pictures are decoded with
     std::map<os::FileIdentity, PictureFile> pictureFiles_;   // the files read, by identity
     std::map<std::wstring, PictureFile> unreadablePictures_; // spellings that could not be read

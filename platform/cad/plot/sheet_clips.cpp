@@ -8,8 +8,9 @@
 namespace cad::plot::sheet_builder {
 
 // The boundary of a viewport clipped by an entity of its paper space (a polyline, a circle, ...)
-// on the paper, as the rings the entity draws.
-std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper) {
+// on the paper, as the rings the entity draws, with no detail finer than tolerance (as the
+// clips of blocks).
+std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper, double tolerance) {
     auto* boundary = vp.isNonRectClipOn() ? peekAs<Entity>(vp.nonRectClipEntityId()) : nullptr;
     if (!boundary || boundary->isErased()) return nullptr;
     DrawContext ctx(vp.database());
@@ -23,7 +24,7 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
             Point3d r = q.transformedBy(toPaper);
             ring.push_back({r.x, r.y});
         }
-        if (ring.size() >= 3) rings.push_back(std::move(ring));
+        if (ring.size() >= 3) rings.push_back(thinRing(ring, tolerance));
     }
     if (rings.empty()) return nullptr;
     auto region = std::make_shared<ClipRegion>();
@@ -94,7 +95,13 @@ std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, cons
     for (const Point3d& q : *c.ring) ring.push_back(map(place, q));
     std::vector<std::vector<Point2d>> rings;
     rings.push_back(thinRing(ring, pixelOnPaper() / 2));
-    auto shape = std::make_shared<const ClipShape>(std::move(rings));
+    // Placements turned or mirrored alike share what is found of the ring's shape.
+    auto rounded = [](double v) { return std::round(v * 1e9) / 1e9; };
+    const double ax = std::hypot(place(0, 0), place(1, 0)), ay = std::hypot(place(0, 1), place(1, 1));
+    const double tilt = place(0, 0) * place(0, 1) + place(1, 0) * place(1, 1);
+    auto& facts = facts_[{c.ring.get(), rounded(ax), rounded(ay), rounded(tilt)}];
+    if (!facts) facts = std::make_shared<ClipFacts>();
+    auto shape = std::make_shared<const ClipShape>(std::move(rings), facts);
     shapes_[key] = {c.ring, at, shape};
     shift = Vector2d(0, 0);
     return shape;
