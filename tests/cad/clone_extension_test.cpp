@@ -20,7 +20,9 @@ namespace {
 
 const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
 
-DbObject* peekObject(ObjectId id) { return id.isNull() || !id.database() ? nullptr : id.database()->peek(id); }
+DbObject* peekObject(ObjectId id) {
+    return id.isNull() || !id.database() ? nullptr : id.database()->peek(id);
+}
 
 // The entities of a block, in order.
 std::vector<ObjectId> entitiesOf(ObjectId block) {
@@ -134,7 +136,8 @@ TEST_F(WrittenSelection, KeepsTheHoleOfTheHostsInvertedClip) {
             EXPECT_FALSE(blueAt(*pic, x, y)) << x << "," << y;
         for (auto [x, y] : {std::pair{275.0, 250.0}, {120.0, 70.0}, {480.0, 430.0}})
             EXPECT_TRUE(blueAt(*pic, x, y)) << x << "," << y;
-        EXPECT_EQ(commandLineText().find(L"inverted clip"), std::wstring::npos) << os::toUtf8(commandLineText());
+        EXPECT_EQ(commandLineText().find(L"inverted clip"), std::wstring::npos)
+            << os::toUtf8(commandLineText());
     }
 }
 
