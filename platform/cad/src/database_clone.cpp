@@ -173,16 +173,14 @@ private:
         ObjectId lt = mapLinetype(src->linetypeId());
         if (!lt.isNull()) copy->setLinetype(lt);
         for (ResBuf* app : src->xdataChains()) ensureRegApp(app->str);
-        if (auto* t = dynamic_cast<Text*>(copy))
-            t->setTextStyle(mapTextStyle(static_cast<const Text*>(src)->textStyle()));
+        if (auto* t = dynamic_cast<Text*>(copy)) t->setTextStyle(mapTextStyle(static_cast<const Text*>(src)->textStyle()));
         if (auto* m = dynamic_cast<MText*>(copy))
             m->setTextStyle(mapTextStyle(static_cast<const MText*>(src)->textStyle()));
         if (auto* r = dynamic_cast<BlockReference*>(copy)) {
             r->setBlockTableRecord(mapBlock(static_cast<const BlockReference*>(src)->blockTableRecord()));
             for (auto& att : r->pendingAttributes()) {
                 auto* srcAtt = att.get();
-                att->setLayer(
-                    mapLayer(peekAs<LayerTableRecord>(srcAtt->layerId()) ? srcAtt->layerId() : ObjectId()));
+                att->setLayer(mapLayer(peekAs<LayerTableRecord>(srcAtt->layerId()) ? srcAtt->layerId() : ObjectId()));
                 att->setTextStyle(mapTextStyle(srcAtt->textStyle()));
             }
         }
@@ -344,8 +342,7 @@ private:
 
 } // namespace
 
-Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids,
-                        const Point3d& base) {
+Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids, const Point3d& base) {
     out.reset();
     std::vector<const Entity*> ents;
     ObjectId owner;
