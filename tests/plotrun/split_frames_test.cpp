@@ -3,8 +3,9 @@
 // cannot be replaced, a file that cannot be written, abort), what a window
 // collects, the written drawing as ezdxf reads it (content block at the
 // origin, scales, text style, loose pieces, empty window, paper-space frame
-// with a clipped viewport), the single plot's opening of the written file,
-// the style swap, and the box tests.
+// with a clipped viewport), the hole of an inverted clip kept in the written
+// file, the single plot's opening of the written file, the style swap, and
+// the box tests.
 
 #include "config/message_recorder.h"
 #include "plotset/plotset_sandbox.h"
@@ -27,6 +28,7 @@
 #include "cad/curves.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
+#include "cad/dxf.h"
 #include "cad/other_entities.h"
 #include "cad/sysvars.h"
 #include "os/clock.h"
@@ -404,6 +406,45 @@ TEST_F(SplitTest, SplitOfASplitWithinTheSameSecondGivesTheNewContentBlockAFreeNa
     EXPECT_TRUE(has(text, "block BK261215050607_1 INSERT BK261215050607 50,50,0 centre=50,50")) << text;
     EXPECT_TRUE(has(text, "model INSERT BK261215050607_1 0,0,0 centre=0,0")) << text;
     os::useRealClock();
+}
+
+// A reference under the host's inverted clip, its hole kept in an xrecord of the filter's own
+// extension dictionary, written to a drawing file: the file keeps the record, and read again the
+// clip of the reference in the content block cuts the hole.
+TEST_F(SplitTest, WrittenReferenceKeepsTheHoleOfItsInvertedClip) {
+    std::ifstream in(std::string(LUMETA_FIXTURES) + "/cad/inverted_clip_host.dxf", std::ios::binary);
+    put(L"C:\\Work\\inverted.dxf", std::string((std::istreambuf_iterator<char>(in)), {}));
+    std::wstring message;
+    ASSERT_EQ(cad::docManager().openDocument(L"C:\\Work\\inverted.dxf", doc_, &message), cad::Status::ok)
+        << std::string(message.begin(), message.end());
+    db_ = doc_->database();
+    lock();
+    cad::ObjectPtr<cad::BlockTableRecord> model(db_->modelSpaceId(), cad::OpenMode::forRead);
+    const std::vector<ObjectId> picked = model->entityIds();
+    model.close();
+    bool written = false;
+    runAsCommand([&] {
+        Plot_StyleSwapGuard swap;
+        written = Plot_WriteDwg({0, 0, 0}, {841, 594, 0}, picked, L"C:\\Out\\inverted.dwg", false, false);
+    });
+    ASSERT_TRUE(written);
+    std::unique_ptr<cad::Database> back;
+    ASSERT_EQ(cad::readDxfFile(L"C:\\Out\\inverted.dwg", back), cad::Status::ok);
+    // The reference lies in the content block.
+    const cad::SpatialFilter* filter = nullptr;
+    cad::ObjectPtr<cad::BlockTable> blocks(back->blockTableId(), cad::OpenMode::forRead);
+    for (ObjectId blockId : blocks->recordIds()) {
+        auto* block = dynamic_cast<cad::BlockTableRecord*>(back->peek(blockId));
+        for (ObjectId id : block ? block->entityIds() : std::vector<ObjectId>{})
+            if (auto* ref = dynamic_cast<cad::BlockReference*>(back->peek(id));
+                ref && !ref->spatialFilterId().isNull())
+                filter = dynamic_cast<cad::SpatialFilter*>(back->peek(ref->spatialFilterId()));
+    }
+    ASSERT_NE(filter, nullptr);
+    auto* ext = dynamic_cast<cad::Dictionary*>(back->peek(filter->extensionDictionary()));
+    ASSERT_NE(ext, nullptr);
+    EXPECT_TRUE(ext->has(L"ACAD_XREC_ROUNDTRIP"));
+    EXPECT_EQ(filter->invertedHole.size(), 8u);
 }
 
 TEST_F(SplitTest, PiecesLieLooseWhenTheDrawingIsNotKeptAsOneBlock) {

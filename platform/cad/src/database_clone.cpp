@@ -31,9 +31,9 @@ public:
             delete copy;
             return s;
         }
+        copyExtensionDictionary(e, copy);
         copy->close();
         map_[e->objectId()] = id;
-        copyExtensionDictionary(e, id);
         if (newId) *newId = id;
         return Status::ok;
     }
@@ -46,7 +46,7 @@ public:
             auto it = map_.find(clipId);
             vp->setNonRectClipEntityId(it == map_.end() ? ObjectId() : it->second);
         }
-        for (auto& [dstId, srcHandle] : pendingXdataHandles_) fixXdataHandles(dstId);
+        for (auto& [srcId, dstId] : pendingReferences_) fixReferences(srcId, dstId);
     }
 
     ObjectId mapLayer(ObjectId id) { return mapRecord(id, dst_->layerTableId()); }
@@ -83,8 +83,8 @@ public:
         }
         map_[srcBlock] = id;
         table.close();
-        copyExtensionDictionary(rec, id);
-        if (rec->xdataChains().size()) pendingXdataHandles_.push_back({id, 0});
+        copyExtensionDictionary(rec, copy);
+        carryReferences(rec, id);
         for (ObjectId eid : rec->allEntityIds()) {
             auto* e = peekAs<Entity>(eid);
             if (e && !e->isErased()) cloneEntityInto(e, copy);
@@ -121,6 +121,7 @@ public:
             delete copy;
             return {};
         }
+        copyExtensionDictionary(def, copy);
         copy->close();
         map_[srcDef] = id;
         return id;
@@ -158,6 +159,7 @@ private:
             for (auto& e : elements) e.style = mapTextStyle(e.style);
             lt->setElements(elements);
         }
+        copyExtensionDictionary(rec, copy);
         copy->close();
         map_[srcId] = id;
         return id;
@@ -218,57 +220,108 @@ private:
             delete r;
     }
 
-    // Copies an extension dictionary tree (dictionaries, xrecords, spatial
-    // filters; raw objects only when they name no other object).
-    void copyExtensionDictionary(const DbObject* src, ObjectId dstId) {
-        auto* ext = peekAs<Dictionary>(src->extensionDictionary());
-        if (!ext || src->extensionDictionary().isErased()) return;
-        ObjectPtr<DbObject> owner(dstId, OpenMode::forWrite);
-        if (!owner || owner->createExtensionDictionary() != Status::ok) return;
-        ObjectId dstDict = owner->extensionDictionary();
-        owner.close();
-        copyDictionaryEntries(ext, dstDict);
-    }
-
-    void copyDictionaryEntries(const Dictionary* src, ObjectId dstDictId) {
-        for (const auto& [key, id] : src->entries()) {
-            DbObject* obj = peekObject(id);
-            if (!obj) continue;
-            if (auto* raw = dynamic_cast<RawObject*>(obj)) {
-                bool refers = false;
-                for (const auto& g : raw->groups) {
-                    RbKind k = kindOfGroupCode(g.code);
-                    refers = refers || k == RbKind::objectId || k == RbKind::handle;
+    // Copies what the object owns through its extension dictionary onto its copy, which is
+    // open for write: the dictionary, its entries (dictionaries, xrecords, spatial filters; raw
+    // objects only when they name no other object) and, in turn, what each of those owns the
+    // same way. A work list, not recursion: a file can nest dictionaries as deep as it likes.
+    // Each source object is copied once, so a dictionary that lists an owner of its own ends
+    // the walk. Ids and handles in the copies are mapped once everything is copied (finish()).
+    void copyExtensionDictionary(const DbObject* src, DbObject* copy) {
+        std::vector<std::pair<const Dictionary*, ObjectId>> todo; // (source, its copy)
+        addExtensionDictionary(src, copy, todo);
+        while (!todo.empty()) {
+            auto [from, to] = todo.back();
+            todo.pop_back();
+            ObjectPtr<Dictionary> d(to, OpenMode::forWrite);
+            if (!d) continue;
+            for (const auto& [key, id] : from->entries()) {
+                DbObject* obj = peekObject(id);
+                if (!obj || obj->isErased() || map_.count(id) || !copiesWithItsDictionary(obj)) continue;
+                DbObject* entry = obj->clone();
+                ObjectId newId;
+                if (!entry || d->setAt(key, entry, newId) != Status::ok) {
+                    delete entry;
+                    continue;
                 }
-                if (refers) continue;
+                map_[id] = newId;
+                addExtensionDictionary(obj, entry, todo);
+                entry->close();
+                carryReferences(obj, newId);
+                if (auto* sub = dynamic_cast<const Dictionary*>(obj)) todo.push_back({sub, newId});
             }
-            DbObject* copy = obj->clone();
-            if (!copy) continue;
-            ObjectPtr<Dictionary> d(dstDictId, OpenMode::forWrite);
-            ObjectId newId;
-            if (!d || d->setAt(key, copy, newId) != Status::ok) {
-                delete copy;
-                continue;
-            }
-            copy->close();
-            d.close();
-            if (auto* sub = dynamic_cast<Dictionary*>(obj)) copyDictionaryEntries(sub, newId);
         }
     }
 
-    void fixXdataHandles(ObjectId dstId) {
+    // Gives the open copy an extension dictionary where the source has one, its entries to
+    // be copied from the work list.
+    void addExtensionDictionary(const DbObject* src, DbObject* copy,
+                                std::vector<std::pair<const Dictionary*, ObjectId>>& todo) {
+        const ObjectId extId = src->extensionDictionary();
+        auto* ext = peekAs<Dictionary>(extId);
+        if (!ext || extId.isErased() || map_.count(extId) || copy->createExtensionDictionary() != Status::ok)
+            return;
+        map_[extId] = copy->extensionDictionary();
+        todo.push_back({ext, copy->extensionDictionary()});
+    }
+
+    // Objects of a dictionary that come along with it: no entities or records (they belong to
+    // their blocks and tables), no raw object that names another (its names are not mapped).
+    static bool copiesWithItsDictionary(const DbObject* obj) {
+        if (dynamic_cast<const Entity*>(obj) || dynamic_cast<const SymbolTableRecord*>(obj) ||
+            dynamic_cast<const SymbolTable*>(obj))
+            return false;
+        if (auto* raw = dynamic_cast<const RawObject*>(obj))
+            for (const auto& g : raw->groups) {
+                const RbKind k = kindOfGroupCode(g.code);
+                if (k == RbKind::objectId || k == RbKind::handle) return false;
+            }
+        return true;
+    }
+
+    // The applications of the copy's xdata are registered in the target; the ids and handles
+    // it holds are mapped at the end (fixReferences).
+    void carryReferences(const DbObject* src, ObjectId dstId) {
+        for (ResBuf* app : src->xdataChains()) ensureRegApp(app->str);
+        auto* dict = dynamic_cast<const Dictionary*>(src);
+        if (!src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) || (dict && dict->hasDefault()))
+            pendingReferences_.push_back({src->objectId(), dstId});
+    }
+
+    // Ids and handles of the source in a chain: those of objects copied become the copies',
+    // the others null, so that no copy names an object of another drawing. True if any changed.
+    bool remapChain(ResBuf* chain) {
+        bool changed = false;
+        for (ResBuf* rb = chain; rb; rb = rb->next) {
+            const RbKind k = kindOfGroupCode(rb->restype);
+            if (k == RbKind::objectId && rb->id.database() == src_) {
+                auto it = map_.find(rb->id);
+                rb->id = it == map_.end() ? ObjectId() : it->second;
+                changed = true;
+            } else if (k == RbKind::handle) {
+                auto it = map_.find(src_->idFromHandle(Handle(rb->integer)));
+                rb->integer = it == map_.end() ? 0 : std::int64_t(it->second.handle());
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    // The references of a copy: its xdata's handles, an xrecord's ids and handles, the default
+    // entry of a dictionary.
+    void fixReferences(ObjectId srcId, ObjectId dstId) {
         ObjectPtr<DbObject> obj(dstId, OpenMode::forWrite);
         if (!obj) return;
         ResBufChain x(obj->xData());
-        bool changed = false;
-        for (ResBuf* rb = x.get(); rb; rb = rb->next) {
-            if (rb->restype != 1005) continue;
-            ObjectId srcId = src_->idFromHandle(Handle(rb->integer));
-            auto it = map_.find(srcId);
-            rb->integer = it == map_.end() ? 0 : std::int64_t(it->second.handle());
-            changed = true;
+        if (remapChain(x.get())) obj->setXData(x.get());
+        if (auto* rec = dynamic_cast<Xrecord*>(obj.get())) {
+            ResBufChain data = rec->chain();
+            if (remapChain(data.get())) rec->setFromRbChain(data.get());
         }
-        if (changed) obj->setXData(x.get());
+        if (auto* d = dynamic_cast<Dictionary*>(obj.get()); d && d->hasDefault()) {
+            auto* from = peekAs<Dictionary>(srcId);
+            auto it = from ? map_.find(from->defaultId()) : map_.end();
+            d->setDefault(it == map_.end() ? ObjectId() : it->second);
+        }
     }
 
 public:
@@ -284,7 +337,7 @@ private:
     Database* dst_;
     std::unordered_map<ObjectId, ObjectId> map_;
     std::vector<std::pair<ObjectId, ObjectId>> pendingClips_;
-    std::vector<std::pair<ObjectId, Handle>> pendingXdataHandles_;
+    std::vector<std::pair<ObjectId, ObjectId>> pendingReferences_; // (source, copy)
 };
 
 } // namespace
