@@ -876,6 +876,80 @@ TEST(MTextFile, HostWrittenOlderFormColumnsStandAtColumnWidthPlusGutter) {
     }
 }
 
+// Two texts of four static columns (20 wide, a gutter of 5, 20 high) in the older form, each
+// further column a text of its own at its column's place whose width is the whole text's (95)
+// or none, against the same two in the newer form: the drawings' extents are the same, and
+// each column text measures within its column.
+TEST(MTextFile, OlderFormColumnsMeasureAsTheirNewerFormTwin) {
+    auto g = [](int code, const std::string& value) { return std::to_string(code) + "\n" + value + "\n"; };
+    auto mtext = [&](int handle, double x, const std::string& width, const std::string& words,
+                     const std::string& more) {
+        return g(0, "MTEXT") + g(5, std::to_string(handle)) + g(100, "AcDbEntity") + g(8, "0") +
+               g(100, "AcDbMText") + g(10, std::to_string(x)) + g(20, "0") + g(30, "0") + g(40, "2.5") +
+               g(41, width) + g(71, "1") + g(1, words) + more;
+    };
+    const std::vector<std::string> columns = {"alpha beta gamma delta epsilon\\P", "zeta eta theta iota\\P",
+                                              "kappa lambda mu nu xi\\P", "omicron pi rho"};
+    auto drawing = [&](const std::string& entities) {
+        return g(0, "SECTION") + g(2, "ENTITIES") + entities + g(0, "ENDSEC") + g(0, "EOF");
+    };
+    auto older = [&](int first, double x, const std::string& linkedWidth) {
+        std::string info = g(1001, "ACAD") + g(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN") + g(1070, "75") +
+                           g(1070, "1") + g(1070, "79") + g(1070, "0") + g(1070, "76") + g(1070, "4") +
+                           g(1070, "78") + g(1070, "0") + g(1070, "48") + g(1040, "20") + g(1070, "49") +
+                           g(1040, "5") + g(1000, "ACAD_MTEXT_COLUMN_INFO_END") +
+                           g(1000, "ACAD_MTEXT_COLUMNS_BEGIN") + g(1070, "47") + g(1070, "4");
+        for (int k = 1; k < 4; ++k) info += g(1005, std::to_string(first + k));
+        info += g(1000, "ACAD_MTEXT_COLUMNS_END") + g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN") +
+                g(1070, "46") + g(1040, "20") + g(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END");
+        std::string s = mtext(first, x, "95", columns[0], info);
+        for (int k = 1; k < 4; ++k)
+            s += mtext(first + k, x + 25 * k, linkedWidth, columns[std::size_t(k)], "");
+        return s;
+    };
+    auto newer = [&](int handle, double x) {
+        std::string all;
+        for (const auto& c : columns) all += c.substr(0, c.size() - (c.ends_with("\\P") ? 2 : 0)) + "\\N";
+        all.resize(all.size() - 2);
+        return mtext(handle, x, "95", all,
+                     g(46, "20") + g(75, "1") + g(76, "4") + g(78, "0") + g(79, "0") + g(48, "20") +
+                         g(49, "5"));
+    };
+    std::unique_ptr<Database> twin = readOpening(drawing(newer(0x30, 0) + newer(0x40, 110)));
+    ASSERT_TRUE(twin);
+    ASSERT_EQ(twin->updateExt(), Status::ok);
+    EXPECT_NEAR(twin->extmax().x, 110 + 95, 1e-6);
+    for (const char* linkedWidth : {"95", "0"}) {
+        SCOPED_TRACE(linkedWidth);
+        std::unique_ptr<Database> db =
+            readOpening(drawing(older(0x30, 0, linkedWidth) + older(0x40, 110, linkedWidth)));
+        ASSERT_TRUE(db);
+        ASSERT_EQ(db->updateExt(), Status::ok);
+        EXPECT_LT((db->extmin() - twin->extmin()).length(), 1e-6);
+        EXPECT_LT((db->extmax() - twin->extmax()).length(), 1e-6);
+        auto texts = entitiesOf<MText>(*db, db->modelSpaceId());
+        ASSERT_EQ(texts.size(), 8u);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (k % 4 == 0) continue;
+            ASSERT_TRUE(texts[k]->isDrawnByMainText()) << k;
+            Extents3d e;
+            ASSERT_EQ(texts[k]->getGeomExtents(e), Status::ok);
+            const double left = texts[k]->location().x;
+            EXPECT_NEAR(e.minPoint().x, left, 1e-6) << k;
+            EXPECT_NEAR(e.maxPoint().x, left + 20, 1e-6) << k;
+        }
+        // A wider gutter narrows the columns (they stand where they are): the column texts
+        // measure as the narrower columns.
+        {
+            ObjectPtr<MText> main(texts[0]->objectId(), OpenMode::forWrite);
+            main->columns.gutter = 10;
+        }
+        Extents3d e;
+        ASSERT_EQ(texts[1]->getGeomExtents(e), Status::ok);
+        EXPECT_NEAR(e.maxPoint().x, texts[1]->location().x + 15, 1e-6);
+    }
+}
+
 // Exploded, a text of the older form gives pieces that keep what else its extended data holds
 // but not the sections that describe the multiline text (a handle for each of its columns in
 // every piece would make exploding a text of many columns quadratic).

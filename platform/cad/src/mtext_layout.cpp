@@ -468,18 +468,39 @@ double linkedColumnWidth(const MText& m, double gutter) {
     return width;
 }
 
+// The width of one of the columns a text lays its contents out in: the settings' width, else
+// the text's own, else (the older form) where its further columns stand. 0 when it has none.
+double columnWidthOf(const MText& m, double ownWidth) {
+    const MText::Columns& cols = m.columns;
+    if (cols.type != 1 && cols.type != 2) return 0.0;
+    double width = clampSize(cols.width) > 0 ? clampSize(cols.width) : ownWidth;
+    if (m.columnsInExtendedData)
+        if (double placed = linkedColumnWidth(m, clampSize(cols.gutter)); placed > 0) width = placed;
+    return width;
+}
+
+// The width a text wraps at when it lays itself out alone: its own; for a linked column of the
+// older form that its main text draws in columns, the main text's column width (the width the
+// file gives such a text may be the whole text's, or none), so that it measures as the column
+// it stands for.
+double ownWrapWidth(const MText& m) {
+    if (m.isDrawnByMainText())
+        if (const auto* main = peekAs<MText>(m.columnOf))
+            if (double width = columnWidthOf(*main, clampSize(main->width())); width > 0) return width;
+    return clampSize(m.width());
+}
+
 } // namespace
 
 MTextLayout layOut(const MText& m) {
     const std::vector<Paragraph> paras = parseMText(contentsWithColumns(m), m.textHeight());
     const MText::Columns& cols = m.columns;
     const double baseHeight = clampSize(m.textHeight());
-    double columnWidth = clampSize(cols.width) > 0 ? clampSize(cols.width) : clampSize(m.width());
-    if (m.columnsInExtendedData)
-        if (double placed = linkedColumnWidth(m, clampSize(cols.gutter)); placed > 0) columnWidth = placed;
-    bool inColumns = (cols.type == 1 || cols.type == 2) && columnWidth > 0;
+    const double ownWidth = ownWrapWidth(m);
+    const double columnWidth = columnWidthOf(m, ownWidth);
+    bool inColumns = columnWidth > 0;
     double gutter = inColumns ? clampSize(cols.gutter) : 0.0;
-    double wrap = inColumns ? columnWidth : clampSize(m.width());
+    double wrap = inColumns ? columnWidth : ownWidth;
     struct Line {
         std::vector<Run> runs;
         double width = 0;
@@ -772,6 +793,8 @@ struct MTextLayoutMade {
     // Each linked column drawn: its contents and where it stands from the main text.
     std::vector<std::pair<std::wstring, Vector3d>> linked;
     double textHeight = 0, width = 0, height = 0, definedHeight = 0, extendedDataHeight = 0, spacing = 0;
+    // The width it wraps at alone (a linked column's follows its main text's columns).
+    double ownWidth = 0;
     int spacingStyle = 0, attachment = 0;
     MText::Columns columns;
     bool columnsInExtendedData = false;
@@ -783,6 +806,7 @@ struct MTextLayoutMade {
           definedHeight(m.definedHeight), extendedDataHeight(m.extendedDataHeight), spacing(m.lineSpacingFactor()),
           spacingStyle(m.lineSpacingStyle), attachment(int(m.attachment())), columns(m.columns),
           columnsInExtendedData(m.columnsInExtendedData), direction(m.direction()), normal(m.normal()) {
+        ownWidth = ownWrapWidth(m);
         forEachLinkedColumn(m, [&](const MText& t) {
             linked.emplace_back(t.contents(), t.location() - m.location());
             return true;
@@ -796,7 +820,7 @@ struct MTextLayoutMade {
             spacing != m.lineSpacingFactor() || spacingStyle != m.lineSpacingStyle ||
             attachment != int(m.attachment()) || columnsInExtendedData != m.columnsInExtendedData ||
             !(columns == m.columns) || !(direction == m.direction()) || !(normal == m.normal()) ||
-            contents != m.contents())
+            contents != m.contents() || ownWidth != ownWrapWidth(m))
             return false;
         std::size_t i = 0;
         bool same = true;

@@ -419,8 +419,9 @@ bool MText::isDrawnByMainText() const {
 }
 
 std::array<Point3d, 4> MText::boundingPoints() const {
-    // A linked column is drawn by its main text: its own contents laid out at its own place
-    // stand for it, so that measuring each column of a long text does not lay out the whole.
+    // A linked column is drawn by its main text: its own contents laid out at its own place, in
+    // the main text's column width, stand for it, so that measuring each column of a long text
+    // does not lay out the whole.
     const std::shared_ptr<const MTextLayout> laid = laidOut(*this);
     const MTextLayout& l = *laid;
     // The fill and the frame reach their margin beyond the text's frame.
