@@ -22,6 +22,10 @@
 //   region_alternations/N  a PNG of 8000 x 5600 pixels whose items take turns 1,000 times between
 //                    a clip region of N points (250 and 300) and none: the cost of a clip change
 //                    (a group of the box's pixels, or the region's edges for an item) at each
+//   small_drawing/T/W  40 short lines plotted by Extents, with one text of eight
+//                    characters (T 1) or without (T 0), the plot face loaded before the timed
+//                    plot (W 1: the text's cost beside the lines) or not (W 0: as a fresh
+//                    process plots)
 //   plot_beside_opening  a synthetic drawing of 10^6 entities opened from its file, and plotted
 //                    by Extents on A0: the plot's time and peak beside the opening's, and the ratios
 // Targets: 10 s and 1 GB for the hatch and the dashes, region_alternations/300 within twice
@@ -42,6 +46,7 @@
 #include "cad/hatch.h"
 #include "cad/host.h"
 #include "cad/other_entities.h"
+#include "cad/text.h"
 #include "cad/plot/render.h"
 #include "cad/symbol_tables.h"
 #include "os/codepage.h"
@@ -396,6 +401,21 @@ void BM_Circles20000(benchmark::State& state) {
         [] { return plotWindow(L"C:\\Out\\circles.pdf", 0, 0, 420, 297); });
 }
 
+void BM_SmallDrawing(benchmark::State& state) {
+    const bool withText = state.range(0) != 0, warm = state.range(1) != 0;
+    run(
+        state,
+        [&](cad::Database* db) {
+            for (int i = 0; i < 40; ++i) {
+                const double x = 10.0 * (i % 10), y = 10.0 * (i / 10);
+                append(db, new cad::Line(cad::Point3d(x, y, 0), cad::Point3d(x + 8, y + 6, 0)));
+            }
+            if (withText) append(db, new cad::Text(cad::Point3d(5, 45, 0), L"Sheet 01", {}, 2.5));
+            if (warm) cad::plot::capitalScale();
+        },
+        [] { return plotExtents(L"C:\\Out\\small.pdf") && nothingSaid(); });
+}
+
 // A synthetic drawing of a million entities written as a drawing file, then, each in a child of
 // its own, opened (timed) and opened then plotted by Extents on an A0 PDF (the plot timed). The
 // counters set the plot beside the opening: its seconds and peak memory and their ratios (the
@@ -504,6 +524,11 @@ void BM_RegionAlternations(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PlotBesideOpening)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallDrawing)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseHatch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashedLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

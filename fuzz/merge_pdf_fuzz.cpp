@@ -217,13 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(target);
 
     std::string error;
-    const bool joinedWell = merge({{kFirst, L"a"}, {kSecond, L"b"}}, target, true, error);
+    const bool joinedWell = merge({{kFirst, L"a"}, {kSecond, L"b"}}, kTarget, true, error);
     if (!joinedWell) {
         if (error.rfind(os::toUtf8(kFirst) + ": ", 0) != 0)
             fuzzsupport::mismatch("a refusal that does not name the damaged file", os::toUtf8(kFirst), error);
-        const std::string part =
-            (std::filesystem::path(target).parent_path() / (".vrg" + std::to_string(::getpid()) + ".part"))
-                .string();
+        const std::string part = linux(os::temporaryPathBeside(kTarget, L"vrg"));
         if (std::filesystem::exists(target) || std::filesystem::exists(part))
             fuzzsupport::mismatch("a refusal that leaves a file", "no target", error);
         return 0;

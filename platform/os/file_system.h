@@ -47,6 +47,11 @@ Status deleteFile(const std::wstring& path, bool clearReadOnly = false);
 // Deletes a folder: an empty one, or with recursive its whole content (read-only files too).
 Status deleteFolder(const std::wstring& path, bool recursive = false);
 
+// A path in the folder of `path` under a short name of this process's own (".<tag><process
+// id>.part"), through which a file is written and then renamed to `path`: the file's own name
+// with a suffix would not fit where that name just fits. Does not touch the disk.
+std::wstring temporaryPathBeside(const std::wstring& path, const std::wstring& tag);
+
 // Moves a file or folder; fails with alreadyExists when the target exists (unless it is the
 // same entry spelled in another case, which renames it).
 Status renamePath(const std::wstring& from, const std::wstring& to);

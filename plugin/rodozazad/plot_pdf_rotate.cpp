@@ -13,11 +13,12 @@ namespace {
 constexpr std::size_t kMargin = 20; // the key is searched this far from both ends
 constexpr std::size_t kOffsetDigits = 10;
 
-// The file replaced by the content, through a temporary file beside it; the
-// original stays as it was when anything fails.
+// The file replaced by the content, through temporary files beside it under short names
+// (a name that just fits its folder takes no suffix); the original stays as it was when
+// anything fails.
 void replaceFile(const std::wstring& path, const std::string& content) {
-    const std::wstring temp = path + L".kxrot";
-    const std::wstring kept = path + L".kxold";
+    const std::wstring temp = os::temporaryPathBeside(path, L"kxrot");
+    const std::wstring kept = os::temporaryPathBeside(path, L"kxold");
     if (os::exists(temp) || os::exists(kept)) return;
     if (os::writeFile(temp, content) != os::Status::ok) {
         os::deleteFile(temp);
@@ -112,7 +113,8 @@ void Plot_RotatePdf(const std::wstring& path, int angle) {
                 return refuse(path, "the /Rotate of its page is not a whole number of quarter turns");
             from = b;
             to = e;
-            text = std::to_string(((degrees + turn) % 360 + 360) % 360);
+            // Reduced before the turn is added: any value the file holds, however large, turns.
+            text = std::to_string((degrees % 360 + 360 + turn) % 360);
             break;
         }
     }

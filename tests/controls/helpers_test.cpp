@@ -46,6 +46,7 @@ TEST(FileCleanOutputName, DeviceNamesGetAHarmlessForm) {
         {L"com\u00B9", L"com\u00B9_"},
         {L"LPT\u00B3", L"LPT\u00B3_"},
         {L"COM\u00B2.pdf", L"COM\u00B2_.pdf"},
+        {L"lpt\u00B2", L"lpt\u00B2_"},
         {L"COM\u00B4", L"COM\u00B4"}, // only superscripts 1 to 3 stand for a digit
         {L"CONIN$.pdf", L"CONIN$_.pdf"},
         {L"conout$", L"conout$_"},

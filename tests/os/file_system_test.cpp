@@ -305,12 +305,17 @@ TEST_F(FileSystemTest, NamesTheFileSystemRefusesAreMadeByNoWriter) {
         {L"lpt9", Status::reservedName, L"the name \"lpt9\" is reserved for a device"},
         {L"COM\u00B9.pdf", Status::reservedName, L"the name \"COM\u00B9.pdf\" is reserved for a device"},
         {L"lpt\u00B3", Status::reservedName, L"the name \"lpt\u00B3\" is reserved for a device"},
+        {L"COM\u00B2", Status::reservedName, L"the name \"COM\u00B2\" is reserved for a device"},
+        {L"Lpt\u00B2.txt", Status::reservedName, L"the name \"Lpt\u00B2.txt\" is reserved for a device"},
         {L"CONIN$.pdf", Status::reservedName, L"the name \"CONIN$.pdf\" is reserved for a device"},
         {L"conout$ .txt", Status::reservedName, L"the name \"conout$ .txt\" is reserved for a device"},
         // 90 characters take the host's file system, but their 262 bytes of UTF-8 do not fit a
         // name of the one under the sandbox
         {std::wstring(86, L'\u56FE') + L".pdf", Status::nameTooLong,
          L"the name is too long for the folder: its 90 characters take 262 bytes there, at most 255 fit"},
+        // one byte past what fits (255 bytes are made, below)
+        {std::wstring(84, L'\u56FE') + L".pdf", Status::nameTooLong,
+         L"the name is too long for the folder: its 88 characters take 256 bytes there, at most 255 fit"},
         {L"plot.pdf. ", Status::reservedName, L"the name \"plot.pdf. \" ends in a blank"},
         {L"plot.", Status::reservedName, L"the name \"plot.\" ends in a dot"},
     };

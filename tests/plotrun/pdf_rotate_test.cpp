@@ -41,6 +41,16 @@ protected:
         output = runCommand("qpdf --check '" + linuxPath(path) + "' 2>&1", &status);
         return status;
     }
+
+    // The file checks clean, without warnings, and its page shows the rotation.
+    void expectCleanWithRotation(const std::wstring& path, int rotation) {
+        std::string output;
+        EXPECT_EQ(qpdfCheck(path, output), 0) << output;
+        EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+        const std::string info = run("pdfinfo '" + linuxPath(path) + "' 2>&1");
+        EXPECT_TRUE(std::regex_search(info, std::regex("Page rot:\\s+" + std::to_string(rotation) + "\\b")))
+            << info;
+    }
 };
 
 TEST_F(PdfRotate, PlotsAreTurnedByOrientationShapeFormatAndDirection) {
@@ -124,9 +134,13 @@ TEST_F(PdfRotate, APagesOwnRotationTurnsOn) {
         {"/Rotate 90 /MediaBox [0 0 200 300]", 270, 0},
         {"/MediaBox [0 0 200 300] /Rotate -90", 90, 0},
         {"/MediaBox [0 0 200 300] /Rotate 180", 90, 270},
+        // The largest quarter turns a file can write, either way: reduced before they turn.
+        {"/MediaBox [0 0 200 300] /Rotate 9223372036854775800", 90, 90},
+        {"/MediaBox [0 0 200 300] /Rotate 9223372036854775800", 270, 270},
+        {"/MediaBox [0 0 200 300] /Rotate -9223372036854775800", 270, 270},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
+        SCOPED_TRACE(testing::Message() << c.page << " turned by " << c.angle);
         const std::string plotted = classicPdf(
             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
              std::string("<< /Type /Page /Parent 2 0 R ") + c.page + " /Contents 4 0 R >>",
@@ -140,12 +154,7 @@ TEST_F(PdfRotate, APagesOwnRotationTurnsOn) {
         const std::size_t first = turned.find("/Rotate");
         ASSERT_NE(first, std::string::npos);
         EXPECT_EQ(turned.find("/Rotate", first + 1), std::string::npos) << turned;
-        std::string output;
-        EXPECT_EQ(qpdfCheck(path, output), 0) << output;
-        EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
-        const std::string info = run("pdfinfo '" + linuxPath(path) + "' 2>&1");
-        EXPECT_TRUE(std::regex_search(info, std::regex("Page rot:\\s+" + std::to_string(c.rotation) + "\\b")))
-            << info;
+        expectCleanWithRotation(path, c.rotation);
     }
 }
 
@@ -179,6 +188,7 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         classicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
                     "<< /Length 27 >>\nstream\n/MediaBox " + kDrawing + "\nendstream",
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 3 0 R >>"});
+    const std::wstring temporary = os::temporaryPathBeside(path, L"kxrot");
     struct Case {
         const char* what;
         std::string bytes;
@@ -200,6 +210,10 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         {"stream longer than its object", shortStream, {}, "longer than its object"},
         {"entry past the end of the file", entryPastTheEnd, {}, "past the end of the file"},
         {"rotation not a quarter turn", pageWith("/Rotate 45"), {}, "not a whole number of quarter turns"},
+        {"rotation of the largest number", pageWith("/Rotate 9223372036854775807"), {},
+         "not a whole number of quarter turns"},
+        {"rotation beyond the numbers of the file", pageWith("/Rotate -9223372036854775809"), {},
+         "not a whole number of quarter turns"},
         {"rotation referring to nothing", pageWith("/Rotate 9 0 R"), {}, "not a whole number of quarter turns"},
         {"rotation referring to a name", pageWith("/Rotate 4 0 R", "/R"), {}, "not a whole number of quarter turns"},
         {"rotation beside a first key that is not the page's own",
@@ -210,20 +224,20 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
          {}, "cannot be told"},
         {"read-only file", plotted, [&] { ASSERT_EQ(os::setReadOnly(path, true), os::Status::ok); }, nullptr},
         {"temporary file cannot be written", plotted,
-         [&] { ASSERT_EQ(os::createFolder(path + L".kxrot"), os::Status::ok); }, nullptr},
+         [&] { ASSERT_EQ(os::createFolder(temporary), os::Status::ok); }, nullptr},
         {"shorter than twenty bytes", "/MediaBox [0 0 1 1]", {}, nullptr},
         {"unreadable", "", [&] { ASSERT_EQ(os::deleteFile(path), os::Status::ok); }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         os::setReadOnly(path, false);
-        os::deleteFolder(path + L".kxrot");
+        os::deleteFolder(temporary);
         ASSERT_EQ(os::writeFile(path, c.bytes), os::Status::ok);
         if (c.arrange) c.arrange();
         cad::clearCommandLineText();
         Plot_RotatePdf(path, 90);
         EXPECT_EQ(slurp(path), c.bytes);
-        EXPECT_FALSE(os::exists(path + L".kxold"));
+        EXPECT_FALSE(os::exists(os::temporaryPathBeside(path, L"kxold")));
         std::wstring said = cad::commandLineText();
         said.erase(0, said.find_first_not_of(L'\n'));
         said.erase(said.find_last_not_of(L'\n') + 1);
@@ -236,6 +250,30 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         EXPECT_NE(said.find(path), std::wstring::npos) << os::toUtf8(said);
         EXPECT_NE(said.find(os::fromUtf8(c.reason)), std::wstring::npos) << os::toUtf8(said);
     }
+}
+
+// A plotted PDF whose name just fits its folder (253 bytes of UTF-8, where 255 fit) is
+// turned as the orientation setting asks, and leaves no other file.
+TEST_F(PdfRotate, APdfWhoseNameJustFitsItsFolderIsTurned) {
+    recordPlots();
+    host.writes = true;
+    host.content = page(kDrawing);
+    settings_.OutputFormat = 0;
+    ZUzuz_Config.PdfOrientation = 1;
+    ZUzuz_Config.PdfRotation = 0;
+    const std::wstring name = std::wstring(83, L'\u56FE') + L".pdf";
+    ASSERT_EQ(os::toUtf8(name).size(), 253u);
+    ASSERT_EQ(os::createFolders(L"C:\\Long"), os::Status::ok);
+    const std::wstring path = L"C:\\Long\\" + name;
+    cad::clearCommandLineText();
+    EXPECT_TRUE(plotFile(false, path, 1, true));
+    EXPECT_EQ(cad::commandLineText().find(L"PDF"), std::wstring::npos) << os::toUtf8(cad::commandLineText());
+    EXPECT_NE(slurp(path).find("/Rotate 90/MediaBox"), std::string::npos);
+    expectCleanWithRotation(path, 90);
+    std::vector<os::FolderEntry> left;
+    ASSERT_EQ(os::listFolder(L"C:\\Long", left), os::Status::ok);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().name, name);
 }
 
 // A large sheet's PDF (the writer's own streams beside cairo's) is turned: its
@@ -268,11 +306,7 @@ TEST_F(PdfRotate, ALargeSheetsPdfIsTurned) {
     Plot_RotatePdf(path, 270);
     EXPECT_EQ(cad::commandLineText(), L"");
     EXPECT_NE(slurp(path).find("/Rotate 270"), std::string::npos);
-    std::string output;
-    EXPECT_EQ(qpdfCheck(path, output), 0) << output;
-    EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
-    const std::string info = run("pdfinfo '" + linuxPath(path) + "' 2>&1");
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page rot:\\s+270\\b"))) << info;
+    expectCleanWithRotation(path, 270);
 }
 
 } // namespace

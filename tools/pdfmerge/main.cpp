@@ -39,7 +39,6 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -484,11 +483,19 @@ void reportRepairs(const std::wstring& path, const std::vector<std::string>& rep
     std::fprintf(stderr, "Vrg%d: %s\n", VRG_KIND, line.c_str());
 }
 
-// Joins the rows' pages in order into the target (Linux path), with bookmarks if
-// asked; an input the reader had to mend is named on standard error. False with
-// the reason when an input cannot be read or joined soundly (the reason names
-// it) or the target cannot be written; no target is left then.
-bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmarks, std::string& error) {
+// Joins the rows' pages in order into the target, with bookmarks if asked; an
+// input the reader had to mend is named on standard error. False with the
+// reason when an input cannot be read or joined soundly (the reason names it)
+// or the target cannot be written; no target is left then.
+bool merge(const std::vector<Row>& rows, const std::wstring& windowsTarget, bool bookmarks,
+           std::string& error) {
+    // Written beside the target under a short name and renamed at the end.
+    std::string target, temporary;
+    if (os::toLinux(windowsTarget, target) != os::Status::ok ||
+        os::toLinux(os::temporaryPathBeside(windowsTarget, L"vrg"), temporary) != os::Status::ok) {
+        error = "the target is no path of this machine";
+        return false;
+    }
     std::vector<std::string> paths;
     for (const Row& row : rows) {
         std::string path;
@@ -498,11 +505,6 @@ bool merge(const std::vector<Row>& rows, const std::string& target, bool bookmar
         }
         paths.push_back(path);
     }
-    // Beside the target under a short name of its own: the target's name with a suffix would
-    // not fit where the target's name just fits.
-    const std::string temporary =
-        (std::filesystem::path(target).parent_path() / (".vrg" + std::to_string(::getpid()) + ".part"))
-            .string();
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (out == nullptr) {
         error = "the joined file cannot be written";
@@ -574,12 +576,9 @@ int main(int, char** argv) {
             return fail("the marker files are damaged");
         target = pdfFolder + L"\\0.pdf";
     }
-    std::string linuxTarget;
     if (std::wstring reason; os::checkNewName(target, &reason) != os::Status::ok)
         return fail(os::toUtf8(reason).c_str());
-    if (os::toLinux(target, linuxTarget) != os::Status::ok)
-        return fail("the target is no path of this machine");
     std::string error;
-    if (!merge(rows, linuxTarget, VRG_KIND != 3, error)) return fail(error.c_str());
+    if (!merge(rows, target, VRG_KIND != 3, error)) return fail(error.c_str());
     return 0;
 }

@@ -378,14 +378,22 @@ FaceGlyph measureGlyph(wchar_t ch) {
 
 // Glyphs measured so far. Those of the Basic Multilingual Plane, where nearly every text's
 // characters are, sit in a table indexed by the character: texts are measured often (extents,
-// layout, frame search over whole drawings).
+// layout, frame search over whole drawings). The table is made in pages of 256 characters as
+// characters are met, so that a plot of a few texts makes a few pages and not the whole plane.
 struct GlyphTable {
     struct Slot {
         bool ready = false;
         FaceGlyph glyph;
     };
-    std::unique_ptr<Slot[]> plane{new Slot[0x10000]};
+    static constexpr std::size_t kPageBits = 8;
+    std::array<std::unique_ptr<Slot[]>, (0x10000 >> kPageBits)> pages;
     std::unordered_map<wchar_t, FaceGlyph> others;
+
+    Slot& slot(std::uint32_t code) {
+        std::unique_ptr<Slot[]>& page = pages[code >> kPageBits];
+        if (!page) page = std::make_unique<Slot[]>(std::size_t(1) << kPageBits);
+        return page[code & ((1u << kPageBits) - 1)];
+    }
 };
 
 // A character's glyph as drawn in a style: the glyph of its face's bold or italic style, and the
@@ -422,7 +430,7 @@ FaceGlyph faceGlyph(wchar_t ch, int style) {
     static GlyphTable table;
     const auto code = std::uint32_t(ch);
     if (code < 0x10000) {
-        GlyphTable::Slot& slot = table.plane[code];
+        GlyphTable::Slot& slot = table.slot(code);
         if (!slot.ready) {
             slot.glyph = measureGlyph(ch);
             slot.ready = true;

@@ -293,6 +293,12 @@ Status deleteFolder(const std::wstring& path, bool recursive) {
     return ::rmdir(r.linux.c_str()) == 0 ? Status::ok : fromErrno(errno);
 }
 
+std::wstring temporaryPathBeside(const std::wstring& path, const std::wstring& tag) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    return folder + L"." + tag + std::to_wstring(::getpid()) + L".part";
+}
+
 Status renamePath(const std::wstring& from, const std::wstring& to) {
     noteFileSystemChange();
     Resolved a, b;
