@@ -424,7 +424,8 @@ private:
         std::size_t points = 0;
         for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
         if (points <= kGroupedPoints) return false;
-        // What clears to a transparent paper clears what lies under it only drawn on the picture.
+        // A run that clears to a transparent paper is drawn on the picture itself: in a group it
+        // would clear the group alone, not what lies under it.
         if (d_.clearsPaper)
             for (std::size_t j = i;
                  j < items.size() && sameClip(items[j].clip, *clip_) && items[j].region.get() == region_; ++j)
