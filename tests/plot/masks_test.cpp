@@ -1,6 +1,8 @@
 // What the drawing covers with its background (wipeouts, and the masks of multiline and dimension
 // texts in the window's colour) prints as the paper under every plot-style table and in every
-// format, while a mask of a colour of its own is plotted as that colour is.
+// format (the white page of the formats that leave it unpainted, whatever background the device
+// names; a transparent picture's transparent paper), while a mask of a colour of its own is
+// plotted as that colour is.
 
 #include "plot_test_support.h"
 
@@ -34,6 +36,7 @@ struct PictureInk {
     double ink = 0.0;
     int greenish = 0; // pixels of a green that no table here plots
     int tallest = 0;
+    int opaqueWhite = 0;
 };
 // pixel(x, y): 0xAARRGGBB, premultiplied.
 template <class Pixel> PictureInk pictureInk(int width, int height, Pixel pixel) {
@@ -46,6 +49,7 @@ template <class Pixel> PictureInk pictureInk(int width, int height, Pixel pixel)
             const double ink = (plottest::alpha(p) - lightest) / 255.0;
             k.ink += ink;
             k.greenish += plottest::greenish(p);
+            k.opaqueWhite += plottest::alpha(p) == 255 && lightest == 255;
             int& r = run[std::size_t(x)];
             r = ink > 0.5 ? r + 1 : 0;
             k.tallest = std::max(k.tallest, r);
@@ -117,6 +121,12 @@ FillAreas hpglFills(const std::string& hpgl) {
 
 const plottest::FileDevice kJpgDevice{"jpg.pc3", L"K_JPG.pc3", "jpg_magnify10_margin-5.pmp", L"K_JPG.pmp",
                                       false};
+// The PDF, EPS and HPGL/2 devices under names of their own, for configurations that name a black
+// background.
+const plottest::FileDevice kPdfBlackDevice{"pdf_pdfplot16.pc3", L"K_PDFBK.pc3", "pdf_margin0.pmp",
+                                           L"K_PDF.pmp", false};
+const plottest::FileDevice kEpsBlackDevice{"eps.pc3", L"K_EPSBK.pc3", "eps.pmp", L"K_EPS.pmp", true};
+const plottest::FileDevice kPltBlackDevice{"plt.pc3", L"K_PLTBK.pc3", "plt_margin+5.pmp", L"K_PLT.pmp", true};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -160,9 +170,12 @@ protected:
     }
 
     // The window (0, 0)-(841, 594) of model space plotted to the device's A1 under a table
-    // ("": none) into a file of the name; the file's bytes.
-    std::string plotUnder(const plottest::FileDevice& dev, const std::wstring& table, const std::wstring& file) {
-        if (!prepareOnA1(dev.pc3, dev.device, dev.pmp, dev.pmpName, 0, 0, 841, 594, table)) return {};
+    // ("": none) into a file of the name, the configuration naming the background if one is
+    // given; the file's bytes.
+    std::string plotUnder(const plottest::FileDevice& dev, const std::wstring& table,
+                          const std::wstring& file, const std::string& background = "") {
+        if (!prepareOnA1(dev.pc3, dev.device, dev.pmp, dev.pmpName, 0, 0, 841, 594, table, background))
+            return {};
         plot(plottest::modelToFile(file, dev.askWrite));
         EXPECT_TRUE(os::exists(file)) << os::toUtf8(commandLineText());
         return slurp(file);
@@ -171,8 +184,9 @@ protected:
 
 // The pictures of each format (PNG, JPG, PDF, EPS) under no table, the monochrome table and the blue one hold
 // the same ink, and no slab of it (the masks print as the paper under every table, the green mask as the
-// table's colour), and no green under a table. The PDF as poppler, mupdf and ghostscript draw it, the EPS as
-// ghostscript does.
+// table's colour), and no green under a table; so too of a PDF and an EPS device that name a black
+// background (their page stays white). The PNG's paper is transparent: so are its masks. The PDF as poppler,
+// mupdf and ghostscript draw it, the EPS as ghostscript does.
 TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
     // Readers: commands drawing the file $F into the PNG $O ($R: its name without ".png"); none:
     // the file is a PNG.
@@ -182,18 +196,34 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
         std::vector<std::pair<const char*, std::string>> readers;
         double pixelsPerUnit; // about: the sheet is the window at a millimetre a unit, or near it
         double spread = 0.02; // of the ink under a table (JPEG's blocks smear blue lines more than black)
+        std::string background = ""; // the Background_Color the configuration names ("": its own)
+        bool transparent = false;    // the picture's paper
     };
     const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile='$O' ";
+    const std::vector<std::pair<const char*, std::string>> pdfReaders = {
+        {"PDF poppler", "pdftoppm -r 40 -png -singlefile '$F' '$R'"},
+        {"PDF mupdf", "mutool draw -q -r 40 -o '$O' '$F' 1"},
+        {"PDF gs", gs + "'$F'"}};
+    const std::vector<std::pair<const char*, std::string>> epsReaders = {{"EPS gs", gs + "-dEPSCrop '$F'"}};
     const Format formats[] = {
-        {&plottest::kPngDevice, L"png", {{"PNG", ""}}, 1.0},
+        {.device = &plottest::kPngDevice,
+         .extension = L"png",
+         .readers = {{"PNG", ""}},
+         .pixelsPerUnit = 1.0,
+         .transparent = true},
         {&kJpgDevice, L"jpg", {{"JPG", ""}}, 2.0, 0.06},
-        {&plottest::kPdfDevice,
-         L"pdf",
-         {{"PDF poppler", "pdftoppm -r 40 -png -singlefile '$F' '$R'"},
-          {"PDF mupdf", "mutool draw -q -r 40 -o '$O' '$F' 1"},
-          {"PDF gs", gs + "'$F'"}},
-         40 / 25.4},
-        {&plottest::kEpsDevice, L"eps", {{"EPS gs", gs + "-dEPSCrop '$F'"}}, 40 / 25.4},
+        {&plottest::kPdfDevice, L"pdf", pdfReaders, 40 / 25.4},
+        {&plottest::kEpsDevice, L"eps", epsReaders, 40 / 25.4},
+        {.device = &kPdfBlackDevice,
+         .extension = L"pdf",
+         .readers = pdfReaders,
+         .pixelsPerUnit = 40 / 25.4,
+         .background = "0"},
+        {.device = &kEpsBlackDevice,
+         .extension = L"eps",
+         .readers = epsReaders,
+         .pixelsPerUnit = 40 / 25.4,
+         .background = "0"},
     };
     const std::pair<const char*, std::wstring> tables[] = {
         {"none", L""}, {"monochrome", L"黑白.ctb"}, {"blue", L"蓝白.ctb"}};
@@ -201,16 +231,17 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
         std::map<std::string, PictureInk> plain; // by reader
         for (const auto& [tableName, table] : tables) {
             const std::wstring file = L"C:\\Out\\masks_" + os::fromUtf8(tableName) + L"." + f.extension;
-            plotUnder(*f.device, table, file);
+            plotUnder(*f.device, table, file, f.background);
             const std::string path = linuxPath(file);
-            if (f.device == &plottest::kPdfDevice) {
+            if (std::wstring(f.extension) == L"pdf") {
                 int status = -1;
                 const std::string check = runCommand("qpdf --check '" + path + "' 2>&1", &status);
                 EXPECT_EQ(status, 0) << check;
             }
             for (std::size_t i = 0; i < f.readers.size(); ++i) {
                 const auto& [readerName, command] = f.readers[i];
-                SCOPED_TRACE(std::string(readerName) + ", " + tableName + " table");
+                SCOPED_TRACE(std::string(readerName) + ", " + tableName + " table, background " +
+                             (f.background.empty() ? "of the device" : f.background));
                 std::string png = path;
                 if (!command.empty()) {
                     png = path + "." + std::to_string(i) + ".png";
@@ -241,6 +272,9 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
                             tableName, k.ink, k.greenish, k.tallest);
                 // No slab of ink: the window-colour masks and the wipeout leave paper.
                 EXPECT_LT(k.tallest, 30 * f.pixelsPerUnit);
+                if (f.transparent) {
+                    EXPECT_EQ(k.opaqueWhite, 0);
+                }
                 if (table.empty()) {
                     plain[readerName] = k;
                     EXPECT_GT(k.greenish, 100); // the green mask
@@ -256,17 +290,19 @@ TEST_F(Masks, WindowColourMasksPrintAsThePaperUnderEveryTable) {
 }
 
 // DWF and HPGL/2 write the masks as fills in the paper's colour under every table (HPGL/2's
-// paper is white, the DWF device's is the red background it sets), and the green mask in the
-// table's colour: the same filled area in the paper's colour, and the same in colours, as
-// without a table.
+// paper is white, also where its configuration names a black background; the DWF device's is
+// the red background it sets), and the green mask in the table's colour: the same filled area
+// in the paper's colour, and the same in colours, as without a table.
 TEST_F(Masks, TheTextFormatsFillTheMasksWithThePaper) {
-    for (const plottest::FileDevice* dev : {&plottest::kDwfDevice, &plottest::kPltDevice}) {
-        SCOPED_TRACE(dev->pc3);
+    const std::pair<const plottest::FileDevice*, std::string> devices[] = {
+        {&plottest::kDwfDevice, ""}, {&plottest::kPltDevice, ""}, {&kPltBlackDevice, "0"}};
+    for (const auto& [dev, background] : devices) {
+        SCOPED_TRACE(os::toUtf8(dev->device));
         const bool dwf = dev == &plottest::kDwfDevice;
         const std::wstring ext = dwf ? L".dwf" : L".plt";
         std::uint32_t paperColor = 0xFFFFFF;
         auto fills = [&](const std::wstring& table, const std::wstring& name) {
-            const std::string bytes = plotUnder(*dev, table, L"C:\\Out\\" + name + ext);
+            const std::string bytes = plotUnder(*dev, table, L"C:\\Out\\" + name + ext, background);
             const std::size_t at = bytes.find("(Background ");
             int r, g, b;
             if (at != std::string::npos && std::sscanf(bytes.c_str() + at, "(Background %d,%d,%d", &r, &g, &b) == 3)

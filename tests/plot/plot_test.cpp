@@ -3928,12 +3928,47 @@ TEST(PlotWriters, APictureGroupsItemsUnderALargeRegionOnlyWhereItPays) {
     }
 }
 
+// A mask in a picture of a transparent background clears what lies under it to that paper, by
+// itself and under a region of more points than its clip's box has pixels (which a picture may
+// draw as a group, painted over what lies under it).
+TEST(PlotWriters, AMaskClearsATransparentPictureToItsPaper) {
+    for (const bool underRegion : {false, true}) {
+        SCOPED_TRACE(underRegion);
+        plot::Sheet sheet;
+        sheet.width = sheet.height = 100;
+        sheet.pixels = true;
+        sheet.transparentBackground = true;
+        plot::SheetItem ink, mask;
+        ink.kind = mask.kind = plot::SheetItem::Kind::fill;
+        ink.paths = {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
+        ink.clip = {0, 0, 100, 100};
+        mask.paper = true;
+        mask.color = Rgb{255, 255, 255};
+        mask.paths = {{{30, 30}, {70, 30}, {70, 70}, {30, 70}}};
+        mask.clip = {20, 20, 80, 80};
+        if (underRegion) {
+            auto region = std::make_shared<plot::ClipRegion>();
+            region->layers.push_back({{starAround({50, 50}, 4000, 45, 40)}, false});
+            mask.region = region;
+        }
+        sheet.items = {ink, mask};
+        std::string png;
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::png, png), Status::ok);
+        os::PictureData pic;
+        ASSERT_EQ(os::decodePicture(png, 100, 100, pic), os::PictureResult::ok);
+        ASSERT_EQ(pic.width, 100);
+        EXPECT_EQ(pic.pixels[10 * 100 + 10], 0xFF000000u); // the ink
+        EXPECT_EQ(pic.pixels[50 * 100 + 50] >> 24, 0u);    // the paper
+    }
+}
+
 // The strokes and fills of a large PDF are written by the writer's own content among the texts
 // cairo draws: the page looks as when cairo draws every item (the same sheet made small), in
 // every kind of stroke and clip, with texts before, between and after them, a text under a clip
 // region beside one under its box, a fill after a text covering it, and a text of the colour
-// cairo marks the writer's places with after a fill of another. No text, whatever its
-// characters, makes cairo draw the sheet after all.
+// cairo marks the writer's places with after a fill of another; a mask over a fill shows the
+// white page, whatever background the device names. No text, whatever its characters, makes
+// cairo draw the sheet after all.
 TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     const plot::ClipBox page{0, 0, 200, 140}, inner{10, 10, 190, 130};
     auto stroke = [&](Rgb color, double width, std::vector<std::vector<Point2d>> paths) {
@@ -3983,6 +4018,11 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     fill.clip = inner;
     fill.paths = {{{100, 80}, {150, 80}, {150, 125}, {100, 125}}, {{115, 95}, {135, 95}, {135, 110}, {115, 110}}};
     items.push_back(fill);
+    plot::SheetItem mask = fill;
+    mask.paper = true;
+    mask.color = Rgb{0, 0, 0}; // the device's background
+    mask.paths = {{{102, 84}, {112, 84}, {112, 121}, {102, 121}}};
+    items.push_back(mask);
     auto region = std::make_shared<plot::ClipRegion>();
     region->layers.push_back({{{{20, 80}, {80, 80}, {50, 125}}}, false});
     plot::SheetItem clipped = stroke(blue, 1.5, {});
@@ -4019,6 +4059,7 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
         plot::Sheet sheet;
         sheet.width = 200;
         sheet.height = 140;
+        sheet.background = Rgb{0, 0, 0};
         for (const auto& item : items) sheet.items.push_back(item);
         for (int i = 0; i < (large ? 140000 : 40); ++i) {
             sheet.items[piecesAt].pairs.push_back(Point2d(12 + (i % 40) * 0.1, 120));
@@ -4050,6 +4091,8 @@ TEST(PlotWriters, AFastPdfsOwnStreamsDrawWhatCairoDraws) {
     const plottest::Picture &own = *pictures[0], &cairo = *pictures[1];
     ASSERT_EQ(own.width(), cairo.width());
     ASSERT_EQ(own.height(), cairo.height());
+    // The middle of the mask, (107, 102.5) on the paper, at 100 pixels an inch.
+    EXPECT_EQ(own.pixel(421, 148) & 0xFFFFFF, 0xFFFFFFu);
     int inked = 0, apart = 0;
     for (int y = 0; y < own.height(); ++y)
         for (int x = 0; x < own.width(); ++x) {

@@ -87,10 +87,19 @@ protected:
         ASSERT_EQ(os::writeFile(winPath, fixture(relative)), os::Status::ok);
     }
     // A golden plotter configuration as a device of the profile, with its paper file in the
-    // profile's paper-file folder.
+    // profile's paper-file folder; given a background, the configuration names that
+    // Background_Color besides its own settings.
     void installDevice(const std::string& pc3, const std::wstring& name, const std::string& pmp,
-                       const std::wstring& pmpName) {
-        install("plotcfg/" + pc3, folders_.plotters + L"\\" + name);
+                       const std::wstring& pmpName, const std::string& background = "") {
+        if (background.empty()) {
+            install("plotcfg/" + pc3, folders_.plotters + L"\\" + name);
+        } else {
+            // The custom settings close the file.
+            ASSERT_EQ(os::createFolders(folders_.plotters), os::Status::ok);
+            std::string bytes = fixture("plotcfg/" + pc3);
+            bytes.insert(bytes.rfind('}'), "99{\nname=\"Background_Color\nvalue=" + background + "\n}\n");
+            ASSERT_EQ(os::writeFile(folders_.plotters + L"\\" + name, bytes), os::Status::ok);
+        }
         install("plotcfg/" + pmp, folders_.pmpFiles + L"\\" + pmpName);
     }
     static std::string run(const std::string& command) { return runCommand(command); }
@@ -127,8 +136,9 @@ protected:
     // A golden plotter configuration installed as a device and the layout prepared for it (see
     // prepare) on its paper named "KX_A1"; false when it has none.
     bool prepareOnA1(const char* pc3, const wchar_t* device, const char* pmp, const wchar_t* pmpName,
-                     double x0, double y0, double x1, double y1, const std::wstring& styleSheet = L"") {
-        installDevice(pc3, device, pmp, pmpName);
+                     double x0, double y0, double x1, double y1, const std::wstring& styleSheet = L"",
+                     const std::string& background = "") {
+        installDevice(pc3, device, pmp, pmpName, background);
         cad::DeviceInfo d;
         EXPECT_EQ(cad::findPlotDevice(device, d), cad::Status::ok);
         const cad::MediaInfo* a1 = d.findMediaByAnyName(L"KX_A1");

@@ -150,14 +150,14 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCach
 
 // False when a text's outlines could not be had.
 // The sheet's items as flat items, each handed on as it is made, so that the outputs hold one
-// at a time.
-template <class Emit> bool flatten(const Sheet& sheet, Emit&& emit) {
+// at a time; what is drawn as the paper in the paper's colour.
+template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, Emit&& emit) {
     SheetRoom room(sheet, SheetRoom::outlines);
     SheetRoom clipRoom(sheet, SheetRoom::clips);
     CutCache cutCache;
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
-        f.color = item.color;
+        f.color = item.paper ? paper : item.color;
         f.width = item.width;
         switch (item.kind) {
         case SheetItem::Kind::stroke:
@@ -241,7 +241,7 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
     double width = -1;
     bool first = true;
     char buf[96];
-    const bool flat = flatten(sheet, [&](FlatItem&& f) {
+    const bool flat = flatten(sheet, kWhitePaper, [&](FlatItem&& f) {
         if (first || !(f.color == color)) {
             std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
             out += buf;
@@ -302,7 +302,7 @@ Status writeDwf(const Sheet& sheet, std::string& out) {
         for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
         return s;
     };
-    const bool flat = flatten(sheet, [&](FlatItem&& f) {
+    const bool flat = flatten(sheet, sheet.background, [&](FlatItem&& f) {
         std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
         out += buf;
         if (f.fill) {

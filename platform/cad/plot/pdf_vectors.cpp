@@ -147,7 +147,7 @@ public:
         clipTo(item);
         if (item.kind == SheetItem::Kind::fill) {
             flush();
-            color(item.color, "rg");
+            color(item.paper ? kWhitePaper : item.color, "rg");
             const Box reach = box_.grown(8);
             for (const auto& ring : item.paths) {
                 if (ring.size() < 2) continue;
@@ -168,7 +168,7 @@ public:
         width = width >= 0 ? std::min(width, 2 * diagonal + 16) : 0;
         if (!stroke_) {
             stroke_ = &item;
-            color(item.color, "RG");
+            color(item.paper ? kWhitePaper : item.color, "RG");
             number(double(width));
             out_ += " w\n";
             dashesOf(item);

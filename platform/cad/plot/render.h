@@ -165,9 +165,11 @@ struct SheetItem {
     // text: drawn from the face's bold or italic style (the face made bold or slanted by the
     // font engine where it has no such style)
     bool bold = false, italic = false;
-    // Drawn in the paper's colour (what each output lays the sheet on, which no plot style
-    // maps), whatever color holds (the sheet's background): what the drawing covers with its
-    // background, as wipeouts and the masks of texts do.
+    // Drawn as the paper the output shows (which no plot style maps), whatever color holds
+    // (the sheet's background): what the drawing covers with its background, as wipeouts and
+    // the masks of texts do. That paper is the background a picture paints or a DWF declares,
+    // white on the page a PDF, PostScript or HPGL/2 leaves unpainted, and in a picture of a
+    // transparent background the item clears what lies under it.
     bool paper = false;
     Rgb color;
     double width = 0.0; // stroke width in paper units
@@ -300,6 +302,8 @@ struct Sheet {
     // picture coarser than its device (a preview): curves, dashes, hatches and pictures are made
     // no finer than that picture's pixel. 0: the device's own pixel.
     double detail = 0.0;
+    // The device's background: what a picture paints under the sheet and a DWF declares (the
+    // formats that leave the page unpainted show white paper).
     Rgb background{255, 255, 255};
     bool transparentBackground = false;
     SheetItems items;

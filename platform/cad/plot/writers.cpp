@@ -92,6 +92,12 @@ const Rgb& drawnColor(const SheetItem& item, const ToDevice& d) {
     return item.paper ? d.paper : item.color;
 }
 
+// Draws what follows as the item: in its colour, or clearing to a transparent paper.
+void setPaint(cairo_t* cr, const SheetItem& item, const ToDevice& d) {
+    setColor(cr, drawnColor(item, d));
+    cairo_set_operator(cr, item.paper && d.clearsPaper ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
+}
+
 void addPolyline(cairo_t* cr, const std::vector<Point2d>& path, const ToDevice& d) {
     if (path.empty()) return;
     cairo_move_to(cr, d.gx(path[0].x), d.gy(path[0].y));
@@ -203,7 +209,7 @@ private:
 
     // Strokes the current path as the item is drawn.
     void strokeAs(const SheetItem& item) {
-        setColor(cr_, drawnColor(item, d_));
+        setPaint(cr_, item, d_);
         cairo_set_line_width(cr_, std::max(item.width * d_.s, d_.minWidth));
         if (!item.dashes.empty()) {
             // The format's own dash array; each path begins the pattern anew. A dot (a drawn
@@ -224,6 +230,7 @@ private:
         }
         cairo_stroke(cr_);
         if (!item.dashes.empty()) cairo_set_dash(cr_, nullptr, 0, 0.0);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     }
 
     void strokeJoined() {
@@ -417,6 +424,12 @@ private:
         std::size_t points = 0;
         for (const ClipLayer& layer : region_->layers) points += layer.shape->points();
         if (points <= kGroupedPoints) return false;
+        // A run that clears to a transparent paper is drawn on the picture itself: in a group it
+        // would clear the group alone, not what lies under it.
+        if (d_.clearsPaper)
+            for (std::size_t j = i;
+                 j < items.size() && sameClip(items[j].clip, *clip_) && items[j].region.get() == region_; ++j)
+                if (items[j].paper) return false;
         // The group's pixels: the box's, within the picture.
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
@@ -585,12 +598,13 @@ public:
         }
         const int style = styleOf(item);
         for (const PlacedText& placed : placeGlyphs(t.string, style)) {
-            if (!glyphs_.empty() && !(placed.face == face_ && style == style_ && item.color == color_ &&
-                                      m.xx == m_.xx && m.yx == m_.yx && m.xy == m_.xy && m.yy == m_.yy &&
-                                      glyphs_.size() + placed.glyphs.size() <= kRunGlyphs))
+            if (!glyphs_.empty() &&
+                !(placed.face == face_ && style == style_ && drawnColor(item, d) == color_ && m.xx == m_.xx &&
+                  m.yx == m_.yx && m.xy == m_.xy && m.yy == m_.yy &&
+                  glyphs_.size() + placed.glyphs.size() <= kRunGlyphs))
                 flush();
             if (glyphs_.empty()) {
-                m_ = m, inverse_ = inverse, face_ = placed.face, style_ = style, color_ = item.color;
+                m_ = m, inverse_ = inverse, face_ = placed.face, style_ = style, color_ = drawnColor(item, d);
                 inverse_.x0 = inverse_.y0 = 0;
             }
             // Where this text's origin lies in the first one's text space.
@@ -669,7 +683,7 @@ bool drawItems(cairo_t* cr, const Sheet& sheet, const ToDevice& d, RegionGroups 
         if (plan && item.kind == SheetItem::Kind::text && texts.take(item, d)) continue;
         texts.flush();
         cairo_save(cr);
-        setColor(cr, drawnColor(item, d));
+        setPaint(cr, item, d);
         switch (item.kind) {
         case SheetItem::Kind::stroke:
             break;
@@ -749,8 +763,7 @@ Status drawVector(const Sheet& sheet, bool pdf, bool eps, bool plainStreams, std
     if (!pdf) cairo_ps_surface_set_eps(surface, eps ? 1 : 0);
     cairo_t* cr = cairo_create(surface);
     bool whole = drawItems(
-        cr, sheet,
-        {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, sheet.background, kVectorGrid, true},
+        cr, sheet, {s, sheet.height, 0.0, picturePixelsPerUnit(sheet), pdf, kWhitePaper, kVectorGrid, true},
         pdf ? RegionGroups::never : RegionGroups::always, plan);
     cairo_show_page(cr);
     Status result = finish(surface, cr);
@@ -862,8 +875,9 @@ cairo_surface_t* paint(const Sheet& sheet, double s, const Rgb* background, bool
         cairo_paint(cr);
     }
     // A picture shows every line with at least one pixel.
-    bool whole = drawItems(cr, sheet, {s, sheet.height, 1.0, s, false, background ? *background : sheet.background},
-                           RegionGroups::wherePays);
+    ToDevice d{s, sheet.height, 1.0, s, false, background ? *background : sheet.background};
+    d.clearsPaper = transparent;
+    bool whole = drawItems(cr, sheet, d, RegionGroups::wherePays);
     // A context in an error state drew nothing from there on: the picture is not the sheet.
     whole = whole && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);

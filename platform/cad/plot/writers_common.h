@@ -73,20 +73,26 @@ private:
 
 // ---- paper to device ----
 
+// The paper of the formats that leave the page unpainted (PDF, PostScript, HPGL/2), whatever
+// background the device names.
+constexpr Rgb kWhitePaper{255, 255, 255};
+
 // Paper coordinates to device coordinates: (x s, (height - y) s); lines are at least
 // minWidth device units wide; pictures are shown with pixelsPerUnit pixels a paper unit, and
 // with keepsJpeg a JPEG picture goes into the output as JPEG data (a PDF carries it as it is).
 // With a grid, the points of lines fall on it (device units): a file then writes no more digits
-// than the device shows.
+// than the device shows. Items drawn as the paper take its colour, or with clearsPaper (a
+// picture of a transparent background) leave what lies under them transparent.
 struct ToDevice {
     double s;
     double height;
     double minWidth = 0.0;
     double pixelsPerUnit = 0.0;
     bool keepsJpeg = false;
-    Rgb paper{255, 255, 255};
+    Rgb paper = kWhitePaper;
     double grid = 0.0;
     bool joinStrokes = false; // strokes drawn alike are joined (see StrokeJoiner)
+    bool clearsPaper = false;
     double x(double px) const { return px * s; }
     double y(double py) const { return (height - py) * s; }
     double onGrid(double v) const { return grid > 0 ? std::nearbyint(v / grid) * grid : v; }
