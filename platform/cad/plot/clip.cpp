@@ -159,9 +159,10 @@ struct ClipShape::Index {
     // and up to the point. An edge is seen from the side it does not run along: so a steep one
     // from the west, a flat one from the south, and its own slope never decides. The edge and
     // the edges that run along it through the point (their ends within tol of its line) lie
-    // between the two sides. With no edge: the parity at the point, twice.
+    // between the two sides; first, when given, is cleared when one of those that run along it
+    // comes before it. With no edge: the parity at the point, twice.
     std::pair<bool, bool> sides(const std::vector<std::vector<Point2d>>& rings, const Point2d& p, std::int64_t edge,
-                                bool upwards, double tol, std::uint64_t& work) const {
+                                bool upwards, double tol, std::uint64_t& work, bool* first = nullptr) const {
         auto ends = [&](std::size_t id) {
             const Edge& e = edges[id];
             const auto& ring = rings[e.ring];
@@ -192,6 +193,7 @@ struct ClipShape::Index {
             if (!self && alongEdge(a, b)) {
                 ++through;
                 self = true;
+                if (first && std::int64_t(ids[k]) < edge) *first = false;
             }
             if (!upwards) {
                 // The ray to the left of the point from the cell's left side ...
@@ -354,12 +356,14 @@ struct ClipShape::Cutter {
     }
     // Where the rings lie by the edge at p, a point of it (the rings' place) that no other edge
     // crosses: 1 on its left, -1 on its right, 0 on both sides or neither (where edges run along
-    // each other).
+    // each other), and 0 where an edge before it runs along it there.
     int insideBy(std::uint32_t edge, const Point2d& p) const {
         const Vector2d d = to(edge) - from(edge);
         const bool steep = std::fabs(d.y) >= std::fabs(d.x);
-        const auto [low, high] = g.sides(shape.rings_, p, edge, !steep, hair, work);
-        if (low == high) return 0;
+        bool first = true;
+        const auto [low, high] = g.sides(shape.rings_, p, edge, !steep, hair, work, &first);
+        // Of edges that run along each other, the first alone draws the side they make.
+        if (low == high || !first) return 0;
         // West and east of an edge going up are its left and right; south and north of a flat
         // one going east its right and left.
         const bool left = steep ? (d.y > 0 ? low : high) : (d.x > 0 ? high : low);
@@ -573,8 +577,9 @@ struct ClipShape::Cutter {
         if (x != y) sameAs[std::max(x, y)] = std::min(x, y);
     }
     // The nodes along an edge in their order, each with its point (paper) and where it lies
-    // along the edge: consecutive ones within a hair of each other are made one, and the
-    // stretches between the others go to piece (the indices of their first and last nodes).
+    // along the edge: consecutive ones closer than a hundred hairs (far less than any device
+    // shows, and more than what the rings' nudge makes) are made one, and the stretches between
+    // the others go to piece (the indices of their first and last nodes).
     struct Node {
         std::uint64_t id;
         Point2d at;
@@ -583,8 +588,8 @@ struct ClipShape::Cutter {
     template <class Stretch> void stretches(const std::vector<Node>& nodes, Stretch&& piece) {
         std::size_t last = 0;
         for (std::size_t k = 1; k < nodes.size(); ++k) {
-            if (nodes[k].at.distanceTo(nodes[last].at) <= hair) {
-                makeOne(nodes[k].id, nodes[last].id);
+            if (nodes[k].at.distanceTo(nodes[k - 1].at) <= 100 * hair) {
+                makeOne(nodes[k].id, nodes[k - 1].id);
                 continue;
             }
             piece(last, k);
