@@ -394,8 +394,9 @@ struct ClipShape::Cutter {
             // Told by its longest edge.
             const std::uint32_t first = g.ringFirst[ring], n = std::uint32_t(shape.rings_[ring].size());
             std::uint32_t longest = first;
+            auto length2 = [&](std::uint32_t k) { return (to(k) - from(k)).dotProduct(to(k) - from(k)); };
             for (std::uint32_t k = first; k < first + n; ++k)
-                if (to(k).distanceTo(from(k)) > to(longest).distanceTo(from(longest))) longest = k;
+                if (length2(k) > length2(longest)) longest = k;
             work += n;
             const int by = insideBy(longest, from(longest) + (to(longest) - from(longest)) * 0.5);
             sides[ring] = static_cast<signed char>(by >= 0 ? 1 : -1);
@@ -588,7 +589,8 @@ struct ClipShape::Cutter {
     template <class Stretch> void stretches(const std::vector<Node>& nodes, Stretch&& piece) {
         std::size_t last = 0;
         for (std::size_t k = 1; k < nodes.size(); ++k) {
-            if (nodes[k].at.distanceTo(nodes[k - 1].at) <= 100 * hair) {
+            const Vector2d step = nodes[k].at - nodes[k - 1].at;
+            if (step.dotProduct(step) <= 1e4 * hair * hair) {
                 makeOne(nodes[k].id, nodes[k - 1].id);
                 continue;
             }
@@ -608,7 +610,6 @@ struct ClipShape::Cutter {
         };
         std::vector<Split> splits;
         std::vector<Piece> pieces;
-        pieces.reserve(64);
         std::vector<Meet> m;
         std::vector<std::pair<double, double>> none;
         std::vector<char> in;
@@ -718,6 +719,7 @@ struct ClipShape::Cutter {
         };
         // The pieces of the rings' edges within the fill, turned to have the rings (or what lies
         // outside them) on their left.
+        pieces.reserve(pieces.size() + edges.size() + splits.size());
         std::size_t k = 0;
         for (std::uint32_t e : edges) {
             while (k < splits.size() && splits[k].edge < e) ++k;
@@ -821,10 +823,14 @@ struct ClipShape::Cutter {
         // do not cross where parts touch.
         // The ring closes where the piece it began with is the one so found again.
         auto nextFrom = [&](std::uint64_t n, const Vector2d& way, std::uint32_t first) -> std::int64_t {
+            const auto from = std::lower_bound(leaving.begin(), leaving.end(), std::make_pair(n, std::uint32_t(0)));
+            if (from == leaving.end() || from->first != n) return -1;
+            // A node most pieces leave once.
+            if (std::next(from) == leaving.end() || std::next(from)->first != n)
+                return used[from->second] && from->second != first ? -1 : std::int64_t(from->second);
             std::int64_t best = -1;
             double bestTurn = 0;
-            for (auto it = std::lower_bound(leaving.begin(), leaving.end(), std::make_pair(n, std::uint32_t(0)));
-                 it != leaving.end() && it->first == n; ++it) {
+            for (auto it = from; it != leaving.end() && it->first == n; ++it) {
                 if (used[it->second] && it->second != first) continue;
                 const Vector2d d = pieces[it->second].b - pieces[it->second].a;
                 double turn = std::atan2(way.x * d.y - way.y * d.x, way.x * d.x + way.y * d.y);
