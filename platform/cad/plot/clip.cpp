@@ -270,14 +270,18 @@ const ClipShape::Index& ClipShape::index(std::uint64_t& work) const {
         ix->y0 = box_.y0 - 0.276393 * cell;
         ix->nx = std::int64_t(std::floor((box_.x1 - ix->x0) / cell)) + 1;
         ix->ny = std::int64_t(std::floor((box_.y1 - ix->y0) / cell)) + 1;
+        // The entries of each cell counted.
         std::uint64_t entries = 0;
-        for (const auto& e : ix->edges) walk(*ix, e, [&](std::int64_t) { ++entries; });
+        ix->start.assign(std::size_t(ix->nx * ix->ny) + 1, 0);
+        for (const auto& e : ix->edges)
+            walk(*ix, e, [&](std::int64_t c) {
+                ++ix->start[std::size_t(c) + 1];
+                ++entries;
+            });
         if (entries <= 16 * std::uint64_t(edges) + 64) break;
         cell *= 2;
     }
     const std::size_t cells = std::size_t(ix->nx * ix->ny);
-    ix->start.assign(cells + 1, 0);
-    for (const auto& e : ix->edges) walk(*ix, e, [&](std::int64_t c) { ++ix->start[std::size_t(c) + 1]; });
     for (std::size_t c = 0; c < cells; ++c) ix->start[c + 1] += ix->start[c];
     ix->ids.resize(ix->start[cells]);
     std::vector<std::uint64_t> fill(ix->start.begin(), ix->start.end() - 1);

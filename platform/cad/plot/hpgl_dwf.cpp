@@ -6,6 +6,7 @@
 #include <clipper.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -217,8 +218,8 @@ double heldNumber(double v) {
 
 std::string intText(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", std::llround(heldNumber(v)));
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, std::llround(heldNumber(v))).ptr;
+    return std::string(buf, end);
 }
 
 // A pen width of three decimals.
