@@ -3,6 +3,7 @@
 #include "writers_common.h"
 
 #include <algorithm>
+#include <bit>
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
@@ -383,12 +384,25 @@ struct ClipShape::Cutter {
         if (facts.simple < 0) {
             bool met = false;
             const ClipBox& b = shape.box_;
-            if (!crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
-                           [&](std::uint32_t, double, std::uint64_t, const Point2d&) { met = true; }))
-                return false;
-            facts.simple = met ? 0 : 1;
+            const bool found = within(g.ids.size(), [&] {
+                return crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
+                                 [&](std::uint32_t, double, std::uint64_t, const Point2d&) { met = true; });
+            });
+            if (work > limit) return false;
+            facts.simple = !found ? 2 : met ? 0 : 1;
         }
         return true;
+    }
+    // Runs find, which looks at pairs of the rings' edges near entries entries of the index,
+    // within as much work as thirty-two for each entry: beyond that, where the edges of rings
+    // of many points crowd together, the crossings are not looked for (false), and the rings are
+    // taken as simple, as the rings of real drawings that crowd so are (stars of many points).
+    template <class Find> bool within(std::uint64_t entries, Find&& find) {
+        const std::uint64_t room = limit;
+        limit = std::min(room, work + 32 * entries + 4096);
+        const bool found = find();
+        limit = room;
+        return found;
     }
     // The side of a ring of a simple shape its inside lies on: 1 left, -1 right.
     int ringSide(std::uint32_t ring) {
@@ -618,6 +632,7 @@ struct ClipShape::Cutter {
         std::vector<std::pair<double, double>> none;
         std::vector<char> in;
         std::vector<Node> nodes;
+        bool crowded = false; // the crossings near the fill were too costly to find
         ClipBox box{1e300, 1e300, -1e300, -1e300};
         std::size_t first = 0, total = 0;
         // The pieces of the fill's edges that show, within the rings (outside them), as the
@@ -682,11 +697,16 @@ struct ClipShape::Cutter {
             // them all (and kept): their pieces then take their rings' sides, and nothing is
             // split where edges cross.
             if (shape.facts_->simple < 0 && 2 * entries > g.ids.size() && !simple()) return false;
-            if (shape.facts_->simple != 1 &&
-                !crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x) {
-                    if (u >= 0) splits.push_back({e, u, n, x + move});
-                }))
-                return false;
+            const std::size_t met = splits.size();
+            if (shape.facts_->simple <= 0 && !within(entries, [&] {
+                    return crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x) {
+                        if (u >= 0) splits.push_back({e, u, n, x + move});
+                    });
+                })) {
+                if (work > limit) return false;
+                splits.resize(met);
+                crowded = true;
+            }
         }
         for (const Split& s : splits) edges.push_back(s.edge);
         std::sort(edges.begin(), edges.end());
@@ -737,7 +757,7 @@ struct ClipShape::Cutter {
                 if (!inFill({(a.at.x + b.at.x) / 2, (a.at.y + b.at.y) / 2})) return;
                 // The side is told at the middle taken along the edge itself, so that a level
                 // edge gives its own height.
-                const int by = shape.facts_->simple == 1
+                const int by = crowded || shape.facts_->simple >= 1
                                    ? ringSide(g.edges[e].ring)
                                    : insideBy(e, from(e) + (to(e) - from(e)) * ((a.u + b.u) / 2));
                 if (by == 0) return;
@@ -756,8 +776,13 @@ struct ClipShape::Cutter {
     // other within the box from lo to hi (the rings' place): each crossing, made a node, is
     // handed to split for both edges, with where it lies along each; a point of an edge on
     // another splits that one at the point's node; and a point two edges that do not follow
-    // each other share is handed to split as at -1 along the first. Each pair of edges in a cell
-    // is charged; false once the work passes the limit.
+    // each other share is handed to split as at -1 along the first. Each edge of a cell and each
+    // pair of them tried is charged; false once the work passes the limit.
+    struct Span {
+        double lo, hi;
+        std::uint32_t id;
+    };
+    std::vector<Span> spans;
     template <class Split>
     bool crossings(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, const Point2d& lo,
                    const Point2d& hi, Split&& split) {
@@ -767,11 +792,30 @@ struct ClipShape::Cutter {
                 const std::size_t cell = std::size_t(r * g.nx + c);
                 const std::uint64_t b0 = g.start[cell], b1 = g.start[cell + 1];
                 if (b1 - b0 < 2) continue;
-                work += (b1 - b0) * (b1 - b0 - 1) / 2;
+                // The cell's edges by where they lie across the way most of them run (edges
+                // that meet overlap there), so that the many near-parallel edges of a star
+                // are not each tried against all the others.
+                double cos2 = 0, sin2 = 0;
+                for (std::uint64_t i = b0; i < b1; ++i) {
+                    const Vector2d d = to(g.ids[i]) - from(g.ids[i]);
+                    cos2 += d.x * d.x - d.y * d.y;
+                    sin2 += 2 * d.x * d.y;
+                }
+                const double angle = std::atan2(sin2, cos2) / 2;
+                const Vector2d across(-std::sin(angle), std::cos(angle));
+                spans.clear();
+                for (std::uint64_t i = b0; i < b1; ++i) {
+                    const std::uint32_t id = g.ids[i];
+                    const double u = (from(id) - Point2d(0, 0)).dotProduct(across), v = (to(id) - Point2d(0, 0)).dotProduct(across);
+                    spans.push_back({std::min(u, v), std::max(u, v), id});
+                }
+                std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.lo < y.lo; });
+                work += 2 * spans.size() + spans.size() * std::uint64_t(std::bit_width(spans.size()));
                 if (work > limit) return false;
-                for (std::uint64_t i = b0; i < b1; ++i)
-                    for (std::uint64_t j = i + 1; j < b1; ++j) {
-                        const std::uint32_t x = g.ids[i], y = g.ids[j];
+                for (std::size_t i = 0; i < spans.size(); ++i)
+                    for (std::size_t j = i + 1; j < spans.size() && spans[j].lo <= spans[i].hi + hair; ++j) {
+                        if ((++work & 1023) == 0 && work > limit) return false;
+                        const std::uint32_t x = std::min(spans[i].id, spans[j].id), y = std::max(spans[i].id, spans[j].id);
                         const Point2d &a = from(x), &b = to(x), &p = from(y), &q = to(y);
                         auto inCell = [&](const Point2d& at) {
                             return g.column(at.x) == c && g.row(at.y) == r && at.x >= lo.x - hair && at.x <= hi.x + hair &&
