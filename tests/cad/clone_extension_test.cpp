@@ -18,8 +18,6 @@ using namespace cad;
 
 namespace {
 
-const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
-
 DbObject* peekObject(ObjectId id) {
     return id.isNull() || !id.database() ? nullptr : id.database()->peek(id);
 }
@@ -63,26 +61,12 @@ std::vector<std::pair<int, Point3d>> pointsOf(const Xrecord* x) {
     return out;
 }
 
-class WrittenSelection : public plottest::PlotTest {
+class WrittenSelection : public plottest::A1PictureTest {
 protected:
-    void SetUp() override {
-        PlotTest::SetUp();
-        if (HasFatalFailure()) return;
-        installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp");
-        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    }
     void open(const std::wstring& path) {
         std::wstring message;
         ASSERT_EQ(docManager().openDocument(path, doc_, &message), Status::ok) << os::toUtf8(message);
         db_ = doc_->database();
-    }
-    // The window (0, 0)-(841, 594) of model space plotted a pixel a drawing unit, read back.
-    std::unique_ptr<plottest::Picture> plotPng(const std::wstring& name) {
-        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-        plot(plottest::modelToFile(L"C:\\Out\\" + name));
-        auto pic = std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
-        EXPECT_TRUE(pic->ok()) << os::toUtf8(commandLineText());
-        return pic;
     }
     static bool blueAt(const plottest::Picture& pic, double x, double y) {
         return plottest::isBlue(pic.pixel(int(3 + x), int(600 - 3 - y)));

@@ -16,32 +16,14 @@ using namespace cad;
 
 namespace {
 
-const std::wstring kA1Png = L"P_(847.00_x_600.00_MM)";
-
 std::wstring hex(Handle h) {
     wchar_t buf[24];
     std::swprintf(buf, 24, L"%llX", static_cast<unsigned long long>(h));
     return buf;
 }
 
-class DrawnAsHost : public plottest::PlotTest {
+class DrawnAsHost : public plottest::A1PictureTest {
 protected:
-    void SetUp() override {
-        PlotTest::SetUp();
-        if (HasFatalFailure()) return;
-        installDevice("png_host24_3.pc3", L"K_PNG.pc3", "png_magnify0.pmp", L"K_PNG.pmp");
-        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
-    }
-
-    // The window (0, 0)-(841, 594) of model space plotted to a picture of 847 x 600 pixels (a
-    // pixel a drawing unit), read back.
-    std::unique_ptr<plottest::Picture> plotPng(const std::wstring& name) {
-        prepare(L"K_PNG.pc3", kA1Png, 0, 0, 841, 594);
-        plot(plottest::modelToFile(L"C:\\Out\\" + name));
-        auto pic = std::make_unique<plottest::Picture>(linuxPath(L"C:\\Out\\" + name));
-        EXPECT_TRUE(pic->ok()) << os::toUtf8(commandLineText());
-        return pic;
-    }
     // The pixel of a drawing point in such a picture (its printable area lies 3 pixels in).
     static int column(double x) { return int(std::floor(3 + x)); }
     static int row(double y) { return int(std::floor(600 - 3 - y)); }

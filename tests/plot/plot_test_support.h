@@ -321,6 +321,27 @@ private:
     cairo_surface_t* surface_;
 };
 
+// Model space plotted to the PNG device's A1 paper, 847 x 600 pixels, the window (0, 0)-(841, 594)
+// a pixel a drawing unit, into the folder C:\Out.
+class A1PictureTest : public PlotTest {
+protected:
+    void SetUp() override {
+        PlotTest::SetUp();
+        if (HasFatalFailure()) return;
+        installDevice(kPngDevice.pc3, kPngDevice.device, kPngDevice.pmp, kPngDevice.pmpName);
+        ASSERT_EQ(os::createFolders(L"C:\\Out"), os::Status::ok);
+    }
+    static constexpr const wchar_t* kA1Png = L"P_(847.00_x_600.00_MM)";
+    // The window plotted to C:\Out\<name>, read back.
+    std::unique_ptr<Picture> plotPng(const std::wstring& name) {
+        prepare(kPngDevice.device, kA1Png, 0, 0, 841, 594);
+        plot(modelToFile(L"C:\\Out\\" + name));
+        auto pic = std::make_unique<Picture>(linuxPath(L"C:\\Out\\" + name));
+        EXPECT_TRUE(pic->ok()) << os::toUtf8(cad::commandLineText());
+        return pic;
+    }
+};
+
 inline int red(unsigned p) {
     return (p >> 16) & 255;
 }

@@ -329,7 +329,7 @@ struct ClipShape::Cutter {
     Vector2d move;
     std::uint64_t& work;
     std::uint64_t limit;
-    double hair; // the distance within which an edge lies along a segment, and two nodes are one
+    double hair; // the distance within which an edge lies along a segment (a hundred: two nodes are one)
     std::vector<std::uint32_t> ids;
     std::vector<double> touches; // where points of the rings lie on the segment, as parts of its length
 
@@ -384,7 +384,7 @@ struct ClipShape::Cutter {
         if (facts.simple < 0) {
             bool met = false;
             const ClipBox& b = shape.box_;
-            const bool found = within(g.ids.size(), [&] {
+            const bool found = bounded(g.ids.size(), [&] {
                 return crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
                                  [&](std::uint32_t, double, std::uint64_t, const Point2d&) { met = true; });
             });
@@ -397,7 +397,7 @@ struct ClipShape::Cutter {
     // within as much work as thirty-two for each entry: beyond that, where the edges of rings
     // of many points crowd together, the crossings are not looked for (false), and the rings are
     // taken as simple, as the rings of real drawings that crowd so are (stars of many points).
-    template <class Find> bool within(std::uint64_t entries, Find&& find) {
+    template <class Find> bool bounded(std::uint64_t entries, Find&& find) {
         const std::uint64_t room = limit;
         limit = std::min(room, work + 32 * entries + 4096);
         const bool found = find();
@@ -698,7 +698,7 @@ struct ClipShape::Cutter {
             // split where edges cross.
             if (shape.facts_->simple < 0 && 2 * entries > g.ids.size() && !simple()) return false;
             const std::size_t met = splits.size();
-            if (shape.facts_->simple <= 0 && !within(entries, [&] {
+            if (shape.facts_->simple <= 0 && !bounded(entries, [&] {
                     return crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x) {
                         if (u >= 0) splits.push_back({e, u, n, x + move});
                     });
