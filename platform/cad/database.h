@@ -93,7 +93,10 @@ public:
     std::uint32_t serial() const { return serial_; }
 
     // ---- objects ----
-    Status openObject(DbObject*& obj, ObjectId id, OpenMode mode, bool openErased = false);
+    // A write open of an entity on a locked layer fails with onLockedLayer unless
+    // openOnLockedLayer is set (the host's own reading, writing and cloning).
+    Status openObject(DbObject*& obj, ObjectId id, OpenMode mode, bool openErased = false,
+                      bool openOnLockedLayer = false);
     // The id of a handle (null when the database has no such object).
     ObjectId idFromHandle(Handle h) const;
     // Adds a new object with the owner given; it joins open for write.

@@ -117,12 +117,16 @@ public:
 };
 
 // Opens an object of the class T (or derived). A class mismatch closes the
-// object again and gives wrongObjectType.
-Status openObject(DbObject*& obj, ObjectId id, OpenMode mode, bool openErased = false);
-template <class T> Status openObject(T*& obj, ObjectId id, OpenMode mode, bool openErased = false) {
+// object again and gives wrongObjectType. A write open of an entity on a locked
+// layer fails with onLockedLayer unless openOnLockedLayer is set: the lock guards
+// a user's edits, while the host's own reading, writing and cloning pass it.
+Status openObject(DbObject*& obj, ObjectId id, OpenMode mode, bool openErased = false,
+                  bool openOnLockedLayer = false);
+template <class T>
+Status openObject(T*& obj, ObjectId id, OpenMode mode, bool openErased = false, bool openOnLockedLayer = false) {
     obj = nullptr;
     DbObject* o = nullptr;
-    Status s = openObject(o, id, mode, openErased);
+    Status s = openObject(o, id, mode, openErased, openOnLockedLayer);
     if (s != Status::ok) return s;
     obj = dynamic_cast<T*>(o);
     if (!obj) {
@@ -140,7 +144,9 @@ template <class T> const T* objectCast(const DbObject* o) { return dynamic_cast<
 template <class T> class ObjectPtr {
 public:
     ObjectPtr() = default;
-    ObjectPtr(ObjectId id, OpenMode mode, bool openErased = false) { open(id, mode, openErased); }
+    ObjectPtr(ObjectId id, OpenMode mode, bool openErased = false, bool openOnLockedLayer = false) {
+        open(id, mode, openErased, openOnLockedLayer);
+    }
     // Takes over an object that is open already (for example one just appended).
     explicit ObjectPtr(T* alreadyOpen) : obj_(alreadyOpen), status_(alreadyOpen ? Status::ok : Status::notOpen) {}
     ~ObjectPtr() { close(); }
@@ -156,9 +162,9 @@ public:
         return *this;
     }
 
-    Status open(ObjectId id, OpenMode mode, bool openErased = false) {
+    Status open(ObjectId id, OpenMode mode, bool openErased = false, bool openOnLockedLayer = false) {
         close();
-        status_ = openObject(obj_, id, mode, openErased);
+        status_ = openObject(obj_, id, mode, openErased, openOnLockedLayer);
         return status_;
     }
     Status openStatus() const { return status_; }

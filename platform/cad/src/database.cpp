@@ -223,7 +223,7 @@ WriteOpenCheck& writeOpenCheck() {
 
 void setWriteOpenCheck(WriteOpenCheck check) { writeOpenCheck() = check; }
 
-Status Database::openObject(DbObject*& out, ObjectId id, OpenMode mode, bool openErased) {
+Status Database::openObject(DbObject*& out, ObjectId id, OpenMode mode, bool openErased, bool openOnLockedLayer) {
     out = nullptr;
     if (mode == OpenMode::forWrite && writeOpenCheck()) {
         if (Status s = writeOpenCheck()(this); s != Status::ok) return s;
@@ -234,7 +234,7 @@ Status Database::openObject(DbObject*& out, ObjectId id, OpenMode mode, bool ope
     if (obj->writer_) return Status::wasOpenForWrite;
     if (mode == OpenMode::forWrite) {
         if (obj->readers_ > 0) return Status::wasOpenForRead;
-        if (auto* ent = dynamic_cast<Entity*>(obj)) {
+        if (auto* ent = openOnLockedLayer ? nullptr : dynamic_cast<Entity*>(obj)) {
             auto* layer = peekAs<LayerTableRecord>(ent->layerId());
             if (layer && layer->isLocked()) return Status::onLockedLayer;
         }

@@ -174,12 +174,12 @@ void DbObject::copyBaseFrom(const DbObject& other) {
     for (ResBuf* c : other.xdataApps_) xdataApps_.push_back(copyChain(c));
 }
 
-Status openObject(DbObject*& obj, ObjectId id, OpenMode mode, bool openErased) {
+Status openObject(DbObject*& obj, ObjectId id, OpenMode mode, bool openErased, bool openOnLockedLayer) {
     obj = nullptr;
     if (id.isNull()) return Status::nullObjectId;
     Database* db = id.database();
     if (!db) return Status::notInDatabase;
-    return db->openObject(obj, id, mode, openErased);
+    return db->openObject(obj, id, mode, openErased, openOnLockedLayer);
 }
 
 } // namespace cad
