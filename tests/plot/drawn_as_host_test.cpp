@@ -716,6 +716,32 @@ TEST_F(DrawnAsHost, BlockClipsCutTheOutlinesOfDwf) {
     EXPECT_NEAR(plotDwf(L"clipped.dwf") / whole, 0.75, 0.01);
 }
 
+// Block clips whose rings reach far past the sheet (5,000 and 10,000 metres of paper on each side)
+// keep the ten 0.5 mm hatches each clipped reference holds in the DWF, and a clip with a corner
+// past the range of numbers the plot can cut leaves what it clips out, said in one line naming
+// the reference; the plot goes on.
+TEST_F(DrawnAsHost, BlockClipsReachingFarOrPastTheRangeOfNumbers) {
+    const std::wstring a1 = installDwfOnA1();
+    ASSERT_FALSE(a1.empty());
+    std::vector<Entity*> hatches;
+    for (int k = 0; k < 10; ++k) hatches.push_back(solid(20.0 * k, 0, 20.0 * k + 0.5, 0.5, 5));
+    const ObjectId dots = block(L"DOTS", hatches);
+    auto square = [](double r) { return std::vector<Point2d>{{-r, -r}, {r, -r}, {r, r}, {-r, r}}; };
+    clip(add(new BlockReference(Point3d(100, 100, 0), dots)), square(5e6), false);
+    clip(add(new BlockReference(Point3d(100, 200, 0), dots)), square(1e7), false);
+    const ObjectId beyond = add(new BlockReference(Point3d(100, 300, 0), dots));
+    clip(beyond, {{-1.7976931346e308, -5e6}, {5e6, -5e6}, {5e6, 5e6}, {-5e6, 5e6}}, false);
+    clearCommandLineText();
+    prepare(L"K_DWF.pc3", a1, 0, 0, 841, 594);
+    plot(plottest::modelToFile(L"C:\\Out\\far.dwf"));
+    // 20 hatches of 0.25 mm2, in units of 0.01 mm.
+    EXPECT_NEAR(blueDwfArea(slurp(L"C:\\Out\\far.dwf")), 20 * 2500.0, 1.0);
+    const std::wstring said = L"The INSERT " + hex(handleOf(beyond)) +
+                              L" is clipped by a boundary too large to plot; what it clips was left out.";
+    EXPECT_EQ(occurrences(commandLineText(), said), 1) << os::toUtf8(commandLineText());
+    EXPECT_EQ(occurrences(commandLineText(), L"too large"), 1);
+}
+
 // An ordinary drawing of references each turned its own way under a clip of 2,000 points (a
 // square, its diagonals, a solid hatch and a text across the clip's edges in the block) is cut
 // whole within the plot's own limit: the DWF holds every reference's hatch, and nothing is said.
@@ -784,6 +810,48 @@ TEST_F(DrawnAsHost, ATriangleClippedViewportPlotsWithinItsTriangle) {
     EXPECT_FALSE(inked(at(*pic, 550, 450)));
     EXPECT_FALSE(inked(at(*pic, 600, 500)));
     EXPECT_TRUE(plottest::isBlue(at(*pic, 300, 200)));
+}
+
+// A viewport clipped by a triangle with a corner 10,000 metres of paper away plots in DWF what
+// the triangle shows of it (nearly all its square); with that corner past the range of numbers
+// the plot can cut, the view is left out with one line, and the plot goes on.
+TEST_F(DrawnAsHost, AViewportBoundaryReachingFarOrPastTheRangeOfNumbers) {
+    const std::wstring a1 = installDwfOnA1();
+    ASSERT_FALSE(a1.empty());
+    add(solid(0, 0, 1000, 1000, 5));
+    ObjectId layout1 = layoutManager().findLayoutNamed(L"Layout1");
+    ObjectId paper = static_cast<Layout*>(db_->peek(layout1))->getBlockTableRecordId();
+    ObjectId vpId = squareViewport(layout1);
+    runAsCommand([&] { ASSERT_EQ(layoutManager().setCurrentLayout(L"Layout1"), Status::ok); });
+    const std::wstring said = L"A viewport's boundary is too large to plot; its view was left out.";
+    for (double corner : {1e7, 1.7976931346e308}) {
+        SCOPED_TRACE(corner);
+        auto* triangle = new Polyline;
+        triangle->addVertexAt(0, {200, 100});
+        triangle->addVertexAt(1, {600, 100});
+        triangle->addVertexAt(2, {200, corner});
+        triangle->setClosed(true);
+        triangle->setColorIndex(1);
+        ObjectId triangleId = add(triangle, paper);
+        runAsCommand([&] {
+            ObjectPtr<Viewport> v(vpId, OpenMode::forWrite);
+            ASSERT_EQ(v->setNonRectClipEntityId(triangleId), Status::ok);
+            ASSERT_EQ(v->setNonRectClipOn(), Status::ok);
+        });
+        clearCommandLineText();
+        prepare(L"K_DWF.pc3", a1, 0, 0, 841, 594, L"", layout1);
+        plot({L"-plot", L"y", L"", L"", L"", L"M", L"", L"N", L"W", L"", L"", L"F", L"C", L"Y", L"", L"", L"N", L"N",
+              L"N", L"C:\\Out\\view.dwf", L"N", L"Y"});
+        // The viewport's square is 400 by 400 mm, in units of 0.01 mm.
+        const double area = blueDwfArea(slurp(L"C:\\Out\\view.dwf"));
+        if (corner < 1e300) {
+            EXPECT_NEAR(area / 1.6e9, 1.0, 1e-3);
+            EXPECT_EQ(occurrences(commandLineText(), said), 0) << os::toUtf8(commandLineText());
+        } else {
+            EXPECT_EQ(area, 0.0);
+            EXPECT_EQ(occurrences(commandLineText(), said), 1) << os::toUtf8(commandLineText());
+        }
+    }
 }
 
 // Points drawn by $PDMODE and $PDSIZE: the figure, and its size in drawing units or as a share

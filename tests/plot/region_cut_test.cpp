@@ -94,6 +94,44 @@ Drawn readDwf(const std::string& dwf) {
     return d;
 }
 
+// What an HPGL/2 file fills: the rings of each polygon (PM0 ... PM2; FP), in paper units.
+std::vector<Rings> readHpglAreas(const std::string& hpgl) {
+    std::vector<Rings> areas;
+    Rings rings;
+    Point2d pen;
+    bool polygon = false;
+    std::istringstream in(hpgl);
+    for (std::string cmd; std::getline(in, cmd, ';');) {
+        while (!cmd.empty() && std::isspace(static_cast<unsigned char>(cmd[0]))) cmd.erase(0, 1);
+        std::vector<double> v;
+        std::istringstream numbers(cmd.size() > 2 ? cmd.substr(2) : "");
+        for (std::string n; std::getline(numbers, n, ',');) v.push_back(std::stod(n));
+        const std::string op = cmd.substr(0, 2);
+        if (op == "PU" && v.size() >= 2) {
+            pen = {v[0] / 40, v[1] / 40};
+            if (polygon) rings.push_back({pen});
+        } else if (op == "PM" && !v.empty() && v[0] == 0) {
+            polygon = true;
+            rings = {{pen}};
+        } else if (op == "PM" && !v.empty() && v[0] == 2) {
+            polygon = false;
+        } else if (op == "PD" && polygon) {
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2) rings.back().push_back({v[i] / 40, v[i + 1] / 40});
+        } else if (op == "FP") {
+            areas.push_back(rings);
+            rings.clear();
+        }
+    }
+    return areas;
+}
+
+// The filled areas a DWF or an HPGL/2 file of a sheet holds.
+std::vector<Rings> filledAreas(const plot::Sheet& sheet, DeviceKind kind) {
+    std::string bytes;
+    EXPECT_EQ(plot::writeSheet(sheet, kind, bytes), Status::ok);
+    return kind == DeviceKind::dwf ? readDwf(bytes).areas : readHpglAreas(bytes);
+}
+
 std::shared_ptr<plot::ClipRegion> regionOf(const Ring& ring, bool inverted) {
     auto region = std::make_shared<plot::ClipRegion>();
     region->layers.emplace_back(Rings{ring}, inverted);
@@ -411,8 +449,9 @@ Cut cutOpen(const Rings& rings, const Rings& paths) {
 
 // Points of a grid over the box, off the rings and the fill, where the cut of the fill by the
 // rings (inverted: outside them) does not fill by either rule what the fill and the rings share.
-int wrongFilled(const Rings& fill, const Rings& rings, bool inverted, const plot::ClipBox& box, int steps = 60) {
-    const plot::ClipShape shape(rings);
+int wrongFilled(const Rings& fill, const Rings& rings, bool inverted, const plot::ClipBox& box, int steps = 60,
+                std::shared_ptr<plot::ClipFacts> facts = nullptr) {
+    const plot::ClipShape shape(rings, std::move(facts));
     Rings cut;
     std::uint64_t work = 0;
     EXPECT_TRUE(shape.cutFill(fill, {0, 0}, inverted, cut, work, ~std::uint64_t(0)));
@@ -434,6 +473,19 @@ const Ring kNotched = {{0, 0},   {40, 0},  {40, 15}, {30, 15}, {30, 25}, {40, 25
 Ring reversed(Ring r) {
     std::reverse(r.begin(), r.end());
     return r;
+}
+
+// Rings mirrored about the line x = 50 (their turn reversed, as a mirrored placement's are).
+Rings mirrored(Rings rings) {
+    for (Ring& r : rings)
+        for (Point2d& p : r) p.x = 100 - p.x;
+    return rings;
+}
+
+Rings moved(Rings rings, Vector2d by) {
+    for (Ring& r : rings)
+        for (Point2d& p : r) p = p + by;
+    return rings;
 }
 
 } // namespace
@@ -523,19 +575,32 @@ TEST(RegionCut, FillsCutByCrossingRingsOrAlongSharedEdgesFillAlikeByEitherRule) 
     const Rings notched = {{{10, 10}, {90, 10}, {90, 90}, {10, 90}}, {{40, 10}, {40, 50}, {60, 50}, {60, 10}}};
     const Ring acrossTheBase = {{20, 0}, {80, 30}, {50, 60}};
     Ring repeated = {{20, 20}, {80, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 80}, {20, 20}};
+    // The notched square placed as a block's clip, and that placement mirrored: the two share
+    // what is found of the ring's shape (whether it crosses itself), as the placements of a
+    // block's clip do, but each keeps the side its own edges have the inside on.
+    const Rings notchedClip = moved({kNotched}, {20, 30});
     struct Case {
         const char* what;
         Rings fill, rings;
+        bool mirrorToo = false; // also cut the mirror images of both, sharing the rings' facts
     } cases[] = {{"pentagram over a square", {square}, {pentagram}},
                  {"pentagram turned the other way", {square}, {reversed(pentagram)}},
                  {"a notch sharing the base", notched, {acrossTheBase}},
                  {"a ring with points repeated", notched, {repeated}},
                  {"two squares side by side", {{{10, 10}, {50, 10}, {50, 50}, {10, 50}}, {{50, 10}, {90, 10}, {90, 50}, {50, 50}}},
-                  {acrossTheBase}}};
+                  {acrossTheBase}},
+                 {"mirrored placements of a notched clip", {square}, notchedClip, true},
+                 {"mirrored placements of a notched clip over a notched fill", notched, notchedClip, true}};
     for (const Case& c : cases)
         for (bool inverted : {false, true}) {
             SCOPED_TRACE(::testing::Message() << c.what << (inverted ? ", inverted" : ""));
-            EXPECT_EQ(wrongFilled(c.fill, c.rings, inverted, {0, 0, 100, 100}), 0);
+            auto facts = std::make_shared<plot::ClipFacts>();
+            EXPECT_EQ(wrongFilled(c.fill, c.rings, inverted, {0, 0, 100, 100}, 60, facts), 0);
+            if (!c.mirrorToo) continue;
+            // The fill's rings turned back, so that they keep what they fill on their left.
+            Rings fill = mirrored(c.fill);
+            for (Ring& r : fill) r = reversed(r);
+            EXPECT_EQ(wrongFilled(fill, mirrored(c.rings), inverted, {0, 0, 100, 100}, 60, facts), 0);
         }
     // The pentagram's centre is outside it by the even-odd rule: its cut leaves it empty by both.
     const plot::ClipShape star({pentagram});
@@ -610,4 +675,98 @@ TEST(RegionCut, RandomCutsAgreeWithTheInsideOfTheRings) {
         }
     }
     EXPECT_EQ(wrongCases, 0);
+}
+
+// A fill under nested clips whose rings share sides (a block clipped by a square placed in a block
+// clipped by the same square, or by a square and its lower half, either way round and inverted,
+// and a fill that is the square itself): the DWF and the HPGL/2 fill what the fill and every layer
+// show, as a PDF clipped by each layer in turn does.
+TEST(RegionCut, NestedClipsThatShareSidesCutAsTheyClip) {
+    const Ring square = {{100, 100}, {180, 100}, {180, 180}, {100, 180}};
+    const Ring lowerHalf = {{100, 100}, {180, 100}, {180, 140}, {100, 140}};
+    const Ring larger = {{90, 90}, {190, 90}, {190, 190}, {90, 190}};
+    auto shapeOf = [](const Ring& r) { return std::make_shared<const plot::ClipShape>(Rings{r}); };
+    const auto shared = shapeOf(square);
+    struct Layer {
+        std::shared_ptr<const plot::ClipShape> shape;
+        bool inverted;
+    };
+    struct Case {
+        const char* what;
+        Ring fill;
+        std::vector<Layer> layers;
+    } cases[] = {
+        {"one square in the same square", larger, {{shapeOf(square), false}, {shapeOf(square), false}}},
+        {"one shape twice", larger, {{shared, false}, {shared, false}}},
+        {"a fill that is the square, in the square twice", square, {{shapeOf(square), false}, {shapeOf(square), false}}},
+        {"the square in its lower half", larger, {{shapeOf(square), false}, {shapeOf(lowerHalf), false}}},
+        {"the lower half in the square", larger, {{shapeOf(lowerHalf), false}, {shapeOf(square), false}}},
+        {"the square outside its lower half", larger, {{shapeOf(square), false}, {shapeOf(lowerHalf), true}}},
+        {"three layers of the square", square, {{shared, false}, {shapeOf(square), false}, {shared, false}}},
+    };
+    for (const Case& c : cases)
+        for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (kind == DeviceKind::dwf ? ", DWF" : ", HPGL/2"));
+            plot::Sheet sheet = sheetOf(297);
+            sheet.height = 210;
+            auto region = std::make_shared<plot::ClipRegion>();
+            for (const Layer& l : c.layers) region->layers.emplace_back(l.shape, Vector2d(0, 0), l.inverted);
+            plot::SheetItem f = item(plot::SheetItem::Kind::fill, {c.fill}, 297);
+            f.clip = {0, 0, 297, 210};
+            f.region = region;
+            sheet.items.push_back(f);
+            const std::vector<Rings> areas = filledAreas(sheet, kind);
+            EXPECT_EQ(areas.size(), 1u);
+            if (areas.size() != 1) continue;
+            int filled = 0;
+            const Rings others = {c.fill, square, lowerHalf};
+            EXPECT_EQ(wrongPoints(areas[0], others, {85, 85, 195, 195}, [&](const Point2d& p) {
+                          bool in = oddAmong({c.fill}, p);
+                          for (const Layer& l : c.layers) in = in && oddAmong(l.shape->rings(), p) != l.inverted;
+                          return in;
+                      }, filled), 0);
+            EXPECT_GT(filled, 1000);
+        }
+}
+
+// Small fills and lines under clips whose rings reach far past the sheet (a square 5,000 and
+// 10,000 metres of paper on each side, and a triangle with a corner that far whose edge crosses
+// the sheet) are cut as finely as under a ring the size of the sheet: the DWF and the HPGL/2
+// keep each 0.5 mm fill whole, and the pieces of a line within the triangle.
+TEST(RegionCut, ClipsReachingFarPastTheSheetKeepSmallItems) {
+    for (double reach : {5e6, 1e7}) {
+        const Ring far = {{-reach, -reach}, {reach, -reach}, {reach, reach}, {-reach, reach}};
+        // Its edge from (reach, 100) to (20, 150) crosses the sheet.
+        const Ring triangle = {{20, 20}, {reach, 100}, {20, 150}};
+        for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+            SCOPED_TRACE(::testing::Message() << reach << (kind == DeviceKind::dwf ? ", DWF" : ", HPGL/2"));
+            plot::Sheet sheet = sheetOf(297);
+            sheet.height = 210;
+            Rings fills;
+            for (int under = 0; under < 2; ++under) {
+                auto region = regionOf(under == 0 ? far : triangle, false);
+                for (int k = 0; k < 10; ++k) {
+                    // Under the triangle, just below its long edge.
+                    const double x = 30 + 20 * k, y = under == 0 ? 50 : 149.2;
+                    fills.push_back({{x, y}, {x + 0.5, y}, {x + 0.5, y + 0.5}, {x, y + 0.5}});
+                    plot::SheetItem f = item(plot::SheetItem::Kind::fill, {fills.back()}, 297);
+                    f.clip = {0, 0, 297, 210};
+                    f.region = region;
+                    sheet.items.push_back(f);
+                }
+            }
+            const std::vector<Rings> areas = filledAreas(sheet, kind);
+            EXPECT_EQ(areas.size(), fills.size());
+            if (areas.size() != fills.size()) continue;
+            for (std::size_t k = 0; k < areas.size(); ++k) {
+                SCOPED_TRACE(k);
+                int filled = 0;
+                const Ring& f = fills[k];
+                EXPECT_EQ(wrongPoints(areas[k], {f}, {f[0].x - 0.2, f[0].y - 0.2, f[2].x + 0.2, f[2].y + 0.2},
+                                      [&](const Point2d& p) { return oddAmong({f}, p); }, filled),
+                          0);
+                EXPECT_GT(filled, 2000);
+            }
+        }
+    }
 }

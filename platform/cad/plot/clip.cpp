@@ -333,12 +333,8 @@ struct ClipShape::Cutter {
     std::vector<std::uint32_t> ids;
     std::vector<double> touches; // where points of the rings lie on the segment, as parts of its length
 
-    Cutter(const ClipShape& s, Vector2d move, std::uint64_t& work, std::uint64_t limit)
-        : shape(s), g(s.index(work)), move(move), work(work), limit(limit) {
-        const ClipBox& b = s.box_;
-        hair = 1e-9 * (1 + std::max({std::fabs(b.x0), std::fabs(b.y0), std::fabs(b.x1), std::fabs(b.y1),
-                                     std::fabs(move.x), std::fabs(move.y)}));
-    }
+    Cutter(const ClipShape& s, Vector2d move, std::uint64_t& work, std::uint64_t limit, double hair)
+        : shape(s), g(s.index(work)), move(move), work(work), limit(limit), hair(hair) {}
 
     Point2d local(const Point2d& p) const { return {p.x - move.x, p.y - move.y}; }
     const Point2d& from(std::uint32_t id) const {
@@ -905,30 +901,44 @@ struct ClipShape::Cutter {
     }
 };
 
+namespace {
+
+// The hair of a sheet as large as the rings' box moved by the shift.
+double ownHair(const ClipBox& b, const Vector2d& shift) {
+    return 1e-9 * (1 + std::max({std::fabs(b.x0), std::fabs(b.y0), std::fabs(b.x1), std::fabs(b.y1),
+                                 std::fabs(shift.x), std::fabs(shift.y)}));
+}
+
+} // namespace
+
 bool ClipShape::cutOpen(const std::vector<std::vector<Point2d>>& paths, Vector2d shift, bool outside,
-                        std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const {
+                        std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit,
+                        double hair) const {
     if (points_ == 0) {
         if (outside) out.insert(out.end(), paths.begin(), paths.end());
         return true;
     }
-    Cutter cutter(*this, shift, work, limit);
+    Cutter cutter(*this, shift, work, limit, hair > 0 ? hair : ownHair(box_, shift));
     for (const auto& path : paths)
         if (!cutter.open(path, outside, out)) return false;
     return work <= limit;
 }
 
 bool ClipShape::cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
-                        std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const {
+                        std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit,
+                        double hair, unsigned layer) const {
     if (points_ == 0) {
         if (outside) out.insert(out.end(), rings.begin(), rings.end());
         return true;
     }
-    // The rings are taken a hair aside, far less than any device shows, so that no point of the
-    // fill lies on an edge of theirs and no edge of the fill along one.
-    const double scale = 1 + std::max({std::fabs(box_.x0), std::fabs(box_.y0), std::fabs(box_.x1), std::fabs(box_.y1),
-                                       std::fabs(shift.x), std::fabs(shift.y)});
-    const Vector2d nudge = Vector2d(1.0, 0.6180339887) * (scale * std::ldexp(1.0, -32));
-    Cutter cutter(*this, shift + nudge, work, limit);
+    // The rings are taken a part of a hair aside, far less than any device shows, so that no
+    // point of the fill lies on an edge of theirs and no edge of the fill along one. What the cut
+    // keeps of their edges stays where they were taken: the rings of the next layer of a region
+    // are taken a step further aside, so that they do not meet the edges of this one where the
+    // two share sides.
+    if (!(hair > 0)) hair = ownHair(box_, shift);
+    const Vector2d nudge = Vector2d(1.0, 0.6180339887) * (hair * 0.25 * double(1 + layer % 32));
+    Cutter cutter(*this, shift + nudge, work, limit, hair);
     return cutter.fill(rings, outside, out);
 }
 

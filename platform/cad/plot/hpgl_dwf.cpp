@@ -28,18 +28,20 @@ struct FlatItem {
 // The cuts that took much work, kept for the items drawn alike under the same rings elsewhere:
 // the references of a block share the rings of its clip, moved by the layer's shift, and an item
 // of the block comes moved alike, so that its cut is made once for each placement of the rings
-// and moved for the others. Keyed by the rings, their side, the kind of item, and the item's
-// points less the shift in units of a millionth; looking up costs the item's points.
+// and moved for the others. Keyed by the rings, their side, their place among the layers of the
+// item's region, the kind of item, and the item's points less the shift in units of a millionth;
+// looking up costs the item's points.
 class CutCache {
 public:
     // The cut of the item's paths by the layer, when one was kept (moved to this place).
-    bool find(const ClipLayer& layer, const FlatItem& f, std::vector<Path>& out, std::uint64_t& work) {
+    bool find(const ClipLayer& layer, unsigned place, const FlatItem& f, std::vector<Path>& out, std::uint64_t& work) {
         if (!shapes_.count(layer.shape.get())) return false;
-        key(layer, f, work);
+        key(layer, place, f, work);
         auto found = entries_.find(hash_);
         if (found == entries_.end()) return false;
         for (const Entry& e : found->second)
-            if (e.shape == layer.shape.get() && e.inverted == layer.inverted && e.fill == f.fill && e.key == key_) {
+            if (e.shape == layer.shape.get() && e.inverted == layer.inverted && e.place == place && e.fill == f.fill &&
+                e.key == key_) {
                 out = e.cut;
                 for (Path& path : out)
                     for (Point2d& p : path) p = p + layer.shift;
@@ -49,12 +51,12 @@ public:
         return false;
     }
     // Keeps the cut of the item (its paths as they were, before the cut) when it took much work.
-    void keep(const ClipLayer& layer, const FlatItem& before, const std::vector<Path>& cut, std::uint64_t cost,
-              std::uint64_t& work) {
+    void keep(const ClipLayer& layer, unsigned place, const FlatItem& before, const std::vector<Path>& cut,
+              std::uint64_t cost, std::uint64_t& work) {
         const std::uint64_t size = points(cut);
         if (cost < kWorthKeeping || held_ + size > kMostHeld) return;
-        key(layer, before, work);
-        Entry e{layer.shape.get(), layer.inverted, before.fill, key_, cut};
+        key(layer, place, before, work);
+        Entry e{layer.shape.get(), layer.inverted, place, before.fill, key_, cut};
         for (Path& path : e.cut)
             for (Point2d& p : path) p = p - layer.shift;
         entries_[hash_].push_back(std::move(e));
@@ -68,7 +70,9 @@ private:
     static constexpr std::uint64_t kMostHeld = std::uint64_t(1) << 22;
     struct Entry {
         const ClipShape* shape;
-        bool inverted, fill;
+        bool inverted;
+        unsigned place;
+        bool fill;
         std::vector<std::int64_t> key;
         std::vector<Path> cut;
     };
@@ -77,9 +81,10 @@ private:
         for (const Path& path : paths) n += path.size() + 1;
         return n;
     }
-    void key(const ClipLayer& layer, const FlatItem& f, std::uint64_t& work) {
+    void key(const ClipLayer& layer, unsigned place, const FlatItem& f, std::uint64_t& work) {
         key_.clear();
-        hash_ = std::hash<const void*>()(layer.shape.get()) ^ (layer.inverted ? 0x9e3779b97f4a7c15u : 0) ^ (f.fill ? 0x5bd1e995u : 0);
+        hash_ = std::hash<const void*>()(layer.shape.get()) ^ (layer.inverted ? 0x9e3779b97f4a7c15u : 0) ^
+                (f.fill ? 0x5bd1e995u : 0) ^ (std::uint64_t(place) << 40);
         auto add = [&](std::int64_t v) {
             key_.push_back(v);
             hash_ = (hash_ ^ std::uint64_t(v)) * 0x100000001b3u;
@@ -104,8 +109,9 @@ private:
 // and cutFill): an item's cut costs in proportion to those edges and its own points, however
 // many edges the rings hold. A fill's rings are first made rings that fill alike by either rule
 // and have what they fill on their left (by Clipper, in units of a millionth, over the item's
-// own points alone). The work is taken from the room, and false when it does not fit.
-bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCache& cache) {
+// own points alone). The work is taken from the room, and false when it does not fit. hair: the
+// sheet's (cutHair).
+bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCache& cache, double hair) {
     constexpr double kUnits = 1e6;
     if (f.fill && !f.paths.empty()) {
         ClipperLib::Clipper clipper;
@@ -135,14 +141,16 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCach
         if (f.paths.empty()) return true;
         std::vector<Path> kept;
         std::uint64_t work = 0;
-        if (cache.find(layer, f, kept, work)) {
+        const unsigned place = unsigned(&layer - region.layers.data());
+        if (cache.find(layer, place, f, kept, work)) {
             if (!room.take(work)) return false;
             f.paths = std::move(kept);
             continue;
         }
-        const bool done = f.fill ? layer.shape->cutFill(f.paths, layer.shift, layer.inverted, kept, work, room.left())
-                                 : layer.shape->cutOpen(f.paths, layer.shift, layer.inverted, kept, work, room.left());
-        if (done) cache.keep(layer, f, kept, work, work);
+        const bool done =
+            f.fill ? layer.shape->cutFill(f.paths, layer.shift, layer.inverted, kept, work, room.left(), hair, place)
+                   : layer.shape->cutOpen(f.paths, layer.shift, layer.inverted, kept, work, room.left(), hair);
+        if (done) cache.keep(layer, place, f, kept, work, work);
         if (!room.take(work) || !done) return false;
         f.paths = std::move(kept);
     }
@@ -156,6 +164,7 @@ template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, Emit&& 
     SheetRoom room(sheet, SheetRoom::outlines);
     SheetRoom clipRoom(sheet, SheetRoom::clips);
     CutCache cutCache;
+    const double hair = cutHair(sheet);
     for (const SheetItem& item : sheet.items) {
         FlatItem f;
         f.color = item.paper ? paper : item.color;
@@ -200,7 +209,7 @@ template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, Emit&& 
             // Pictures are not carried by the text formats.
             break;
         }
-        if (item.region && !cutToRegion(f, *item.region, clipRoom, cutCache)) break;
+        if (item.region && !cutToRegion(f, *item.region, clipRoom, cutCache, hair)) break;
         if (!f.paths.empty()) emit(std::move(f));
     }
     return true;

@@ -9,6 +9,7 @@
 #include "cad/plot_devices.h"
 #include "cad/status.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -52,17 +53,24 @@ public:
     // the paths' order and direction; a piece along an edge of the rings counts as within (and
     // as outside), and a point of the rings a path only touches changes nothing. Each segment is
     // cut by the edges the index finds along it. Adds the units of work spent (cells and edges
-    // looked at, points made) to work, and stops, false, once work passes limit.
+    // looked at, points made) to work, and stops, false, once work passes limit. hair: the
+    // distance within which points and edges are one (cutHair of the sheet; 0: that of a sheet
+    // as large as the rings and the shift).
     bool cutOpen(const std::vector<std::vector<Point2d>>& paths, Vector2d shift, bool outside,
-                 std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
+                 std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit,
+                 double hair = 0) const;
     // The rings of a fill (filled by either rule alike: no two overlap, and what they fill lies
     // on their left; they may share edges and points) cut alike: closed rings that fill by either
     // rule what the fill and the rings moved by shift share (or what of the fill lies outside
     // them), made of the fill's edges and the pieces of the rings' edges within it, split where
-    // two of those cross, so that rings that cross themselves cut as they clip. Work and limit
-    // as for cutOpen.
+    // two of those cross, so that rings that cross themselves cut as they clip. Work, limit and
+    // hair as for cutOpen. layer: the place of the rings among the layers of the fill's region
+    // (the rings are taken a part of a hair aside, a step further for each layer, so that the
+    // edges one layer leaves in the fill never lie on the edges of another, which may share
+    // sides with it).
     bool cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
-                 std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
+                 std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit,
+                 double hair = 0, unsigned layer = 0) const;
 
 private:
     struct Index;
@@ -315,6 +323,10 @@ struct Sheet {
     // HPGL) may spend on it: as much as the plot's budget allows for geometry.
     std::uint64_t clipRoom = ~std::uint64_t(0);
 };
+
+// The hair of the cuts of a sheet's items to the rings of their clips (ClipShape::cutOpen and
+// cutFill): one for the whole sheet, from its size, far less than any device shows.
+inline double cutHair(const Sheet& sheet) { return 1e-9 * (1 + std::max(sheet.width, sheet.height)); }
 
 // The units of a plot's budget a sheet item costs besides its points: a unit holds at most
 // 32 bytes of a sheet, so that what a sheet holds follows what the budget counts. What an item

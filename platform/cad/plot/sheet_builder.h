@@ -106,7 +106,7 @@ private:
 
     // sheet_clips.cpp
     bool applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item);
-    std::shared_ptr<const ClipShape> clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift);
+    std::shared_ptr<const ClipShape> clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift, bool& refused);
 
     // sheet_dashes.cpp
     void applyLinetype(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item);

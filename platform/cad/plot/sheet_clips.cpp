@@ -7,6 +7,34 @@
 
 namespace cad::plot::sheet_builder {
 
+namespace {
+
+// Past this, in paper units, the differences of two numbers of a ring may leave the range of
+// numbers: a ring that reaches so far (or holds a number that is not finite) cannot be cut.
+constexpr double kClipRange = 1e300;
+// From this on (a tenth of a kilometre of paper, as strokes and fills) a ring is cut to a box
+// around the sheet before the items are cut by it, so that the numbers of its edges near the
+// sheet hold the detail the cut of items needs.
+constexpr double kClipReach = 1e5;
+
+// Whether a ring on the paper can be cut; one that reaches far past the sheet (width by height)
+// is cut to the sheet grown by its larger side on every side, where what it shows of the sheet
+// stays as it was (reached: true).
+bool fitClipRing(std::vector<Point2d>& ring, double width, double height, bool& reached) {
+    reached = false;
+    for (const Point2d& q : ring) {
+        if (!(std::fabs(q.x) <= kClipRange && std::fabs(q.y) <= kClipRange)) return false;
+        reached = reached || std::fabs(q.x) > kClipReach || std::fabs(q.y) > kClipReach;
+    }
+    if (reached) {
+        const double grow = std::max(width, height);
+        ring = clipRing(ring, {-grow, -grow, width + grow, height + grow});
+    }
+    return true;
+}
+
+} // namespace
+
 // The boundary of a viewport clipped by an entity of its paper space (a polyline, a circle, ...)
 // on the paper, as the rings the entity draws, with no detail finer than tolerance (as the
 // clips of blocks).
@@ -33,10 +61,32 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
 }
 
 // The boundary of the viewport whose view is drawn next, when it is no rectangle (paper
-// coordinates; null: none). What the view draws shows only within it.
+// coordinates; null: none). What the view draws shows only within it. A boundary that reaches
+// far past the sheet is cut to a box around it; one that cannot be cut (fitClipRing) shows
+// nothing of the view, which is said.
 void SheetBuilder::setViewClip(std::shared_ptr<const ClipRegion> region) {
-    viewClip_ = std::move(region);
     lastClip_ = {};
+    viewClip_ = std::move(region);
+    if (!viewClip_) return;
+    auto fitted = std::make_shared<ClipRegion>();
+    bool reachedAny = false;
+    for (const ClipLayer& layer : viewClip_->layers) {
+        std::vector<std::vector<Point2d>> rings;
+        for (std::vector<Point2d> ring : layer.shape->rings()) {
+            for (Point2d& q : ring) q = q + layer.shift;
+            bool reached = false;
+            if (!fitClipRing(ring, sheet_.width, sheet_.height, reached)) {
+                reportLine(L"A viewport's boundary is too large to plot; its view was left out.");
+                fitted->layers.assign(1, ClipLayer(std::vector<std::vector<Point2d>>{}, false));
+                viewClip_ = std::move(fitted);
+                return;
+            }
+            reachedAny = reachedAny || reached;
+            rings.push_back(std::move(ring));
+        }
+        fitted->layers.emplace_back(std::move(rings), layer.inverted);
+    }
+    if (reachedAny) viewClip_ = std::move(fitted);
 }
 
 // What a primitive's clips (the clips of the blocks that draw it, the boundary of the
@@ -52,7 +102,15 @@ bool SheetBuilder::applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetIt
         if (viewClip_) region->layers = viewClip_->layers;
         for (const DrawClip* c = p.clip.get(); c; c = c->outer.get()) {
             Vector2d shift;
-            std::shared_ptr<const ClipShape> shape = clipShape(*c, m, shift);
+            bool refused = false;
+            std::shared_ptr<const ClipShape> shape = clipShape(*c, m, shift, refused);
+            if (refused && !p.entity.isNull() && unfit_.insert(p.entity).second) {
+                const auto* e = peekAs<Entity>(p.entity);
+                wchar_t handle[24];
+                std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(e ? e->handle() : 0));
+                reportLine(L"The " + (e ? e->isA()->dxfName() : std::wstring(L"entity")) + L" " + handle +
+                           L" is clipped by a boundary too large to plot; what it clips was left out.");
+            }
             if (!shape) return false;
             region->layers.emplace_back(std::move(shape), shift, c->inverted);
         }
@@ -77,9 +135,11 @@ bool SheetBuilder::applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetIt
 // The rings of a block's clip on the sheet, made once for each ring and placement on the
 // paper but for a shift (the references of an array share it), with no detail finer than
 // half a pixel of the device; its points are charged where it is made. shift: where this
-// placement puts the shape. Null when the budget has no room for it.
-std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, const Matrix3d& m,
-                                                         Vector2d& shift) {
+// placement puts the shape. Null when the budget has no room for it, or (refused) when the ring
+// cannot be cut (fitClipRing). A ring that reaches far past the sheet is cut for this placement
+// alone, and shared by none.
+std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift,
+                                                         bool& refused) {
     const Matrix3d place = m * c.toWorld;
     const ShapeKey key{c.ring.get(), place(0, 0), place(0, 1), place(0, 2),
                        place(1, 0),  place(1, 1), place(1, 2)};
@@ -87,23 +147,32 @@ std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, cons
     auto found = shapes_.find(key);
     if (found != shapes_.end()) {
         shift = at - found->second.at;
-        return found->second.shape;
+        const ClipBox& b = found->second.shape->box();
+        if (std::max({std::fabs(b.x0 + shift.x), std::fabs(b.x1 + shift.x), std::fabs(b.y0 + shift.y),
+                      std::fabs(b.y1 + shift.y)}) <= kClipReach)
+            return found->second.shape;
     }
     if (!chargePoints(c.ring->size())) return nullptr;
     std::vector<Point2d> ring;
     ring.reserve(c.ring->size());
     for (const Point3d& q : *c.ring) ring.push_back(map(place, q));
+    bool reached = false;
+    if (!fitClipRing(ring, sheet_.width, sheet_.height, reached)) {
+        refused = true;
+        return nullptr;
+    }
     std::vector<std::vector<Point2d>> rings;
     rings.push_back(thinRing(ring, pixelOnPaper() / 2));
     // Placements turned or mirrored alike share what is found of the ring's shape.
     auto rounded = [](double v) { return std::round(v * 1e9) / 1e9; };
     const double ax = std::hypot(place(0, 0), place(1, 0)), ay = std::hypot(place(0, 1), place(1, 1));
     const double tilt = place(0, 0) * place(0, 1) + place(1, 0) * place(1, 1);
+    shift = Vector2d(0, 0);
+    if (reached) return std::make_shared<const ClipShape>(std::move(rings));
     auto& facts = facts_[{c.ring.get(), rounded(ax), rounded(ay), rounded(tilt)}];
     if (!facts) facts = std::make_shared<ClipFacts>();
     auto shape = std::make_shared<const ClipShape>(std::move(rings), facts);
     shapes_[key] = {c.ring, at, shape};
-    shift = Vector2d(0, 0);
     return shape;
 }
 
