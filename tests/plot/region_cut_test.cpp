@@ -1,8 +1,9 @@
 // Items cut to the rings of their clips by the segment formats (DWF, HPGL/2): what lines, fills
 // and the outlines of texts keep under a concave star and outside it, read back from the file
 // and weighed against sampled points; the work a ring of thousands of edges costs the sheet's
-// room, on either side of it; a ring that is an item's box cuts as the box does; and items placed
-// alike under moved rings share one cut.
+// room, on either side of it; a ring that is an item's box cuts as the box does; items placed
+// alike under moved rings share one cut; nested layers whose rings share sides, and rings that
+// reach far past the sheet.
 
 #include "plot_test_support.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
