@@ -742,6 +742,32 @@ TEST_F(DrawnAsHost, BlockClipsReachingFarOrPastTheRangeOfNumbers) {
     EXPECT_EQ(occurrences(commandLineText(), L"too large"), 1);
 }
 
+// A block holding a clipped reference (a hatch over the left half of a square, under a clip
+// notched on its left), placed as it is and mirrored: the placements share the clip's ring, and
+// each shows its own share in the DWF (the mirrored one the mirror image of the other's, not the
+// other's clip moved), as the PDF does.
+TEST_F(DrawnAsHost, MirroredPlacementsOfAClippedBlockShowTheirOwnShare) {
+    const std::wstring a1 = installDwfOnA1();
+    ASSERT_FALSE(a1.empty());
+    const ObjectId half = block(L"HALF", {solid(0, 0, 50, 100, 5)});
+    const ObjectId clipped = block(L"CLIPPED", new BlockReference(Point3d(0, 0, 0), half));
+    ObjectId inner;
+    runAsCommand([&] {
+        ObjectPtr<BlockTableRecord> b(clipped, OpenMode::forRead);
+        ASSERT_TRUE(b);
+        inner = b->entityIds().front();
+    });
+    clip(inner, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 60}, {30, 60}, {30, 40}, {0, 40}}, false);
+    add(new BlockReference(Point3d(100, 100, 0), clipped));
+    auto* mirror = new BlockReference(Point3d(400, 100, 0), clipped);
+    ASSERT_EQ(mirror->setScaleFactors({-1, 1, 1}), Status::ok);
+    add(mirror);
+    prepare(L"K_DWF.pc3", a1, 0, 0, 841, 594);
+    plot(plottest::modelToFile(L"C:\\Out\\mirrored.dwf"));
+    // Each shows the half less the notch: 4,400 mm2, in units of 0.01 mm.
+    EXPECT_NEAR(blueDwfArea(slurp(L"C:\\Out\\mirrored.dwf")), 2 * 4400e4, 10.0);
+}
+
 // An ordinary drawing of references each turned its own way under a clip of 2,000 points (a
 // square, its diagonals, a solid hatch and a text across the clip's edges in the block) is cut
 // whole within the plot's own limit: the DWF holds every reference's hatch, and nothing is said.
