@@ -161,6 +161,12 @@ TEST_F(WrittenSelection, OlderFormColumnsNameTheirCopiedTexts) {
 
     std::unique_ptr<Database> out;
     ASSERT_EQ(db_->wblock(out, sheetTexts, Point3d(0, 0, 0)), Status::ok);
+    // Before it is saved, too, each main text names the copies of its columns.
+    const std::vector<ObjectId> copies = entitiesOf(out->modelSpaceId());
+    ASSERT_EQ(copies.size(), sheetTexts.size());
+    auto* copiedMain = dynamic_cast<MText*>(out->peek(copies[0]));
+    ASSERT_NE(copiedMain, nullptr);
+    EXPECT_EQ(copiedMain->linkedColumns, (std::vector<ObjectId>{copies[1], copies[2]}));
     ASSERT_EQ(out->saveAs(L"C:\\Out\\written.dxf"), Status::ok);
     doc_ = docManager().newDocument();
     db_ = doc_->database();
@@ -375,7 +381,7 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
              auto* ref = dynamic_cast<BlockReference*>(db.peek(copies[2]));
              ASSERT_NE(ref, nullptr);
              const ObjectId kept = owned(ref->blockTableRecord(), L"KEEP");
-             EXPECT_EQ(textOf(db, kept), L"block's");
+             ASSERT_EQ(textOf(db, kept), L"block's");
              EXPECT_EQ(db.peek(kept)->ownerId(), db.peek(ref->blockTableRecord())->extensionDictionary());
          }},
         {"a dictionary's default names the copy of its entry",
