@@ -71,6 +71,22 @@ protected:
         ASSERT_EQ(docManager().openDocument(path, doc_, &message), Status::ok) << os::toUtf8(message);
         db_ = doc_->database();
     }
+    // Saves a written selection as C:\\Out\\written.dxf, and a new drawing (the current one then)
+    // that holds it inserted as the block PART and referenced at the origin as inserted.dxf.
+    void saveWrittenAndInserted(Database& out) {
+        ASSERT_EQ(out.saveAs(L"C:\\Out\\written.dxf"), Status::ok);
+        doc_ = docManager().newDocument();
+        db_ = doc_->database();
+        runAsCommand([&] {
+            ObjectId part;
+            ASSERT_EQ(db_->insert(part, L"PART", &out), Status::ok);
+            ObjectPtr<BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forWrite);
+            auto* ref = new BlockReference(Point3d(0, 0, 0), part);
+            ASSERT_EQ(ms->appendAcDbEntity(ref), Status::ok);
+            ref->close();
+        });
+        ASSERT_EQ(db_->saveAs(L"C:\\Out\\inserted.dxf"), Status::ok);
+    }
     static bool blueAt(const plottest::Picture& pic, double x, double y) {
         return plottest::isBlue(pic.pixel(int(3 + x), int(600 - 3 - y)));
     }
@@ -95,19 +111,7 @@ TEST_F(WrittenSelection, KeepsTheHoleOfTheHostsInvertedClip) {
 
     std::unique_ptr<Database> out;
     ASSERT_EQ(db_->wblock(out, entitiesOf(db_->modelSpaceId()), Point3d(0, 0, 0)), Status::ok);
-    ASSERT_EQ(out->saveAs(L"C:\\Out\\written.dxf"), Status::ok);
-    // The written drawing inserted as a block of a new drawing and referenced at the origin.
-    doc_ = docManager().newDocument();
-    db_ = doc_->database();
-    runAsCommand([&] {
-        ObjectId part;
-        ASSERT_EQ(db_->insert(part, L"PART", out.get()), Status::ok);
-        ObjectPtr<BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forWrite);
-        auto* ref = new BlockReference(Point3d(0, 0, 0), part);
-        ASSERT_EQ(ms->appendAcDbEntity(ref), Status::ok);
-        ref->close();
-    });
-    ASSERT_EQ(db_->saveAs(L"C:\\Out\\inserted.dxf"), Status::ok);
+    ASSERT_NO_FATAL_FAILURE(saveWrittenAndInserted(*out));
 
     for (const wchar_t* name : {L"written", L"inserted"}) {
         SCOPED_TRACE(os::toUtf8(name));
@@ -167,18 +171,7 @@ TEST_F(WrittenSelection, OlderFormColumnsNameTheirCopiedTexts) {
     auto* copiedMain = dynamic_cast<MText*>(out->peek(copies[0]));
     ASSERT_NE(copiedMain, nullptr);
     EXPECT_EQ(copiedMain->linkedColumns, (std::vector<ObjectId>{copies[1], copies[2]}));
-    ASSERT_EQ(out->saveAs(L"C:\\Out\\written.dxf"), Status::ok);
-    doc_ = docManager().newDocument();
-    db_ = doc_->database();
-    runAsCommand([&] {
-        ObjectId part;
-        ASSERT_EQ(db_->insert(part, L"PART", out.get()), Status::ok);
-        ObjectPtr<BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forWrite);
-        auto* ref = new BlockReference(Point3d(0, 0, 0), part);
-        ASSERT_EQ(ms->appendAcDbEntity(ref), Status::ok);
-        ref->close();
-    });
-    ASSERT_EQ(db_->saveAs(L"C:\\Out\\inserted.dxf"), Status::ok);
+    ASSERT_NO_FATAL_FAILURE(saveWrittenAndInserted(*out));
 
     for (const wchar_t* name : {L"written", L"inserted"}) {
         SCOPED_TRACE(os::toUtf8(name));
