@@ -10,6 +10,9 @@
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +71,22 @@ protected:
         ASSERT_EQ(docManager().openDocument(path, doc_, &message), Status::ok) << os::toUtf8(message);
         db_ = doc_->database();
     }
+    // Saves a written selection as C:\\Out\\written.dxf, and a new drawing (the current one then)
+    // that holds it inserted as the block PART and referenced at the origin as inserted.dxf.
+    void saveWrittenAndInserted(Database& out) {
+        ASSERT_EQ(out.saveAs(L"C:\\Out\\written.dxf"), Status::ok);
+        doc_ = docManager().newDocument();
+        db_ = doc_->database();
+        runAsCommand([&] {
+            ObjectId part;
+            ASSERT_EQ(db_->insert(part, L"PART", &out), Status::ok);
+            ObjectPtr<BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forWrite);
+            auto* ref = new BlockReference(Point3d(0, 0, 0), part);
+            ASSERT_EQ(ms->appendAcDbEntity(ref), Status::ok);
+            ref->close();
+        });
+        ASSERT_EQ(db_->saveAs(L"C:\\Out\\inserted.dxf"), Status::ok);
+    }
     static bool blueAt(const plottest::Picture& pic, double x, double y) {
         return plottest::isBlue(pic.pixel(int(3 + x), int(600 - 3 - y)));
     }
@@ -92,19 +111,7 @@ TEST_F(WrittenSelection, KeepsTheHoleOfTheHostsInvertedClip) {
 
     std::unique_ptr<Database> out;
     ASSERT_EQ(db_->wblock(out, entitiesOf(db_->modelSpaceId()), Point3d(0, 0, 0)), Status::ok);
-    ASSERT_EQ(out->saveAs(L"C:\\Out\\written.dxf"), Status::ok);
-    // The written drawing inserted as a block of a new drawing and referenced at the origin.
-    doc_ = docManager().newDocument();
-    db_ = doc_->database();
-    runAsCommand([&] {
-        ObjectId part;
-        ASSERT_EQ(db_->insert(part, L"PART", out.get()), Status::ok);
-        ObjectPtr<BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forWrite);
-        auto* ref = new BlockReference(Point3d(0, 0, 0), part);
-        ASSERT_EQ(ms->appendAcDbEntity(ref), Status::ok);
-        ref->close();
-    });
-    ASSERT_EQ(db_->saveAs(L"C:\\Out\\inserted.dxf"), Status::ok);
+    ASSERT_NO_FATAL_FAILURE(saveWrittenAndInserted(*out));
 
     for (const wchar_t* name : {L"written", L"inserted"}) {
         SCOPED_TRACE(os::toUtf8(name));
@@ -122,6 +129,74 @@ TEST_F(WrittenSelection, KeepsTheHoleOfTheHostsInvertedClip) {
             EXPECT_TRUE(blueAt(*pic, x, y)) << x << "," << y;
         EXPECT_EQ(commandLineText().find(L"inverted clip"), std::wstring::npos)
             << os::toUtf8(commandLineText());
+    }
+}
+
+// The pixels in which two pictures of one size differ.
+int differing(const plottest::Picture& a, const plottest::Picture& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// What dangling_handles.py says of a drawing file.
+std::string danglingHandles(const std::string& linuxPath) {
+    return runCommand("/usr/bin/python3 " + std::string(LUMETA_SOURCE_DIR) + "/tests/cad/dangling_handles.py '" +
+                      linuxPath + "' 2>&1");
+}
+
+// Older-form column texts (the further columns texts of their own, linked to their main text
+// by its extended data's handles): written out with the rest of model space, or written out
+// and inserted as a block of another drawing, and saved. Read back, each main text names its
+// copied columns, the file names no handle it does not hold, and it plots as the sheet did.
+TEST_F(WrittenSelection, OlderFormColumnsNameTheirCopiedTexts) {
+    install("cad/mtext_older_form.dxf", L"C:\\Out\\sheet.dxf");
+    open(L"C:\\Out\\sheet.dxf");
+    const std::vector<ObjectId> sheetTexts = entitiesOf(db_->modelSpaceId());
+    std::vector<std::size_t> linked; // per text, its linked columns
+    for (ObjectId id : sheetTexts) {
+        auto* m = dynamic_cast<MText*>(db_->peek(id));
+        linked.push_back(m ? m->linkedColumns.size() : 0);
+    }
+    ASSERT_EQ(linked[0], 2u);
+    const auto sheetPic = plotPng(L"sheet.png");
+    ASSERT_GT(sheetPic->count([](unsigned p) { return plottest::red(p) < 128; }), 1000);
+
+    std::unique_ptr<Database> out;
+    ASSERT_EQ(db_->wblock(out, sheetTexts, Point3d(0, 0, 0)), Status::ok);
+    // Before it is saved, too, each main text names the copies of its columns.
+    const std::vector<ObjectId> copies = entitiesOf(out->modelSpaceId());
+    ASSERT_EQ(copies.size(), sheetTexts.size());
+    auto* copiedMain = dynamic_cast<MText*>(out->peek(copies[0]));
+    ASSERT_NE(copiedMain, nullptr);
+    EXPECT_EQ(copiedMain->linkedColumns, (std::vector<ObjectId>{copies[1], copies[2]}));
+    ASSERT_NO_FATAL_FAILURE(saveWrittenAndInserted(*out));
+
+    for (const wchar_t* name : {L"written", L"inserted"}) {
+        SCOPED_TRACE(os::toUtf8(name));
+        const std::wstring path = L"C:\\Out\\" + std::wstring(name) + L".dxf";
+        open(path);
+        ObjectId space = db_->modelSpaceId();
+        if (std::wstring(name) == L"inserted") space = db_->blockId(L"PART");
+        const std::vector<ObjectId> texts = entitiesOf(space);
+        ASSERT_EQ(texts.size(), sheetTexts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            auto* m = dynamic_cast<MText*>(db_->peek(texts[i]));
+            ASSERT_TRUE(m || linked[i] == 0) << i;
+            if (!m) continue;
+            EXPECT_EQ(m->linkedColumns.size(), linked[i]) << i;
+            for (ObjectId column : m->linkedColumns) {
+                EXPECT_NE(std::find(texts.begin(), texts.end(), column), texts.end()) << i;
+                auto* c = dynamic_cast<MText*>(db_->peek(column));
+                EXPECT_TRUE(c && c->columnOf == texts[i] && c->isDrawnByMainText()) << i;
+            }
+        }
+        const auto pic = plotPng(std::wstring(name) + L".png");
+        EXPECT_EQ(differing(*pic, *sheetPic), 0);
+        if (std::filesystem::exists("/usr/bin/python3")) {
+            EXPECT_EQ(danglingHandles(linuxPath(path)), "audit 0\n");
+        }
     }
 }
 
@@ -222,4 +297,290 @@ TEST(CloneExtension, OwnedObjectsComeAlongNestedAndInACycleWithTheirNamesMapped)
         SCOPED_TRACE("saved and read");
         check(*back, back->modelSpaceId());
     }
+}
+
+namespace {
+
+// The handles the pointer groups of a code of kept groups name, in order.
+std::vector<Handle> pointersOf(const RawGroups& groups, int code) {
+    std::vector<Handle> out;
+    for (const RawGroup& g : groups)
+        if (g.code == code) out.push_back(Handle(std::wcstoull(g.value.c_str(), nullptr, 16)));
+    return out;
+}
+
+std::wstring hex(Handle h) {
+    wchar_t buf[24];
+    std::swprintf(buf, 24, L"%llX", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+// The cells of a code of an xrecord's data (or of an object's extended data), in order.
+std::vector<const ResBuf*> cellsOf(const ResBufChain& chain, int code) {
+    std::vector<const ResBuf*> out;
+    for (const ResBuf* rb = chain.get(); rb; rb = rb->next)
+        if (rb->restype == code) out.push_back(rb);
+    return out;
+}
+
+// The text of the first string cell of an xrecord (empty when there is none).
+std::wstring textOf(Database& db, ObjectId id) {
+    auto* x = dynamic_cast<Xrecord*>(db.peek(id));
+    if (!x) return L"(no xrecord)";
+    ResBufChain chain = x->chain();
+    auto cells = cellsOf(chain, 1);
+    return cells.empty() ? L"" : cells.front()->str;
+}
+
+// One case of a written selection: what the source holds about two lines (first, second) and
+// the further entities of the selection it returns; and what a drawing that received the
+// selection holds (its copies in order, the source at hand).
+struct WrittenCase {
+    const char* name;
+    std::function<std::vector<ObjectId>(Database& src, ObjectId first, ObjectId second)> build;
+    std::function<void(Database& db, const std::vector<ObjectId>& copies, Database& src)> check;
+};
+
+} // namespace
+
+// Each case written out, inserted as a block, and written out, saved and read back; the saved
+// file names no handle it does not hold, and ezdxf audits it clean.
+TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
+    const WrittenCase cases[] = {
+        {"an entity's own extended data names the copy, or nothing",
+         [](Database& src, ObjectId first, ObjectId second) {
+             ResBufChain x(newRbString(1001, L"KX_TEST"));
+             x->next = newRbInt(1005, std::int64_t(src.peek(second)->handle()));
+             x->next->next = newRbInt(1005, std::int64_t(src.peek(src.namedObjectsDictionaryId())->handle()));
+             ObjectPtr<DbObject> line(first, OpenMode::forWrite);
+             EXPECT_EQ(line->setXData(x.get()), Status::ok);
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             ResBufChain x(db.peek(copies[0])->xData(L"KX_TEST"));
+             auto cells = cellsOf(x, 1005);
+             ASSERT_EQ(cells.size(), 2u);
+             EXPECT_EQ(Handle(cells[0]->integer), db.peek(copies[1])->handle());
+             EXPECT_EQ(cells[1]->integer, 0);
+         }},
+        {"a block record's extension dictionary comes with the block",
+         [](Database& src, ObjectId, ObjectId) {
+             const ObjectId block = cadtest::addBlock(src, L"B", {new Circle({0, 0, 0}, {0, 0, 1}, 2)});
+             put(extensionOf(block), L"KEEP", xrecord({newRbString(1, L"block's")}));
+             return std::vector<ObjectId>{cadtest::append(src, new BlockReference({20, 0, 0}, block))};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             ASSERT_EQ(copies.size(), 3u);
+             auto* ref = dynamic_cast<BlockReference*>(db.peek(copies[2]));
+             ASSERT_NE(ref, nullptr);
+             const ObjectId kept = owned(ref->blockTableRecord(), L"KEEP");
+             ASSERT_EQ(textOf(db, kept), L"block's");
+             EXPECT_EQ(db.peek(kept)->ownerId(), db.peek(ref->blockTableRecord())->extensionDictionary());
+         }},
+        {"a dictionary's default names the copy of its entry",
+         [](Database&, ObjectId first, ObjectId) {
+             const ObjectId withDefault = put(extensionOf(first), L"WD", new Dictionary);
+             const ObjectId entryId = put(withDefault, L"X", xrecord({newRbString(1, L"default")}));
+             ObjectPtr<Dictionary> d(withDefault, OpenMode::forWrite);
+             d->setDefault(entryId);
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             auto* d = dynamic_cast<Dictionary*>(db.peek(owned(copies[0], L"WD")));
+             ASSERT_NE(d, nullptr);
+             ASSERT_TRUE(d->hasDefault());
+             EXPECT_EQ(d->defaultId(), entry(d->objectId(), L"X"));
+             EXPECT_EQ(textOf(db, d->defaultId()), L"default");
+         }},
+        {"entries a dictionary does not own: the copy of one that came along, nothing else",
+         [](Database& src, ObjectId first, ObjectId second) {
+             ObjectId layout;
+             for (const auto& [key, id] : static_cast<Dictionary*>(src.peek(src.layoutDictionaryId()))->entries())
+                 if (key != L"Model") layout = id;
+             const ObjectId mine = put(extensionOf(first), L"MINE", xrecord({newRbString(1, L"first's")}));
+             auto* ext = static_cast<Dictionary*>(src.peek(extensionOf(second)));
+             ext->adoptEntry(L"LAYOUT", layout);
+             ext->adoptEntry(L"ROOT", src.namedObjectsDictionaryId());
+             ext->adoptEntry(L"PEER", mine); // copied with the first line, before the second
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             auto* ext = dynamic_cast<Dictionary*>(db.peek(db.peek(copies[1])->extensionDictionary()));
+             ASSERT_NE(ext, nullptr);
+             EXPECT_FALSE(ext->has(L"LAYOUT"));
+             EXPECT_FALSE(ext->has(L"ROOT"));
+             EXPECT_EQ(entry(ext->objectId(), L"PEER"), owned(copies[0], L"MINE"));
+             EXPECT_EQ(textOf(db, entry(ext->objectId(), L"PEER")), L"first's");
+             int models = 0;
+             for (const auto& [key, id] : static_cast<Dictionary*>(db.peek(db.layoutDictionaryId()))->entries())
+                 models += key == L"Model";
+             EXPECT_EQ(models, 1);
+         }},
+        {"an object an xrecord owns by 360 comes along, one it names by 340 does not",
+         [](Database& src, ObjectId first, ObjectId) {
+             const ObjectId rec = put(extensionOf(first), L"REC", xrecord({newRbString(1, L"owner")}));
+             ObjectId mine;
+             auto* x = xrecord({newRbString(1, L"owned")});
+             EXPECT_EQ(src.addObject(mine, x, rec), Status::ok);
+             x->close();
+             ObjectPtr<Xrecord> owner(rec, OpenMode::forWrite);
+             ResBufChain data(newRbId(360, mine));
+             data->next = newRbId(340, src.namedObjectsDictionaryId());
+             EXPECT_EQ(owner->setFromRbChain(data.get()), Status::ok);
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             const ObjectId rec = owned(copies[0], L"REC");
+             auto* x = dynamic_cast<Xrecord*>(db.peek(rec));
+             ASSERT_NE(x, nullptr);
+             ResBufChain data = x->chain();
+             auto owns = cellsOf(data, 360);
+             auto names = cellsOf(data, 340);
+             ASSERT_EQ(owns.size(), 1u);
+             ASSERT_EQ(names.size(), 1u);
+             EXPECT_EQ(textOf(db, owns[0]->id), L"owned");
+             EXPECT_EQ(db.peek(owns[0]->id) ? db.peek(owns[0]->id)->ownerId() : ObjectId(), rec);
+             EXPECT_TRUE(names[0]->id.isNull());
+         }},
+        {"handles of 320-329 are kept as they stand",
+         [](Database& src, ObjectId first, ObjectId) {
+             put(extensionOf(first), L"ARB", xrecord({newRbId(320, src.modelSpaceId())}));
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database& src) {
+             auto* x = dynamic_cast<Xrecord*>(db.peek(owned(copies[0], L"ARB")));
+             ASSERT_NE(x, nullptr);
+             ResBufChain data = x->chain();
+             auto cells = cellsOf(data, 320);
+             ASSERT_EQ(cells.size(), 1u);
+             // Model space has the same handle in every drawing made here.
+             ASSERT_EQ(db.peek(db.modelSpaceId())->handle(), src.peek(src.modelSpaceId())->handle());
+             EXPECT_EQ(cells[0]->id.handle(), src.peek(src.modelSpaceId())->handle());
+         }},
+        {"a reference to a block that stays behind (a layout's) is left out",
+         [](Database& src, ObjectId, ObjectId) {
+             return std::vector<ObjectId>{cadtest::append(src, new BlockReference({5, 5, 0}, src.paperSpaceId()))};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             ASSERT_EQ(copies.size(), 2u);
+             for (ObjectId id : copies) EXPECT_EQ(dynamic_cast<BlockReference*>(db.peek(id)), nullptr);
+         }},
+        {"a kept entity's pointer groups name the copies, its block comes along",
+         [](Database& src, ObjectId first, ObjectId second) {
+             const ObjectId block = cadtest::addBlock(src, L"PIN", {new Circle({0, 0, 0}, {0, 0, 1}, 1)});
+             auto* p = new ProxyEntity;
+             p->originalDxfName = L"KX_THING";
+             p->groups = {{100, L"KxThing"},
+                          {340, hex(src.peek(second)->handle())},
+                          {340, hex(src.peek(src.namedObjectsDictionaryId())->handle())},
+                          {341, hex(src.peek(block)->handle())},
+                          {330, hex(src.peek(first)->handle())}};
+             return std::vector<ObjectId>{cadtest::append(src, p)};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             ASSERT_EQ(copies.size(), 3u);
+             auto* p = dynamic_cast<ProxyEntity*>(db.peek(copies[2]));
+             ASSERT_NE(p, nullptr);
+             EXPECT_EQ(pointersOf(p->groups, 340), (std::vector<Handle>{db.peek(copies[1])->handle(), 0}));
+             EXPECT_EQ(pointersOf(p->groups, 330), (std::vector<Handle>{db.peek(copies[0])->handle()}));
+             auto* pin = dynamic_cast<BlockTableRecord*>(db.peek(db.idFromHandle(pointersOf(p->groups, 341).at(0))));
+             ASSERT_NE(pin, nullptr);
+             EXPECT_EQ(pin->getName(), L"PIN");
+             EXPECT_EQ(pin->entityIds().size(), 1u);
+         }},
+        {"a kept entity's block named by name comes along under the name it takes",
+         [](Database& src, ObjectId, ObjectId) {
+             // Anonymous blocks take the first free name of their kind: *D1 for this *D7.
+             cadtest::addBlock(src, L"*D7", {new Circle({0, 0, 0}, {0, 0, 1}, 1)});
+             auto* p = new ProxyEntity;
+             p->originalDxfName = L"ARC_DIMENSION";
+             p->groups = {{100, L"AcDbDimension"}, {2, L"*D7"}, {10, L"0"}, {20, L"0"}, {30, L"0"}};
+             return std::vector<ObjectId>{cadtest::append(src, p)};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             ASSERT_EQ(copies.size(), 3u);
+             auto* p = dynamic_cast<ProxyEntity*>(db.peek(copies[2]));
+             ASSERT_NE(p, nullptr);
+             auto name = std::find_if(p->groups.begin(), p->groups.end(), [](const RawGroup& g) { return g.code == 2; });
+             ASSERT_NE(name, p->groups.end());
+             auto* block = dynamic_cast<BlockTableRecord*>(db.peek(db.blockId(name->value)));
+             ASSERT_NE(block, nullptr) << os::toUtf8(name->value);
+             ASSERT_EQ(block->entityIds().size(), 1u);
+             EXPECT_NE(dynamic_cast<Circle*>(db.peek(block->entityIds()[0])), nullptr);
+         }},
+    };
+    const bool python = std::filesystem::exists("/usr/bin/python3");
+    const std::string root = cadtest::makeSandbox("written_case");
+    for (const WrittenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database src;
+        // Lines that are not written first, so that no handle of the source is that of its copy.
+        for (int i = 0; i < 12; ++i) cadtest::append(src, new Line({0, -10.0 - i, 0}, {5, -10.0 - i, 0}));
+        const ObjectId first = cadtest::append(src, new Line({0, 0, 0}, {10, 0, 0}));
+        const ObjectId second = cadtest::append(src, new Line({0, 5, 0}, {10, 5, 0}));
+        std::vector<ObjectId> selection{first, second};
+        for (ObjectId more : c.build(src, first, second)) selection.push_back(more);
+
+        std::unique_ptr<Database> out;
+        ASSERT_EQ(src.wblock(out, selection, Point3d(0, 0, 0)), Status::ok);
+        {
+            SCOPED_TRACE("written out");
+            c.check(*out, entitiesOf(out->modelSpaceId()), src);
+        }
+        Database target;
+        ObjectId block;
+        ASSERT_EQ(target.insert(block, L"PART", out.get()), Status::ok);
+        {
+            SCOPED_TRACE("inserted");
+            c.check(target, entitiesOf(block), src);
+        }
+        std::string bytes;
+        ASSERT_EQ(writeDxfBytes(*out, bytes), Status::ok);
+        std::unique_ptr<Database> back = cadtest::readOpening(bytes);
+        ASSERT_TRUE(back);
+        {
+            SCOPED_TRACE("saved and read");
+            c.check(*back, entitiesOf(back->modelSpaceId()), src);
+        }
+        if (!python) continue;
+        std::ofstream(root + "/written.dxf", std::ios::binary) << bytes;
+        EXPECT_EQ(danglingHandles(root + "/written.dxf"), "audit 0\n");
+    }
+    os::reset();
+}
+
+// A chain of 20,000 blocks, each holding a reference to the one before and the first a line,
+// referenced from model space: written out, inserted as a block, and written out, saved and
+// read back, the whole chain arrives.
+TEST(CloneExtension, BlocksNestedDeeplyComeAlongWhole) {
+    constexpr int kDepth = 20000;
+    Database src;
+    ObjectId inner = cadtest::addBlock(src, L"B0", {new Line({0, 0, 0}, {1, 0, 0})});
+    for (int i = 1; i < kDepth; ++i)
+        inner = cadtest::addBlock(src, L"B" + std::to_wstring(i), {new BlockReference({1, 0, 0}, inner)});
+    const ObjectId top = cadtest::append(src, new BlockReference({0, 0, 0}, inner));
+
+    // The references passed through from the entities of a block down to the line.
+    auto depth = [](Database& db, ObjectId block) {
+        int n = 0;
+        for (std::vector<ObjectId> ents = entitiesOf(block); ents.size() == 1; ++n) {
+            if (dynamic_cast<Line*>(db.peek(ents[0]))) return n;
+            auto* ref = dynamic_cast<BlockReference*>(db.peek(ents[0]));
+            if (!ref) break;
+            ents = entitiesOf(ref->blockTableRecord());
+        }
+        return -1;
+    };
+    std::unique_ptr<Database> out;
+    ASSERT_EQ(src.wblock(out, {top}, Point3d(0, 0, 0)), Status::ok);
+    EXPECT_EQ(depth(*out, out->modelSpaceId()), kDepth);
+    Database target;
+    ObjectId block;
+    ASSERT_EQ(target.insert(block, L"PART", out.get()), Status::ok);
+    EXPECT_EQ(depth(target, block), kDepth);
+    std::string bytes;
+    ASSERT_EQ(writeDxfBytes(*out, bytes), Status::ok);
+    std::unique_ptr<Database> back = cadtest::readOpening(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(depth(*back, back->modelSpaceId()), kDepth);
 }

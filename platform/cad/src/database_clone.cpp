@@ -7,9 +7,14 @@
 #include "cad/dictionary.h"
 #include "cad/entities.h"
 #include "cad/layout.h"
+#include "cad/mtext.h"
+#include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
+#include "dxf_codec.h"
 #include "internal.h"
+#include "kept_entities.h"
 
+#include <tuple>
 #include <unordered_map>
 
 namespace cad {
@@ -20,8 +25,13 @@ class Cloner {
 public:
     Cloner(Database* src, Database* dst) : src_(src), dst_(dst) {}
 
-    // Clones the entity into the open target block; the clone is closed.
+    // Clones the entity into the open target block; the clone is closed. A reference to a
+    // block that does not come along (a layout's block) is left out: its copy would name a
+    // block of the source, or none.
     Status cloneEntityInto(const Entity* e, BlockTableRecord* target, ObjectId* newId = nullptr) {
+        if (auto* r = dynamic_cast<const BlockReference*>(e);
+            r && peekAs<BlockTableRecord>(r->blockTableRecord()) && mapBlock(r->blockTableRecord()).isNull())
+            return Status::notApplicable;
         auto* copy = dynamic_cast<Entity*>(e->clone());
         if (!copy) return Status::notApplicable;
         remap(e, copy);
@@ -34,6 +44,7 @@ public:
         copyExtensionDictionary(e, copy);
         copy->close();
         map_[e->objectId()] = id;
+        carryReferences(e, id);
         if (newId) *newId = id;
         return Status::ok;
     }
@@ -47,6 +58,14 @@ public:
             vp->setNonRectClipEntityId(it == map_.end() ? ObjectId() : it->second);
         }
         for (auto& [srcId, dstId] : pendingReferences_) fixReferences(srcId, dstId);
+        // Entries naming objects that their dictionary does not own, or that came along
+        // already: the copies, where the objects came along.
+        for (auto& [dictId, key, srcId] : pendingEntries_) {
+            auto it = map_.find(srcId);
+            if (it == map_.end()) continue;
+            ObjectPtr<Dictionary> d(dictId, OpenMode::forWrite);
+            if (d && !d->has(key)) d->adoptEntry(key, it->second);
+        }
     }
 
     ObjectId mapLayer(ObjectId id) { return mapRecord(id, dst_->layerTableId()); }
@@ -84,18 +103,10 @@ public:
         map_[srcBlock] = id;
         table.close();
         copyExtensionDictionary(rec, copy);
-        carryReferences(rec, id);
-        for (ObjectId eid : rec->allEntityIds()) {
-            auto* e = peekAs<Entity>(eid);
-            if (e && !e->isErased()) cloneEntityInto(e, copy);
-        }
         copy->close();
-        // A dynamic block's definition comes along with its anonymous block.
-        if (rec->isAnonymous()) {
-            ResBufChain x(rec->xData(L"AcDbBlockRepBTag"));
-            for (ResBuf* rb = x.get(); rb; rb = rb->next)
-                if (rb->restype == 1005) mapBlock(src_->idFromHandle(Handle(rb->integer)));
-        }
+        carryReferences(rec, id);
+        blocksToFill_.push_back({rec, id});
+        fillBlocks();
         return id;
     }
 
@@ -128,6 +139,46 @@ public:
     }
 
 private:
+    // The contents of the blocks copied, from a work list: a block's references add the blocks
+    // they name to it, so that blocks nested as deep as a file likes are copied without recursion.
+    void fillBlocks() {
+        if (filling_) return;
+        filling_ = true;
+        for (std::size_t next = 0; next < blocksToFill_.size(); ++next) {
+            auto [rec, id] = blocksToFill_[next];
+            {
+                ObjectPtr<BlockTableRecord> copy(id, OpenMode::forWrite);
+                if (!copy) continue;
+                for (ObjectId eid : rec->allEntityIds()) {
+                    auto* e = peekAs<Entity>(eid);
+                    if (e && !e->isErased()) cloneEntityInto(e, copy.get());
+                }
+            }
+            // A dynamic block's definition comes along with its anonymous block.
+            if (rec->isAnonymous()) {
+                ResBufChain x(rec->xData(L"AcDbBlockRepBTag"));
+                for (ResBuf* rb = x.get(); rb; rb = rb->next)
+                    if (rb->restype == 1005) mapBlock(src_->idFromHandle(Handle(rb->integer)));
+            }
+        }
+        blocksToFill_.clear();
+        filling_ = false;
+    }
+
+    // Brings along a record that an object names by handle (a block, a layer, a linetype, a
+    // text or dimension style), as the entity's own names of them are; null for others.
+    ObjectId mapNamedRecord(ObjectId srcId) {
+        auto* rec = peekAs<SymbolTableRecord>(srcId);
+        if (!rec) return {};
+        if (dynamic_cast<const BlockTableRecord*>(rec)) return mapBlock(srcId);
+        const ObjectId table = rec->ownerId();
+        if (table == src_->layerTableId()) return mapLayer(srcId);
+        if (table == src_->linetypeTableId()) return mapLinetype(srcId);
+        if (table == src_->textStyleTableId()) return mapTextStyle(srcId);
+        if (table == src_->dimStyleTableId()) return mapDimStyle(srcId);
+        return {};
+    }
+
     ObjectId mapRecord(ObjectId srcId, ObjectId dstTableId) {
         if (srcId.isNull()) return {};
         if (auto it = map_.find(srcId); it != map_.end()) return it->second;
@@ -162,6 +213,7 @@ private:
         copyExtensionDictionary(rec, copy);
         copy->close();
         map_[srcId] = id;
+        carryReferences(rec, id);
         return id;
     }
 
@@ -205,6 +257,36 @@ private:
             vp->frozenLayers = frozen;
             vp->setNonRectClipEntityId(ObjectId());
         }
+        if (RawGroups* groups = keptGroups(copy)) {
+            // What a kept entity names by handle or by name comes along (its block, its text
+            // style ...); its handles are mapped at the end.
+            if (RawGroup* g = keptEntityBlockNameGroup(keptType(copy), *groups))
+                if (auto* b = peekAs<BlockTableRecord>(mapBlock(src_->blockId(g->value)))) g->value = b->getName();
+            for (const RawGroup& g : *groups)
+                if (isMappedPointer(g.code)) mapNamedRecord(src_->idFromHandle(handleOf(g)));
+        }
+    }
+
+    // The groups of an entity kept as its file groups (null for others), and its file type.
+    static const RawGroups* keptGroups(const DbObject* e) {
+        if (auto* p = dynamic_cast<const ProxyEntity*>(e)) return &p->groups;
+        if (auto* f = dynamic_cast<const ForeignEntity*>(e)) return &f->groups;
+        return nullptr;
+    }
+    static RawGroups* keptGroups(DbObject* e) {
+        return const_cast<RawGroups*>(keptGroups(static_cast<const DbObject*>(e)));
+    }
+    static std::wstring keptType(const DbObject* e) {
+        if (auto* p = dynamic_cast<const ProxyEntity*>(e)) return p->originalDxfName;
+        return e->isA() ? e->isA()->dxfName() : std::wstring();
+    }
+    static Handle handleOf(const RawGroup& g) {
+        return Handle(dxf::parseHex(std::string(g.value.begin(), g.value.end())));
+    }
+    // Pointer groups whose handles follow the objects they name into a copy; 320-329 name
+    // objects by handles that are kept as they stand.
+    static bool isMappedPointer(int code) {
+        return kindOfGroupCode(code) == RbKind::objectId && (code < 320 || code > 329);
     }
 
     void ensureRegApp(const std::wstring& name) {
@@ -221,41 +303,68 @@ private:
     }
 
     // Copies what the object owns through its extension dictionary onto its copy, which is
-    // open for write: the dictionary, its entries (dictionaries, xrecords, spatial filters; raw
-    // objects only when they name no other object) and, in turn, what each of those owns the
-    // same way. A work list, not recursion: a file can nest dictionaries as deep as it likes.
-    // Each source object is copied once, so a dictionary that lists an owner of its own ends
-    // the walk. Ids and handles in the copies are mapped once everything is copied (finish()).
+    // open for write: the dictionary, the entries it owns (dictionaries, xrecords, spatial
+    // filters; raw objects only when they name no other object) and, in turn, what each of
+    // those owns the same way, and what an xrecord owns by its 350 and 360 groups. A work
+    // list, not recursion: a file can nest dictionaries as deep as it likes. Each source
+    // object is copied once; an entry naming an object that its dictionary does not own (a
+    // layout, the named-objects dictionary) or one that came along already names the copy, or
+    // goes when the object stays behind. Ids and handles in the copies are mapped once
+    // everything is copied (finish()).
     void copyExtensionDictionary(const DbObject* src, DbObject* copy) {
-        std::vector<std::pair<const Dictionary*, ObjectId>> todo; // (source, its copy)
+        std::vector<std::pair<const DbObject*, ObjectId>> todo; // (source owner, its copy)
         addExtensionDictionary(src, copy, todo);
         while (!todo.empty()) {
             auto [from, to] = todo.back();
             todo.pop_back();
-            ObjectPtr<Dictionary> d(to, OpenMode::forWrite);
-            if (!d) continue;
-            for (const auto& [key, id] : from->entries()) {
-                DbObject* obj = peekObject(id);
-                if (!obj || obj->isErased() || map_.count(id) || !copiesWithItsDictionary(obj)) continue;
-                DbObject* entry = obj->clone();
-                ObjectId newId;
-                if (!entry || d->setAt(key, entry, newId) != Status::ok) {
-                    delete entry;
-                    continue;
+            if (auto* dict = dynamic_cast<const Dictionary*>(from)) {
+                ObjectPtr<Dictionary> d(to, OpenMode::forWrite);
+                if (!d) continue;
+                for (const auto& [key, id] : dict->entries()) {
+                    DbObject* obj = peekObject(id);
+                    if (!obj || obj->isErased()) continue;
+                    if (map_.count(id) || obj->ownerId() != dict->objectId()) {
+                        pendingEntries_.push_back({to, key, id});
+                        continue;
+                    }
+                    copyOwned(obj, todo, [&](DbObject* entry, ObjectId& newId) { return d->setAt(key, entry, newId); });
                 }
-                map_[id] = newId;
-                addExtensionDictionary(obj, entry, todo);
-                entry->close();
-                carryReferences(obj, newId);
-                if (auto* sub = dynamic_cast<const Dictionary*>(obj)) todo.push_back({sub, newId});
+            } else {
+                ResBufChain data = static_cast<const Xrecord*>(from)->chain();
+                for (ResBuf* rb = data.get(); rb; rb = rb->next) {
+                    DbObject* obj = rb->restype == 350 || rb->restype == 360 ? peekObject(rb->id) : nullptr;
+                    if (!obj || obj->isErased() || map_.count(rb->id) || obj->ownerId() != from->objectId())
+                        continue;
+                    copyOwned(obj, todo, [&](DbObject* owned, ObjectId& newId) {
+                        return dst_->addObject(newId, owned, to);
+                    });
+                }
             }
         }
+    }
+
+    // Copies an owned object through `add` (which puts the copy, open, under its owner's copy)
+    // and queues what it owns in turn.
+    template <class Add>
+    void copyOwned(DbObject* obj, std::vector<std::pair<const DbObject*, ObjectId>>& todo, Add add) {
+        if (!copiesWithItsDictionary(obj)) return;
+        DbObject* copy = obj->clone();
+        ObjectId newId;
+        if (!copy || add(copy, newId) != Status::ok) {
+            delete copy;
+            return;
+        }
+        map_[obj->objectId()] = newId;
+        addExtensionDictionary(obj, copy, todo);
+        copy->close();
+        carryReferences(obj, newId);
+        if (dynamic_cast<const Dictionary*>(obj) || dynamic_cast<const Xrecord*>(obj)) todo.push_back({obj, newId});
     }
 
     // Gives the open copy an extension dictionary where the source has one, its entries to
     // be copied from the work list.
     void addExtensionDictionary(const DbObject* src, DbObject* copy,
-                                std::vector<std::pair<const Dictionary*, ObjectId>>& todo) {
+                                std::vector<std::pair<const DbObject*, ObjectId>>& todo) {
         const ObjectId extId = src->extensionDictionary();
         auto* ext = peekAs<Dictionary>(extId);
         if (!ext || extId.isErased() || map_.count(extId) || copy->createExtensionDictionary() != Status::ok)
@@ -283,23 +392,32 @@ private:
     void carryReferences(const DbObject* src, ObjectId dstId) {
         for (ResBuf* app : src->xdataChains()) ensureRegApp(app->str);
         auto* dict = dynamic_cast<const Dictionary*>(src);
-        if (!src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) || (dict && dict->hasDefault()))
+        auto* text = dynamic_cast<const MText*>(src);
+        if (!src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) || (dict && dict->hasDefault()) ||
+            (text && (!text->linkedColumns.empty() || !text->columnOf.isNull())) ||
+            keptGroups(src))
             pendingReferences_.push_back({src->objectId(), dstId});
     }
 
+    // The copy of a source object (null when it stayed behind).
+    ObjectId copyOf(ObjectId srcId) const {
+        auto it = map_.find(srcId);
+        return it == map_.end() ? ObjectId() : it->second;
+    }
+
     // Ids and handles of the source in a chain: those of objects copied become the copies',
-    // the others null, so that no copy names an object of another drawing. True if any changed.
+    // the others null, so that no copy names an object of another drawing. The handles of
+    // 320-329 are kept as they stand: they name what has that handle in the target. True if
+    // any changed.
     bool remapChain(ResBuf* chain) {
         bool changed = false;
         for (ResBuf* rb = chain; rb; rb = rb->next) {
             const RbKind k = kindOfGroupCode(rb->restype);
             if (k == RbKind::objectId && rb->id.database() == src_) {
-                auto it = map_.find(rb->id);
-                rb->id = it == map_.end() ? ObjectId() : it->second;
+                rb->id = isMappedPointer(rb->restype) ? copyOf(rb->id) : dst_->idFromHandle(rb->id.handle());
                 changed = true;
             } else if (k == RbKind::handle) {
-                auto it = map_.find(src_->idFromHandle(Handle(rb->integer)));
-                rb->integer = it == map_.end() ? 0 : std::int64_t(it->second.handle());
+                rb->integer = std::int64_t(copyOf(src_->idFromHandle(Handle(rb->integer))).handle());
                 changed = true;
             }
         }
@@ -307,9 +425,10 @@ private:
     }
 
     // The references of a copy: its xdata's handles, an xrecord's ids and handles, the default
-    // entry of a dictionary.
+    // entry of a dictionary, the linked columns of a text, the pointer groups of an entity kept
+    // as its groups.
     void fixReferences(ObjectId srcId, ObjectId dstId) {
-        ObjectPtr<DbObject> obj(dstId, OpenMode::forWrite);
+        ObjectPtr<DbObject> obj(dstId, OpenMode::forWrite, false, true);
         if (!obj) return;
         ResBufChain x(obj->xData());
         if (remapChain(x.get())) obj->setXData(x.get());
@@ -322,6 +441,20 @@ private:
             auto it = from ? map_.find(from->defaultId()) : map_.end();
             d->setDefault(it == map_.end() ? ObjectId() : it->second);
         }
+        if (auto* m = dynamic_cast<MText*>(obj.get())) {
+            std::vector<ObjectId> linked;
+            for (ObjectId id : m->linkedColumns)
+                if (ObjectId c = copyOf(id); !c.isNull()) linked.push_back(c);
+            m->linkedColumns = linked;
+            m->columnOf = copyOf(m->columnOf);
+        }
+        if (RawGroups* groups = keptGroups(obj.get()))
+            for (RawGroup& g : *groups)
+                if (isMappedPointer(g.code) && handleOf(g) != 0) {
+                    const Handle h = copyOf(src_->idFromHandle(handleOf(g))).handle();
+                    const std::string hex = dxf::formatHex(h);
+                    g.value.assign(hex.begin(), hex.end());
+                }
     }
 
 public:
@@ -338,6 +471,9 @@ private:
     std::unordered_map<ObjectId, ObjectId> map_;
     std::vector<std::pair<ObjectId, ObjectId>> pendingClips_;
     std::vector<std::pair<ObjectId, ObjectId>> pendingReferences_; // (source, copy)
+    std::vector<std::tuple<ObjectId, std::wstring, ObjectId>> pendingEntries_; // (dictionary copy, key, source)
+    std::vector<std::pair<const BlockTableRecord*, ObjectId>> blocksToFill_; // (source, copy)
+    bool filling_ = false;
 };
 
 } // namespace

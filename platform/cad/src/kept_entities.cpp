@@ -124,11 +124,17 @@ std::vector<Point3d> path(const std::vector<Point3d>& pts, bool smooth, double d
 
 // ---- blocks ----
 
-// The name of the block a table or a dimension kind draws through: its first group 2.
+// The index of the group naming the block a table or a dimension kind draws through: its
+// first group 2 (the groups' size when there is none).
+std::size_t blockNameIndex(const RawGroups& g) {
+    std::size_t i = ownStart(g);
+    while (i < g.size() && g[i].code != 2) ++i;
+    return i;
+}
+
 const std::wstring* blockName(const RawGroups& g) {
-    for (std::size_t i = ownStart(g); i < g.size(); ++i)
-        if (g[i].code == 2) return &g[i].value;
-    return nullptr;
+    const std::size_t i = blockNameIndex(g);
+    return i < g.size() ? &g[i].value : nullptr;
 }
 
 bool drawsThroughNamedBlock(const std::wstring& t) {
@@ -1068,6 +1074,11 @@ std::optional<KeptBlock> keptEntityBlock(const std::wstring& dxfName, const RawG
         if (ml.hasBlock && ml.block) return KeptBlock{{}, ml.block};
     }
     return std::nullopt;
+}
+
+RawGroup* keptEntityBlockNameGroup(const std::wstring& dxfName, RawGroups& groups) {
+    const std::size_t i = drawsThroughNamedBlock(dxfName) ? blockNameIndex(groups) : groups.size();
+    return i < groups.size() ? &groups[i] : nullptr;
 }
 
 void drawBlockShifted(DrawContext& ctx, ObjectId blockId, const Vector3d& offset) {

@@ -29,6 +29,9 @@ struct KeptBlock {
     Handle handle = 0;
 };
 std::optional<KeptBlock> keptEntityBlock(const std::wstring& dxfName, const RawGroups& groups);
+// The group that names that block by name (null when the entity names none so), for a copy
+// whose block takes another name.
+RawGroup* keptEntityBlockNameGroup(const std::wstring& dxfName, RawGroups& groups);
 
 // Draws the contents of a block moved by an offset (its base point not taken off), as a block
 // reference draws them: with the references' limits on nesting, so that a block reaching

@@ -1,0 +1,92 @@
+// A frame holding an older-form column text (a main text and its further columns as texts of
+// their own, linked by the handles of its extended data) split into a drawing file by command
+// 4 in the host program: no handle of the written drawing names an object it does not hold,
+// ezdxf audits it clean, and it plots as its frame did in the working drawing.
+
+#include "support/host_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A grey picture (binary PGM as pdftoppm writes it); empty when the file is none.
+struct Grey {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+Grey readPgm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Grey g;
+    in >> magic >> g.width >> g.height >> maxValue;
+    in.get();
+    if (magic != "P5" || maxValue != 255) return {};
+    g.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    if (g.pixels.size() != std::size_t(g.width) * std::size_t(g.height)) return {};
+    return g;
+}
+
+// Pixels of two pictures of one size that differ by more than a shade; -1 for sizes that differ.
+int differing(const Grey& a, const Grey& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        n += std::abs(int(static_cast<unsigned char>(a.pixels[i])) - int(static_cast<unsigned char>(b.pixels[i]))) > 8;
+    return n;
+}
+
+class SplitHandlesHost : public testsupport::HostRunTest {
+protected:
+    std::string out() const { return dir_ + "/O"; }
+    // Plots the window of a drawing of O: at 1:1 on A3 to O:\<pdf>, and rasterises it.
+    Grey plotWindow(const std::string& drawing, const std::string& corner1, const std::string& corner2,
+                    const std::string& pdf) {
+        runScripts(" --drive O=" + out(),
+                   "-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
+                   "Landscape\nNo\nWindow\n" +
+                       corner1 + "\n" + corner2 + "\n1=1\n0,0\nNo\n.\nYes\nAs\nO:\\" + pdf + "\nNo\nYes\n",
+                   "", "'O:\\" + drawing + "'");
+        const std::string base = out() + "/" + pdf;
+        EXPECT_EQ(runCommand("pdftoppm -r 100 -gray '" + base + "' '" + base + "' 2>&1"), "");
+        for (const auto& e : fs::directory_iterator(out()))
+            if (e.path().filename().string().rfind(pdf + "-", 0) == 0 && e.path().extension() == ".pgm")
+                return readPgm(e.path().string());
+        ADD_FAILURE() << "no raster of " << pdf;
+        return {};
+    }
+};
+
+TEST_F(SplitHandlesHost, OlderFormColumnsOfASplitFrameNameTheirCopiesAndPlotAsTheFrame) {
+    fs::create_directories(out());
+    for (const char* name : {"cols.dxf", "base.tk"})
+        fs::copy_file(std::string(LUMETA_FIXTURES) + "/split/" + name, out() + "/" + name);
+    // Imports the frame library, zooms to the extents, and splits the frames of command 4 into
+    // drawing files (the content kept as one block).
+    runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --drive O=" + out(), "KX_RodozAzad_3\nZOOM\nE\nKX_RodozAzad_4\n\n",
+               "dialog 804\n  click 895\n  file \"O:\\base.tk\"\n  click 1\nend\nchoose 0\n"
+               "dialog 806\n  select 866 6\n  click 1\nend\n",
+               "'O:\\cols.dxf'");
+    const std::string written = out() + "/DWG/cl-1.dwg";
+    ASSERT_TRUE(fs::exists(written)) << read("log.txt");
+    EXPECT_EQ(runCommand("/usr/bin/python3 " + std::string(LUMETA_SOURCE_DIR) + "/tests/cad/dangling_handles.py '" +
+                         written + "' 2>&1"),
+              "audit 0\n");
+
+    fs::copy_file(written, out() + "/cl-1.dxf");
+    const Grey frame = plotWindow("cols.dxf", "0,0", "420,297", "frame.pdf");
+    const Grey split = plotWindow("cl-1.dxf", "-210,-148.5", "210,148.5", "split.pdf");
+    ASSERT_GT(frame.width, 0);
+    EXPECT_EQ(differing(frame, split), 0);
+}
+
+} // namespace
