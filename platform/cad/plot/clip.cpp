@@ -386,7 +386,7 @@ struct ClipShape::Cutter {
             const ClipBox& b = shape.box_;
             const bool found = bounded(g.ids.size(), [&] {
                 return crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
-                                 [&](std::uint32_t, double, std::uint64_t, const Point2d&) { met = true; });
+                                 [&](std::uint32_t, double, std::uint64_t, const Point2d&, bool) { met = true; });
             });
             if (work > limit) return false;
             facts.simple = !found ? 2 : met ? 0 : 1;
@@ -603,6 +603,7 @@ struct ClipShape::Cutter {
         std::uint64_t id;
         Point2d at;
         double u;
+        bool clean = false; // a crossing right through the edge, off every point of the rings
     };
     template <class Stretch> void stretches(const std::vector<Node>& nodes, Stretch&& piece) {
         std::size_t last = 0;
@@ -625,6 +626,7 @@ struct ClipShape::Cutter {
             double u;
             std::uint64_t node;
             Point2d at;
+            bool clean = false;
         };
         std::vector<Split> splits;
         std::vector<Piece> pieces;
@@ -699,8 +701,8 @@ struct ClipShape::Cutter {
             if (shape.facts_->simple < 0 && 2 * entries > g.ids.size() && !simple()) return false;
             const std::size_t met = splits.size();
             if (shape.facts_->simple <= 0 && !bounded(entries, [&] {
-                    return crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x) {
-                        if (u >= 0) splits.push_back({e, u, n, x + move});
+                    return crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x, bool clean) {
+                        if (u >= 0) splits.push_back({e, u, n, x + move, clean});
                     });
                 })) {
                 if (work > limit) return false;
@@ -749,17 +751,34 @@ struct ClipShape::Cutter {
             while (k < splits.size() && splits[k].edge < e) ++k;
             nodes.clear();
             nodes.push_back({edgeNode(e), from(e) + move, 0.0});
-            for (; k < splits.size() && splits[k].edge == e; ++k) nodes.push_back({splits[k].node, splits[k].at, splits[k].u});
+            for (; k < splits.size() && splits[k].edge == e; ++k)
+                nodes.push_back({splits[k].node, splits[k].at, splits[k].u, splits[k].clean});
             nodes.push_back({edgeNode(next(e)), to(e) + move, 1.0});
             work += nodes.size();
+            // The side last told along the edge, and the node from which the crossings passed
+            // since are counted: each crossing of another edge right through this one turns the
+            // side, so that the side is told once for an edge and not again for each stretch;
+            // past any other point of the rings on it the side is told afresh.
+            int told = 0;
+            std::size_t countedFrom = 0;
             stretches(nodes, [&](std::size_t i, std::size_t j) {
                 const Node &a = nodes[i], &b = nodes[j];
                 if (!inFill({(a.at.x + b.at.x) / 2, (a.at.y + b.at.y) / 2})) return;
                 // The side is told at the middle taken along the edge itself, so that a level
                 // edge gives its own height.
-                const int by = crowded || shape.facts_->simple >= 1
-                                   ? ringSide(g.edges[e].ring)
-                                   : insideBy(e, from(e) + (to(e) - from(e)) * ((a.u + b.u) / 2));
+                int by = 0;
+                if (crowded || shape.facts_->simple >= 1) {
+                    by = ringSide(g.edges[e].ring);
+                } else {
+                    for (std::size_t n = countedFrom; told != 0 && n < j; ++n)
+                        if (n > 0 && (nodes[n].id >> 62) == 3 && nodes[n].clean)
+                            told = -told;
+                        else if (n > 0 && (nodes[n].id >> 62) != 0)
+                            told = 0;
+                    work += j - countedFrom;
+                    by = told != 0 ? told : insideBy(e, from(e) + (to(e) - from(e)) * ((a.u + b.u) / 2));
+                    told = by, countedFrom = j;
+                }
                 if (by == 0) return;
                 if ((by > 0) != outside)
                     pieces.push_back({a.id, b.id, a.at, b.at});
@@ -829,14 +848,14 @@ struct ClipShape::Cutter {
                             const double l2 = d.dotProduct(d);
                             if (!(l2 > 0) || std::fabs(orient(e0, e1, v)) > hair * std::sqrt(l2) || !inCell(v)) return;
                             const double u = (v - e0).dotProduct(d) / l2;
-                            if (u > 0 && u < 1 && v != e0 && v != e1) split(e, u, node, v);
+                            if (u > 0 && u < 1 && v != e0 && v != e1) split(e, u, node, v, false);
                         };
                         onto(x, a, b, p, edgeNode(y));
                         onto(x, a, b, q, edgeNode(next(y)));
                         onto(y, p, q, a, edgeNode(x));
                         onto(y, p, q, b, edgeNode(next(x)));
                         if (next(x) == y || next(y) == x) continue;
-                        if ((a == p || a == q || b == p || b == q) && inCell(a == p || a == q ? a : b)) split(x, -1.0, 0, a);
+                        if ((a == p || a == q || b == p || b == q) && inCell(a == p || a == q ? a : b)) split(x, -1.0, 0, a, false);
                         const double s0 = orient(a, b, p), s1 = orient(a, b, q);
                         if ((s0 > 0) == (s1 > 0)) continue;
                         const double o0 = orient(p, q, a), o1 = orient(p, q, b);
@@ -846,8 +865,9 @@ struct ClipShape::Cutter {
                         // Each crossing once: in the cell it lies in.
                         if (!inCell(at)) continue;
                         const std::uint64_t n = crossNode(made++);
-                        split(x, u, n, at);
-                        split(y, std::clamp(s0 / (s0 - s1), 0.0, 1.0), n, at);
+                        const bool clean = s0 != 0 && s1 != 0 && o0 != 0 && o1 != 0;
+                        split(x, u, n, at, clean);
+                        split(y, std::clamp(s0 / (s0 - s1), 0.0, 1.0), n, at, clean);
                     }
             }
         return true;
