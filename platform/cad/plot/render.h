@@ -27,7 +27,7 @@ struct ClipBox {
 
 // What the rings of a clip are whatever way they are turned, mirrored or moved, found once and
 // shared by the shapes made of them: whether no two of their edges meet but where one follows
-// the other (1), or some do (0); -1: not known yet, 2: too costly to tell.
+// the other (1), or some do (0); -1: not known yet.
 struct ClipFacts {
     int simple = -1;
 };
