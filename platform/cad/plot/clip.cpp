@@ -888,7 +888,7 @@ struct ClipShape::Cutter {
                 for (std::size_t j = 0; j < chords.size(); ++j) {
                     const Span& cj = chords[j];
                     for (auto it = ends.lower_bound(cj.lo - tie); it != ends.end() && it->first <= cj.hi + tie; ++it) {
-                        if ((++work & 1023) == 0 && work > limit) return false;
+                        if (++work > limit) return false;
                         tryPair(it->second, cj.id);
                     }
                     for (std::size_t i = j; i-- > 0 && chords[i].lo >= cj.lo - tie;)
@@ -911,7 +911,7 @@ struct ClipShape::Cutter {
                                                [](const Span& x, double v) { return x.lo < v; });
                     work += std::uint64_t(std::bit_width(m));
                     for (; it != spans.end() && it->lo <= s.hi + hair; ++it) {
-                        if ((++work & 1023) == 0 && work > limit) return false;
+                        if (++work > limit) return false;
                         if (it->id == s.id || it->hi < s.lo - hair) continue;
                         if (isEnded(it->id) && it->id < s.id) continue;
                         tryPair(s.id, it->id);
@@ -983,6 +983,18 @@ bool ClipShape::cutOpen(const std::vector<std::vector<Point2d>>& paths, Vector2d
     for (const auto& path : paths)
         if (!cutter.open(path, outside, out)) return false;
     return work <= limit;
+}
+
+bool ClipShape::crossingsOf(std::uint64_t each, std::uint64_t& found, std::uint64_t& work, std::uint64_t limit) const {
+    if (points_ == 0) return true;
+    Cutter cutter(*this, {0, 0}, work, limit);
+    return cutter.crossings(0, cutter.g.nx - 1, 0, cutter.g.ny - 1, {box_.x0, box_.y0}, {box_.x1, box_.y1},
+                            [&](std::uint32_t, double u, std::uint64_t, const Point2d&, bool) {
+                                if (u < 0) return;
+                                ++found;
+                                work += each;
+                            }) &&
+           work <= limit;
 }
 
 bool ClipShape::cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,

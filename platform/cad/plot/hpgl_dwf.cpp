@@ -6,6 +6,7 @@
 #include <clipper.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -99,29 +100,57 @@ private:
     std::uint64_t hash_ = 0, held_ = 0;
 };
 
+// What Clipper's union of a fill's rings costs, taken from the room before it runs (false, and
+// the union not made, when it does not fit): its sweep meets each height of the rings' points
+// with the edges that span it there, and each point where the edges cross makes an
+// intersection of the sweep, points of its output and their joins. Those crossings are counted
+// first, each charged as it is found, so that a fill crossing itself too often is left out
+// before its union would pass the room.
+bool takeUnion(const std::vector<Path>& rings, SheetRoom& room) {
+    constexpr std::uint64_t kEachCrossing = 8;
+    std::vector<double> heights;
+    for (const Path& ring : rings)
+        for (const Point2d& p : ring) heights.push_back(p.y);
+    std::sort(heights.begin(), heights.end());
+    std::uint64_t work = heights.size() * (1 + std::uint64_t(std::bit_width(heights.size())));
+    for (const Path& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const double a = ring[i].y, b = ring[(i + 1) % ring.size()].y;
+            work += std::uint64_t(std::upper_bound(heights.begin(), heights.end(), std::max(a, b)) -
+                                  std::lower_bound(heights.begin(), heights.end(), std::min(a, b)));
+        }
+    if (!room.take(work)) return false;
+    std::uint64_t found = 0;
+    work = 0;
+    const bool counted = ClipShape(rings).crossingsOf(kEachCrossing, found, work, room.left());
+    return room.take(work) && counted;
+}
+
 // Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
 // region, by the edges of the layer's rings near each piece of the item (see ClipShape::cutOpen
 // and cutFill): an item's cut costs in proportion to those edges and its own points, however
 // many edges the rings hold. A fill's rings are first made rings that fill alike by either rule
-// and have what they fill on their left (by Clipper, in units of a millionth, over the item's
-// own points alone). The work is taken from the room, and false when it does not fit.
+// and have what they fill on their left (by Clipper, in units of a millionth, charged as
+// takeUnion tells and by the points it gives). The work is taken from the room, and false when
+// it does not fit.
 bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCache& cache) {
     constexpr double kUnits = 1e6;
     if (f.fill && !f.paths.empty()) {
+        if (!takeUnion(f.paths, room)) return false;
         ClipperLib::Clipper clipper;
-        std::uint64_t points = 0;
         for (const Path& ring : f.paths) {
             ClipperLib::Path in;
             in.reserve(ring.size());
             for (const Point2d& p : ring)
                 in.push_back({ClipperLib::cInt(std::llround(p.x * kUnits)), ClipperLib::cInt(std::llround(p.y * kUnits))});
-            points += ring.size();
             clipper.AddPath(in, ClipperLib::ptSubject, true);
         }
-        if (!room.take(points)) return false;
         ClipperLib::Paths out;
         const ClipperLib::PolyFillType rule = f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
         clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
+        std::uint64_t made = 0;
+        for (const auto& ring : out) made += ring.size();
+        if (!room.take(made)) return false;
         f.paths.clear();
         for (const auto& ring : out) {
             if (ring.size() < 3) continue;

@@ -64,6 +64,11 @@ public:
     bool cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
                  std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const;
 
+    // Counts in found the points where the rings' edges cross or touch each other (each edge
+    // at each such point), adding the work of finding them (as for cutOpen) and each more for
+    // each point found to work: false once work passes limit.
+    bool crossingsOf(std::uint64_t each, std::uint64_t& found, std::uint64_t& work, std::uint64_t limit) const;
+
 private:
     struct Index;
     struct Cutter;
