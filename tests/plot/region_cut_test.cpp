@@ -755,3 +755,33 @@ TEST(RegionCut, AFillCrossingItselfPastTheRoomIsLeftOutBeforeItsUnion) {
         EXPECT_GT(filled, 500);
     }
 }
+
+// Fills of one ring of nine points crossing itself at its own points (as a hatch's boundary
+// may), whose union comes back to its points and turns rings against what they fill, under a
+// concave ring and outside it: what the DWF fills is what the fill and the ring share.
+TEST(RegionCut, SelfCrossingFillsWhoseUnionTouchesItselfCutAsTheyFill) {
+    const Rings fills[] = {{{{3, 2}, {1, 1}, {0, 1}, {3, 4}, {3, 2}, {2, 4}, {3, 1}, {0, 1}, {2, 4}}},
+                           {{{1, 1}, {0, 2}, {1, 2}, {2, 4}, {4, 3}, {1, 4}, {2, 0}, {0, 2}, {1, 4}}},
+                           {{{4, 2}, {0, 2}, {4, 3}, {2, 0}, {2, 3}, {4, 3}, {4, 1}, {2, 4}, {4, 0}}},
+                           {{{2, 0}, {5, 2}, {0, 2}, {0, 6}, {2, 2}, {0, 2}, {4, 4}, {0, 6}, {3, 4}}}};
+    Ring clip = kNotched;
+    for (Point2d& p : clip) p = {7 + p.x * 2, 3 + p.y * 2};
+    for (const Rings& small : fills)
+        for (bool inverted : {false, true}) {
+            Ring fill;
+            for (const Point2d& p : small[0]) fill.push_back({10 + 14 * p.x, 8 + 14 * p.y});
+            SCOPED_TRACE(::testing::Message() << fill[0].x << "," << fill[0].y << (inverted ? ", inverted" : ""));
+            plot::Sheet sheet = sheetOf(100);
+            plot::SheetItem f = item(plot::SheetItem::Kind::fill, {fill}, 100);
+            f.region = regionOf(clip, inverted);
+            sheet.items.push_back(f);
+            const Drawn d = readDwf(dwfOf(sheet));
+            Rings area;
+            for (const Rings& a : d.areas) area.insert(area.end(), a.begin(), a.end());
+            int filled = 0;
+            EXPECT_EQ(wrongPoints(area, {fill, clip}, {0, 0, 100, 100}, [&](const Point2d& p) {
+                          return oddAmong({fill}, p) && oddAmong({clip}, p) != inverted;
+                      }, filled), 0);
+            EXPECT_GT(filled, 20);
+        }
+}

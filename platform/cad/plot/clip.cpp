@@ -997,6 +997,11 @@ bool ClipShape::crossingsOf(std::uint64_t each, std::uint64_t& found, std::uint6
            work <= limit;
 }
 
+bool ClipShape::covers(const Point2d& p, std::uint64_t& work) const {
+    if (points_ == 0 || !(p.x >= box_.x0 && p.x <= box_.x1 && p.y >= box_.y0 && p.y <= box_.y1)) return false;
+    return index(work).parity(rings_, p, work);
+}
+
 bool ClipShape::cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
                         std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit) const {
     if (points_ == 0) {

@@ -68,6 +68,9 @@ public:
     // at each such point), adding the work of finding them (as for cutOpen) and each more for
     // each point found to work: false once work passes limit.
     bool crossingsOf(std::uint64_t each, std::uint64_t& found, std::uint64_t& work, std::uint64_t limit) const;
+    // Whether p lies within the rings by the even-odd rule; the cells and edges looked at are
+    // added to work.
+    bool covers(const Point2d& p, std::uint64_t& work) const;
 
 private:
     struct Index;
