@@ -581,6 +581,19 @@ TEST(RegionCut, FillsCutByCrossingRingsOrAlongSharedEdgesFillAlikeByEitherRule) 
     // what is found of the ring's shape (whether it crosses itself), as the placements of a
     // block's clip do, but each keeps the side its own edges have the inside on.
     const Rings notchedClip = moved({kNotched}, {20, 30});
+    // Rings whose edges crowd at one point: sixty petals from the middle, and 61 chords between
+    // opposite points of a circle, each through the middle.
+    Ring petals, throughTheMiddle;
+    for (int k = 0; k < 60; ++k) {
+        const double a = 2 * std::numbers::pi * k / 60;
+        petals.push_back({50, 50});
+        petals.push_back({50 + 45 * std::cos(a), 50 + 45 * std::sin(a)});
+        petals.push_back({50 + 45 * std::cos(a + 0.05), 50 + 45 * std::sin(a + 0.05)});
+    }
+    for (int k = 0; k < 61; ++k) {
+        const double a = std::numbers::pi * (0.013 + k * 60.0 / 61);
+        throughTheMiddle.push_back({50 + 45 * std::cos(a), 50 + 45 * std::sin(a)});
+    }
     struct Case {
         const char* what;
         Rings fill, rings;
@@ -592,7 +605,9 @@ TEST(RegionCut, FillsCutByCrossingRingsOrAlongSharedEdgesFillAlikeByEitherRule) 
                  {"two squares side by side", {{{10, 10}, {50, 10}, {50, 50}, {10, 50}}, {{50, 10}, {90, 10}, {90, 50}, {50, 50}}},
                   {acrossTheBase}},
                  {"mirrored placements of a notched clip", {square}, notchedClip, true},
-                 {"mirrored placements of a notched clip over a notched fill", notched, notchedClip, true}};
+                 {"mirrored placements of a notched clip over a notched fill", notched, notchedClip, true},
+                 {"petals whose edges all meet at the middle", {square}, {petals}},
+                 {"chords that all cross at the middle", {square}, {throughTheMiddle}}};
     for (const Case& c : cases)
         for (bool inverted : {false, true}) {
             SCOPED_TRACE(::testing::Message() << c.what << (inverted ? ", inverted" : ""));
@@ -771,4 +786,162 @@ TEST(RegionCut, ClipsReachingFarPastTheSheetKeepSmallItems) {
             }
         }
     }
+}
+
+namespace {
+
+// The star of n points on a circle, each joined to the one m further round: a ring whose long
+// chords cross each other n (m - 1) times.
+Ring starPolygon(Point2d c, double r, int n, int m, double from = 0.0) {
+    Ring ring;
+    for (int k = 0; k < n; ++k) {
+        const double a = from + 2 * std::numbers::pi * double(k) * m / n;
+        ring.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return ring;
+}
+
+} // namespace
+
+// A ring of many long chords crossing each other everywhere ({151/75}), over half of which a fill
+// lies, and a line across it: within the plot's room the DWF and HPGL/2 draw them whole and say
+// nothing, and what the DWF fills and draws is what the ring's even-odd inside shows. Its
+// crossings are all found, each edge at each.
+TEST(RegionCut, ACrowdedCrossingRingCutsAsItsInsideSays) {
+    const Ring star = starPolygon({50, 50}, 45, 151, 75, 0.1);
+    std::uint64_t found = 0, work = 0;
+    ASSERT_TRUE(plot::ClipShape({star}).crossingsOf(0, found, work, ~std::uint64_t(0)));
+    EXPECT_EQ(found, 2u * 151u * 74u);
+    const Ring half = {{0, 0}, {50, 0}, {50, 100}, {0, 100}};
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        plot::Sheet sheet = sheetOf(100);
+        sheet.clipRoom = std::uint64_t(1) << 24;
+        const auto region = regionOf(star, inverted);
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, {half}, 100);
+        plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {{{3.3, 47.1}, {97.1, 52.9}}}, 100);
+        f.region = l.region = region;
+        sheet.items = {f, l};
+        std::string plt;
+        clearCommandLineText();
+        ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::hpgl, plt), Status::ok);
+        const Drawn d = readDwf(dwfOf(sheet));
+        EXPECT_EQ(commandLineText(), L"");
+        ASSERT_EQ(d.areas.size(), 1u);
+        int filled = 0;
+        EXPECT_EQ(wrongPoints(d.areas[0], {half, star}, {0, 0, 100, 100}, [&](const Point2d& p) {
+                      return oddAmong({half}, p) && oddAmong({star}, p) != inverted;
+                  }, filled), 0);
+        EXPECT_GT(filled, 500);
+        // The line drawn where the ring shows it, at points off the ring.
+        int wrong = 0;
+        for (int k = 0; k < 400; ++k) {
+            const Point2d p = Point2d(3.3, 47.1) + Vector2d(93.8, 5.8) * ((k + 0.4142) / 400);
+            if (apart({star}, p) < 0.02) continue;
+            wrong += (apartFromPaths(d.lines, p) < 0.01) != (oddAmong({star}, p) != inverted);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Six placements of one block, each turned another way, whose fill lies under a clip of 141
+// long chords crossing each other ({141/70}): the six are whole within the plot's room, each
+// filling what the ring's even-odd inside shows.
+TEST(RegionCut, TurnedPlacementsOfACrossingClipAreWhole) {
+    const Ring ring = starPolygon({5, 5}, 6, 141, 70, 0.1);
+    const Ring square = {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}};
+    auto facts = std::make_shared<plot::ClipFacts>();
+    plot::Sheet sheet = sheetOf(300);
+    sheet.clipRoom = std::uint64_t(1) << 24;
+    std::vector<Rings> placed;
+    for (int k = 0; k < 6; ++k) {
+        const double turn = 0.37 * k, cosine = std::cos(turn), sine = std::sin(turn);
+        const Vector2d at(40 + 95.0 * (k % 3), 60 + 95.0 * (k / 3));
+        auto place = [&](Ring r) {
+            for (Point2d& p : r) p = Point2d(7 * (p.x * cosine - p.y * sine), 7 * (p.x * sine + p.y * cosine)) + at;
+            return r;
+        };
+        auto region = std::make_shared<plot::ClipRegion>();
+        region->layers.emplace_back(std::make_shared<const plot::ClipShape>(Rings{place(ring)}, facts), Vector2d(0, 0), false);
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, {place(square)}, 300);
+        f.region = region;
+        sheet.items.push_back(f);
+        placed.push_back({place(ring), place(square)});
+    }
+    clearCommandLineText();
+    const Drawn d = readDwf(dwfOf(sheet));
+    EXPECT_EQ(commandLineText(), L"");
+    ASSERT_EQ(d.areas.size(), 6u);
+    // Each cut (as the DWF writes it, before its points are rounded to its units) fills what
+    // the ring's inside shows.
+    for (std::size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(d.areas[k].size(), 1000u);
+        const Rings& clip = placed[k];
+        plot::ClipBox box{1e300, 1e300, -1e300, -1e300};
+        for (const Point2d& p : clip[1]) box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+        EXPECT_EQ(wrongFilled({clip[1]}, {clip[0]}, false, box, 50), 0);
+    }
+}
+
+// A fill bounded by a ring crossing itself millions of times ({2401/1200}, as a hatch's
+// boundary) under a square: its union would pass the plot's room, and it is left out with the
+// room's line, found before the union is made; a fill of a small crossing star after it in a
+// sheet of its own is whole, and fills what its even-odd inside and the square share.
+TEST(RegionCut, AFillCrossingItselfPastTheRoomIsLeftOutBeforeItsUnion) {
+    const Ring square = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+    for (int n : {2401, 31}) {
+        SCOPED_TRACE(n);
+        const Ring star = starPolygon({50, 50}, 45, n, n / 2, 0.1);
+        plot::Sheet sheet = sheetOf(100);
+        sheet.clipRoom = std::uint64_t(1) << 24;
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, {star}, 100);
+        f.region = regionOf(square, false);
+        sheet.items.push_back(f);
+        clearCommandLineText();
+        const Drawn d = readDwf(dwfOf(sheet));
+        const std::wstring said = commandLineText();
+        if (n > 1000) {
+            EXPECT_NE(said.find(L"Cutting the plot's items to their clips passed 16777216 units of work"), std::wstring::npos);
+            EXPECT_TRUE(d.areas.empty());
+            continue;
+        }
+        EXPECT_EQ(said, L"");
+        ASSERT_EQ(d.areas.size(), 1u);
+        int filled = 0;
+        EXPECT_EQ(wrongPoints(d.areas[0], {star, square}, {0, 0, 100, 100}, [&](const Point2d& p) {
+                      return oddAmong({star}, p) && oddAmong({square}, p);
+                  }, filled), 0);
+        EXPECT_GT(filled, 500);
+    }
+}
+
+// Fills of one ring of nine points crossing itself at its own points (as a hatch's boundary
+// may), whose union comes back to its points and turns rings against what they fill, under a
+// concave ring and outside it: what the DWF fills is what the fill and the ring share.
+TEST(RegionCut, SelfCrossingFillsWhoseUnionTouchesItselfCutAsTheyFill) {
+    const Rings fills[] = {{{{3, 2}, {1, 1}, {0, 1}, {3, 4}, {3, 2}, {2, 4}, {3, 1}, {0, 1}, {2, 4}}},
+                           {{{1, 1}, {0, 2}, {1, 2}, {2, 4}, {4, 3}, {1, 4}, {2, 0}, {0, 2}, {1, 4}}},
+                           {{{4, 2}, {0, 2}, {4, 3}, {2, 0}, {2, 3}, {4, 3}, {4, 1}, {2, 4}, {4, 0}}},
+                           {{{2, 0}, {5, 2}, {0, 2}, {0, 6}, {2, 2}, {0, 2}, {4, 4}, {0, 6}, {3, 4}}}};
+    Ring clip = kNotched;
+    for (Point2d& p : clip) p = {7 + p.x * 2, 3 + p.y * 2};
+    for (const Rings& small : fills)
+        for (bool inverted : {false, true}) {
+            Ring fill;
+            for (const Point2d& p : small[0]) fill.push_back({10 + 14 * p.x, 8 + 14 * p.y});
+            SCOPED_TRACE(::testing::Message() << fill[0].x << "," << fill[0].y << (inverted ? ", inverted" : ""));
+            plot::Sheet sheet = sheetOf(100);
+            plot::SheetItem f = item(plot::SheetItem::Kind::fill, {fill}, 100);
+            f.region = regionOf(clip, inverted);
+            sheet.items.push_back(f);
+            const Drawn d = readDwf(dwfOf(sheet));
+            Rings area;
+            for (const Rings& a : d.areas) area.insert(area.end(), a.begin(), a.end());
+            int filled = 0;
+            EXPECT_EQ(wrongPoints(area, {fill, clip}, {0, 0, 100, 100}, [&](const Point2d& p) {
+                          return oddAmong({fill}, p) && oddAmong({clip}, p) != inverted;
+                      }, filled), 0);
+            EXPECT_GT(filled, 20);
+        }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
@@ -374,31 +375,18 @@ struct ClipShape::Cutter {
     // Finds whether no two edges of the rings meet but where one follows the other (the rings
     // then keep the inside on one side all along each of them), once for the shape and all the
     // shapes that share its facts, its pairs of edges charged: false once the work passes the
-    // limit.
+    // limit (rings too crowded to search within it are never taken as simple).
     bool simple() {
         auto& facts = *shape.facts_;
         if (facts.simple < 0) {
             bool met = false;
             const ClipBox& b = shape.box_;
-            const bool found = bounded(g.ids.size(), [&] {
-                return crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
-                                 [&](std::uint32_t, double, std::uint64_t, const Point2d&) { met = true; });
-            });
-            if (work > limit) return false;
-            facts.simple = !found ? 2 : met ? 0 : 1;
+            if (!crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
+                           [&](std::uint32_t, double, std::uint64_t, const Point2d&, bool) { met = true; }))
+                return false;
+            facts.simple = met ? 0 : 1;
         }
         return true;
-    }
-    // Runs find, which looks at pairs of the rings' edges near entries entries of the index,
-    // within as much work as thirty-two for each entry: beyond that, where the edges of rings
-    // of many points crowd together, the crossings are not looked for (false), and the rings are
-    // taken as simple, as the rings of real drawings that crowd so are (stars of many points).
-    template <class Find> bool bounded(std::uint64_t entries, Find&& find) {
-        const std::uint64_t room = limit;
-        limit = std::min(room, work + 32 * entries + 4096);
-        const bool found = find();
-        limit = room;
-        return found;
     }
     // The side of a ring of a simple shape its inside lies on: 1 left, -1 right.
     int ringSide(std::uint32_t ring) {
@@ -599,6 +587,7 @@ struct ClipShape::Cutter {
         std::uint64_t id;
         Point2d at;
         double u;
+        bool clean = false; // a crossing right through the edge, off every point of the rings
     };
     template <class Stretch> void stretches(const std::vector<Node>& nodes, Stretch&& piece) {
         std::size_t last = 0;
@@ -621,6 +610,7 @@ struct ClipShape::Cutter {
             double u;
             std::uint64_t node;
             Point2d at;
+            bool clean = false;
         };
         std::vector<Split> splits;
         std::vector<Piece> pieces;
@@ -628,7 +618,6 @@ struct ClipShape::Cutter {
         std::vector<std::pair<double, double>> none;
         std::vector<char> in;
         std::vector<Node> nodes;
-        bool crowded = false; // the crossings near the fill were too costly to find
         ClipBox box{1e300, 1e300, -1e300, -1e300};
         std::size_t first = 0, total = 0;
         // The pieces of the fill's edges that show, within the rings (outside them), as the
@@ -693,16 +682,11 @@ struct ClipShape::Cutter {
             // them all (and kept): their pieces then take their rings' sides, and nothing is
             // split where edges cross.
             if (shape.facts_->simple < 0 && 2 * entries > g.ids.size() && !simple()) return false;
-            const std::size_t met = splits.size();
-            if (shape.facts_->simple <= 0 && !bounded(entries, [&] {
-                    return crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x) {
-                        if (u >= 0) splits.push_back({e, u, n, x + move});
-                    });
-                })) {
-                if (work > limit) return false;
-                splits.resize(met);
-                crowded = true;
-            }
+            if (shape.facts_->simple <= 0 &&
+                !crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x, bool clean) {
+                    if (u >= 0) splits.push_back({e, u, n, x + move, clean});
+                }))
+                return false;
         }
         for (const Split& s : splits) edges.push_back(s.edge);
         std::sort(edges.begin(), edges.end());
@@ -745,17 +729,34 @@ struct ClipShape::Cutter {
             while (k < splits.size() && splits[k].edge < e) ++k;
             nodes.clear();
             nodes.push_back({edgeNode(e), from(e) + move, 0.0});
-            for (; k < splits.size() && splits[k].edge == e; ++k) nodes.push_back({splits[k].node, splits[k].at, splits[k].u});
+            for (; k < splits.size() && splits[k].edge == e; ++k)
+                nodes.push_back({splits[k].node, splits[k].at, splits[k].u, splits[k].clean});
             nodes.push_back({edgeNode(next(e)), to(e) + move, 1.0});
             work += nodes.size();
+            // The side last told along the edge, and the node from which the crossings passed
+            // since are counted: each crossing of another edge right through this one turns the
+            // side, so that the side is told once for an edge and not again for each stretch;
+            // past any other point of the rings on it the side is told afresh.
+            int told = 0;
+            std::size_t countedFrom = 0;
             stretches(nodes, [&](std::size_t i, std::size_t j) {
                 const Node &a = nodes[i], &b = nodes[j];
                 if (!inFill({(a.at.x + b.at.x) / 2, (a.at.y + b.at.y) / 2})) return;
                 // The side is told at the middle taken along the edge itself, so that a level
                 // edge gives its own height.
-                const int by = crowded || shape.facts_->simple >= 1
-                                   ? ringSide(g.edges[e].ring)
-                                   : insideBy(e, from(e) + (to(e) - from(e)) * ((a.u + b.u) / 2));
+                int by = 0;
+                if (shape.facts_->simple >= 1) {
+                    by = ringSide(g.edges[e].ring);
+                } else {
+                    for (std::size_t n = countedFrom; told != 0 && n < j; ++n)
+                        if (n > 0 && (nodes[n].id >> 62) == 3 && nodes[n].clean)
+                            told = -told;
+                        else if (n > 0 && (nodes[n].id >> 62) != 0)
+                            told = 0;
+                    work += j - countedFrom;
+                    by = told != 0 ? told : insideBy(e, from(e) + (to(e) - from(e)) * ((a.u + b.u) / 2));
+                    told = by, countedFrom = j;
+                }
                 if (by == 0) return;
                 if ((by > 0) != outside)
                     pieces.push_back({a.id, b.id, a.at, b.at});
@@ -770,15 +771,21 @@ struct ClipShape::Cutter {
 
     // Where the rings' edges in the cells from columns c0 to c1 and rows r0 to r1 cross each
     // other within the box from lo to hi (the rings' place): each crossing, made a node, is
-    // handed to split for both edges, with where it lies along each; a point of an edge on
-    // another splits that one at the point's node; and a point two edges that do not follow
-    // each other share is handed to split as at -1 along the first. Each edge of a cell and each
-    // pair of them tried is charged; false once the work passes the limit.
+    // handed to split for both edges, with where it lies along each (clean: right through both,
+    // off their ends); a point of an edge on another splits that one at the point's node; and a
+    // point two edges that do not follow each other share is handed to split as at -1 along the
+    // first. In a cell, two edges that run right through it (chords) can cross there only where
+    // their ends on the cell's side alternate round it, and those pairs are found by a sweep round
+    // the side that costs in proportion to the chords and the pairs it finds; an edge with an end
+    // in the cell is tried against the edges that lie near it across the way most of them run.
+    // Each edge of a cell, each pair tried and each pair found is charged; false once the work
+    // passes the limit.
     struct Span {
         double lo, hi;
         std::uint32_t id;
     };
-    std::vector<Span> spans;
+    std::vector<Span> spans, chords;
+    std::vector<std::uint32_t> ended;
     template <class Split>
     bool crossings(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, const Point2d& lo,
                    const Point2d& hi, Split&& split) {
@@ -788,9 +795,60 @@ struct ClipShape::Cutter {
                 const std::size_t cell = std::size_t(r * g.nx + c);
                 const std::uint64_t b0 = g.start[cell], b1 = g.start[cell + 1];
                 if (b1 - b0 < 2) continue;
-                // The cell's edges by where they lie across the way most of them run (edges
-                // that meet overlap there), so that the many near-parallel edges of a star
-                // are not each tried against all the others.
+                auto inCell = [&](const Point2d& at) {
+                    return g.column(at.x) == c && g.row(at.y) == r && at.x >= lo.x - hair && at.x <= hi.x + hair &&
+                           at.y >= lo.y - hair && at.y <= hi.y + hair;
+                };
+                auto tryPair = [&](std::uint32_t i, std::uint32_t j) {
+                    const std::uint32_t x = std::min(i, j), y = std::max(i, j);
+                    const Point2d &a = from(x), &b = to(x), &p = from(y), &q = to(y);
+                    // A point of one edge on the other (where rings touch, or edges run
+                    // along each other) splits the other there, at the point's own node.
+                    auto onto = [&](std::uint32_t e, const Point2d& e0, const Point2d& e1, const Point2d& v,
+                                    std::uint64_t node) {
+                        const Vector2d d = e1 - e0;
+                        const double l2 = d.dotProduct(d);
+                        if (!(l2 > 0) || std::fabs(orient(e0, e1, v)) > hair * std::sqrt(l2) || !inCell(v)) return;
+                        const double u = (v - e0).dotProduct(d) / l2;
+                        if (u > 0 && u < 1 && v != e0 && v != e1) split(e, u, node, v, false);
+                    };
+                    onto(x, a, b, p, edgeNode(y));
+                    onto(x, a, b, q, edgeNode(next(y)));
+                    onto(y, p, q, a, edgeNode(x));
+                    onto(y, p, q, b, edgeNode(next(x)));
+                    if (next(x) == y || next(y) == x) return;
+                    if ((a == p || a == q || b == p || b == q) && inCell(a == p || a == q ? a : b)) split(x, -1.0, 0, a, false);
+                    const double s0 = orient(a, b, p), s1 = orient(a, b, q);
+                    if ((s0 > 0) == (s1 > 0)) return;
+                    const double o0 = orient(p, q, a), o1 = orient(p, q, b);
+                    if ((o0 > 0) == (o1 > 0)) return;
+                    const double u = std::clamp(o0 / (o0 - o1), 0.0, 1.0);
+                    const Point2d at = u == 0 ? a : u == 1 ? b : a + (b - a) * u;
+                    // Each crossing once: in the cell it lies in.
+                    if (!inCell(at)) return;
+                    const std::uint64_t n = crossNode(made++);
+                    const bool clean = s0 != 0 && s1 != 0 && o0 != 0 && o1 != 0;
+                    split(x, u, n, at, clean);
+                    split(y, std::clamp(s0 / (s0 - s1), 0.0, 1.0), n, at, clean);
+                };
+                // The cell grown a little, so that a crossing in it (or on its side) lies well
+                // within; where each edge enters and leaves it, as lengths round its side from
+                // its lower left corner.
+                const double grow = std::max(1e-6 * g.cell, 4 * hair);
+                const double bx0 = g.x0 + double(c) * g.cell - grow, by0 = g.y0 + double(r) * g.cell - grow;
+                const double side = g.cell + 2 * grow, tie = 1e-9 * side + 4 * hair;
+                auto roundAt = [&](const Point2d& at) {
+                    const double dx = at.x - bx0, dy = at.y - by0;
+                    const double below = std::fabs(dy), right = std::fabs(side - dx), above = std::fabs(side - dy),
+                                 left = std::fabs(dx);
+                    const double least = std::min({below, right, above, left});
+                    if (least == below) return std::clamp(dx, 0.0, side);
+                    if (least == right) return side + std::clamp(dy, 0.0, side);
+                    if (least == above) return 2 * side + std::clamp(side - dx, 0.0, side);
+                    return 3 * side + std::clamp(side - dy, 0.0, side);
+                };
+                spans.clear(), chords.clear(), ended.clear();
+                // The way most of the cell's edges run (edges that meet overlap across it).
                 double cos2 = 0, sin2 = 0;
                 for (std::uint64_t i = b0; i < b1; ++i) {
                     const Vector2d d = to(g.ids[i]) - from(g.ids[i]);
@@ -799,54 +857,64 @@ struct ClipShape::Cutter {
                 }
                 const double angle = std::atan2(sin2, cos2) / 2;
                 const Vector2d across(-std::sin(angle), std::cos(angle));
-                spans.clear();
+                double longest = 0;
                 for (std::uint64_t i = b0; i < b1; ++i) {
                     const std::uint32_t id = g.ids[i];
-                    const double u = (from(id) - Point2d(0, 0)).dotProduct(across), v = (to(id) - Point2d(0, 0)).dotProduct(across);
+                    const Point2d &a = from(id), &b = to(id);
+                    double t0 = 0, t1 = 1;
+                    if (!cutLineToBox(a, b - a, {bx0, by0, bx0 + side, by0 + side}, t0, t1)) continue;
+                    const double u = (a - Point2d(0, 0)).dotProduct(across), v = (b - Point2d(0, 0)).dotProduct(across);
                     spans.push_back({std::min(u, v), std::max(u, v), id});
-                }
-                std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.lo < y.lo; });
-                work += 2 * spans.size() + spans.size() * std::uint64_t(std::bit_width(spans.size()));
-                if (work > limit) return false;
-                for (std::size_t i = 0; i < spans.size(); ++i)
-                    for (std::size_t j = i + 1; j < spans.size() && spans[j].lo <= spans[i].hi + hair; ++j) {
-                        if ((++work & 1023) == 0 && work > limit) return false;
-                        const std::uint32_t x = std::min(spans[i].id, spans[j].id), y = std::max(spans[i].id, spans[j].id);
-                        const Point2d &a = from(x), &b = to(x), &p = from(y), &q = to(y);
-                        auto inCell = [&](const Point2d& at) {
-                            return g.column(at.x) == c && g.row(at.y) == r && at.x >= lo.x - hair && at.x <= hi.x + hair &&
-                                   at.y >= lo.y - hair && at.y <= hi.y + hair;
-                        };
-                        // A point of one edge on the other (where rings touch, or edges run
-                        // along each other) splits the other there, at the point's own node.
-                        auto onto = [&](std::uint32_t e, const Point2d& e0, const Point2d& e1, const Point2d& v,
-                                        std::uint64_t node) {
-                            const Vector2d d = e1 - e0;
-                            const double l2 = d.dotProduct(d);
-                            if (!(l2 > 0) || std::fabs(orient(e0, e1, v)) > hair * std::sqrt(l2) || !inCell(v)) return;
-                            const double u = (v - e0).dotProduct(d) / l2;
-                            if (u > 0 && u < 1 && v != e0 && v != e1) split(e, u, node, v);
-                        };
-                        onto(x, a, b, p, edgeNode(y));
-                        onto(x, a, b, q, edgeNode(next(y)));
-                        onto(y, p, q, a, edgeNode(x));
-                        onto(y, p, q, b, edgeNode(next(x)));
-                        if (next(x) == y || next(y) == x) continue;
-                        if ((a == p || a == q || b == p || b == q) && inCell(a == p || a == q ? a : b)) split(x, -1.0, 0, a);
-                        const double s0 = orient(a, b, p), s1 = orient(a, b, q);
-                        if ((s0 > 0) == (s1 > 0)) continue;
-                        const double o0 = orient(p, q, a), o1 = orient(p, q, b);
-                        if ((o0 > 0) == (o1 > 0)) continue;
-                        const double u = std::clamp(o0 / (o0 - o1), 0.0, 1.0);
-                        const Point2d at = u == 0 ? a : u == 1 ? b : a + (b - a) * u;
-                        // Each crossing once: in the cell it lies in.
-                        if (!inCell(at)) continue;
-                        const std::uint64_t n = crossNode(made++);
-                        split(x, u, n, at);
-                        split(y, std::clamp(s0 / (s0 - s1), 0.0, 1.0), n, at);
+                    longest = std::max(longest, std::max(u, v) - std::min(u, v));
+                    if (t0 > 0 && t1 < 1) {
+                        const double p = roundAt(a + (b - a) * t0), q = roundAt(a + (b - a) * t1);
+                        chords.push_back({std::min(p, q), std::max(p, q), id});
+                    } else {
+                        ended.push_back(id);
                     }
+                }
+                const std::uint64_t m = spans.size();
+                work += 2 * (b1 - b0) + 2 * m * std::uint64_t(std::bit_width(m));
+                if (work > limit) return false;
+                // Chords: sorted by where they begin round the side; each is tried against those
+                // before it that end within it (their ends alternate) or begin at about the same
+                // place, found from the ends kept in order.
+                std::sort(chords.begin(), chords.end(), [](const Span& x, const Span& y) { return x.lo < y.lo; });
+                std::multimap<double, std::uint32_t> ends;
+                for (std::size_t j = 0; j < chords.size(); ++j) {
+                    const Span& cj = chords[j];
+                    for (auto it = ends.lower_bound(cj.lo - tie); it != ends.end() && it->first <= cj.hi + tie; ++it) {
+                        if (++work > limit) return false;
+                        tryPair(it->second, cj.id);
+                    }
+                    for (std::size_t i = j; i-- > 0 && chords[i].lo >= cj.lo - tie;)
+                        if (chords[i].hi > cj.hi + tie) {
+                            ++work;
+                            tryPair(chords[i].id, cj.id);
+                        }
+                    ends.emplace(cj.hi, cj.id);
+                    work += std::uint64_t(std::bit_width(ends.size()));
+                }
+                if (ended.empty()) continue;
+                // Edges with an end in the cell, against every edge whose span across the way
+                // they run meets theirs (another such edge once).
+                std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.lo < y.lo; });
+                std::sort(ended.begin(), ended.end());
+                auto isEnded = [&](std::uint32_t id) { return std::binary_search(ended.begin(), ended.end(), id); };
+                for (const Span& s : spans) {
+                    if (!isEnded(s.id)) continue;
+                    auto it = std::lower_bound(spans.begin(), spans.end(), s.lo - longest - hair,
+                                               [](const Span& x, double v) { return x.lo < v; });
+                    work += std::uint64_t(std::bit_width(m));
+                    for (; it != spans.end() && it->lo <= s.hi + hair; ++it) {
+                        if (++work > limit) return false;
+                        if (it->id == s.id || it->hi < s.lo - hair) continue;
+                        if (isEnded(it->id) && it->id < s.id) continue;
+                        tryPair(s.id, it->id);
+                    }
+                }
             }
-        return true;
+        return work <= limit;
     }
 
     // The pieces joined at their nodes into closed rings, each piece followed by one that
@@ -922,6 +990,23 @@ bool ClipShape::cutOpen(const std::vector<std::vector<Point2d>>& paths, Vector2d
     for (const auto& path : paths)
         if (!cutter.open(path, outside, out)) return false;
     return work <= limit;
+}
+
+bool ClipShape::crossingsOf(std::uint64_t each, std::uint64_t& found, std::uint64_t& work, std::uint64_t limit) const {
+    if (points_ == 0) return true;
+    Cutter cutter(*this, {0, 0}, work, limit, ownHair(box_, {0, 0}));
+    return cutter.crossings(0, cutter.g.nx - 1, 0, cutter.g.ny - 1, {box_.x0, box_.y0}, {box_.x1, box_.y1},
+                            [&](std::uint32_t, double u, std::uint64_t, const Point2d&, bool) {
+                                if (u < 0) return;
+                                ++found;
+                                work += each;
+                            }) &&
+           work <= limit;
+}
+
+bool ClipShape::covers(const Point2d& p, std::uint64_t& work) const {
+    if (points_ == 0 || !(p.x >= box_.x0 && p.x <= box_.x1 && p.y >= box_.y0 && p.y <= box_.y1)) return false;
+    return index(work).parity(rings_, p, work);
 }
 
 bool ClipShape::cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,

@@ -6,9 +6,11 @@
 #include <clipper.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -104,30 +106,113 @@ private:
     std::uint64_t hash_ = 0, held_ = 0;
 };
 
+// What Clipper's union of a fill's rings costs, taken from the room before it runs (false, and
+// the union not made, when it does not fit): its sweep meets each height of the rings' points
+// with the edges that span it there, and each point where the edges cross makes an
+// intersection of the sweep, points of its output and their joins. Those crossings are counted
+// first, each charged as it is found, so that a fill crossing itself too often is left out
+// before its union would pass the room.
+bool takeUnion(const std::vector<Path>& rings, const ClipShape& shape, SheetRoom& room) {
+    constexpr std::uint64_t kEachCrossing = 8;
+    std::vector<double> heights;
+    for (const Path& ring : rings)
+        for (const Point2d& p : ring) heights.push_back(p.y);
+    std::sort(heights.begin(), heights.end());
+    std::uint64_t work = heights.size() * (1 + std::uint64_t(std::bit_width(heights.size())));
+    for (const Path& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const double a = ring[i].y, b = ring[(i + 1) % ring.size()].y;
+            work += std::uint64_t(std::upper_bound(heights.begin(), heights.end(), std::max(a, b)) -
+                                  std::lower_bound(heights.begin(), heights.end(), std::min(a, b)));
+        }
+    if (!room.take(work)) return false;
+    std::uint64_t found = 0;
+    work = 0;
+    const bool counted = shape.crossingsOf(kEachCrossing, found, work, room.left());
+    return room.take(work) && counted;
+}
+
 // Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
 // region, by the edges of the layer's rings near each piece of the item (see ClipShape::cutOpen
 // and cutFill): an item's cut costs in proportion to those edges and its own points, however
 // many edges the rings hold. A fill's rings are first made rings that fill alike by either rule
-// and have what they fill on their left (by Clipper, in units of a millionth, over the item's
-// own points alone). The work is taken from the room, and false when it does not fit. hair: the
-// sheet's (cutHair).
+// and have what they fill on their left (by Clipper, in units of a millionth, charged as
+// takeUnion tells and by the points it gives). The work is taken from the room, and false when
+// it does not fit. hair: the sheet's (cutHair).
 bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCache& cache, double hair) {
     constexpr double kUnits = 1e6;
     if (f.fill && !f.paths.empty()) {
+        const ClipShape shape(f.paths);
+        if (!takeUnion(f.paths, shape, room)) return false;
         ClipperLib::Clipper clipper;
-        std::uint64_t points = 0;
         for (const Path& ring : f.paths) {
             ClipperLib::Path in;
             in.reserve(ring.size());
             for (const Point2d& p : ring)
                 in.push_back({ClipperLib::cInt(std::llround(p.x * kUnits)), ClipperLib::cInt(std::llround(p.y * kUnits))});
-            points += ring.size();
             clipper.AddPath(in, ClipperLib::ptSubject, true);
         }
-        if (!room.take(points)) return false;
         ClipperLib::Paths out;
         const ClipperLib::PolyFillType rule = f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
         clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
+        std::uint64_t made = 0;
+        for (const auto& ring : out) made += ring.size();
+        if (!room.take(made)) return false;
+        // Where the union gives a ring that comes back to a point of its own, or one turned
+        // against what it fills (as it may where the fill's edges cross at its points), the cut
+        // would take a side wrongly: each ring is split into loops where it comes back to a
+        // point, and each loop is turned to have what the fill fills on its left, told a few
+        // units off its first edge whose two sides the fill tells apart.
+        std::uint64_t work = 0;
+        auto fills = [&](double x, double y) {
+            const Point2d p{x / kUnits, y / kUnits};
+            if (!f.nonZero) return shape.covers(p, work);
+            int winding = 0;
+            for (const Path& ring : f.paths) {
+                work += ring.size();
+                for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+                    const Point2d &a = ring[i], &b = ring[(i + 1) % n];
+                    const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+                    if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
+                    if (a.y > p.y && b.y <= p.y && side < 0) --winding;
+                }
+            }
+            return winding != 0;
+        };
+        ClipperLib::Paths loops;
+        for (const auto& ring : out) {
+            ClipperLib::Path stack;
+            std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::size_t> at;
+            for (const auto& q : ring) {
+                const auto found = at.find({q.X, q.Y});
+                if (found == at.end()) {
+                    at.emplace(std::make_pair(q.X, q.Y), stack.size());
+                    stack.push_back(q);
+                    continue;
+                }
+                ClipperLib::Path loop(stack.begin() + std::ptrdiff_t(found->second), stack.end());
+                for (std::size_t j = found->second + 1; j < stack.size(); ++j) at.erase({stack[j].X, stack[j].Y});
+                stack.resize(found->second + 1);
+                if (loop.size() >= 3) loops.push_back(std::move(loop));
+            }
+            work += 2 * ring.size() * (1 + std::uint64_t(std::bit_width(ring.size())));
+            if (stack.size() >= 3) loops.push_back(std::move(stack));
+        }
+        for (auto& loop : loops) {
+            for (std::size_t i = 0, n = loop.size(); i < n; ++i) {
+                const auto &a = loop[i], &b = loop[(i + 1) % n];
+                const double dx = double(b.X - a.X), dy = double(b.Y - a.Y), length = std::hypot(dx, dy);
+                if (!(length >= 16)) continue;
+                const double mx = double(a.X) + dx / 2, my = double(a.Y) + dy / 2, nx = -dy / length * 4, ny = dx / length * 4;
+                const bool left = fills(mx + nx, my + ny), right = fills(mx - nx, my - ny);
+                if (left == right) continue;
+                if (!left) ClipperLib::ReversePath(loop);
+                break;
+            }
+            if (work > room.left()) break;
+        }
+        if (!room.take(work)) return false;
+        out = std::move(loops);
         f.paths.clear();
         for (const auto& ring : out) {
             if (ring.size() < 3) continue;

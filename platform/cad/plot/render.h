@@ -28,7 +28,7 @@ struct ClipBox {
 
 // What the rings of a clip are whatever way they are turned, mirrored or moved, found once and
 // shared by the shapes made of them: whether no two of their edges meet but where one follows
-// the other (1), or some do (0); -1: not known yet, 2: too costly to tell.
+// the other (1), or some do (0); -1: not known yet.
 struct ClipFacts {
     int simple = -1;
 };
@@ -71,6 +71,14 @@ public:
     bool cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d shift, bool outside,
                  std::vector<std::vector<Point2d>>& out, std::uint64_t& work, std::uint64_t limit,
                  double hair = 0, unsigned layer = 0) const;
+
+    // Counts in found the points where the rings' edges cross or touch each other (each edge
+    // at each such point), adding the work of finding them (as for cutOpen) and each more for
+    // each point found to work: false once work passes limit.
+    bool crossingsOf(std::uint64_t each, std::uint64_t& found, std::uint64_t& work, std::uint64_t limit) const;
+    // Whether p lies within the rings by the even-odd rule; the cells and edges looked at are
+    // added to work.
+    bool covers(const Point2d& p, std::uint64_t& work) const;
 
 private:
     struct Index;
