@@ -49,8 +49,10 @@ Status deleteFolder(const std::wstring& path, bool recursive = false);
 
 // A path in the folder of `path` under a short name of this process's own (".<tag><process
 // id>.part"), through which a file is written and then renamed to `path`: the file's own name
-// with a suffix would not fit where that name just fits. Does not touch the disk.
-std::wstring temporaryPathBeside(const std::wstring& path, const std::wstring& tag);
+// with a suffix would not fit where that name just fits. Does not touch the disk. Attempts
+// after the first give further names (".<tag><process id>-<attempt>.part"), for a caller that
+// finds a name taken (left over by an earlier process of the same id).
+std::wstring temporaryPathBeside(const std::wstring& path, const std::wstring& tag, unsigned attempt = 0);
 
 // Moves a file or folder; fails with alreadyExists when the target exists (unless it is the
 // same entry spelled in another case, which renames it).

@@ -13,27 +13,45 @@ namespace {
 constexpr std::size_t kMargin = 20; // the key is searched this far from both ends
 constexpr std::size_t kOffsetDigits = 10;
 
+constexpr unsigned kTemporaryNames = 100; // further names tried beside the file
+
+// The first temporary name beside the file under the tag that nothing holds (names left over
+// by an earlier process are passed by), or empty when all are taken.
+std::wstring freeNameBeside(const std::wstring& path, const wchar_t* tag) {
+    for (unsigned attempt = 0; attempt < kTemporaryNames; ++attempt) {
+        std::wstring name = os::temporaryPathBeside(path, tag, attempt);
+        if (!os::exists(name)) return name;
+    }
+    return {};
+}
+
 // The file replaced by the content, through temporary files beside it under short names
 // (a name that just fits its folder takes no suffix); the original stays as it was when
-// anything fails.
-void replaceFile(const std::wstring& path, const std::string& content) {
-    const std::wstring temp = os::temporaryPathBeside(path, L"kxrot");
-    const std::wstring kept = os::temporaryPathBeside(path, L"kxold");
-    if (os::exists(temp) || os::exists(kept)) return;
+// anything fails. False when no temporary file could be made; a file that cannot be replaced
+// is left as it was without a word.
+bool replaceFile(const std::wstring& path, const std::string& content) {
+    const std::wstring temp = freeNameBeside(path, L"kxrot");
+    if (temp.empty()) return false;
     if (os::writeFile(temp, content) != os::Status::ok) {
         os::deleteFile(temp);
-        return;
+        return false;
+    }
+    const std::wstring kept = freeNameBeside(path, L"kxold");
+    if (kept.empty()) {
+        os::deleteFile(temp);
+        return false;
     }
     if (os::renamePath(path, kept) != os::Status::ok) {
         os::deleteFile(temp);
-        return;
+        return true;
     }
     if (os::renamePath(temp, path) != os::Status::ok) {
         os::renamePath(kept, path);
         os::deleteFile(temp);
-        return;
+        return true;
     }
     os::deleteFile(kept);
+    return true;
 }
 
 // Adds shift (which may be negative) to every offset of the table at or behind
@@ -125,5 +143,5 @@ void Plot_RotatePdf(const std::wstring& path, int angle) {
         !shiftCrossReference(bytes, file, from, std::ptrdiff_t(text.size()) - std::ptrdiff_t(to - from)))
         return refuse(path, "its offsets would outgrow their table");
     bytes.replace(from, to - from, text);
-    replaceFile(path, bytes);
+    if (!replaceFile(path, bytes)) refuse(path, "no temporary file can be made beside it");
 }

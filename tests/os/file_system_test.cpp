@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using os::PathKind;
 using os::Status;
@@ -350,4 +352,23 @@ TEST_F(FileSystemTest, NamesTheFileSystemRefusesAreMadeByNoWriter) {
         EXPECT_EQ(os::writeFile(L"C:\\out\\" + name, "x"), Status::ok) << os::toUtf8(name);
         EXPECT_TRUE(os::exists(L"C:\\out\\" + name));
     }
+}
+
+// Temporary names beside a file lie in its folder under short names of their own: the first as
+// it always was, further attempts each a name of its own, so that a caller finding one taken can
+// go on to the next.
+TEST_F(FileSystemTest, TemporaryNamesBesideAFileAreShortAndEachAttemptIsANameOfItsOwn) {
+    const std::wstring path = L"C:\\w\\" + std::wstring(120, L'x') + L".pdf";
+    const std::wstring first = os::temporaryPathBeside(path, L"kxrot");
+    EXPECT_EQ(first, L"C:\\w\\.kxrot" + std::to_wstring(::getpid()) + L".part");
+    EXPECT_EQ(os::temporaryPathBeside(path, L"kxrot", 0), first);
+    std::set<std::wstring> names;
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        const std::wstring name = os::temporaryPathBeside(path, L"kxrot", attempt);
+        EXPECT_EQ(name.rfind(L"C:\\w\\.kxrot", 0), 0u);
+        EXPECT_EQ(name.find(L'\\', 5), std::wstring::npos);
+        EXPECT_LE(name.size() - 5, 30u);
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 1000u);
 }

@@ -307,7 +307,10 @@ TEST_F(PlotPictures, ClipBoundariesShowTheirPartOfThePicture) {
 
 // Brightness, contrast and fade (0 to 100, 50 / 50 / 0 by default) change the colours the
 // picture is plotted with: fade towards the paper, brightness towards black or white, contrast
-// away from or towards the middle grey. The file is still decoded once.
+// away from or towards the middle grey. The file is still decoded once. A PDF and an EPS whose
+// device names a black background show them alike: their page stays white, and fade goes
+// towards it (each grey of the table but white and black covers about one picture as
+// poppler, mupdf and ghostscript draw the file).
 TEST_F(PlotPictures, BrightnessContrastAndFadeAreApplied) {
     ASSERT_EQ(os::createFolders(L"C:\\Pictures"), os::Status::ok);
     ASSERT_EQ(os::writeFile(L"C:\\Pictures\\grey.png", solidPng(20, 20, 0x646464)), os::Status::ok);
@@ -338,6 +341,57 @@ TEST_F(PlotPictures, BrightnessContrastAndFadeAreApplied) {
             EXPECT_NEAR(channel, c.grey, 3)
                 << c.brightness << "/" << c.contrast << "/" << c.fade << " " << std::hex << px;
         x += 100;
+    }
+
+    const plottest::FileDevice pdfOnBlack{"pdf_pdfplot16.pc3", L"K_PDFBK.pc3", "pdf_margin0.pmp",
+                                          L"K_PDF.pmp", false};
+    const plottest::FileDevice epsOnBlack{"eps.pc3", L"K_EPSBK.pc3", "eps.pmp", L"K_EPS.pmp", true};
+    const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile='$O' ";
+    const struct {
+        const plottest::FileDevice* device;
+        const wchar_t* file;
+        std::vector<std::pair<const char*, std::string>> readers; // drawing the file $F into the PNG $O
+    } vectors[] = {
+        {&pdfOnBlack,
+         L"C:\\Out\\adjusted.pdf",
+         {{"poppler", "pdftoppm -r 40 -png -singlefile '$F' '$O' && mv '$O.png' '$O'"},
+          {"mupdf", "mutool draw -q -r 40 -o '$O' '$F' 1"},
+          {"gs", gs + "'$F'"}}},
+        {&epsOnBlack, L"C:\\Out\\adjusted.eps", {{"gs", gs + "-dEPSCrop '$F'"}}},
+    };
+    const double side = 60 / 25.4 * 40; // a picture's side in pixels
+    for (const auto& v : vectors) {
+        ASSERT_TRUE(prepareOnA1(v.device->pc3, v.device->device, v.device->pmp, v.device->pmpName, 0, 0, 841,
+                                594, L"", "0"));
+        plot(plottest::modelToFile(v.file, v.device->askWrite));
+        const std::string path = linuxPath(v.file);
+        if (v.device == &pdfOnBlack) {
+            int status = -1;
+            const std::string check = runCommand("qpdf --check '" + path + "' 2>&1", &status);
+            EXPECT_EQ(status, 0) << check;
+        }
+        for (const auto& [reader, command] : v.readers) {
+            SCOPED_TRACE(os::toUtf8(v.file) + " drawn by " + reader);
+            const std::string png = path + "." + reader + ".png";
+            std::string c = command;
+            for (std::size_t at; (at = c.find("$F")) != std::string::npos;) c.replace(at, 2, path);
+            for (std::size_t at; (at = c.find("$O")) != std::string::npos;) c.replace(at, 2, png);
+            int status = -1;
+            const std::string said = runCommand(c + " 2>&1", &status);
+            ASSERT_EQ(status, 0) << said;
+            plottest::Picture drawn(png);
+            ASSERT_TRUE(drawn.ok());
+            for (const Case& k : cases) {
+                if (k.grey == 255 || k.grey == 0) continue; // the paper's, and the frames' black
+                const int n = drawn.count([&](unsigned px) {
+                    return std::abs(plottest::red(px) - k.grey) <= 4 &&
+                           std::abs(plottest::green(px) - k.grey) <= 4 &&
+                           std::abs(plottest::blue(px) - k.grey) <= 4;
+                });
+                EXPECT_GT(n, 0.8 * side * side) << k.brightness << "/" << k.contrast << "/" << k.fade;
+                EXPECT_LT(n, 1.2 * side * side) << k.brightness << "/" << k.contrast << "/" << k.fade;
+            }
+        }
     }
 }
 

@@ -188,7 +188,16 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         classicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
                     "<< /Length 27 >>\nstream\n/MediaBox " + kDrawing + "\nendstream",
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 3 0 R >>"});
-    const std::wstring temporary = os::temporaryPathBeside(path, L"kxrot");
+    // The temporary names the turn tries, every one of them taken by a folder.
+    auto takeTemporaryNames = [&](bool take) {
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const std::wstring name = os::temporaryPathBeside(path, L"kxrot", attempt);
+            if (take)
+                ASSERT_EQ(os::createFolder(name), os::Status::ok);
+            else
+                os::deleteFolder(name);
+        }
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -223,15 +232,15 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         {"rotation in a file without a table", "%PDF-1.4\n1 0 obj\n<< /Type /Page /Rotate 90 /MediaBox [0 0 1 1] >>\nendobj\n",
          {}, "cannot be told"},
         {"read-only file", plotted, [&] { ASSERT_EQ(os::setReadOnly(path, true), os::Status::ok); }, nullptr},
-        {"temporary file cannot be written", plotted,
-         [&] { ASSERT_EQ(os::createFolder(temporary), os::Status::ok); }, nullptr},
+        {"every temporary name taken", plotted, [&] { takeTemporaryNames(true); },
+         "no temporary file can be made beside it"},
         {"shorter than twenty bytes", "/MediaBox [0 0 1 1]", {}, nullptr},
         {"unreadable", "", [&] { ASSERT_EQ(os::deleteFile(path), os::Status::ok); }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         os::setReadOnly(path, false);
-        os::deleteFolder(temporary);
+        takeTemporaryNames(false);
         ASSERT_EQ(os::writeFile(path, c.bytes), os::Status::ok);
         if (c.arrange) c.arrange();
         cad::clearCommandLineText();
@@ -250,6 +259,26 @@ TEST_F(PdfRotate, FilesThatCannotBeKeptValidOrReplacedStayAsPlotted) {
         EXPECT_NE(said.find(path), std::wstring::npos) << os::toUtf8(said);
         EXPECT_NE(said.find(os::fromUtf8(c.reason)), std::wstring::npos) << os::toUtf8(said);
     }
+}
+
+// Temporary names left over by an earlier process of the same id (a file, a folder) are
+// passed by: the page is turned through further names, the left-overs stay as they were, and
+// nothing else is left.
+TEST_F(PdfRotate, LeftOverTemporaryNamesDoNotBlockTheTurn) {
+    const std::wstring path = L"C:\\Out\\page.pdf";
+    const std::wstring rot = os::temporaryPathBeside(path, L"kxrot"), old = os::temporaryPathBeside(path, L"kxold");
+    ASSERT_EQ(os::writeFile(rot, "left over"), os::Status::ok);
+    ASSERT_EQ(os::createFolder(old), os::Status::ok);
+    ASSERT_EQ(os::writeFile(path, page(kDrawing)), os::Status::ok);
+    cad::clearCommandLineText();
+    Plot_RotatePdf(path, 90);
+    EXPECT_EQ(cad::commandLineText(), L"");
+    expectCleanWithRotation(path, 90);
+    EXPECT_EQ(slurp(rot), "left over");
+    EXPECT_EQ(os::pathKind(old), os::PathKind::folder);
+    std::vector<os::FolderEntry> left;
+    ASSERT_EQ(os::listFolder(L"C:\\Out", left), os::Status::ok);
+    EXPECT_EQ(left.size(), 3u);
 }
 
 // A plotted PDF whose name just fits its folder (253 bytes of UTF-8, where 255 fit) is

@@ -11,6 +11,11 @@
 
 namespace cad::plot {
 
+// A segment whose ends both lie within a hair outside a side of the box lies on that side and
+// is kept whole by it: a line on the edge of the plot area, mapped to paper, lands a rounding
+// away from it on either side, and keeps its place whichever way the rounding fell. The hair
+// is a ten-millionth of the box's larger side, far below what any device shows and far above
+// what mapping to paper rounds off; a segment further out is cut at the side as it lies.
 std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
     std::vector<Path> out;
     Path cur;
@@ -18,13 +23,17 @@ std::vector<Path> clipPolyline(const Path& path, const ClipBox& b) {
         if (cur.size() >= 2) out.push_back(cur);
         cur.clear();
     };
+    double hair = 1e-7 * std::max(b.x1 - b.x0, b.y1 - b.y0);
+    if (!std::isfinite(hair) || hair < 0) hair = 0;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         Point2d p = path[i], q = path[i + 1];
         double t0 = 0, t1 = 1, dx = q.x - p.x, dy = q.y - p.y;
         bool keep = true;
+        // pp: how far the segment runs out of the side; qq: how far p lies within it.
         auto edge = [&](double pp, double qq) {
+            if (qq >= -hair && qq - pp >= -hair) return;
             if (pp == 0) {
-                if (qq < 0) keep = false;
+                keep = false;
                 return;
             }
             double t = qq / pp;

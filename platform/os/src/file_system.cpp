@@ -293,10 +293,11 @@ Status deleteFolder(const std::wstring& path, bool recursive) {
     return ::rmdir(r.linux.c_str()) == 0 ? Status::ok : fromErrno(errno);
 }
 
-std::wstring temporaryPathBeside(const std::wstring& path, const std::wstring& tag) {
+std::wstring temporaryPathBeside(const std::wstring& path, const std::wstring& tag, unsigned attempt) {
     const std::size_t slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    return folder + L"." + tag + std::to_wstring(::getpid()) + L".part";
+    const std::wstring further = attempt == 0 ? std::wstring() : L"-" + std::to_wstring(attempt);
+    return folder + L"." + tag + std::to_wstring(::getpid()) + further + L".part";
 }
 
 Status renamePath(const std::wstring& from, const std::wstring& to) {
