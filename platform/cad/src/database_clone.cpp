@@ -38,6 +38,14 @@ public:
         return Status::ok;
     }
 
+    // Copies what each object owns through its extension dictionary onto its copy (open for
+    // write, in a database); names of the objects in what is copied name their copies.
+    void carryExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbObject*>>& copies) {
+        for (const auto& [src, copy] : copies) map_[src->objectId()] = copy->objectId();
+        for (const auto& [src, copy] : copies) copyExtensionDictionary(src, copy);
+        finish();
+    }
+
     // Ids of viewport clip entities are mapped once everything is copied.
     void finish() {
         for (auto& [viewportId, clipId] : pendingClips_) {
@@ -295,10 +303,12 @@ private:
             const RbKind k = kindOfGroupCode(rb->restype);
             if (k == RbKind::objectId && rb->id.database() == src_) {
                 auto it = map_.find(rb->id);
+                if (it == map_.end() && src_ == dst_) continue; // still names its object
                 rb->id = it == map_.end() ? ObjectId() : it->second;
                 changed = true;
             } else if (k == RbKind::handle) {
                 auto it = map_.find(src_->idFromHandle(Handle(rb->integer)));
+                if (it == map_.end() && src_ == dst_) continue;
                 rb->integer = it == map_.end() ? 0 : std::int64_t(it->second.handle());
                 changed = true;
             }
@@ -320,7 +330,9 @@ private:
         if (auto* d = dynamic_cast<Dictionary*>(obj.get()); d && d->hasDefault()) {
             auto* from = peekAs<Dictionary>(srcId);
             auto it = from ? map_.find(from->defaultId()) : map_.end();
-            d->setDefault(it == map_.end() ? ObjectId() : it->second);
+            // Within one drawing a default not copied still names its object.
+            const ObjectId kept = src_ == dst_ && from ? from->defaultId() : ObjectId();
+            d->setDefault(it == map_.end() ? kept : it->second);
         }
     }
 
@@ -341,6 +353,12 @@ private:
 };
 
 } // namespace
+
+void copyExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbObject*>>& copies) {
+    if (!copies.empty())
+        Cloner(copies.front().first->database(), copies.front().second->database())
+            .carryExtensionDictionaries(copies);
+}
 
 Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids, const Point3d& base) {
     out.reset();
