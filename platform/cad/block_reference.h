@@ -12,6 +12,8 @@
 
 namespace cad {
 
+class BlockTableRecord;
+
 class BlockReference : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -57,6 +59,12 @@ public:
     ObjectId spatialFilterId() const;
 
     DbObject* clone() const override;
+
+    // Explodes the reference into a space of a drawing (open for write): each piece is appended
+    // with a copy of what its entity in the block owns through its extension dictionary, so
+    // that a nested reference keeps its clip. What the reference itself owns stays with it: its
+    // own clip does not reach the pieces, which lie unclipped. A failed explode appends nothing.
+    Status explodeToSpace(BlockTableRecord* space) const;
 
     // internal: attributes waiting to be appended with the reference
     std::vector<std::unique_ptr<Attribute>>& pendingAttributes() { return pending_; }

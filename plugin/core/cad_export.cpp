@@ -63,14 +63,11 @@ bool Cad_Helper::WriteBlockFile(std::vector<ObjectId> ids, const std::wstring& p
     {
         ObjectPtr<cad::BlockTableRecord> modelSpace(target->modelSpaceId(), OpenMode::forWrite);
         if (modelSpace) {
+            // The pieces keep what they own (a clipped reference its clip).
             auto reference = std::make_unique<cad::BlockReference>(Point3d::origin(), blockId);
-            cad::EntityList pieces;
-            if (reference->explode(pieces) != Status::ok) {
-                if (modelSpace->appendAcDbEntity(reference.get()) == Status::ok) reference.release()->close();
-            } else {
-                for (auto& piece : pieces)
-                    if (modelSpace->appendAcDbEntity(piece.get()) == Status::ok) piece.release()->close();
-            }
+            if (reference->explodeToSpace(modelSpace.get()) != Status::ok &&
+                modelSpace->appendAcDbEntity(reference.get()) == Status::ok)
+                reference.release()->close();
         }
     }
 

@@ -197,21 +197,13 @@ void rebuildViewports(cad::Database* target, cad::BlockTableRecord* space, const
 }
 
 // The content block's reference at the origin in the target space, or its
-// pieces when the configuration does not keep a split drawing as one block.
+// pieces when the configuration does not keep a split drawing as one block
+// (each with what it owns, a clipped reference its clip).
 void placeContent(cad::BlockTableRecord* space, ObjectId blockId) {
     auto reference = std::make_unique<cad::BlockReference>(Point3d(0, 0, 0), blockId);
     reference->setDatabaseDefaults(space->database());
-    if (ZUzuz_Config.SplitAsBlock) {
+    if (ZUzuz_Config.SplitAsBlock || reference->explodeToSpace(space) != Status::ok)
         appendTo(space, std::move(reference));
-        return;
-    }
-    cad::EntityList pieces;
-    if (reference->explode(pieces) != Status::ok) {
-        appendTo(space, std::move(reference));
-        return;
-    }
-    for (auto& piece : pieces)
-        if (piece) appendTo(space, std::move(piece));
 }
 
 // The file step of the single plot: opens the written drawing as a document.

@@ -64,6 +64,22 @@ std::vector<std::pair<int, Point3d>> pointsOf(const Xrecord* x) {
     return out;
 }
 
+// Adds an object under a key of a dictionary (open for write) and closes it.
+ObjectId put(ObjectId dictId, const std::wstring& key, DbObject* obj) {
+    ObjectPtr<Dictionary> dict(dictId, OpenMode::forWrite);
+    ObjectId id;
+    EXPECT_EQ(dict->setAt(key, obj, id), Status::ok);
+    obj->close();
+    return id;
+}
+
+// The extension dictionary of an object, made when missing.
+ObjectId extensionOf(ObjectId owner) {
+    ObjectPtr<DbObject> o(owner, OpenMode::forWrite);
+    EXPECT_EQ(o->createExtensionDictionary(), Status::ok);
+    return o->extensionDictionary();
+}
+
 class WrittenSelection : public plottest::A1PictureTest {
 protected:
     void open(const std::wstring& path) {
@@ -97,8 +113,9 @@ protected:
 
 // A block SQUARE (a blue solid over (0, 0)-(400, 400)) referenced at (100, 50) under the host's
 // inverted clip with a C-shaped hole, beside a blue line. Written out with the line, or written
-// out and inserted as a block of another drawing, and saved: the file keeps the filter's
-// roundtrip record, and its plot shows the hole as the sheet did.
+// out and inserted as a block of another drawing, or that block's reference exploded, and saved:
+// the file keeps the filter's roundtrip record, and its plot shows the hole as the sheet did. The
+// exploded reference's own clip, which leaves nothing of the sheet, stays with it.
 TEST_F(WrittenSelection, KeepsTheHoleOfTheHostsInvertedClip) {
     install("cad/inverted_clip_host.dxf", L"C:\\Out\\sheet.dxf");
     open(L"C:\\Out\\sheet.dxf");
@@ -112,8 +129,19 @@ TEST_F(WrittenSelection, KeepsTheHoleOfTheHostsInvertedClip) {
     std::unique_ptr<Database> out;
     ASSERT_EQ(db_->wblock(out, entitiesOf(db_->modelSpaceId()), Point3d(0, 0, 0)), Status::ok);
     ASSERT_NO_FATAL_FAILURE(saveWrittenAndInserted(*out));
+    runAsCommand([&] {
+        ObjectId refId = entitiesOf(db_->modelSpaceId()).front();
+        auto* clip = new SpatialFilter;
+        clip->boundary = {{-20, -20}, {-10, -10}};
+        put(put(extensionOf(refId), L"ACAD_FILTER", new Dictionary), L"SPATIAL", clip);
+        ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
+        ObjectPtr<BlockTableRecord> ms(db_->modelSpaceId(), OpenMode::forWrite);
+        ASSERT_EQ(ref->explodeToSpace(ms.get()), Status::ok);
+        ASSERT_EQ(ref->erase(), Status::ok);
+    });
+    ASSERT_EQ(db_->saveAs(L"C:\\Out\\exploded.dxf"), Status::ok);
 
-    for (const wchar_t* name : {L"written", L"inserted"}) {
+    for (const wchar_t* name : {L"written", L"inserted", L"exploded"}) {
         SCOPED_TRACE(os::toUtf8(name));
         clearCommandLineText();
         open(L"C:\\Out\\" + std::wstring(name) + L".dxf");
@@ -200,22 +228,6 @@ TEST_F(WrittenSelection, OlderFormColumnsNameTheirCopiedTexts) {
     }
 }
 
-// Adds an object under a key of a dictionary (open for write) and closes it.
-ObjectId put(ObjectId dictId, const std::wstring& key, DbObject* obj) {
-    ObjectPtr<Dictionary> dict(dictId, OpenMode::forWrite);
-    ObjectId id;
-    EXPECT_EQ(dict->setAt(key, obj, id), Status::ok);
-    obj->close();
-    return id;
-}
-
-// The extension dictionary of an object, made when missing.
-ObjectId extensionOf(ObjectId owner) {
-    ObjectPtr<DbObject> o(owner, OpenMode::forWrite);
-    EXPECT_EQ(o->createExtensionDictionary(), Status::ok);
-    return o->extensionDictionary();
-}
-
 // An xrecord holding the cells (taken).
 Xrecord* xrecord(std::vector<ResBuf*> cells) {
     for (std::size_t i = 0; i + 1 < cells.size(); ++i) cells[i]->next = cells[i + 1];
@@ -252,9 +264,8 @@ TEST(CloneExtension, OwnedObjectsComeAlongNestedAndInACycleWithTheirNamesMapped)
     for (int i = 1; i < kDepth; ++i) level = put(level, L"D", new Dictionary);
     put(level, L"END", xrecord({newRbString(1, L"end")}));
 
-    // Checks the copy of the selection in a block of a database.
-    auto check = [&](Database& db, ObjectId block) {
-        const std::vector<ObjectId> lines = entitiesOf(block);
+    // Checks a copy of the selection: two lines of a database.
+    auto checkLines = [&](Database& db, const std::vector<ObjectId>& lines) {
         ASSERT_EQ(lines.size(), 2u);
         const ObjectId copyApp = owned(lines[0], L"APP");
         auto* copy = dynamic_cast<Xrecord*>(db.peek(entry(copyApp, L"REC")));
@@ -276,6 +287,8 @@ TEST(CloneExtension, OwnedObjectsComeAlongNestedAndInACycleWithTheirNamesMapped)
         for (int i = 1; i < kDepth && !d.isNull(); ++i) d = entry(d, L"D");
         EXPECT_NE(dynamic_cast<Xrecord*>(db.peek(entry(d, L"END"))), nullptr);
     };
+    // Checks the copy of the selection in a block of a database.
+    auto check = [&](Database& db, ObjectId block) { checkLines(db, entitiesOf(block)); };
     std::unique_ptr<Database> out;
     ASSERT_EQ(src.wblock(out, {first, second}, Point3d(0, 0, 0)), Status::ok);
     {
@@ -287,6 +300,24 @@ TEST(CloneExtension, OwnedObjectsComeAlongNestedAndInACycleWithTheirNamesMapped)
     ASSERT_EQ(target.insert(block, L"PART", out.get()), Status::ok);
     {
         SCOPED_TRACE("inserted");
+        check(target, block);
+    }
+    // The block exploded into a block of the same drawing, from a reference and from an array of
+    // two: each instance's lines own copies of their own, which name each other; the block keeps
+    // what it owned.
+    for (int columns : {1, 2}) {
+        SCOPED_TRACE("exploded, instances: " + std::to_string(columns));
+        const ObjectId spaceId = cadtest::addBlock(target, L"EXPLODED" + std::to_wstring(columns), {});
+        std::unique_ptr<BlockReference> ref(columns == 1
+                                                ? new BlockReference(Point3d(0, 0, 0), block)
+                                                : new MInsertBlock(Point3d(0, 0, 0), block, 2, 1, 50, 0));
+        {
+            ObjectPtr<BlockTableRecord> space(spaceId, OpenMode::forWrite);
+            ASSERT_EQ(ref->explodeToSpace(space.get()), Status::ok);
+        }
+        const std::vector<ObjectId> pieces = entitiesOf(spaceId);
+        ASSERT_EQ(pieces.size(), 2u * columns);
+        for (int c = 0; c < columns; ++c) checkLines(target, {pieces[2 * c], pieces[2 * c + 1]});
         check(target, block);
     }
     std::string bytes;
@@ -583,4 +614,40 @@ TEST(CloneExtension, BlocksNestedDeeplyComeAlongWhole) {
     std::unique_ptr<Database> back = cadtest::readOpening(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(depth(*back, back->modelSpaceId()), kDepth);
+}
+
+// A block's line owns an xrecord naming, by id and by handle, the line itself and the layer
+// table, and a dictionary whose default names the layer table. Exploded in its drawing: the
+// piece's copies name the piece, and still the layer table, which stays in the drawing.
+TEST(CloneExtension, ExplodedPieceKeepsNamesOfObjectsLeftInItsDrawing) {
+    Database db;
+    const ObjectId block = cadtest::addBlock(db, L"B", {new Line({0, 0, 0}, {10, 0, 0})});
+    const ObjectId line = entitiesOf(block).front();
+    const ObjectId layers = db.layerTableId();
+    const ObjectId ext = extensionOf(line);
+    put(ext, L"REC",
+        xrecord({newRbId(340, line), newRbId(340, layers),
+                 newRbInt(1005, std::int64_t(db.peek(layers)->handle()))}));
+    auto* withDefault = new Dictionary;
+    withDefault->setDefault(layers);
+    put(ext, L"DEF", withDefault);
+
+    {
+        ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::forWrite);
+        ASSERT_EQ(BlockReference(Point3d(5, 5, 0), block).explodeToSpace(ms.get()), Status::ok);
+    }
+    const std::vector<ObjectId> pieces = entitiesOf(db.modelSpaceId());
+    ASSERT_EQ(pieces.size(), 1u);
+    auto* copy = dynamic_cast<Xrecord*>(db.peek(owned(pieces[0], L"REC")));
+    ASSERT_NE(copy, nullptr);
+    ResBufChain data = copy->chain();
+    ASSERT_TRUE(data && data->next && data->next->next);
+    EXPECT_EQ(data->id, pieces[0]);
+    EXPECT_EQ(data->next->id, layers);
+    EXPECT_EQ(Handle(data->next->next->integer), db.peek(layers)->handle());
+    auto* copyDefault = dynamic_cast<Dictionary*>(db.peek(owned(pieces[0], L"DEF")));
+    ASSERT_NE(copyDefault, nullptr);
+    EXPECT_EQ(copyDefault->defaultId(), layers);
+    // The block's line keeps its own.
+    EXPECT_EQ(dynamic_cast<Xrecord*>(db.peek(owned(line, L"REC")))->chain()->id, line);
 }

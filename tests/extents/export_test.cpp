@@ -152,6 +152,32 @@ TEST_F(ExtentsTest, ExportUnderAUserUcsIsCentredAtTheWorldOrigin) {
     EXPECT_NEAR(written->vertices()[1].point.x - written->vertices()[0].point.x, 100 * std::cos(a), 1e-6);
 }
 
+// A reference under a clip written out: the written reference (exploded out of the written
+// block) keeps its clip.
+TEST_F(ExtentsTest, ExportedReferenceKeepsItsClip) {
+    const ObjectId b = block(L"B");
+    addLine({0, 0, 0}, {100, 100, 0}, b);
+    const ObjectId ref = reference(b, {1000, 500, 0});
+    clip(ref, 1010, 510, 1050, 540);
+    std::filesystem::create_directories(onDriveC("out"));
+    ASSERT_TRUE(Cad_Helper::WriteBlockFile({ref}, L"C:\\out\\clip.dxf"));
+    std::unique_ptr<cad::Database> back;
+    ASSERT_EQ(cad::readDxfFile(L"C:\\out\\clip.dxf", back), Status::ok);
+    ObjectPtr<cad::BlockTableRecord> ms(back->modelSpaceId(), OpenMode::forRead);
+    ASSERT_EQ(ms->entityIds().size(), 1u);
+    auto* written = dynamic_cast<cad::BlockReference*>(back->peek(ms->entityIds()[0]));
+    ASSERT_NE(written, nullptr);
+    auto* filter = dynamic_cast<cad::SpatialFilter*>(back->peek(written->spatialFilterId()));
+    ASSERT_NE(filter, nullptr);
+    // The clip's corners in the block: (10, 10) and (50, 40).
+    const std::vector<Point3d> ring = filter->boundaryPolygon(nullptr);
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_NEAR(ring[0].x, 10, 1e-9);
+    EXPECT_NEAR(ring[0].y, 10, 1e-9);
+    EXPECT_NEAR(ring[2].x, 50, 1e-9);
+    EXPECT_NEAR(ring[2].y, 40, 1e-9);
+}
+
 TEST_F(ExtentsTest, ExportOfNothingOrOfEntitiesOfTwoSpacesFails) {
     std::filesystem::create_directories(onDriveC("out"));
     EXPECT_FALSE(Cad_Helper::WriteBlockFile({}, L"C:\\out\\none.dxf"));

@@ -409,8 +409,9 @@ TEST_F(SplitTest, SplitOfASplitWithinTheSameSecondGivesTheNewContentBlockAFreeNa
 }
 
 // A reference under the host's inverted clip, its hole kept in an xrecord of the filter's own
-// extension dictionary, written to a drawing file: the file keeps the record, and read again the
-// clip of the reference in the content block cuts the hole.
+// extension dictionary, written to a drawing file kept as one block or with its pieces loose: the
+// file keeps the record, and read again the clip of the reference (in the content block, or
+// loose in model space) cuts the hole.
 TEST_F(SplitTest, WrittenReferenceKeepsTheHoleOfItsInvertedClip) {
     std::ifstream in(std::string(LUMETA_FIXTURES) + "/cad/inverted_clip_host.dxf", std::ios::binary);
     put(L"C:\\Work\\inverted.dxf", std::string((std::istreambuf_iterator<char>(in)), {}));
@@ -422,29 +423,37 @@ TEST_F(SplitTest, WrittenReferenceKeepsTheHoleOfItsInvertedClip) {
     cad::ObjectPtr<cad::BlockTableRecord> model(db_->modelSpaceId(), cad::OpenMode::forRead);
     const std::vector<ObjectId> picked = model->entityIds();
     model.close();
-    bool written = false;
-    runAsCommand([&] {
-        Plot_StyleSwapGuard swap;
-        written = Plot_WriteDwg({0, 0, 0}, {841, 594, 0}, picked, L"C:\\Out\\inverted.dwg", false, false);
-    });
-    ASSERT_TRUE(written);
-    std::unique_ptr<cad::Database> back;
-    ASSERT_EQ(cad::readDxfFile(L"C:\\Out\\inverted.dwg", back), cad::Status::ok);
-    // The reference lies in the content block.
-    const cad::SpatialFilter* filter = nullptr;
-    cad::ObjectPtr<cad::BlockTable> blocks(back->blockTableId(), cad::OpenMode::forRead);
-    for (ObjectId blockId : blocks->recordIds()) {
-        auto* block = dynamic_cast<cad::BlockTableRecord*>(back->peek(blockId));
-        for (ObjectId id : block ? block->entityIds() : std::vector<ObjectId>{})
-            if (auto* ref = dynamic_cast<cad::BlockReference*>(back->peek(id));
-                ref && !ref->spatialFilterId().isNull())
-                filter = dynamic_cast<cad::SpatialFilter*>(back->peek(ref->spatialFilterId()));
+    for (int keepAsBlock : {1, 0}) {
+        SCOPED_TRACE(keepAsBlock ? "kept as one block" : "loose");
+        ZUzuz_Config.SplitAsBlock = keepAsBlock;
+        const std::wstring path = L"C:\\Out\\inverted" + std::to_wstring(keepAsBlock) + L".dwg";
+        bool written = false;
+        runAsCommand([&] {
+            Plot_StyleSwapGuard swap;
+            written = Plot_WriteDwg({0, 0, 0}, {841, 594, 0}, picked, path, false, false);
+        });
+        ASSERT_TRUE(written);
+        std::unique_ptr<cad::Database> back;
+        ASSERT_EQ(cad::readDxfFile(path, back), cad::Status::ok);
+        auto referencesIn = [&](ObjectId space) {
+            std::vector<cad::BlockReference*> references;
+            auto* block = dynamic_cast<cad::BlockTableRecord*>(back->peek(space));
+            for (ObjectId id : block ? block->entityIds() : std::vector<ObjectId>{})
+                if (auto* ref = dynamic_cast<cad::BlockReference*>(back->peek(id))) references.push_back(ref);
+            return references;
+        };
+        // The clipped reference lies loose in model space, or in the block of its one reference.
+        std::vector<cad::BlockReference*> references = referencesIn(back->modelSpaceId());
+        ASSERT_EQ(references.size(), 1u);
+        if (keepAsBlock) references = referencesIn(references[0]->blockTableRecord());
+        ASSERT_EQ(references.size(), 1u);
+        auto* filter = dynamic_cast<cad::SpatialFilter*>(back->peek(references[0]->spatialFilterId()));
+        ASSERT_NE(filter, nullptr);
+        auto* ext = dynamic_cast<cad::Dictionary*>(back->peek(filter->extensionDictionary()));
+        ASSERT_NE(ext, nullptr);
+        EXPECT_TRUE(ext->has(L"ACAD_XREC_ROUNDTRIP"));
+        EXPECT_EQ(filter->invertedHole.size(), 8u);
     }
-    ASSERT_NE(filter, nullptr);
-    auto* ext = dynamic_cast<cad::Dictionary*>(back->peek(filter->extensionDictionary()));
-    ASSERT_NE(ext, nullptr);
-    EXPECT_TRUE(ext->has(L"ACAD_XREC_ROUNDTRIP"));
-    EXPECT_EQ(filter->invertedHole.size(), 8u);
 }
 
 TEST_F(SplitTest, PiecesLieLooseWhenTheDrawingIsNotKeptAsOneBlock) {

@@ -630,16 +630,29 @@ Status BlockReference::subGetTransformedCopy(const Matrix3d& m, Entity*& copy) c
     return Entity::subGetTransformedCopy(m, copy);
 }
 
+namespace {
+
+// The entities of a block that an explode copies, in order, for each instance. Attribute
+// definitions stay in the definition; the reference's own attributes are not part of the
+// explosion.
+std::vector<const Entity*> explodedEntities(const BlockTableRecord& block) {
+    std::vector<const Entity*> out;
+    for (ObjectId id : block.allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased()) continue;
+        if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+} // namespace
+
 Status BlockReference::explodeWith(const Matrix3d& xform, EntityList& pieces) const {
     auto* block = peekAs<BlockTableRecord>(block_);
     if (!block) return Status::notApplicable;
     EntityList out;
-    for (ObjectId id : block->allEntityIds()) {
-        auto* e = peekAs<Entity>(id);
-        if (!e || e->isErased()) continue;
-        // Attribute definitions stay in the definition; the reference's own
-        // attributes are not part of the explosion.
-        if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
+    for (const Entity* e : explodedEntities(*block)) {
         Entity* copy = nullptr;
         Status s = e->getTransformedCopy(xform, copy);
         if (s != Status::ok) return s;
@@ -650,6 +663,35 @@ Status BlockReference::explodeWith(const Matrix3d& xform, EntityList& pieces) co
 }
 
 Status BlockReference::subExplode(EntityList& pieces) const { return explodeWith(blockTransform(), pieces); }
+
+Status BlockReference::explodeToSpace(BlockTableRecord* space) const {
+    if (!space || !space->database()) return Status::notInDatabase;
+    EntityList pieces;
+    Status s = explode(pieces);
+    if (s != Status::ok) return s;
+    // Every instance gives one piece of each entity the explode copies, in their order. The
+    // pieces of one instance are copied together: what one owns may name another.
+    auto* block = peekAs<BlockTableRecord>(block_);
+    std::vector<const Entity*> sources = block ? explodedEntities(*block) : std::vector<const Entity*>{};
+    if (sources.empty() || pieces.size() % sources.size() != 0) sources.assign(1, nullptr);
+    std::vector<std::pair<const DbObject*, DbObject*>> copies;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        ObjectId id;
+        const Entity* source = sources[i % sources.size()];
+        if (pieces[i] && space->appendAcDbEntity(id, pieces[i].get()) == Status::ok) {
+            Entity* piece = pieces[i].release();
+            if (source)
+                copies.push_back({source, piece});
+            else
+                piece->close();
+        }
+        if ((i + 1) % sources.size() != 0) continue;
+        copyExtensionDictionaries(copies);
+        for (auto& copy : copies) copy.second->close();
+        copies.clear();
+    }
+    return Status::ok;
+}
 
 void BlockReference::drawContents(DrawContext& ctx, const Matrix3d& xform) const {
     auto* block = peekAs<BlockTableRecord>(block_);

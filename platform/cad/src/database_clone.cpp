@@ -49,6 +49,14 @@ public:
         return Status::ok;
     }
 
+    // Copies what each object owns through its extension dictionary onto its copy (open for
+    // write, in a database); names of the objects in what is copied name their copies.
+    void carryExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbObject*>>& copies) {
+        for (const auto& [src, copy] : copies) map_[src->objectId()] = copy->objectId();
+        for (const auto& [src, copy] : copies) copyExtensionDictionary(src, copy);
+        finish();
+    }
+
     // Ids of viewport clip entities are mapped once everything is copied.
     void finish() {
         for (auto& [viewportId, clipId] : pendingClips_) {
@@ -406,7 +414,8 @@ private:
     }
 
     // Ids and handles of the source in a chain: those of objects copied become the copies',
-    // the others null, so that no copy names an object of another drawing. The handles of
+    // the others null, so that no copy names an object of another drawing (within one drawing
+    // they go on naming their objects). The handles of
     // 320-329 are kept as they stand: they name what has that handle in the target. True if
     // any changed.
     bool remapChain(ResBuf* chain) {
@@ -414,10 +423,18 @@ private:
         for (ResBuf* rb = chain; rb; rb = rb->next) {
             const RbKind k = kindOfGroupCode(rb->restype);
             if (k == RbKind::objectId && rb->id.database() == src_) {
-                rb->id = isMappedPointer(rb->restype) ? copyOf(rb->id) : dst_->idFromHandle(rb->id.handle());
+                if (isMappedPointer(rb->restype)) {
+                    const ObjectId copy = copyOf(rb->id);
+                    if (copy.isNull() && src_ == dst_) continue; // still names its object
+                    rb->id = copy;
+                } else {
+                    rb->id = dst_->idFromHandle(rb->id.handle());
+                }
                 changed = true;
             } else if (k == RbKind::handle) {
-                rb->integer = std::int64_t(copyOf(src_->idFromHandle(Handle(rb->integer))).handle());
+                const ObjectId copy = copyOf(src_->idFromHandle(Handle(rb->integer)));
+                if (copy.isNull() && src_ == dst_) continue;
+                rb->integer = std::int64_t(copy.handle());
                 changed = true;
             }
         }
@@ -439,7 +456,9 @@ private:
         if (auto* d = dynamic_cast<Dictionary*>(obj.get()); d && d->hasDefault()) {
             auto* from = peekAs<Dictionary>(srcId);
             auto it = from ? map_.find(from->defaultId()) : map_.end();
-            d->setDefault(it == map_.end() ? ObjectId() : it->second);
+            // Within one drawing a default not copied still names its object.
+            const ObjectId kept = src_ == dst_ && from ? from->defaultId() : ObjectId();
+            d->setDefault(it == map_.end() ? kept : it->second);
         }
         if (auto* m = dynamic_cast<MText*>(obj.get())) {
             std::vector<ObjectId> linked;
@@ -451,7 +470,9 @@ private:
         if (RawGroups* groups = keptGroups(obj.get()))
             for (RawGroup& g : *groups)
                 if (isMappedPointer(g.code) && handleOf(g) != 0) {
-                    const Handle h = copyOf(src_->idFromHandle(handleOf(g))).handle();
+                    const ObjectId copy = copyOf(src_->idFromHandle(handleOf(g)));
+                    if (copy.isNull() && src_ == dst_) continue;
+                    const Handle h = copy.handle();
                     const std::string hex = dxf::formatHex(h);
                     g.value.assign(hex.begin(), hex.end());
                 }
@@ -477,6 +498,12 @@ private:
 };
 
 } // namespace
+
+void copyExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbObject*>>& copies) {
+    if (!copies.empty())
+        Cloner(copies.front().first->database(), copies.front().second->database())
+            .carryExtensionDictionaries(copies);
+}
 
 Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids, const Point3d& base) {
     out.reset();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cwctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #define CAD_RX_DEFINE_MEMBERS(Cls, Parent, Name, DxfName)                                                          \
     const ::cad::RxClass* Cls::desc() {                                                                            \
@@ -55,6 +57,13 @@ inline DbObject* peekObject(ObjectId id) {
     return db ? db->peek(id) : nullptr;
 }
 template <class T> T* peekAs(ObjectId id) { return dynamic_cast<T*>(peekObject(id)); }
+
+// Copies what each object owns through its extension dictionary (the dictionary, its entries
+// and what they own in turn, at any depth) onto its copy, which is open for write; the objects
+// of one database, their copies of one (database_clone.cpp). Names in what is copied of an object
+// copied (one of the objects given too) name its copy; of others, within one database, stay,
+// and into another become null.
+void copyExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbObject*>>& copies);
 
 // A number in fixed notation with the decimals given (at most 20), whatever
 // its size: 1e300 has 301 digits before the point.

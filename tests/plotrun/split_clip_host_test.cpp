@@ -1,0 +1,101 @@
+// The split into drawing files by command 4 in the host program, of a frame holding a
+// reference under a block clip: the written drawing, kept as one block or with its pieces
+// loose, plots as its frame, the clip plain or inverted (the hole in the host's record).
+
+#include "support/host_run.h"
+#include "support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A picture in grey levels as pdftoppm writes it (PGM, 8 bits).
+struct GreyPicture {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+GreyPicture readPgm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    GreyPicture pic;
+    in >> magic >> pic.width >> pic.height >> maxValue;
+    in.get();
+    if (magic != "P5" || maxValue != 255 || pic.width <= 0 || pic.height <= 0) return {};
+    pic.pixels.resize(std::size_t(pic.width) * pic.height);
+    in.read(pic.pixels.data(), std::streamsize(pic.pixels.size()));
+    if (!in) return {};
+    return pic;
+}
+
+class SplitClipHost : public testsupport::HostRunTest {
+protected:
+    std::string project() const { return dir_ + "/sandbox/D/Prj"; }
+    // The drawing as D:\Prj\sheet.dxf with the frame library of its frame in the data folder,
+    // split by command 4 into D:\Prj\DWG\cl-1.dwg with "存为图块" ticked or not.
+    void split(const std::string& drawing, bool keepAsBlock) {
+        const std::string fixtures = std::string(LUMETA_FIXTURES) + "/split";
+        const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
+        std::filesystem::create_directories(project());
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(fixtures + "/" + drawing, project() + "/sheet.dxf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(fixtures + "/plainclip.tk", data + "/ZUzuz_TK.tk",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string log =
+            runScripts(" --load 'B:\\KX_RodozAzad2025.arx'", "ZOOM\nE\nKX_RodozAzad_4\n\n",
+                       "choose 0\ndialog 806\nselect 866 6\ncheck 916 " +
+                           std::string(keepAsBlock ? "1" : "0") + "\nclick 1\nend\n",
+                       "'D:\\Prj\\sheet.dxf'");
+        EXPECT_TRUE(std::filesystem::exists(project() + "/DWG/cl-1.dwg")) << log;
+    }
+    // The window of the drawing plotted to a PDF of A3 at 1:1, read as a grey picture.
+    GreyPicture plot(const std::string& drawing, const std::string& corner1, const std::string& corner2) {
+        std::filesystem::remove(project() + "/plot.pdf");
+        runScripts("",
+                   "-plot\nYes\nModel\nDWG To PDF.pc3\nISO_full_bleed_A3_(420.00_x_297.00_MM)\nMillimeters\n"
+                   "Landscape\nNo\nWindow\n" +
+                       corner1 + "\n" + corner2 + "\n1=1\n0,0\nNo\n.\nYes\nAs\nD:\\Prj\\plot.pdf\nNo\nYes\n",
+                   "", drawing);
+        runCommand("pdftoppm -r 50 -gray -singlefile '" + project() + "/plot.pdf' '" + project() +
+                   "/plot' 2>&1");
+        return readPgm(project() + "/plot.pgm");
+    }
+};
+
+// plainclip.dxf: the frame TK_A3 at the origin and, in it, a block of a blue square crossed by
+// red lines referenced under an L-shaped clip; plaininv.dxf: the same reference under the host's
+// inverted clip, an L-shaped hole in a ring around the block.
+TEST_F(SplitClipHost, WrittenDrawingPlotsAsItsFrameWhetherKeptAsOneBlockOrLoose) {
+    for (const char* drawing : {"plainclip.dxf", "plaininv.dxf"})
+        for (bool keepAsBlock : {true, false}) {
+            SCOPED_TRACE(std::string(drawing) + (keepAsBlock ? ", kept as one block" : ", loose"));
+            split(drawing, keepAsBlock);
+            const GreyPicture frame = plot("'D:\\Prj\\sheet.dxf'", "0,0", "420,297");
+            const GreyPicture written = plot("'D:\\Prj\\DWG\\cl-1.dwg'", "-210,-148.5", "210,148.5");
+            ASSERT_GT(frame.width, 0);
+            ASSERT_EQ(written.width, frame.width);
+            ASSERT_EQ(written.height, frame.height);
+            int differ = 0, inked = 0;
+            for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+                const int a = static_cast<unsigned char>(frame.pixels[i]);
+                const int b = static_cast<unsigned char>(written.pixels[i]);
+                differ += std::abs(a - b) > 32 ? 1 : 0;
+                inked += a < 224 ? 1 : 0;
+            }
+            EXPECT_GT(inked, 1000);
+            EXPECT_EQ(differ, 0) << "of " << frame.pixels.size();
+            std::filesystem::remove_all(project() + "/DWG");
+        }
+}
+
+} // namespace
