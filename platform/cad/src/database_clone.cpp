@@ -55,6 +55,9 @@ public:
         for (const auto& [src, copy] : copies) map_[src->objectId()] = copy->objectId();
         for (const auto& [src, copy] : copies) copyExtensionDictionary(src, copy);
         finish();
+        // The copies themselves (open): what they name of each other names the copies.
+        for (const auto& [src, copy] : copies)
+            if (namesOthers(src)) fixReferencesOf(src->objectId(), copy);
     }
 
     // Ids of viewport clip entities are mapped once everything is copied.
@@ -399,12 +402,15 @@ private:
     // it holds are mapped at the end (fixReferences).
     void carryReferences(const DbObject* src, ObjectId dstId) {
         for (ResBuf* app : src->xdataChains()) ensureRegApp(app->str);
+        if (namesOthers(src)) pendingReferences_.push_back({src->objectId(), dstId});
+    }
+
+    // Whether an object holds ids or handles that its copy must map.
+    static bool namesOthers(const DbObject* src) {
         auto* dict = dynamic_cast<const Dictionary*>(src);
         auto* text = dynamic_cast<const MText*>(src);
-        if (!src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) || (dict && dict->hasDefault()) ||
-            (text && (!text->linkedColumns.empty() || !text->columnOf.isNull())) ||
-            keptGroups(src))
-            pendingReferences_.push_back({src->objectId(), dstId});
+        return !src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) || (dict && dict->hasDefault()) ||
+               (text && (!text->linkedColumns.empty() || !text->columnOf.isNull())) || keptGroups(src);
     }
 
     // The copy of a source object (null when it stayed behind).
@@ -446,28 +452,35 @@ private:
     // as its groups.
     void fixReferences(ObjectId srcId, ObjectId dstId) {
         ObjectPtr<DbObject> obj(dstId, OpenMode::forWrite, false, true);
-        if (!obj) return;
+        if (obj) fixReferencesOf(srcId, obj.get());
+    }
+    void fixReferencesOf(ObjectId srcId, DbObject* obj) {
         ResBufChain x(obj->xData());
         if (remapChain(x.get())) obj->setXData(x.get());
-        if (auto* rec = dynamic_cast<Xrecord*>(obj.get())) {
+        if (auto* rec = dynamic_cast<Xrecord*>(obj)) {
             ResBufChain data = rec->chain();
             if (remapChain(data.get())) rec->setFromRbChain(data.get());
         }
-        if (auto* d = dynamic_cast<Dictionary*>(obj.get()); d && d->hasDefault()) {
+        if (auto* d = dynamic_cast<Dictionary*>(obj); d && d->hasDefault()) {
             auto* from = peekAs<Dictionary>(srcId);
             auto it = from ? map_.find(from->defaultId()) : map_.end();
             // Within one drawing a default not copied still names its object.
             const ObjectId kept = src_ == dst_ && from ? from->defaultId() : ObjectId();
             d->setDefault(it == map_.end() ? kept : it->second);
         }
-        if (auto* m = dynamic_cast<MText*>(obj.get())) {
+        if (auto* m = dynamic_cast<MText*>(obj)) {
             std::vector<ObjectId> linked;
+            // Within one drawing a text not copied is still the one linked.
+            auto mapped = [&](ObjectId id) {
+                const ObjectId c = copyOf(id);
+                return c.isNull() && src_ == dst_ ? id : c;
+            };
             for (ObjectId id : m->linkedColumns)
-                if (ObjectId c = copyOf(id); !c.isNull()) linked.push_back(c);
+                if (ObjectId c = mapped(id); !c.isNull()) linked.push_back(c);
             m->linkedColumns = linked;
-            m->columnOf = copyOf(m->columnOf);
+            m->columnOf = mapped(m->columnOf);
         }
-        if (RawGroups* groups = keptGroups(obj.get()))
+        if (RawGroups* groups = keptGroups(obj))
             for (RawGroup& g : *groups)
                 if (isMappedPointer(g.code) && handleOf(g) != 0) {
                     const ObjectId copy = copyOf(src_->idFromHandle(handleOf(g)));
