@@ -41,7 +41,7 @@ public:
     // Ids of viewport clip entities are mapped once everything is copied.
     void finish() {
         for (auto& [viewportId, clipId] : pendingClips_) {
-            ObjectPtr<Viewport> vp(viewportId, OpenMode::forWrite);
+            ObjectPtr<Viewport> vp(viewportId, OpenMode::forWrite, false, true);
             if (!vp) continue;
             auto it = map_.find(clipId);
             vp->setNonRectClipEntityId(it == map_.end() ? ObjectId() : it->second);
@@ -309,7 +309,7 @@ private:
     // The references of a copy: its xdata's handles, an xrecord's ids and handles, the default
     // entry of a dictionary.
     void fixReferences(ObjectId srcId, ObjectId dstId) {
-        ObjectPtr<DbObject> obj(dstId, OpenMode::forWrite);
+        ObjectPtr<DbObject> obj(dstId, OpenMode::forWrite, false, true);
         if (!obj) return;
         ResBufChain x(obj->xData());
         if (remapChain(x.get())) obj->setXData(x.get());
