@@ -6,6 +6,7 @@
 // same bytes.
 
 #include "plot_test_support.h"
+#include "support/unlocked_layer.h"
 
 #include "cad/dxf.h"
 
@@ -43,15 +44,6 @@ protected:
     }
 };
 
-// The fixture with the flag of its layer LK cleared.
-std::string unlocked(std::string bytes) {
-    const std::string locked = "\n  2\nLK\n 70\n4\n";
-    const std::size_t at = bytes.find(locked);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) bytes[at + locked.size() - 2] = '0';
-    return bytes;
-}
-
 } // namespace
 
 TEST_F(LockedLayer, EntitiesOnItAreReadPlottedAndWrittenAsOnAnUnlockedLayer) {
@@ -62,8 +54,9 @@ TEST_F(LockedLayer, EntitiesOnItAreReadPlottedAndWrittenAsOnAnUnlockedLayer) {
         std::map<std::string, bool> kinds;
     };
     std::map<std::string, Read> reads;
-    for (const auto& [name, bytes] : {std::pair{std::string("locked"), fixtureBytes},
-                                      std::pair{std::string("unlocked"), unlocked(fixtureBytes)}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{std::string("locked"), fixtureBytes},
+          std::pair{std::string("unlocked"), testsupport::withLayerUnlocked(fixtureBytes, "LK")}}) {
         SCOPED_TRACE(name);
         open(bytes, os::fromUtf8(name) + L".dxf");
         auto* layer = dynamic_cast<LayerTableRecord*>(db_->peek(db_->layerId(L"LK")));
