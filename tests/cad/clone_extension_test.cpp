@@ -651,3 +651,61 @@ TEST(CloneExtension, ExplodedPieceKeepsNamesOfObjectsLeftInItsDrawing) {
     // The block's line keeps its own.
     EXPECT_EQ(dynamic_cast<Xrecord*>(db.peek(owned(line, L"REC")))->chain()->id, line);
 }
+
+// Owners on a locked layer, written out as on an unlocked one: a line whose extension
+// dictionary holds an xrecord arrives with it, and a paper-space viewport clipped by a
+// polyline arrives clipped by the polyline's copy (the target has the layer locked too).
+TEST(CloneExtension, OwnersOnALockedLayerArriveWithWhatTheyOwnAndName) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        Database src;
+        ObjectId layer;
+        {
+            ObjectPtr<LayerTable> t(src.layerTableId(), OpenMode::forWrite);
+            auto* l = new LayerTableRecord;
+            l->setName(L"LK");
+            ASSERT_EQ(t->add(layer, l), Status::ok);
+            l->close();
+        }
+        auto onLayer = [&](Entity* e) {
+            e->setLayer(layer);
+            return e;
+        };
+        const ObjectId line = cadtest::append(src, onLayer(new Line({0, 0, 0}, {10, 0, 0})));
+        put(extensionOf(line), L"REC", xrecord({newRbString(1, L"kept")}));
+        auto* polyline = new Polyline;
+        for (auto [i, p] : {std::pair{0, Point2d(0, 0)}, {1, Point2d(100, 0)}, {2, Point2d(50, 80)}})
+            polyline->addVertexAt(i, p);
+        polyline->setClosed(true);
+        const ObjectId clip = cadtest::append(src, onLayer(polyline), src.paperSpaceId());
+        auto* vp = new Viewport;
+        vp->setCenterPoint(Point3d(50, 40, 0));
+        vp->setWidth(100);
+        vp->setHeight(80);
+        ASSERT_EQ(vp->setNonRectClipEntityId(clip), Status::ok);
+        ASSERT_EQ(vp->setNonRectClipOn(), Status::ok);
+        const ObjectId viewport = cadtest::append(src, onLayer(vp), src.paperSpaceId());
+        {
+            ObjectPtr<LayerTableRecord> l(layer, OpenMode::forWrite);
+            l->setIsLocked(locked);
+        }
+
+        std::unique_ptr<Database> out;
+        ASSERT_EQ(src.wblock(out, {line}, Point3d(0, 0, 0)), Status::ok);
+        const std::vector<ObjectId> lines = entitiesOf(out->modelSpaceId());
+        ASSERT_EQ(lines.size(), 1u);
+        auto* rec = dynamic_cast<Xrecord*>(out->peek(owned(lines[0], L"REC")));
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(std::wstring(rec->chain()->str), L"kept");
+
+        ASSERT_EQ(src.wblock(out, {clip, viewport}, Point3d(0, 0, 0)), Status::ok);
+        const std::vector<ObjectId> copies = entitiesOf(out->modelSpaceId());
+        ASSERT_EQ(copies.size(), 2u);
+        auto* copyLayer = dynamic_cast<LayerTableRecord*>(out->peek(out->layerId(L"LK")));
+        ASSERT_NE(copyLayer, nullptr);
+        EXPECT_EQ(copyLayer->isLocked(), locked);
+        auto* copy = dynamic_cast<Viewport*>(out->peek(copies[1]));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->nonRectClipEntityId(), copies[0]);
+    }
+}

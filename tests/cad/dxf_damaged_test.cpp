@@ -613,6 +613,13 @@ TEST(DxfDamaged, ACircleMadeByMergingLeavesOutItsReference) {
          L"The reference of block \"a\" in \"A\" was left out: names of a table ignore case, and through "
          L"it the block \"A\" would contain itself.\n",
          2},
+        {"a block holding its merged self on a locked layer",
+         file(g(0, "TABLE") + g(2, "LAYER") + g(0, "LAYER") + g(2, "LK") + g(70, "4") + g(0, "ENDTAB"),
+              block("A", insert("a", g(8, "LK")) + line()) + block("a", circle), insert("A")),
+         L"1 entity was",
+         L"The reference of block \"a\" in \"A\" was left out: names of a table ignore case, and through "
+         L"it the block \"A\" would contain itself.\n",
+         2},
         {"through a second block",
          file("", block("A", insert("B") + line()) + block("B", insert("a")) + block("a", circle),
               insert("A")),

@@ -5,6 +5,7 @@
 #include "cad/curves.h"
 #include "cad/database.h"
 #include "cad/draw_context.h"
+#include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 
@@ -218,6 +219,38 @@ TEST_F(HostTest, ViewsFitTheScreenAndZoomToWindows) {
     EXPECT_EQ(shown.display(), far + L",0.0000,0.0000");
     ASSERT_EQ(getVar(L"VIEWSIZE", shown), Status::ok);
     EXPECT_EQ(shown.display(), far);
+}
+
+// The view of paper space is the host's own bookkeeping: it is set with the layer of the
+// paper space's viewport locked, as zooming in a layout works there.
+TEST_F(HostTest, APaperSpaceViewIsSetWithItsViewportOnALockedLayer) {
+    Document* doc = newDrawing();
+    Database* db = doc->database();
+    ASSERT_EQ(setVar(L"TILEMODE", 0), Status::ok);
+    ASSERT_EQ(docManager().lockDocument(doc), Status::ok);
+    {
+        // The layout's overall viewport, on layer 0, which is locked.
+        ObjectPtr<BlockTableRecord> space(db->paperSpaceId(), OpenMode::forWrite);
+        auto* vp = new Viewport;
+        vp->setNumber(1);
+        vp->setViewCenter(Point2d(0, 0));
+        vp->setViewHeight(100);
+        ASSERT_EQ(space->appendAcDbEntity(vp), Status::ok);
+        vp->close();
+        ObjectPtr<LayerTableRecord> layer(db->layerZero(), OpenMode::forWrite);
+        layer->setIsLocked(true);
+    }
+    ASSERT_EQ(docManager().unlockDocument(doc), Status::ok);
+    ASSERT_FALSE(db->paperSpaceVportId().isNull());
+    ViewData v;
+    ASSERT_EQ(editor().getCurrentView(v), Status::ok);
+    v.center = Point2d(150, 100);
+    v.height = 300;
+    ASSERT_EQ(editor().setCurrentView(v), Status::ok);
+    ViewData back;
+    ASSERT_EQ(editor().getCurrentView(back), Status::ok);
+    EXPECT_TRUE(back.center.isEqualTo(Point2d(150, 100)));
+    EXPECT_DOUBLE_EQ(back.height, 300);
 }
 
 TEST_F(HostTest, TilemodeCvportAndCtabFollowTheCurrentSpace) {

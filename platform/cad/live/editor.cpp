@@ -693,7 +693,8 @@ Status writeView(Database* db, const ViewData& view) {
     ++hostWriting();
     Status result = Status::notApplicable;
     if (inPaperSpace(db)) {
-        ObjectPtr<Viewport> vp(db->paperSpaceVportId(), OpenMode::forWrite);
+        // A view change, no edit: the layer's lock does not hold it back.
+        ObjectPtr<Viewport> vp(db->paperSpaceVportId(), OpenMode::forWrite, false, true);
         if (vp) {
             vp->setViewCenter(view.center);
             vp->setViewHeight(view.height);

@@ -63,7 +63,7 @@ public:
     // Ids of viewport clip entities are mapped once everything is copied.
     void finish() {
         for (auto& [viewportId, clipId] : pendingClips_) {
-            ObjectPtr<Viewport> vp(viewportId, OpenMode::forWrite);
+            ObjectPtr<Viewport> vp(viewportId, OpenMode::forWrite, false, true);
             if (!vp) continue;
             auto it = map_.find(clipId);
             vp->setNonRectClipEntityId(it == map_.end() ? ObjectId() : it->second);

@@ -216,7 +216,8 @@ private:
     void reportDamagedSortTables() const;
     ObjectId blockByName(const std::wstring& name);
     void beginBlock(const FileObject& o);
-    // A fix-up of the object being made, run at the end with its id.
+    // A fix-up of the object being made, run at the end with its id. Fix-ups of entities open
+    // them past a locked layer: the lock guards a user's edits, not what the file holds.
     void later(std::function<void(ObjectId)> f) { pending_.push_back(std::move(f)); }
     void keepPending(ObjectId id);
     Status addOwn(ObjectId& id, DbObject* obj, ObjectId owner);
@@ -439,7 +440,7 @@ void Builder::readXdata(ObjectId id, const FileObject& o) {
     }
     // Objects being read are closed: extended data goes in through a write open.
     DbObject* open = nullptr;
-    if (openObject(open, id, OpenMode::forWrite, true) == Status::ok) {
+    if (openObject(open, id, OpenMode::forWrite, true, true) == Status::ok) {
         open->setXData(head);
         open->close();
     }
@@ -1310,7 +1311,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         later([this, name](ObjectId self) {
             ObjectId b = db_->blockId(name);
             DbObject* open = nullptr;
-            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (openObject(open, self, OpenMode::forWrite, true, true) != Status::ok) return;
             if (auto* ref = dynamic_cast<BlockReference*>(open)) {
                 if (b.isNull())
                     ref->fileBlockName = name;
@@ -1501,7 +1502,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
             ObjectId sid, bid = db_->blockId(blockName);
             if (t) t->getAt(styleName, sid);
             DbObject* open = nullptr;
-            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (openObject(open, self, OpenMode::forWrite, true, true) != Status::ok) return;
             if (auto* d = dynamic_cast<Dimension*>(open)) {
                 d->setDimensionStyle(sid);
                 if (sid.isNull()) d->setFileStyleName(styleName);
@@ -1543,7 +1544,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
         for (const Pair* p : all(o, 331)) frozen.push_back(Handle(hexOf(*p)));
         later([this, clip, frozen](ObjectId self) {
             DbObject* open = nullptr;
-            if (openObject(open, self, OpenMode::forWrite, true) != Status::ok) return;
+            if (openObject(open, self, OpenMode::forWrite, true, true) != Status::ok) return;
             if (auto* v = dynamic_cast<Viewport*>(open)) {
                 if (clip) v->setNonRectClipEntityId(db_->idFromHandle(clip));
                 for (Handle h : frozen)
@@ -1581,7 +1582,7 @@ Entity* Builder::makeEntity(const FileObject& o) {
                 ObjectId id = db_->idFromHandle(def);
                 DbObject* open = nullptr;
                 if (!peekAs<RasterImageDef>(id) ||
-                    openObject(open, self, OpenMode::forWrite, true) != Status::ok)
+                    openObject(open, self, OpenMode::forWrite, true, true) != Status::ok)
                     return;
                 if (auto* image = dynamic_cast<RasterImage*>(open)) {
                     image->setImageDefId(id);
@@ -1718,7 +1719,7 @@ Status Builder::readEntity(const FileObject& o) {
         v.color = colorOf(o);
         v.handle = handle(o, 5);
         DbObject* open = nullptr;
-        if (openObject(open, lastPolyline_, OpenMode::forWrite) == Status::ok) {
+        if (openObject(open, lastPolyline_, OpenMode::forWrite, false, true) == Status::ok) {
             mesh->appendVertex(v);
             open->close();
         }
@@ -1733,7 +1734,8 @@ Status Builder::readEntity(const FileObject& o) {
         v.flags = int(integer(o, 70));
         v.handle = handle(o, 5);
         DbObject* open = nullptr;
-        if (!lastPolyline_.isNull() && openObject(open, lastPolyline_, OpenMode::forWrite) == Status::ok) {
+        if (!lastPolyline_.isNull() &&
+            openObject(open, lastPolyline_, OpenMode::forWrite, false, true) == Status::ok) {
             if (auto* p2 = dynamic_cast<Polyline2d*>(open)) p2->appendVertex(v);
             if (auto* p3 = dynamic_cast<Polyline3d*>(open)) p3->appendVertex(v);
             open->close();
@@ -2130,7 +2132,7 @@ Status Builder::checkBlockNesting() {
                    L"\" was left out: names of a table ignore case, and through it the block \"" +
                    nameOfBlock(targets[k]) + L"\" would contain itself.");
         DbObject* open = nullptr;
-        if (openObject(open, refs_[k].entity, OpenMode::forWrite) == Status::ok) {
+        if (openObject(open, refs_[k].entity, OpenMode::forWrite, false, true) == Status::ok) {
             open->erase();
             open->close();
         }
