@@ -66,27 +66,35 @@ protected:
     }
 };
 
+// With the content kept as one block ("存为图块", check box 916), and without it, when the
+// block's reference is exploded into the drawing's model space and the texts are its pieces.
 TEST_F(SplitHandlesHost, OlderFormColumnsOfASplitFrameNameTheirCopiesAndPlotAsTheFrame) {
     fs::create_directories(out());
     for (const char* name : {"cols.dxf", "base.tk"})
         fs::copy_file(std::string(LUMETA_FIXTURES) + "/split/" + name, out() + "/" + name);
-    // Imports the frame library, zooms to the extents, and splits the frames of command 4 into
-    // drawing files (the content kept as one block).
-    runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --drive O=" + out(), "KX_RodozAzad_3\nZOOM\nE\nKX_RodozAzad_4\n\n",
-               "dialog 804\n  click 895\n  file \"O:\\base.tk\"\n  click 1\nend\nchoose 0\n"
-               "dialog 806\n  select 866 6\n  click 1\nend\n",
-               "'O:\\cols.dxf'");
-    const std::string written = out() + "/DWG/cl-1.dwg";
-    ASSERT_TRUE(fs::exists(written)) << read("log.txt");
-    EXPECT_EQ(runCommand("/usr/bin/python3 " + std::string(LUMETA_SOURCE_DIR) + "/tests/cad/dangling_handles.py '" +
-                         written + "' 2>&1"),
-              "audit 0\n");
+    for (const int asBlock : {1, 0}) {
+        SCOPED_TRACE(asBlock ? "kept as a block" : "exploded");
+        const std::string tag = std::to_string(asBlock);
+        // Imports the frame library, zooms to the extents, and splits the frames of command 4
+        // into drawing files.
+        runScripts(" --load 'B:\\KX_RodozAzad2025.arx' --drive O=" + out(),
+                   "KX_RodozAzad_3\nZOOM\nE\nKX_RodozAzad_4\n\n",
+                   "dialog 804\n  click 895\n  file \"O:\\base.tk\"\n  click 1\nend\nchoose 0\n"
+                   "dialog 806\n  select 866 6\n  check 916 " + tag + "\n  click 1\nend\n",
+                   "'O:\\cols.dxf'");
+        const std::string written = out() + "/DWG/cl-1.dwg";
+        ASSERT_TRUE(fs::exists(written)) << read("log.txt");
+        EXPECT_EQ(runCommand("/usr/bin/python3 " + std::string(LUMETA_SOURCE_DIR) +
+                             "/tests/cad/dangling_handles.py '" + written + "' 2>&1"),
+                  "audit 0\n");
 
-    fs::copy_file(written, out() + "/cl-1.dxf");
-    const Grey frame = plotWindow("cols.dxf", "0,0", "420,297", "frame.pdf");
-    const Grey split = plotWindow("cl-1.dxf", "-210,-148.5", "210,148.5", "split.pdf");
-    ASSERT_GT(frame.width, 0);
-    EXPECT_EQ(differing(frame, split), 0);
+        const std::string copy = "cl-" + tag + ".dxf";
+        fs::copy_file(written, out() + "/" + copy, fs::copy_options::overwrite_existing);
+        const Grey frame = plotWindow("cols.dxf", "0,0", "420,297", "frame" + tag + ".pdf");
+        const Grey split = plotWindow(copy, "-210,-148.5", "210,148.5", "split" + tag + ".pdf");
+        ASSERT_GT(frame.width, 0);
+        EXPECT_EQ(differing(frame, split), 0);
+    }
 }
 
 } // namespace
