@@ -2,6 +2,7 @@
 // reference under a block clip: the written drawing, kept as one block or with its pieces
 // loose, plots as its frame, the clip plain or inverted (the hole in the host's record).
 
+#include "support/grey_picture.h"
 #include "support/host_run.h"
 #include "support/run_command.h"
 
@@ -17,25 +18,8 @@
 
 namespace {
 
-// A picture in grey levels as pdftoppm writes it (PGM, 8 bits).
-struct GreyPicture {
-    int width = 0, height = 0;
-    std::string pixels;
-};
-
-GreyPicture readPgm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    GreyPicture pic;
-    in >> magic >> pic.width >> pic.height >> maxValue;
-    in.get();
-    if (magic != "P5" || maxValue != 255 || pic.width <= 0 || pic.height <= 0) return {};
-    pic.pixels.resize(std::size_t(pic.width) * pic.height);
-    in.read(pic.pixels.data(), std::streamsize(pic.pixels.size()));
-    if (!in) return {};
-    return pic;
-}
+using testsupport::GreyPicture;
+using testsupport::readPgm;
 
 class SplitClipHost : public testsupport::HostRunTest {
 protected:
@@ -83,17 +67,10 @@ TEST_F(SplitClipHost, WrittenDrawingPlotsAsItsFrameWhetherKeptAsOneBlockOrLoose)
             const GreyPicture frame = plot("'D:\\Prj\\sheet.dxf'", "0,0", "420,297");
             const GreyPicture written = plot("'D:\\Prj\\DWG\\cl-1.dwg'", "-210,-148.5", "210,148.5");
             ASSERT_GT(frame.width, 0);
-            ASSERT_EQ(written.width, frame.width);
-            ASSERT_EQ(written.height, frame.height);
-            int differ = 0, inked = 0;
-            for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-                const int a = static_cast<unsigned char>(frame.pixels[i]);
-                const int b = static_cast<unsigned char>(written.pixels[i]);
-                differ += std::abs(a - b) > 32 ? 1 : 0;
-                inked += a < 224 ? 1 : 0;
-            }
+            int inked = 0;
+            for (char p : frame.pixels) inked += static_cast<unsigned char>(p) < 224 ? 1 : 0;
             EXPECT_GT(inked, 1000);
-            EXPECT_EQ(differ, 0) << "of " << frame.pixels.size();
+            EXPECT_EQ(testsupport::differingPixels(frame, written, 32), 0) << "of " << frame.pixels.size();
             std::filesystem::remove_all(project() + "/DWG");
         }
 }

@@ -3,6 +3,7 @@
 // 4 in the host program: no handle of the written drawing names an object it does not hold,
 // ezdxf audits it clean, and it plots as its frame did in the working drawing.
 
+#include "support/grey_picture.h"
 #include "support/host_run.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A grey picture (binary PGM as pdftoppm writes it); empty when the file is none.
-struct Grey {
-    int width = 0, height = 0;
-    std::string pixels;
-};
-Grey readPgm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Grey g;
-    in >> magic >> g.width >> g.height >> maxValue;
-    in.get();
-    if (magic != "P5" || maxValue != 255) return {};
-    g.pixels.assign(std::istreambuf_iterator<char>(in), {});
-    if (g.pixels.size() != std::size_t(g.width) * std::size_t(g.height)) return {};
-    return g;
-}
-
-// Pixels of two pictures of one size that differ by more than a shade; -1 for sizes that differ.
-int differing(const Grey& a, const Grey& b) {
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        n += std::abs(int(static_cast<unsigned char>(a.pixels[i])) - int(static_cast<unsigned char>(b.pixels[i]))) > 8;
-    return n;
-}
+using Grey = testsupport::GreyPicture;
 
 class SplitHandlesHost : public testsupport::HostRunTest {
 protected:
@@ -60,7 +36,7 @@ protected:
         EXPECT_EQ(runCommand("pdftoppm -r 100 -gray '" + base + "' '" + base + "' 2>&1"), "");
         for (const auto& e : fs::directory_iterator(out()))
             if (e.path().filename().string().rfind(pdf + "-", 0) == 0 && e.path().extension() == ".pgm")
-                return readPgm(e.path().string());
+                return testsupport::readPgm(e.path().string());
         ADD_FAILURE() << "no raster of " << pdf;
         return {};
     }
@@ -93,7 +69,7 @@ TEST_F(SplitHandlesHost, OlderFormColumnsOfASplitFrameNameTheirCopiesAndPlotAsTh
         const Grey frame = plotWindow("cols.dxf", "0,0", "420,297", "frame" + tag + ".pdf");
         const Grey split = plotWindow(copy, "-210,-148.5", "210,148.5", "split" + tag + ".pdf");
         ASSERT_GT(frame.width, 0);
-        EXPECT_EQ(differing(frame, split), 0);
+        EXPECT_EQ(testsupport::differingPixels(frame, split, 8), 0);
     }
 }
 
