@@ -4,7 +4,7 @@
 // locked, and the split drawing holds the clipped reference with its clip.
 //
 // lockframe.dxf: one frame whose title-block reference lies on the locked layer TK, with its
-// frame library base.tk. lockclip.dxf: a frame holding a reference of the block SQS under a
+// frame library split/base.tk. lockclip.dxf: a frame holding a reference of the block SQS under a
 // block clip, the reference on the locked layer LK.
 
 #include "support/host_run.h"
@@ -38,7 +38,7 @@ protected:
         fs::remove_all(out());
         fs::create_directories(out());
         std::ofstream(out() + "/" + drawing, std::ios::binary) << bytes;
-        fs::copy_file(std::string(LUMETA_FIXTURES) + "/locked/base.tk", out() + "/base.tk");
+        fs::copy_file(std::string(LUMETA_FIXTURES) + "/split/base.tk", out() + "/base.tk");
         return runScripts(" --drive O=" + out() + " --load 'B:\\KX_RodozAzad2025.arx'", script, ui,
                           "'O:\\" + drawing + "'");
     }

@@ -33,7 +33,7 @@ protected:
         std::filesystem::create_directories(data);
         std::filesystem::copy_file(fixtures + "/" + drawing, project() + "/sheet.dxf",
                                    std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(fixtures + "/plainclip.tk", data + "/ZUzuz_TK.tk",
+        std::filesystem::copy_file(fixtures + "/base.tk", data + "/ZUzuz_TK.tk",
                                    std::filesystem::copy_options::overwrite_existing);
         const std::string log =
             runScripts(" --load 'B:\\KX_RodozAzad2025.arx'", "ZOOM\nE\nKX_RodozAzad_4\n\n",
