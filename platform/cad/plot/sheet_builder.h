@@ -103,6 +103,7 @@ private:
 
     // sheet_placement.cpp: the paper's range.
     bool fitForPaper(SheetItem& item, ObjectId entity);
+    void sayLeftOut(ObjectId entity, const wchar_t* why);
 
     // sheet_clips.cpp
     bool applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetItem& item);
@@ -150,7 +151,7 @@ private:
     bool psltscale_ = true;         // PSLTSCALE
     double ltUnit_ = 1.0;           // paper units per unit of linetype length in the space being drawn
     std::vector<SheetItem> extras_; // the texts of a complex linetype, after their stroke
-    std::set<ObjectId> unfit_;      // entities left out as too small or too large, said once
+    std::set<ObjectId> unfit_;      // entities whose drawing was left out (sayLeftOut), said once
     std::size_t joinedTo_ = 0;      // the item count when strokes were last joined, and the points
     std::size_t joined_ = 0;
     GenerationBudget* geometry_ = nullptr;       // the plot's budget of generated geometry

@@ -104,13 +104,7 @@ bool SheetBuilder::applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetIt
             Vector2d shift;
             bool refused = false;
             std::shared_ptr<const ClipShape> shape = clipShape(*c, m, shift, refused);
-            if (refused && !p.entity.isNull() && unfit_.insert(p.entity).second) {
-                const auto* e = peekAs<Entity>(p.entity);
-                wchar_t handle[24];
-                std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(e ? e->handle() : 0));
-                reportLine(L"The " + (e ? e->isA()->dxfName() : std::wstring(L"entity")) + L" " + handle +
-                           L" is clipped by a boundary too large to plot; what it clips was left out.");
-            }
+            if (refused) sayLeftOut(p.entity, L"is clipped by a boundary too large to plot; what it clips was left out.");
             if (!shape) return false;
             region->layers.emplace_back(std::move(shape), shift, c->inverted);
         }

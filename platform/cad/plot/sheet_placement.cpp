@@ -210,13 +210,7 @@ bool SheetBuilder::fitForPaper(SheetItem& item, ObjectId entity) {
             item.arc.reset();
     }
     if (!fit) {
-        if (!entity.isNull() && unfit_.insert(entity).second) {
-            const auto* e = peekAs<Entity>(entity);
-            wchar_t handle[24];
-            std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(e ? e->handle() : 0));
-            reportLine(L"The " + (e ? e->isA()->dxfName() : std::wstring(L"entity")) + L" " + handle +
-                       L" is too small or too large to plot; it was left out.");
-        }
+        sayLeftOut(entity, L"is too small or too large to plot; it was left out.");
         return false;
     }
     if (!far) return true;
@@ -240,6 +234,15 @@ bool SheetBuilder::fitForPaper(SheetItem& item, ObjectId entity) {
     item.pairs = std::move(pairs);
     item.arc.reset();
     return !item.paths.empty() || !item.pairs.empty();
+}
+
+// Says once for each entity, with its kind and handle, why what it draws was left out.
+void SheetBuilder::sayLeftOut(ObjectId entity, const wchar_t* why) {
+    if (entity.isNull() || !unfit_.insert(entity).second) return;
+    const auto* e = peekAs<Entity>(entity);
+    wchar_t handle[24];
+    std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(e ? e->handle() : 0));
+    reportLine(L"The " + (e ? e->isA()->dxfName() : std::wstring(L"entity")) + L" " + handle + L" " + why);
 }
 
 } // namespace cad::plot::sheet_builder
