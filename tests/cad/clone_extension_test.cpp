@@ -659,14 +659,7 @@ TEST(CloneExtension, OwnersOnALockedLayerArriveWithWhatTheyOwnAndName) {
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "locked" : "unlocked");
         Database src;
-        ObjectId layer;
-        {
-            ObjectPtr<LayerTable> t(src.layerTableId(), OpenMode::forWrite);
-            auto* l = new LayerTableRecord;
-            l->setName(L"LK");
-            ASSERT_EQ(t->add(layer, l), Status::ok);
-            l->close();
-        }
+        const ObjectId layer = testsupport::layerNamed(&src, L"LK");
         auto onLayer = [&](Entity* e) {
             e->setLayer(layer);
             return e;
