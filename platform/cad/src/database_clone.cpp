@@ -418,24 +418,23 @@ private:
         auto it = map_.find(srcId);
         return it == map_.end() ? ObjectId() : it->second;
     }
+    // What a copy names in place of a source object: its copy; one that stayed behind is null
+    // in another drawing, and goes on being named within one drawing.
+    ObjectId mapped(ObjectId srcId) const {
+        const ObjectId copy = copyOf(srcId);
+        return copy.isNull() && src_ == dst_ ? srcId : copy;
+    }
 
     // Ids and handles of the source in a chain: those of objects copied become the copies',
     // the others null, so that no copy names an object of another drawing (within one drawing
-    // they go on naming their objects). The handles of
-    // 320-329 are kept as they stand: they name what has that handle in the target. True if
-    // any changed.
+    // they go on naming their objects). The handles of 320-329 are kept as they stand: they
+    // name what has that handle in the target. True if any changed.
     bool remapChain(ResBuf* chain) {
         bool changed = false;
         for (ResBuf* rb = chain; rb; rb = rb->next) {
             const RbKind k = kindOfGroupCode(rb->restype);
             if (k == RbKind::objectId && rb->id.database() == src_) {
-                if (isMappedPointer(rb->restype)) {
-                    const ObjectId copy = copyOf(rb->id);
-                    if (copy.isNull() && src_ == dst_) continue; // still names its object
-                    rb->id = copy;
-                } else {
-                    rb->id = dst_->idFromHandle(rb->id.handle());
-                }
+                rb->id = isMappedPointer(rb->restype) ? mapped(rb->id) : dst_->idFromHandle(rb->id.handle());
                 changed = true;
             } else if (k == RbKind::handle) {
                 const ObjectId copy = copyOf(src_->idFromHandle(Handle(rb->integer)));
@@ -463,18 +462,10 @@ private:
         }
         if (auto* d = dynamic_cast<Dictionary*>(obj); d && d->hasDefault()) {
             auto* from = peekAs<Dictionary>(srcId);
-            auto it = from ? map_.find(from->defaultId()) : map_.end();
-            // Within one drawing a default not copied still names its object.
-            const ObjectId kept = src_ == dst_ && from ? from->defaultId() : ObjectId();
-            d->setDefault(it == map_.end() ? kept : it->second);
+            d->setDefault(from ? mapped(from->defaultId()) : ObjectId());
         }
         if (auto* m = dynamic_cast<MText*>(obj)) {
             std::vector<ObjectId> linked;
-            // Within one drawing a text not copied is still the one linked.
-            auto mapped = [&](ObjectId id) {
-                const ObjectId c = copyOf(id);
-                return c.isNull() && src_ == dst_ ? id : c;
-            };
             for (ObjectId id : m->linkedColumns)
                 if (ObjectId c = mapped(id); !c.isNull()) linked.push_back(c);
             m->linkedColumns = linked;
