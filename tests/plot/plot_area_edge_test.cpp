@@ -116,14 +116,7 @@ protected:
     // A closed rectangle of model space in place of the one before.
     void rectangle(double x0, double y0, double x1, double y1) {
         if (!rect_.isNull()) runAsCommand([&] { ObjectPtr<Entity>(rect_, OpenMode::forWrite)->erase(); });
-        auto* p = new Polyline;
-        p->addVertexAt(0, {x0, y0});
-        p->addVertexAt(1, {x1, y0});
-        p->addVertexAt(2, {x1, y1});
-        p->addVertexAt(3, {x0, y1});
-        p->setClosed(true);
-        p->setColorIndex(1);
-        rect_ = add(p);
+        runAsCommand([&] { rect_ = testsupport::appendRect(db_, x0, y0, x1, y1); });
     }
     // Model space plotted to the device's A1 paper, fitted and centred, by its extents or by the
     // window: the file's bytes.
