@@ -36,14 +36,15 @@ struct FlatItem {
 class CutCache {
 public:
     // The cut of the item's paths by the layer, when one was kept (moved to this place).
-    bool find(const ClipLayer& layer, unsigned place, const FlatItem& f, std::vector<Path>& out, std::uint64_t& work) {
+    bool find(const ClipLayer& layer, unsigned place, const FlatItem& f, std::vector<Path>& out,
+              std::uint64_t& work) {
         if (!shapes_.count(layer.shape.get())) return false;
         key(layer, place, f, work);
         auto found = entries_.find(hash_);
         if (found == entries_.end()) return false;
         for (const Entry& e : found->second)
-            if (e.shape == layer.shape.get() && e.inverted == layer.inverted && e.place == place && e.fill == f.fill &&
-                e.key == key_) {
+            if (e.shape == layer.shape.get() && e.inverted == layer.inverted && e.place == place &&
+                e.fill == f.fill && e.key == key_) {
                 out = e.cut;
                 for (Path& path : out)
                     for (Point2d& p : path) p = p + layer.shift;
@@ -132,96 +133,104 @@ bool takeUnion(const std::vector<Path>& rings, const ClipShape& shape, SheetRoom
     return room.take(work) && counted;
 }
 
+// Makes a fill's rings rings that fill alike by either rule and have what they fill on their
+// left, by Clipper's union in units of a millionth, charged as takeUnion tells and by the
+// points it gives. False, the rings left as they were, when the work does not fit the room.
+bool fillByEitherRule(FlatItem& f, SheetRoom& room) {
+    constexpr double kUnits = 1e6;
+    if (!f.fill || f.paths.empty()) return true;
+    const ClipShape shape(f.paths);
+    if (!takeUnion(f.paths, shape, room)) return false;
+    ClipperLib::Clipper clipper;
+    for (const Path& ring : f.paths) {
+        ClipperLib::Path in;
+        in.reserve(ring.size());
+        for (const Point2d& p : ring)
+            in.push_back(
+                {ClipperLib::cInt(std::llround(p.x * kUnits)), ClipperLib::cInt(std::llround(p.y * kUnits))});
+        clipper.AddPath(in, ClipperLib::ptSubject, true);
+    }
+    ClipperLib::Paths out;
+    const ClipperLib::PolyFillType rule = f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+    clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
+    std::uint64_t made = 0;
+    for (const auto& ring : out) made += ring.size();
+    if (!room.take(made)) return false;
+    // Where the union gives a ring that comes back to a point of its own, or one turned
+    // against what it fills (as it may where the fill's edges cross at its points), the cut
+    // would take a side wrongly: each ring is split into loops where it comes back to a
+    // point, and each loop is turned to have what the fill fills on its left, told a few
+    // units off its first edge whose two sides the fill tells apart.
+    std::uint64_t work = 0;
+    auto fills = [&](double x, double y) {
+        const Point2d p{x / kUnits, y / kUnits};
+        if (!f.nonZero) return shape.covers(p, work);
+        int winding = 0;
+        for (const Path& ring : f.paths) {
+            work += ring.size();
+            for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+                const Point2d &a = ring[i], &b = ring[(i + 1) % n];
+                const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+                if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
+                if (a.y > p.y && b.y <= p.y && side < 0) --winding;
+            }
+        }
+        return winding != 0;
+    };
+    ClipperLib::Paths loops;
+    for (const auto& ring : out) {
+        ClipperLib::Path stack;
+        std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::size_t> at;
+        for (const auto& q : ring) {
+            const auto found = at.find({q.X, q.Y});
+            if (found == at.end()) {
+                at.emplace(std::make_pair(q.X, q.Y), stack.size());
+                stack.push_back(q);
+                continue;
+            }
+            ClipperLib::Path loop(stack.begin() + std::ptrdiff_t(found->second), stack.end());
+            for (std::size_t j = found->second + 1; j < stack.size(); ++j) at.erase({stack[j].X, stack[j].Y});
+            stack.resize(found->second + 1);
+            if (loop.size() >= 3) loops.push_back(std::move(loop));
+        }
+        work += 2 * ring.size() * (1 + std::uint64_t(std::bit_width(ring.size())));
+        if (stack.size() >= 3) loops.push_back(std::move(stack));
+    }
+    for (auto& loop : loops) {
+        for (std::size_t i = 0, n = loop.size(); i < n; ++i) {
+            const auto &a = loop[i], &b = loop[(i + 1) % n];
+            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y), length = std::hypot(dx, dy);
+            if (!(length >= 16)) continue;
+            const double mx = double(a.X) + dx / 2, my = double(a.Y) + dy / 2, nx = -dy / length * 4,
+                         ny = dx / length * 4;
+            const bool left = fills(mx + nx, my + ny), right = fills(mx - nx, my - ny);
+            if (left == right) continue;
+            if (!left) ClipperLib::ReversePath(loop);
+            break;
+        }
+        if (work > room.left()) break;
+    }
+    if (!room.take(work)) return false;
+    out = std::move(loops);
+    f.paths.clear();
+    for (const auto& ring : out) {
+        if (ring.size() < 3) continue;
+        Path back;
+        back.reserve(ring.size());
+        for (const auto& q : ring) back.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
+        f.paths.push_back(std::move(back));
+    }
+    return true;
+}
+
 // Cuts what an item draws (open strokes, or rings filled by its rule) to each layer of its
 // region, by the edges of the layer's rings near each piece of the item (see ClipShape::cutOpen
 // and cutFill): an item's cut costs in proportion to those edges and its own points, however
 // many edges the rings hold. A fill's rings are first made rings that fill alike by either rule
-// and have what they fill on their left (by Clipper, in units of a millionth, charged as
-// takeUnion tells and by the points it gives). The work is taken from the room, and false when
-// it does not fit. hair: the sheet's (cutHair).
+// (fillByEitherRule). The work is taken from the room, and false when it does not fit. hair:
+// the sheet's (cutHair).
 bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCache& cache, double hair) {
-    constexpr double kUnits = 1e6;
-    if (f.fill && !f.paths.empty()) {
-        const ClipShape shape(f.paths);
-        if (!takeUnion(f.paths, shape, room)) return false;
-        ClipperLib::Clipper clipper;
-        for (const Path& ring : f.paths) {
-            ClipperLib::Path in;
-            in.reserve(ring.size());
-            for (const Point2d& p : ring)
-                in.push_back({ClipperLib::cInt(std::llround(p.x * kUnits)), ClipperLib::cInt(std::llround(p.y * kUnits))});
-            clipper.AddPath(in, ClipperLib::ptSubject, true);
-        }
-        ClipperLib::Paths out;
-        const ClipperLib::PolyFillType rule = f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
-        clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
-        std::uint64_t made = 0;
-        for (const auto& ring : out) made += ring.size();
-        if (!room.take(made)) return false;
-        // Where the union gives a ring that comes back to a point of its own, or one turned
-        // against what it fills (as it may where the fill's edges cross at its points), the cut
-        // would take a side wrongly: each ring is split into loops where it comes back to a
-        // point, and each loop is turned to have what the fill fills on its left, told a few
-        // units off its first edge whose two sides the fill tells apart.
-        std::uint64_t work = 0;
-        auto fills = [&](double x, double y) {
-            const Point2d p{x / kUnits, y / kUnits};
-            if (!f.nonZero) return shape.covers(p, work);
-            int winding = 0;
-            for (const Path& ring : f.paths) {
-                work += ring.size();
-                for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-                    const Point2d &a = ring[i], &b = ring[(i + 1) % n];
-                    const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-                    if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
-                    if (a.y > p.y && b.y <= p.y && side < 0) --winding;
-                }
-            }
-            return winding != 0;
-        };
-        ClipperLib::Paths loops;
-        for (const auto& ring : out) {
-            ClipperLib::Path stack;
-            std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::size_t> at;
-            for (const auto& q : ring) {
-                const auto found = at.find({q.X, q.Y});
-                if (found == at.end()) {
-                    at.emplace(std::make_pair(q.X, q.Y), stack.size());
-                    stack.push_back(q);
-                    continue;
-                }
-                ClipperLib::Path loop(stack.begin() + std::ptrdiff_t(found->second), stack.end());
-                for (std::size_t j = found->second + 1; j < stack.size(); ++j) at.erase({stack[j].X, stack[j].Y});
-                stack.resize(found->second + 1);
-                if (loop.size() >= 3) loops.push_back(std::move(loop));
-            }
-            work += 2 * ring.size() * (1 + std::uint64_t(std::bit_width(ring.size())));
-            if (stack.size() >= 3) loops.push_back(std::move(stack));
-        }
-        for (auto& loop : loops) {
-            for (std::size_t i = 0, n = loop.size(); i < n; ++i) {
-                const auto &a = loop[i], &b = loop[(i + 1) % n];
-                const double dx = double(b.X - a.X), dy = double(b.Y - a.Y), length = std::hypot(dx, dy);
-                if (!(length >= 16)) continue;
-                const double mx = double(a.X) + dx / 2, my = double(a.Y) + dy / 2, nx = -dy / length * 4, ny = dx / length * 4;
-                const bool left = fills(mx + nx, my + ny), right = fills(mx - nx, my - ny);
-                if (left == right) continue;
-                if (!left) ClipperLib::ReversePath(loop);
-                break;
-            }
-            if (work > room.left()) break;
-        }
-        if (!room.take(work)) return false;
-        out = std::move(loops);
-        f.paths.clear();
-        for (const auto& ring : out) {
-            if (ring.size() < 3) continue;
-            Path back;
-            back.reserve(ring.size());
-            for (const auto& q : ring) back.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
-            f.paths.push_back(std::move(back));
-        }
-    }
+    if (!fillByEitherRule(f, room)) return false;
     for (const ClipLayer& layer : region.layers) {
         if (f.paths.empty()) return true;
         std::vector<Path> kept;
@@ -232,9 +241,10 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCach
             f.paths = std::move(kept);
             continue;
         }
-        const bool done =
-            f.fill ? layer.shape->cutFill(f.paths, layer.shift, layer.inverted, kept, work, room.left(), hair, place)
-                   : layer.shape->cutOpen(f.paths, layer.shift, layer.inverted, kept, work, room.left(), hair);
+        const bool done = f.fill ? layer.shape->cutFill(f.paths, layer.shift, layer.inverted, kept, work,
+                                                        room.left(), hair, place)
+                                 : layer.shape->cutOpen(f.paths, layer.shift, layer.inverted, kept, work,
+                                                        room.left(), hair);
         if (done) cache.keep(layer, place, f, kept, work, work);
         if (!room.take(work) || !done) return false;
         f.paths = std::move(kept);
@@ -263,11 +273,15 @@ template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, Emit&& 
                     for (auto& piece : clipPolyline(p, item.clip)) f.paths.push_back(std::move(piece));
             } else {
                 const double grow = item.width;
-                const ClipBox near{item.clip.x0 - grow, item.clip.y0 - grow, item.clip.x1 + grow, item.clip.y1 + grow};
-                for (const DashedStretch& s : dashesNear(item.paths, item.dashes, item.dashOffset, near, near))
+                const ClipBox near{item.clip.x0 - grow, item.clip.y0 - grow, item.clip.x1 + grow,
+                                   item.clip.y1 + grow};
+                for (const DashedStretch& s :
+                     dashesNear(item.paths, item.dashes, item.dashOffset, near, near))
                     for (const auto& p : s.paths)
-                        for (const auto& dash : s.dashed ? dashPath(p, item.dashes, s.offset) : std::vector<Path>{p})
-                            for (auto& piece : clipPolyline(dash, item.clip)) f.paths.push_back(std::move(piece));
+                        for (const auto& dash :
+                             s.dashed ? dashPath(p, item.dashes, s.offset) : std::vector<Path>{p})
+                            for (auto& piece : clipPolyline(dash, item.clip))
+                                f.paths.push_back(std::move(piece));
             }
             for (std::size_t i = 0; i + 1 < item.pairs.size(); i += 2)
                 for (auto& piece : clipPolyline({item.pairs[i], item.pairs[i + 1]}, item.clip))

@@ -236,14 +236,16 @@ private:
         ObjectId lt = mapLinetype(src->linetypeId());
         if (!lt.isNull()) copy->setLinetype(lt);
         for (ResBuf* app : src->xdataChains()) ensureRegApp(app->str);
-        if (auto* t = dynamic_cast<Text*>(copy)) t->setTextStyle(mapTextStyle(static_cast<const Text*>(src)->textStyle()));
+        if (auto* t = dynamic_cast<Text*>(copy))
+            t->setTextStyle(mapTextStyle(static_cast<const Text*>(src)->textStyle()));
         if (auto* m = dynamic_cast<MText*>(copy))
             m->setTextStyle(mapTextStyle(static_cast<const MText*>(src)->textStyle()));
         if (auto* r = dynamic_cast<BlockReference*>(copy)) {
             r->setBlockTableRecord(mapBlock(static_cast<const BlockReference*>(src)->blockTableRecord()));
             for (auto& att : r->pendingAttributes()) {
                 auto* srcAtt = att.get();
-                att->setLayer(mapLayer(peekAs<LayerTableRecord>(srcAtt->layerId()) ? srcAtt->layerId() : ObjectId()));
+                att->setLayer(
+                    mapLayer(peekAs<LayerTableRecord>(srcAtt->layerId()) ? srcAtt->layerId() : ObjectId()));
                 att->setTextStyle(mapTextStyle(srcAtt->textStyle()));
             }
         }
@@ -272,7 +274,8 @@ private:
             // What a kept entity names by handle or by name comes along (its block, its text
             // style ...); its handles are mapped at the end.
             if (RawGroup* g = keptEntityBlockNameGroup(keptType(copy), *groups))
-                if (auto* b = peekAs<BlockTableRecord>(mapBlock(src_->blockId(g->value)))) g->value = b->getName();
+                if (auto* b = peekAs<BlockTableRecord>(mapBlock(src_->blockId(g->value))))
+                    g->value = b->getName();
             for (const RawGroup& g : *groups)
                 if (isMappedPointer(g.code)) mapNamedRecord(src_->idFromHandle(handleOf(g)));
         }
@@ -326,19 +329,23 @@ private:
         std::vector<std::pair<const DbObject*, ObjectId>> todo; // (source owner, its copy)
         addExtensionDictionary(src, copy, todo);
         while (!todo.empty()) {
-            auto [from, to] = todo.back();
+            const DbObject* from = todo.back().first;
+            const ObjectId to = todo.back().second;
             todo.pop_back();
             if (auto* dict = dynamic_cast<const Dictionary*>(from)) {
                 ObjectPtr<Dictionary> d(to, OpenMode::forWrite);
                 if (!d) continue;
-                for (const auto& [key, id] : dict->entries()) {
+                for (const auto& kv : dict->entries()) {
+                    const auto& key = kv.first;
+                    const auto& id = kv.second;
                     DbObject* obj = peekObject(id);
                     if (!obj || obj->isErased()) continue;
                     if (map_.count(id) || obj->ownerId() != dict->objectId()) {
                         pendingEntries_.push_back({to, key, id});
                         continue;
                     }
-                    copyOwned(obj, todo, [&](DbObject* entry, ObjectId& newId) { return d->setAt(key, entry, newId); });
+                    copyOwned(obj, todo,
+                              [&](DbObject* entry, ObjectId& newId) { return d->setAt(key, entry, newId); });
                 }
             } else {
                 ResBufChain data = static_cast<const Xrecord*>(from)->chain();
@@ -369,7 +376,8 @@ private:
         addExtensionDictionary(obj, copy, todo);
         copy->close();
         carryReferences(obj, newId);
-        if (dynamic_cast<const Dictionary*>(obj) || dynamic_cast<const Xrecord*>(obj)) todo.push_back({obj, newId});
+        if (dynamic_cast<const Dictionary*>(obj) || dynamic_cast<const Xrecord*>(obj))
+            todo.push_back({obj, newId});
     }
 
     // Gives the open copy an extension dictionary where the source has one, its entries to
@@ -409,7 +417,8 @@ private:
     static bool namesOthers(const DbObject* src) {
         auto* dict = dynamic_cast<const Dictionary*>(src);
         auto* text = dynamic_cast<const MText*>(src);
-        return !src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) || (dict && dict->hasDefault()) ||
+        return !src->xdataChains().empty() || dynamic_cast<const Xrecord*>(src) ||
+               (dict && dict->hasDefault()) ||
                (text && (!text->linkedColumns.empty() || !text->columnOf.isNull())) || keptGroups(src);
     }
 
@@ -496,7 +505,8 @@ private:
     std::unordered_map<ObjectId, ObjectId> map_;
     std::vector<std::pair<ObjectId, ObjectId>> pendingClips_;
     std::vector<std::pair<ObjectId, ObjectId>> pendingReferences_; // (source, copy)
-    std::vector<std::tuple<ObjectId, std::wstring, ObjectId>> pendingEntries_; // (dictionary copy, key, source)
+    std::vector<std::tuple<ObjectId, std::wstring, ObjectId>>
+        pendingEntries_;                                                     // (dictionary copy, key, source)
     std::vector<std::pair<const BlockTableRecord*, ObjectId>> blocksToFill_; // (source, copy)
     bool filling_ = false;
 };
@@ -509,7 +519,8 @@ void copyExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbOb
             .carryExtensionDictionaries(copies);
 }
 
-Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids, const Point3d& base) {
+Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids,
+                        const Point3d& base) {
     out.reset();
     std::vector<const Entity*> ents;
     ObjectId owner;
