@@ -542,6 +542,22 @@ TEST(RegionCut, LinesThroughPointsOfTheRingsAreCutAsTheInsideSays) {
     Rings combLines;
     for (int a = 0; a <= 40; a += 2)
         for (int b = 0; b <= 20; b += 5) combLines.push_back({{double(a), 0}, {40.0 - a, double(b)}, {double(a), 20}});
+    // A comb as a plot turned to portrait places it: the tips of its lower teeth lie a rounding
+    // above their heights, so that a point at such a height lies a rounding off the line of a
+    // tooth's side. Lines from points of two rows across it, through its corners and along its
+    // edges.
+    Ring turnedComb = {{120, 40}, {120, 120}, {40, 120}};
+    auto tip = [](double y) { return y <= 60 ? std::nextafter(y, 1e300) : y; };
+    for (double y = 110; y > 40; y -= 10)
+        for (const Point2d& p :
+             {Point2d(40, tip(y)), Point2d(100, y), Point2d(100, y - 5), Point2d(40, tip(y - 5))})
+            turnedComb.push_back(p);
+    turnedComb.push_back({40, tip(40)});
+    Rings turnedLines;
+    for (int a = 0; a <= 24; ++a) {
+        const Point2d from = a < 17 ? Point2d(40 + 5.0 * a, 90) : Point2d(40 + 5.0 * (a - 17), 30);
+        for (int k = 0; k <= 8; ++k) turnedLines.push_back({from, {30 + 15.0 * k, 30 + 5.0 * (3 * k % 5)}});
+    }
     struct Case {
         const char* what;
         Ring ring;
@@ -549,7 +565,8 @@ TEST(RegionCut, LinesThroughPointsOfTheRingsAreCutAsTheInsideSays) {
     } cases[] = {{"notched square", kNotched, {{{35, 25}, {20, 17.5}}, {{20, 17.5}, {35, 25}}}},
                  {"diamond", diamond, {{{20, 20}, {20, 0}}, {{20, 0}, {20, 20}}, {{0, 0}, {20, 20}}}},
                  {"comb", comb, combLines},
-                 {"comb turned the other way", reversed(comb), combLines}};
+                 {"comb turned the other way", reversed(comb), combLines},
+                 {"comb placed by a turned plot", turnedComb, turnedLines}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Cut cut = cutOpen({c.ring}, c.lines);

@@ -195,7 +195,8 @@ struct ClipShape::Index {
         const std::int64_t c = column(p.x), r = row(p.y);
         const double cx = x0 + double(c) * cell, cy = y0 + double(r) * cell;
         const std::size_t at = std::size_t(r * nx + c);
-        bool odd = corner[at] != 0;
+        const Point2d corner{cx, cy};
+        bool odd = this->corner[at] != 0;
         std::size_t through = edge >= 0;
         work += 1 + (start[at + 1] - start[at]);
         for (std::uint64_t k = start[at]; k < start[at + 1]; ++k) {
@@ -206,30 +207,33 @@ struct ClipShape::Index {
                 self = true;
                 if (first && std::int64_t(ids[k]) < edge) *first = false;
             }
+            // Whether an edge across the line of a stretch of the way crosses the stretch is
+            // told by the sides of the edge the stretch's ends lie on. The way's turn ends both
+            // stretches and its side is told once, so that an edge passing within a rounding
+            // of the turn is never missed by both stretches, nor counted by both, through two
+            // roundings that disagree.
+            const double fromCorner = orient(a, b, corner);
             if (!upwards) {
-                // The ray to the left of the point from the cell's left side ...
-                if (!self && (a.y <= p.y) != (b.y <= p.y)) {
-                    const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-                    if (x >= cx && x < p.x) odd = !odd;
-                }
-                // ... and the cell's left side from its corner up to the point's height.
-                if ((a.x < cx) != (b.x < cx)) {
-                    const double y = a.y + (cx - a.x) * (b.y - a.y) / (b.x - a.x);
-                    if (y > cy && y <= p.y) odd = !odd;
-                }
+                // Up the cell's left side from its corner to the point's height (the edge's
+                // left end first) ...
+                const double atTurn = orient(a, b, {cx, p.y});
+                const double left = a.x < b.x ? 1.0 : -1.0;
+                if ((a.x < cx) != (b.x < cx) && left * fromCorner < 0 && left * atTurn >= 0) odd = !odd;
+                // ... and along the ray from there to the point (its lower end first).
+                const double low = a.y <= p.y ? 1.0 : -1.0;
+                if (!self && (a.y <= p.y) != (b.y <= p.y) && low * atTurn >= 0 && low * orient(a, b, p) < 0)
+                    odd = !odd;
             } else {
-                // The way up to the point from the cell's lower side (a point of an edge in the
-                // point's column counts as west of it) ...
-                if (!self && (a.x <= p.x) != (b.x <= p.x)) {
-                    const double y = a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x);
-                    if (y > cy && y < p.y) odd = !odd;
-                }
-                // ... and the cell's lower side from its corner to the point's column, that
-                // column included (as the corners' parities count the edges crossing it).
-                if ((a.y <= cy) != (b.y <= cy)) {
-                    const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-                    if (x >= cx && x <= p.x) odd = !odd;
-                }
+                // Along the cell's lower side from its corner to the point's column, that column
+                // included (as the corners' parities count the edges crossing the row) ...
+                const double atTurn = orient(a, b, {p.x, cy});
+                const double low = a.y <= cy ? 1.0 : -1.0;
+                if ((a.y <= cy) != (b.y <= cy) && low * fromCorner >= 0 && low * atTurn <= 0) odd = !odd;
+                // ... and up from there to the point (a point of an edge in the point's column
+                // counts as west of it).
+                const double west = a.x <= p.x ? 1.0 : -1.0;
+                if (!self && (a.x <= p.x) != (b.x <= p.x) && west * atTurn < 0 && west * orient(a, b, p) > 0)
+                    odd = !odd;
             }
         }
         return {odd, odd != ((through & 1) != 0)};
