@@ -716,30 +716,41 @@ TEST_F(DrawnAsHost, BlockClipsCutTheOutlinesOfDwf) {
     EXPECT_NEAR(plotDwf(L"clipped.dwf") / whole, 0.75, 0.01);
 }
 
-// Block clips whose rings reach far past the sheet (5,000 and 10,000 metres of paper on each side)
-// keep the ten 0.5 mm hatches each clipped reference holds in the DWF, and a clip with a corner
-// past the range of numbers the plot can cut leaves what it clips out, said in one line naming
-// the reference; the plot goes on.
+// Block clips whose rings reach far past the sheet (squares 5,000 and 10,000 metres of paper and
+// 1e12 and 1e250 mm on each side, and a wedge with a corner at 1e250 whose edges pass the
+// hatches a millimetre away) keep the ten 0.5 mm hatches each clipped reference holds in the
+// DWF. A clip of 4,000 points with a corner past the range of numbers the plot can cut leaves
+// what it clips (the hatches and 5,000 lines) out, said in one line naming the reference, and
+// charged once: the plot goes on, and the reference after it is drawn.
 TEST_F(DrawnAsHost, BlockClipsReachingFarOrPastTheRangeOfNumbers) {
     const std::wstring a1 = installDwfOnA1();
     ASSERT_FALSE(a1.empty());
-    std::vector<Entity*> hatches;
-    for (int k = 0; k < 10; ++k) hatches.push_back(solid(20.0 * k, 0, 20.0 * k + 0.5, 0.5, 5));
-    const ObjectId dots = block(L"DOTS", hatches);
+    std::vector<Entity*> contents;
+    for (int k = 0; k < 10; ++k) contents.push_back(solid(20.0 * k, 0, 20.0 * k + 0.5, 0.5, 5));
+    for (int k = 0; k < 5000; ++k) contents.push_back(new Line({0.03 * k, 2, 0}, {0.03 * k, 3, 0}));
+    const ObjectId dots = block(L"DOTS", contents);
     auto square = [](double r) { return std::vector<Point2d>{{-r, -r}, {r, -r}, {r, r}, {-r, r}}; };
-    clip(add(new BlockReference(Point3d(100, 100, 0), dots)), square(5e6), false);
-    clip(add(new BlockReference(Point3d(100, 200, 0), dots)), square(1e7), false);
-    const ObjectId beyond = add(new BlockReference(Point3d(100, 300, 0), dots));
-    clip(beyond, {{-1.7976931346e308, -5e6}, {5e6, -5e6}, {5e6, 5e6}, {-5e6, 5e6}}, false);
+    int placed = 0;
+    for (double r : {5e6, 1e7, 1e12, 1e250})
+        clip(add(new BlockReference(Point3d(100, 50.0 * ++placed, 0), dots)), square(r), false);
+    const double y = 50.0 * ++placed;
+    clip(add(new BlockReference(Point3d(100, y, 0), dots)), {{90, y - 1}, {1e250, y + 0.7}, {90, y + 10}},
+         false);
+    const ObjectId beyond = add(new BlockReference(Point3d(100, 50.0 * ++placed, 0), dots));
+    std::vector<Point2d> past = starRing({0, 0}, 4000, 5e6, 4e6);
+    past[0] = {-1.7976931346e308, -5e6};
+    clip(beyond, past, false);
+    add(new BlockReference(Point3d(100, 50.0 * ++placed, 0), dots));
     clearCommandLineText();
     prepare(L"K_DWF.pc3", a1, 0, 0, 841, 594);
     plot(plottest::modelToFile(L"C:\\Out\\far.dwf"));
-    // 20 hatches of 0.25 mm2, in units of 0.01 mm.
-    EXPECT_NEAR(blueDwfArea(slurp(L"C:\\Out\\far.dwf")), 20 * 2500.0, 1.0);
+    // 60 hatches of 0.25 mm2, in units of 0.01 mm.
+    EXPECT_NEAR(blueDwfArea(slurp(L"C:\\Out\\far.dwf")), 60 * 2500.0, 1.0);
     const std::wstring said = L"The INSERT " + hex(handleOf(beyond)) +
                               L" is clipped by a boundary too large to plot; what it clips was left out.";
     EXPECT_EQ(occurrences(commandLineText(), said), 1) << os::toUtf8(commandLineText());
     EXPECT_EQ(occurrences(commandLineText(), L"too large"), 1);
+    EXPECT_EQ(commandLineText().find(L"passed"), std::wstring::npos) << os::toUtf8(commandLineText());
 }
 
 // A block holding a clipped reference (a hatch over the left half of a square, under a clip

@@ -765,10 +765,10 @@ TEST(RegionCut, NestedClipsThatShareSidesCutAsTheyClip) {
 
 // Small fills and lines under clips whose rings reach far past the sheet (a square 5,000 and
 // 10,000 metres of paper on each side, and a triangle with a corner that far whose edge crosses
-// the sheet) are cut as finely as under a ring the size of the sheet: the DWF and the HPGL/2
-// keep each 0.5 mm fill whole, and the pieces of a line within the triangle.
+// the sheet; and both reaching 1e250, handed to the writers as they are) are cut as finely as
+// under a ring the size of the sheet: the DWF and the HPGL/2 keep each 0.5 mm fill whole.
 TEST(RegionCut, ClipsReachingFarPastTheSheetKeepSmallItems) {
-    for (double reach : {5e6, 1e7}) {
+    for (double reach : {5e6, 1e7, 1e250}) {
         const Ring far = {{-reach, -reach}, {reach, -reach}, {reach, reach}, {-reach, reach}};
         // Its edge from (reach, 100) to (20, 150) crosses the sheet.
         const Ring triangle = {{20, 20}, {reach, 100}, {20, 150}};

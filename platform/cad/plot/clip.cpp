@@ -243,6 +243,22 @@ struct ClipShape::Index {
 ClipShape::ClipShape(std::vector<std::vector<Point2d>> rings, std::shared_ptr<ClipFacts> facts)
     : rings_(std::move(rings)), facts_(facts ? std::move(facts) : std::make_shared<ClipFacts>()) {
     box_ = {1e300, 1e300, -1e300, -1e300};
+    // The writers draw nothing past 1e12 units of paper: a ring that reaches further is cut to a
+    // box ten times as large, so that the numbers of its cut stay within the range of numbers
+    // and hold the detail the sheet needs; a ring holding a number that is not finite has no
+    // inside that can be told, and is dropped.
+    constexpr double kReach = 1e13;
+    for (auto& ring : rings_) {
+        bool finite = true, far = false;
+        for (const Point2d& q : ring) {
+            finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
+            far = far || std::fabs(q.x) > kReach || std::fabs(q.y) > kReach;
+        }
+        if (!finite)
+            ring.clear();
+        else if (far)
+            ring = clipRing(ring, {-kReach, -kReach, kReach, kReach});
+    }
     // A point repeated makes an edge of no length, which has no side to tell the inside by: the
     // rings keep one of each run of equal points (and the last is not the first again).
     for (auto& ring : rings_) {

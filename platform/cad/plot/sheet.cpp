@@ -419,7 +419,7 @@ Status buildSheet(ObjectId layoutId, const PlotSettings& ps, const DeviceInfo& d
             builder.setViewClip(viewportBoundary(*vp, at.toPaper, builder.pixelOnPaper() / 2));
             builder.drawSpace(db->modelSpaceId(), toPaper, intersect(box, at.clip),
                               at.scale * vp->customScale(), vp, {});
-            builder.setViewClip(nullptr);
+            builder.setViewClip({});
         }
     };
     if (plotFlag(ps, PlotFlag::drawViewportsFirst)) drawViewports();

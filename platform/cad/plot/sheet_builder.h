@@ -46,9 +46,9 @@ Status place(const Layout& layout, const PlotSettings& ps, const MediaInfo& medi
 // The model seen through a viewport, as paper-space coordinates (plan views).
 Matrix3d viewportTransform(const Viewport& vp);
 
-// The boundary of a viewport clipped by an entity of its paper space, on the paper; null when
-// the viewport is a rectangle.
-std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper, double tolerance);
+// The boundary of a viewport clipped by an entity of its paper space, as rings on the paper;
+// none when the viewport is a rectangle.
+std::vector<std::vector<Point2d>> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper, double tolerance);
 
 // The pixels one plotted sheet decodes its pictures into, apart from its hatch lines and
 // dashes: pictures covering an A0 sheet at 300 dpi (9,933 x 14,043, 139.5 million pixels) fit
@@ -69,9 +69,9 @@ public:
     // True when a picture was drawn with fewer pixels, or as its frame, for want of pixels.
     bool picturesSpent() const { return pixels_.spent(); }
 
-    // The boundary of the viewport whose view is drawn next, when it is no rectangle (paper
-    // coordinates; null: none). What the view draws shows only within it.
-    void setViewClip(std::shared_ptr<const ClipRegion> region);
+    // The boundary of the viewport whose view is drawn next, when it is no rectangle (its rings
+    // in paper coordinates; none: no such boundary). What the view draws shows only within it.
+    void setViewClip(std::vector<std::vector<Point2d>> rings);
 
     // The size of a device pixel on the paper.
     double pixelOnPaper() const;
@@ -172,6 +172,9 @@ private:
         std::shared_ptr<const ClipShape> shape;
     };
     std::map<ShapeKey, MadeShape> shapes_;
+    // The rings refused (fitClipRing) for a placement (by its key and offset), each held.
+    using RefusedKey = std::tuple<ShapeKey, double, double>;
+    std::map<RefusedKey, std::shared_ptr<const std::vector<Point3d>>> refused_;
     // What the shapes of a ring are alike in, by the ring and the lengths of the placement's
     // axes and the angle between them (what a turn or a mirror keeps).
     std::map<std::tuple<const void*, double, double, double>, std::shared_ptr<ClipFacts>> facts_;

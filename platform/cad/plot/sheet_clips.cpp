@@ -38,13 +38,14 @@ bool fitClipRing(std::vector<Point2d>& ring, double width, double height, bool& 
 // The boundary of a viewport clipped by an entity of its paper space (a polyline, a circle, ...)
 // on the paper, as the rings the entity draws, with no detail finer than tolerance (as the
 // clips of blocks).
-std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper, double tolerance) {
+std::vector<std::vector<Point2d>> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper,
+                                                   double tolerance) {
+    std::vector<std::vector<Point2d>> rings;
     auto* boundary = vp.isNonRectClipOn() ? peekAs<Entity>(vp.nonRectClipEntityId()) : nullptr;
-    if (!boundary || boundary->isErased()) return nullptr;
+    if (!boundary || boundary->isErased()) return rings;
     DrawContext ctx(vp.database());
     ctx.honourLayerStates = false;
     ctx.draw(*boundary);
-    std::vector<std::vector<Point2d>> rings;
     for (const DrawPrimitive& p : ctx.primitives()) {
         if (p.kind != DrawPrimitive::Kind::polyline && p.kind != DrawPrimitive::Kind::polygon) continue;
         std::vector<Point2d> ring;
@@ -54,39 +55,28 @@ std::shared_ptr<const ClipRegion> viewportBoundary(const Viewport& vp, const Mat
         }
         if (ring.size() >= 3) rings.push_back(thinRing(ring, tolerance));
     }
-    if (rings.empty()) return nullptr;
-    auto region = std::make_shared<ClipRegion>();
-    region->layers.emplace_back(std::move(rings), false);
-    return region;
+    return rings;
 }
 
-// The boundary of the viewport whose view is drawn next, when it is no rectangle (paper
-// coordinates; null: none). What the view draws shows only within it. A boundary that reaches
-// far past the sheet is cut to a box around it; one that cannot be cut (fitClipRing) shows
-// nothing of the view, which is said.
-void SheetBuilder::setViewClip(std::shared_ptr<const ClipRegion> region) {
+// The boundary of the viewport whose view is drawn next, when it is no rectangle (its rings on
+// the paper; none: no such boundary). What the view draws shows only within it. A boundary that
+// reaches far past the sheet is cut to a box around it; one that cannot be cut (fitClipRing)
+// shows nothing of the view, which is said.
+void SheetBuilder::setViewClip(std::vector<std::vector<Point2d>> rings) {
     lastClip_ = {};
-    viewClip_ = std::move(region);
-    if (!viewClip_) return;
-    auto fitted = std::make_shared<ClipRegion>();
-    bool reachedAny = false;
-    for (const ClipLayer& layer : viewClip_->layers) {
-        std::vector<std::vector<Point2d>> rings;
-        for (std::vector<Point2d> ring : layer.shape->rings()) {
-            for (Point2d& q : ring) q = q + layer.shift;
-            bool reached = false;
-            if (!fitClipRing(ring, sheet_.width, sheet_.height, reached)) {
-                reportLine(L"A viewport's boundary is too large to plot; its view was left out.");
-                fitted->layers.assign(1, ClipLayer(std::vector<std::vector<Point2d>>{}, false));
-                viewClip_ = std::move(fitted);
-                return;
-            }
-            reachedAny = reachedAny || reached;
-            rings.push_back(std::move(ring));
+    viewClip_ = nullptr;
+    if (rings.empty()) return;
+    auto region = std::make_shared<ClipRegion>();
+    for (std::vector<Point2d>& ring : rings) {
+        bool reached = false;
+        if (!fitClipRing(ring, sheet_.width, sheet_.height, reached)) {
+            reportLine(L"A viewport's boundary is too large to plot; its view was left out.");
+            rings.clear();
+            break;
         }
-        fitted->layers.emplace_back(std::move(rings), layer.inverted);
     }
-    if (reachedAny) viewClip_ = std::move(fitted);
+    region->layers.emplace_back(std::move(rings), false);
+    viewClip_ = std::move(region);
 }
 
 // What a primitive's clips (the clips of the blocks that draw it, the boundary of the
@@ -104,7 +94,9 @@ bool SheetBuilder::applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetIt
             Vector2d shift;
             bool refused = false;
             std::shared_ptr<const ClipShape> shape = clipShape(*c, m, shift, refused);
-            if (refused) sayLeftOut(p.entity, L"is clipped by a boundary too large to plot; what it clips was left out.");
+            if (refused)
+                sayLeftOut(p.entity,
+                           L"is clipped by a boundary too large to plot; what it clips was left out.");
             if (!shape) return false;
             region->layers.emplace_back(std::move(shape), shift, c->inverted);
         }
@@ -131,13 +123,20 @@ bool SheetBuilder::applyClips(const DrawPrimitive& p, const Matrix3d& m, SheetIt
 // half a pixel of the device; its points are charged where it is made. shift: where this
 // placement puts the shape. Null when the budget has no room for it, or (refused) when the ring
 // cannot be cut (fitClipRing). A ring that reaches far past the sheet is cut for this placement
-// alone, and shared by none.
-std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, const Matrix3d& m, Vector2d& shift,
-                                                         bool& refused) {
+// alone, and shared by none; one refused is known as refused for that placement.
+std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, const Matrix3d& m,
+                                                         Vector2d& shift, bool& refused) {
     const Matrix3d place = m * c.toWorld;
     const ShapeKey key{c.ring.get(), place(0, 0), place(0, 1), place(0, 2),
                        place(1, 0),  place(1, 1), place(1, 2)};
     const Vector2d at(place(0, 3), place(1, 3));
+    // A ring refused for a placement is refused for it once: the primitives it would clip find
+    // it here, uncharged.
+    const RefusedKey refusedKey{key, at.x, at.y};
+    if (refused_.count(refusedKey)) {
+        refused = true;
+        return nullptr;
+    }
     auto found = shapes_.find(key);
     if (found != shapes_.end()) {
         shift = at - found->second.at;
@@ -152,6 +151,7 @@ std::shared_ptr<const ClipShape> SheetBuilder::clipShape(const DrawClip& c, cons
     for (const Point3d& q : *c.ring) ring.push_back(map(place, q));
     bool reached = false;
     if (!fitClipRing(ring, sheet_.width, sheet_.height, reached)) {
+        refused_[refusedKey] = c.ring;
         refused = true;
         return nullptr;
     }
