@@ -962,3 +962,39 @@ TEST(RegionCut, SelfCrossingFillsWhoseUnionTouchesItselfCutAsTheyFill) {
             EXPECT_GT(filled, 20);
         }
 }
+
+// A clip ring that comes back to a point twice and passes a hair's breadth beside it a third
+// time (1e-5 mm, and 1e-4 mm and 1e-5 mm on a sheet ten times larger, all of it ten times
+// larger), over two triangles of a fill, one with a point on that point: the HPGL/2 fills what
+// the fill and the ring share, and keeps the faces between the near points apart.
+TEST(RegionCut, NearDuplicatePointsOfAClipKeepTheFacesBetweenThem) {
+    struct Case {
+        double scale, gap;
+    } cases[] = {{1, 1e-5}, {10, 1e-4}, {10, 1e-5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << ", gap " << c.gap);
+        auto scaled = [&](Ring r) {
+            for (Point2d& p : r) p = {p.x * c.scale, p.y * c.scale};
+            return r;
+        };
+        const Ring clip = scaled(
+            {{10, 4}, {51, 37}, {385, 204}, {10, 4}, {67, 40}, {10 - c.gap / c.scale, 4}, {332.5, 176}});
+        const Rings fill = {scaled({{310, 179}, {385, 129}, {250, 144}}),
+                            scaled({{250, 144}, {10, 4}, {160, 154}})};
+        plot::Sheet sheet = sheetOf(420 * c.scale);
+        sheet.height = 297 * c.scale;
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, fill, 420 * c.scale);
+        f.clip = {0, 0, sheet.width, sheet.height};
+        f.region = regionOf(clip, false);
+        sheet.items.push_back(f);
+        const std::vector<Rings> areas = filledAreas(sheet, DeviceKind::hpgl);
+        Rings area;
+        for (const Rings& a : areas) area.insert(area.end(), a.begin(), a.end());
+        int filled = 0;
+        EXPECT_EQ(wrongPoints(
+                      area, {clip, fill[0], fill[1]}, plot::ClipBox{0, 0, 400 * c.scale, 210 * c.scale},
+                      [&](const Point2d& p) { return oddAmong(fill, p) && oddAmong({clip}, p); }, filled),
+                  0);
+        EXPECT_GT(filled, 60);
+    }
+}

@@ -359,7 +359,8 @@ struct ClipShape::Cutter {
     Vector2d move;
     std::uint64_t& work;
     std::uint64_t limit;
-    double hair; // the distance within which an edge lies along a segment (a hundred: two nodes are one)
+    double hair;       // the distance within which an edge lies along a segment
+    double merge = 0;  // the distance within which two nodes of a fill's cut are one
     std::vector<std::uint32_t> ids;
     std::vector<double> touches; // where points of the rings lie on the segment, as parts of its length
 
@@ -609,9 +610,11 @@ struct ClipShape::Cutter {
         if (x != y) sameAs[std::max(x, y)] = std::min(x, y);
     }
     // The nodes along an edge in their order, each with its point (paper) and where it lies
-    // along the edge: consecutive ones closer than a hundred hairs (far less than any device
-    // shows, and more than what the rings' nudge makes) are made one, and the stretches between
-    // the others go to piece (the indices of their first and last nodes).
+    // along the edge: consecutive ones within merge of each other (a few times the rings'
+    // nudge: what the nudge sets apart where the fill and the rings share points, and no more,
+    // so that points of the rings a little further apart keep the faces between them) are made
+    // one, and the stretches between the others go to piece (the indices of their first and
+    // last nodes).
     struct Node {
         std::uint64_t id;
         Point2d at;
@@ -622,7 +625,7 @@ struct ClipShape::Cutter {
         std::size_t last = 0;
         for (std::size_t k = 1; k < nodes.size(); ++k) {
             const Vector2d step = nodes[k].at - nodes[k - 1].at;
-            if (step.dotProduct(step) <= 1e4 * hair * hair) {
+            if (step.dotProduct(step) <= merge * merge) {
                 makeOne(nodes[k].id, nodes[k - 1].id);
                 continue;
             }
@@ -1053,6 +1056,7 @@ bool ClipShape::cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d
     if (!(hair > 0)) hair = ownHair(box_, shift);
     const Vector2d nudge = Vector2d(1.0, 0.6180339887) * (hair * 0.25 * double(1 + layer % 32));
     Cutter cutter(*this, shift + nudge, work, limit, hair);
+    cutter.merge = 4 * nudge.length();
     return cutter.fill(rings, outside, out);
 }
 
