@@ -998,3 +998,38 @@ TEST(RegionCut, NearDuplicatePointsOfAClipKeepTheFacesBetweenThem) {
         EXPECT_GT(filled, 60);
     }
 }
+
+// A block clipped by a ring placed in a block clipped by the same ring: the ring comes back to a
+// point and passes it again a ten-millionth of a millimetre away, with a spike far out between,
+// and the item's box ends just below that point, so that the first layer's cut leaves the fill
+// points a part of a hair from the ring's. The HPGL/2 fills what the fill and the ring share.
+TEST(RegionCut, NestedLayersOfOneRingWithPointsAPartOfAHairApartKeepTheirArea) {
+    const Ring ring = {{0x1.17fffffffffeep+8, 0x1.f3fffff94a036p+6},
+                       {-20, -25},
+                       {0x1.17fffffffffeep+8, 0x1.f3fffff94a036p+6},
+                       {0x1.1daa5f5a8b89cp+16, -0x1.5bada27a7a719p+16},
+                       {0x1.30b1b3582b7dp+5, 0x1.02c6cd4be3b9p+2},
+                       {0x1.17fffffe527fbp+8, 0x1.f3fffffb4d68cp+6},
+                       {-13, 8.5},
+                       {205, 25}};
+    const Ring fill = {{130, 0}, {380, 175}, {0x1.7885ff24b83e4p+5, 0x1.01cdd5164112fp+6}};
+    const auto shape = std::make_shared<const plot::ClipShape>(Rings{ring});
+    plot::Sheet sheet = sheetOf(420);
+    sheet.height = 297;
+    auto region = std::make_shared<plot::ClipRegion>();
+    for (int k = 0; k < 2; ++k) region->layers.emplace_back(shape, Vector2d(0, 0), false);
+    plot::SheetItem f = item(plot::SheetItem::Kind::fill, {fill}, 420);
+    f.clip = {0, 0, 420, 0x1.f3fffffb4d68cp+6};
+    f.region = region;
+    sheet.items.push_back(f);
+    Rings area;
+    for (const Rings& a : filledAreas(sheet, DeviceKind::hpgl)) area.insert(area.end(), a.begin(), a.end());
+    int filled = 0;
+    EXPECT_EQ(
+        wrongPoints(
+            area, {ring, fill}, {0, 0, 400, 125},
+            [&](const Point2d& p) { return p.y < f.clip.y1 && oddAmong({fill}, p) && oddAmong({ring}, p); },
+            filled),
+        0);
+    EXPECT_GT(filled, 500);
+}

@@ -1050,11 +1050,14 @@ bool ClipShape::cutFill(const std::vector<std::vector<Point2d>>& rings, Vector2d
     }
     // The rings are taken a part of a hair aside, far less than any device shows, so that no
     // point of the fill lies on an edge of theirs and no edge of the fill along one. What the cut
-    // keeps of their edges stays where they were taken: the rings of the next layer of a region
-    // are taken a step further aside, so that they do not meet the edges of this one where the
-    // two share sides.
+    // keeps of their edges stays where they were taken: the rings of each further layer of a
+    // region are taken a hair further aside, each time another way round (by the golden angle),
+    // so that they do not meet the edges of the layers before where the two share sides, nor
+    // fall onto points those layers left a part of a hair from their own.
     if (!(hair > 0)) hair = ownHair(box_, shift);
-    const Vector2d nudge = Vector2d(1.0, 0.6180339887) * (hair * 0.25 * double(1 + layer % 32));
+    const double turn = 2.399963229728653 * double(layer % 32);
+    const Vector2d nudge = Vector2d(1.0, 0.6180339887) * (hair * 0.25) +
+                           Vector2d(std::cos(turn), std::sin(turn)) * (hair * double(layer % 32));
     Cutter cutter(*this, shift + nudge, work, limit, hair);
     cutter.merge = 4 * nudge.length();
     return cutter.fill(rings, outside, out);
