@@ -136,8 +136,8 @@ protected:
 };
 
 // Rectangles at random places and of random sizes (a fixed seed), with the two of the report
-// that lost sides, plotted by extents (24) and by a window on their corners (12) to DWF and to
-// HPGL/2: every side of each is stroked whole.
+// that lost sides and four small ones far from the origin, plotted by extents (24) and by a
+// window on their corners (12) to DWF and to HPGL/2: every side of each is stroked whole.
 TEST_F(PlotAreaEdge, ARectangleOnThePlotAreasEdgeKeepsAllFourSides) {
     std::mt19937 rng(20261217);
     auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (double(rng()) / 4294967296.0); };
@@ -151,9 +151,16 @@ TEST_F(PlotAreaEdge, ARectangleOnThePlotAreasEdgeKeepsAllFourSides) {
         const double h = w * uniform(0.3, 3);
         return Rect{hundredths(x), hundredths(y), hundredths(x + w), hundredths(y + h)};
     };
+    // Small rectangles far from the origin: mapped to paper, their sides land a rounding of
+    // their coordinates (times the scale) from the plot area's edge.
+    const std::vector<Rect> far{{123456789.12, -98765432.1, 123456796.62, -98765427.9},
+                                {-987654321.5, 456789012.25, -987654319.25, 456789013.75},
+                                {31415926.53, 27182818.28, 31415946.53, 27182830.28},
+                                {-271828182.8, -314159265.3, -271828181.3, -314159262.3}};
     std::vector<Rect> byExtents{{-741.32, -504.77, -593.58, -326.63}, {750.956, -372.505, 974.776, -241.465}};
+    byExtents.insert(byExtents.end(), far.begin(), far.end());
     while (byExtents.size() < 24) byExtents.push_back(randomRect());
-    std::vector<Rect> byWindow;
+    std::vector<Rect> byWindow = far;
     while (byWindow.size() < 12) byWindow.push_back(randomRect());
 
     const std::pair<const plottest::FileDevice*, const wchar_t*> formats[] = {
