@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libjpeg-dev libpng-dev libqpdf-dev libxlsxwriter-dev libpolyclipping-dev
+  libcairo2-dev libjpeg-dev libpng-dev libqpdf-dev libxlsxwriter-dev libpolyclipping-dev libzip-dev
   fonts-wqy-microhei fonts-dejavu-core
   python3 python3-ezdxf python3-openpyxl qpdf poppler-utils mupdf-tools ghostscript
 )

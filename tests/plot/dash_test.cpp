@@ -233,7 +233,7 @@ TEST_F(DashPlot, DotsOfADashDotLineShowInEveryFormat) {
         std::regex piece;
     };
     const Format formats[] = {
-        {&kDwf, L"C:\\Out\\dd.dwf", std::regex(R"(\nL 2 (-?\d+),(-?\d+) (-?\d+),(-?\d+))")},
+        {&kDwf, L"C:\\Out\\dd.dwf", std::regex("$^")}, // read by its records
         {&kPlt, L"C:\\Out\\dd.plt", std::regex(R"(PU(-?\d+),(-?\d+);PD(-?\d+),(-?\d+);)")},
     };
     for (const Format& f : formats) {
@@ -241,6 +241,16 @@ TEST_F(DashPlot, DotsOfADashDotLineShowInEveryFormat) {
         plotTo(*f.device, f.file, x0, y0, x1, y1);
         const std::string bytes = slurp(f.file);
         int dashes = 0, dots = 0;
+        if (f.device == &kDwf) {
+            const plottest::DwfDrawing d = plottest::readDwf(bytes);
+            EXPECT_EQ(d.error, "");
+            for (const plottest::DwfItem* item : d.of(false))
+                if (item->rings[0].size() == 2) {
+                    const double length = item->rings[0][0].distanceTo(item->rings[0][1]);
+                    dashes += length > 0;
+                    dots += length == 0;
+                }
+        }
         for (std::sregex_iterator it(bytes.begin(), bytes.end(), f.piece), end; it != end; ++it) {
             const auto& m = *it;
             const double length = std::hypot(std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2]));

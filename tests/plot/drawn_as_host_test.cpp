@@ -670,31 +670,21 @@ TEST_F(DrawnAsHost, AClipsRingsAreChargedAtEachReference) {
     EXPECT_NE(commandLineText().find(said), std::wstring::npos) << os::toUtf8(commandLineText());
 }
 
-// The area of the blue fills a classic DWF stream holds ("P n x,y ..." after "C 0,0,255,255").
+// The area of the blue fills a DWF holds, each ring counted whole, in square hundredths of a
+// millimetre.
 double blueDwfArea(const std::string& dwf) {
+    const plottest::DwfDrawing d = plottest::readDwf(dwf);
+    EXPECT_EQ(d.error, "");
     double area = 0.0;
-    bool blue = false;
-    std::istringstream lines(dwf);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("C ", 0) == 0) blue = line == "C 0,0,255,255";
-        if (!blue || line.rfind("P ", 0) != 0) continue;
-        std::istringstream in(line.substr(2));
-        std::size_t n = 0;
-        in >> n;
-        std::vector<Point2d> ring;
-        for (std::size_t i = 0; i < n; ++i) {
-            double x = 0, y = 0;
-            char comma = 0;
-            in >> x >> comma >> y;
-            ring.push_back({x, y});
+    for (const plottest::DwfItem* item : d.of(true, 0x0000FF))
+        for (const auto& ring : item->rings) {
+            double twice = 0.0;
+            for (std::size_t i = 0; i < ring.size(); ++i) {
+                const Point2d &a = ring[i], &b = ring[(i + 1) % ring.size()];
+                twice += a.x * b.y - b.x * a.y;
+            }
+            area += std::fabs(twice) / 2 * 1e4;
         }
-        double twice = 0.0;
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            const Point2d &a = ring[i], &b = ring[(i + 1) % ring.size()];
-            twice += a.x * b.y - b.x * a.y;
-        }
-        area += std::fabs(twice) / 2;
-    }
     return area;
 }
 
@@ -807,11 +797,9 @@ TEST_F(DrawnAsHost, TurnedReferencesUnderARingOfThousandsOfPointsAreCutWhole) {
     prepare(L"K_DWF.pc3", a1, -10, -10, 220, 200);
     plot(plottest::modelToFile(L"C:\\Out\\turned.dwf"));
     EXPECT_EQ(commandLineText().find(L"passed"), std::wstring::npos) << os::toUtf8(commandLineText());
-    const std::string dwf = slurp(L"C:\\Out\\turned.dwf");
-    int hatches = 0;
-    for (std::size_t at = dwf.find("C 0,0,255,255\n"); at != std::string::npos; at = dwf.find("C 0,0,255,255\n", at + 1))
-        hatches += dwf.compare(at + 14, 2, "P ") == 0 || dwf.compare(at + 14, 10, "(Contours)") == 0;
-    EXPECT_EQ(hatches, kPlaced);
+    const plottest::DwfDrawing dwf = plottest::readDwf(slurp(L"C:\\Out\\turned.dwf"));
+    EXPECT_EQ(dwf.error, "");
+    EXPECT_EQ(dwf.of(true, 0x0000FF).size(), std::size_t(kPlaced));
 }
 
 // A viewport clipped by a triangle plots the model only within the triangle, and its frame is

@@ -57,8 +57,8 @@ template <class Pixel> PictureInk pictureInk(int width, int height, Pixel pixel)
     return k;
 }
 
-// The filled area of the text formats by colour, in square millimetres: DWF polygons ("P n x,y
-// ...", 0.01 mm) after "C r,g,b,255"; HPGL/2 polygons (PU/PM0/PD ... PM2;FP, 0.025 mm) after
+// The filled area of the text formats by colour, in square millimetres: the DWF's polygons and
+// contour sets by the colour in force; HPGL/2 polygons (PU/PM0/PD ... PM2;FP, 0.025 mm) after
 // "PC1,r,g,b;". Each ring counts its own area (a glyph's holes as ink too: alike for every table).
 using FillAreas = std::map<std::uint32_t, double>;
 std::uint32_t packed(int r, int g, int b) {
@@ -69,20 +69,10 @@ double ringArea(const std::vector<Point2d>& ring) {
 }
 FillAreas dwfFills(const std::string& dwf) {
     FillAreas areas;
-    std::uint32_t color = 0;
-    std::istringstream lines(dwf);
-    for (std::string l; std::getline(lines, l);) {
-        int r, g, b;
-        if (std::sscanf(l.c_str(), "C %d,%d,%d", &r, &g, &b) == 3) color = packed(r, g, b);
-        if (l.rfind("P ", 0) != 0) continue;
-        std::istringstream points(l.substr(2));
-        std::size_t n = 0;
-        points >> n;
-        std::vector<Point2d> ring;
-        for (std::string xy; points >> xy;)
-            ring.push_back({std::stod(xy) / 100, std::stod(xy.substr(xy.find(',') + 1)) / 100});
-        areas[color] += ringArea(ring);
-    }
+    const plottest::DwfDrawing d = plottest::readDwf(dwf);
+    EXPECT_EQ(d.error, "");
+    for (const plottest::DwfItem* item : d.of(true))
+        for (const auto& ring : item->rings) areas[item->color] += ringArea(ring);
     return areas;
 }
 FillAreas hpglFills(const std::string& hpgl) {
@@ -303,10 +293,7 @@ TEST_F(Masks, TheTextFormatsFillTheMasksWithThePaper) {
         std::uint32_t paperColor = 0xFFFFFF;
         auto fills = [&](const std::wstring& table, const std::wstring& name) {
             const std::string bytes = plotUnder(*dev, table, L"C:\\Out\\" + name + ext, background);
-            const std::size_t at = bytes.find("(Background ");
-            int r, g, b;
-            if (at != std::string::npos && std::sscanf(bytes.c_str() + at, "(Background %d,%d,%d", &r, &g, &b) == 3)
-                paperColor = packed(r, g, b);
+            if (dwf) paperColor = plottest::readDwf(bytes).paperColor;
             return dwf ? dwfFills(bytes) : hpglFills(bytes);
         };
         auto split = [&](const FillAreas& areas, double& paper, double& colored) {

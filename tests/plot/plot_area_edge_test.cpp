@@ -18,15 +18,22 @@ struct Segment {
     Point2d a, b;
 };
 
-// The segments a DWF ("L n x,y ...", 0.01 mm) or an HPGL/2 file ("PU x,y;PD x,y,...;",
-// 0.025 mm) strokes, in millimetres.
+// The segments a DWF (its polylines) or an HPGL/2 file ("PU x,y;PD x,y,...;", 0.025 mm) strokes,
+// in millimetres.
 std::vector<Segment> strokedSegments(const std::string& bytes, bool dwf) {
     std::vector<Segment> out;
-    const double unit = dwf ? 100.0 : 40.0;
-    const std::regex path =
-        dwf ? std::regex(R"(\nL \d+ ([-\d, ]+))") : std::regex(R"(PU(-?\d+,-?\d+);PD([-\d,]+);)");
+    if (dwf) {
+        const plottest::DwfDrawing d = plottest::readDwf(bytes);
+        EXPECT_EQ(d.error, "");
+        for (const plottest::DwfItem* item : d.of(false))
+            for (std::size_t i = 0; i + 1 < item->rings[0].size(); ++i)
+                out.push_back({item->rings[0][i], item->rings[0][i + 1]});
+        return out;
+    }
+    const double unit = 40.0;
+    const std::regex path(R"(PU(-?\d+,-?\d+);PD([-\d,]+);)");
     for (std::sregex_iterator it(bytes.begin(), bytes.end(), path), end; it != end; ++it) {
-        std::string numbers = dwf ? (*it)[1].str() : (*it)[1].str() + "," + (*it)[2].str();
+        std::string numbers = (*it)[1].str() + "," + (*it)[2].str();
         for (char& c : numbers)
             if (c == ',') c = ' ';
         std::istringstream in(numbers);

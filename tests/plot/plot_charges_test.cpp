@@ -156,11 +156,15 @@ TEST_F(PlotCharges, EachSheetItemIsChargedTheUnitsOfItsMemoryAndOfWhatItHoldsApa
             items = std::uint64_t(std::count(words.begin(), words.end(), 'A') +
                                   std::count(words.begin(), words.end(), 'B'));
         } else {
-            std::string dwf;
-            ASSERT_EQ(os::readFile(out, dwf), os::Status::ok);
-            for (std::size_t at = 0; (at = dwf.find("\nC ", at)) != std::string::npos; ++at) ++items;
-            for (std::size_t at = 0; (at = dwf.find("\nL ", at)) != std::string::npos; ++at)
-                points += std::strtoull(dwf.c_str() + at + 3, nullptr, 10);
+            std::string bytes;
+            ASSERT_EQ(os::readFile(out, bytes), os::Status::ok);
+            // Each item is one polyline (red and blue in turn).
+            const plottest::DwfDrawing dwf = plottest::readDwf(bytes);
+            EXPECT_EQ(dwf.error, "");
+            for (const plottest::DwfItem* item : dwf.of(false)) {
+                ++items;
+                points += item->rings[0].size();
+            }
         }
         // An item costs its memory, what it holds apart, its points and its primitive's record.
         const std::uint64_t cost =

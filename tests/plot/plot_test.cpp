@@ -616,7 +616,7 @@ TEST_F(Plot, OtherFormatsWriteTheirOwnFiles) {
     const Case cases[] = {
         {kPltDevice, L"C:\\Out\\a.plt", "IN;PS", "PD"},
         {kEpsDevice, L"C:\\Out\\a.eps", "%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox"},
-        {kDwfDevice, L"C:\\Out\\a.dwf", "(DWF V06.00)", "(EndOfDWF)"},
+        {kDwfDevice, L"C:\\Out\\a.dwf", "(DWF V06.00)", "manifest.xml"},
     };
     line(0, 0, 841, 594, 1);
     add(new Text(Point3d(100, 100, 0), L"图", ObjectId(), 50.0));
@@ -629,7 +629,10 @@ TEST_F(Plot, OtherFormatsWriteTheirOwnFiles) {
     }
     // The text formats carry the colour of the line.
     EXPECT_NE(slurp(L"C:\\Out\\a.plt").find("PC1,255,0,0;"), std::string::npos);
-    EXPECT_NE(slurp(L"C:\\Out\\a.dwf").find("C 255,0,0,255"), std::string::npos);
+    const plottest::DwfDrawing dwf = plottest::readDwf(slurp(L"C:\\Out\\a.dwf"));
+    EXPECT_EQ(dwf.error, "");
+    EXPECT_FALSE(dwf.of(false, 0xFF0000).empty());
+    EXPECT_FALSE(dwf.of(true).empty()); // the text's glyph
 }
 
 TEST_F(Plot, PaperSpaceLayoutPlotsTheModelThroughItsViewports) {
@@ -1687,12 +1690,17 @@ TEST_F(PlotLinetypes, PicturesShowTheGapsAndTheSegmentFormatsDrawTheDashes) {
     const Format formats[] = {
         {"plt.pc3", "plt_margin+5.pmp", L"K_PLT.pc3", L"K_PLT.pmp", L"C:\\Out\\lt.plt", true, "PC1,255,0,0;",
          "PU", "PC1,"},
-        {"dwf_red.pc3", "dwf.pmp", L"K_DWF.pc3", L"K_DWF.pmp", L"C:\\Out\\lt.dwf", false, "C 255,0,0,255\n",
-         "\nL ", "\nC "},
+        {"dwf_red.pc3", "dwf.pmp", L"K_DWF.pc3", L"K_DWF.pmp", L"C:\\Out\\lt.dwf", false, "", "", ""},
     };
     for (const Format& f : formats) {
         SCOPED_TRACE(f.pc3);
         std::string bytes = plotWithDevice(f.pc3, f.device, f.pmp, f.pmpName, f.file, f.askWrite);
+        if (f.red.empty()) { // the DWF's red polylines
+            const plottest::DwfDrawing dwf = plottest::readDwf(bytes);
+            EXPECT_EQ(dwf.error, "");
+            EXPECT_EQ(dwf.of(false, 0xFF0000).size(), 25u);
+            continue;
+        }
         std::size_t from = bytes.find(f.red);
         ASSERT_NE(from, std::string::npos);
         std::size_t to = std::min(bytes.find(f.next, from + f.red.size()), bytes.size());
@@ -2829,8 +2837,8 @@ TEST_F(Plot, AHugeTextPlotsAsOutlinesBesideTheLineAndCircle) {
     EXPECT_GT(pic.count(plottest::greenish), 100);
 }
 
-// The x range of what the text formats draw in a colour: DWF polygons or polylines after
-// "C r,g,b,255"; HPGL/2 pen-down points after "PC1,r,g,b;". In the file's own units.
+// The x range of what the text formats draw in a colour: DWF fills or polylines in that colour
+// (millimetres); HPGL/2 pen-down points after "PC1,r,g,b;" (its own units).
 struct InkRange {
     double x0 = 1e300, x1 = -1e300;
     void add(double x) { x0 = std::min(x0, x), x1 = std::max(x1, x); }
@@ -2838,18 +2846,11 @@ struct InkRange {
 };
 InkRange dwfInk(const std::string& dwf, Rgb c, bool filled) {
     InkRange r;
-    const std::string color =
-        "C " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-    std::istringstream lines(dwf);
-    bool in = false;
-    for (std::string l; std::getline(lines, l);) {
-        if (l.rfind("C ", 0) == 0) in = l.rfind(color + ",", 0) == 0;
-        if (!in || l.rfind(filled ? "P " : "L ", 0) != 0) continue;
-        std::istringstream points(l.substr(2));
-        std::size_t n = 0;
-        points >> n;
-        for (std::string xy; points >> xy;) r.add(std::stod(xy.substr(0, xy.find(','))));
-    }
+    const plottest::DwfDrawing d = plottest::readDwf(dwf);
+    EXPECT_EQ(d.error, "");
+    for (const plottest::DwfItem* item : d.of(filled, long(c.r) << 16 | long(c.g) << 8 | long(c.b)))
+        for (const auto& ring : item->rings)
+            for (const Point2d& p : ring) r.add(p.x);
     return r;
 }
 InkRange hpglInk(const std::string& hpgl, Rgb c) {
@@ -2975,18 +2976,14 @@ TEST(PlotWriters, BoldAndItalicTextsAreDrawnBoldAndSlanted) {
         EXPECT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
         // Leftmost points near the foot (y < 25 mm) and near the top (y > 75 mm).
         double footX = 1e300, topX = 1e300;
-        std::istringstream lines(dwf);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("P ", 0) != 0) continue;
-            std::istringstream points(line.substr(2));
-            std::size_t n = 0;
-            points >> n;
-            for (std::string xy; points >> xy;) {
-                double x = std::stod(xy.substr(0, xy.find(','))), y = std::stod(xy.substr(xy.find(',') + 1));
-                if (y < 2500) footX = std::min(footX, x);
-                if (y > 7500) topX = std::min(topX, x);
-            }
-        }
+        const plottest::DwfDrawing d = plottest::readDwf(dwf);
+        EXPECT_EQ(d.error, "");
+        for (const plottest::DwfItem* item : d.of(true))
+            for (const auto& ring : item->rings)
+                for (const Point2d& p : ring) {
+                    if (p.y < 25) footX = std::min(footX, p.x * 100);
+                    if (p.y > 75) topX = std::min(topX, p.x * 100);
+                }
         l.outlineLean = topX - footX;
         return l;
     };
@@ -3026,22 +3023,18 @@ TEST(PlotWriters, HugeTextsDrawAndASheetNotDrawnWholeIsRefused) {
         std::string bytes;
         EXPECT_EQ(plot::writeSheet(sheet, kind, bytes), Status::ok) << int(kind);
     }
-    // The outline in a text format: rings within the page, in logical units of 0.01 mm.
+    // The outline in a text format: rings within the page.
     std::string dwf;
     ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
-    std::istringstream lines(dwf);
+    const plottest::DwfDrawing d = plottest::readDwf(dwf);
+    EXPECT_EQ(d.error, "");
     int rings = 0;
-    for (std::string l; std::getline(lines, l);) {
-        if (l.rfind("P ", 0) != 0) continue;
-        ++rings;
-        std::istringstream points(l.substr(2));
-        std::size_t n = 0;
-        points >> n;
-        for (std::string xy; points >> xy;) {
-            long x = std::stol(xy.substr(0, xy.find(','))), y = std::stol(xy.substr(xy.find(',') + 1));
-            EXPECT_TRUE(x >= 0 && x <= 42000 && y >= 0 && y <= 29700) << l.substr(0, 80);
+    for (const plottest::DwfItem* item : d.of(true))
+        for (const auto& ring : item->rings) {
+            ++rings;
+            for (const Point2d& p : ring)
+                EXPECT_TRUE(p.x >= 0 && p.x <= 420 && p.y >= 0 && p.y <= 297) << p.x << "," << p.y;
         }
-    }
     EXPECT_GT(rings, 0);
 
     plot::Sheet pixels = sheet;
@@ -3678,22 +3671,19 @@ TEST(PlotWriters, ADwfCutsItemsToARingAndToItsOutside) {
         }
         std::string dwf;
         ASSERT_EQ(plot::writeSheet(sheet, DeviceKind::dwf, dwf), Status::ok);
-        std::istringstream lines(dwf);
+        const plottest::DwfDrawing d = plottest::readDwf(dwf);
+        EXPECT_EQ(d.error, "");
         int wrong = 0, pieces = 0;
-        for (std::string text; std::getline(lines, text);) {
-            if (text.rfind("L ", 0) != 0) continue;
-            std::istringstream in(text.substr(2));
-            int n = 0;
-            double ax = 0, ay = 0, bx = 0, by = 0;
-            char comma = 0;
-            in >> n >> ax >> comma >> ay >> bx >> comma >> by;
-            ASSERT_EQ(n, 2) << text;
-            const double length = std::hypot(bx - ax, by - ay) / 100;
-            lengths[inverted] += length;
-            ++pieces;
-            if (length > 0.2)
-                wrong += plottest::withinRings({star}, {(ax + bx) / 200, (ay + by) / 200}) == inverted;
-        }
+        for (const plottest::DwfItem* item : d.of(false))
+            for (const auto& piece : item->rings) {
+                ASSERT_EQ(piece.size(), 2u);
+                const Point2d &a = piece[0], &b = piece[1];
+                const double length = a.distanceTo(b);
+                lengths[inverted] += length;
+                ++pieces;
+                if (length > 0.2)
+                    wrong += plottest::withinRings({star}, {(a.x + b.x) / 2, (a.y + b.y) / 2}) == inverted;
+            }
         EXPECT_GT(pieces, 100);
         EXPECT_EQ(wrong, 0);
     }

@@ -20,6 +20,7 @@
 #include "cad/plot_engine.h"
 #include "cad/plot_settings.h"
 #include "cad/plot_validator.h"
+#include "cad/polygon_set.h"
 #include "cad/symbol_tables.h"
 #include "cad/sysvars.h"
 #include "os/codepage.h"
@@ -29,9 +30,13 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +44,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -391,6 +399,19 @@ inline bool withinRings(const std::vector<std::vector<cad::Point2d>>& rings, con
     return crossings % 2 == 1;
 }
 
+// The winding number of rings about a point (what the non-zero rule fills where it is not 0).
+inline int windingNumber(const std::vector<std::vector<cad::Point2d>>& rings, const cad::Point2d& p) {
+    int w = 0;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+            const cad::Point2d &a = ring[i], &b = ring[(i + 1) % n];
+            const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            if (a.y <= p.y && b.y > p.y && side > 0) ++w;
+            if (a.y > p.y && b.y <= p.y && side < 0) --w;
+        }
+    return w;
+}
+
 // The distance from a point to the nearest edge of a ring.
 inline double distanceToRing(const std::vector<cad::Point2d>& ring, const cad::Point2d& p) {
     double best = 1e300;
@@ -401,6 +422,13 @@ inline double distanceToRing(const std::vector<cad::Point2d>& ring, const cad::P
         t = t < 0 ? 0 : t > 1 ? 1 : t;
         best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
     }
+    return best;
+}
+
+// The distance from a point to the nearest edge of rings.
+inline double distanceToRings(const std::vector<std::vector<cad::Point2d>>& rings, const cad::Point2d& p) {
+    double best = 1e300;
+    for (const auto& ring : rings) best = std::min(best, distanceToRing(ring, p));
     return best;
 }
 
@@ -421,6 +449,276 @@ inline std::vector<cad::Point2d> starAround(cad::Point2d c, int n, double r, dou
         ring.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
     }
     return ring;
+}
+
+// ---- a DWF file read back: its package (the ZIP after "(DWF V06.00)", the manifest, the page's
+// descriptor) and its W2D stream, record by record ----
+
+// The entries of a DWF package by name; error says why it could not be read.
+struct DwfEntries {
+    std::string error;
+    std::map<std::string, std::string> entries;
+};
+inline DwfEntries dwfEntries(const std::string& bytes) {
+    DwfEntries out;
+    const std::string header = "(DWF V06.00)";
+    if (bytes.compare(0, header.size(), header) != 0) return {"no \"(DWF V06.00)\" header", {}};
+    if (bytes.compare(header.size(), 4, std::string("PK\3\4", 4)) != 0)
+        return {"no ZIP after the header", {}};
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.data() + header.size(), bytes.size() - header.size(), 0, &error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        if (source) zip_source_free(source);
+        return {"the ZIP does not open", {}};
+    }
+    for (zip_int64_t i = 0, n = zip_get_num_entries(zip, 0); i < n; ++i) {
+        zip_stat_t st;
+        zip_file_t* file = zip_stat_index(zip, zip_uint64_t(i), 0, &st) == 0
+                               ? zip_fopen_index(zip, zip_uint64_t(i), 0)
+                               : nullptr;
+        if (!file) {
+            out.error = "an entry does not open";
+            break;
+        }
+        std::string data(st.size, '\0');
+        const zip_int64_t read = zip_fread(file, data.data(), st.size);
+        zip_fclose(file);
+        if (read < 0 || zip_uint64_t(read) != st.size) {
+            out.error = std::string("entry ") + st.name + " does not read whole";
+            break;
+        }
+        out.entries[st.name] = std::move(data);
+    }
+    zip_discard(zip);
+    return out;
+}
+
+// One drawing record of a W2D stream in paper millimetres: a polyline (one path, fill false), a
+// polygon drawn with fill on (one ring) or a contour set (its rings), with the colour (0xRRGGBB)
+// and the line weight in force.
+struct DwfItem {
+    bool fill = false;
+    std::uint32_t color = 0;
+    double weight = 0.0;
+    std::vector<std::vector<cad::Point2d>> rings;
+};
+
+// A DWF file as a reader of the format sees it. error: empty when the package, its manifest, the
+// page's descriptor and the W2D stream were read to "(EndOfDWF)" by their grammar; otherwise what
+// was wrong and where.
+struct DwfDrawing {
+    std::string error;
+    double paperWidth = 0.0, paperHeight = 0.0; // millimetres, from the descriptor
+    std::uint32_t paperColor = 0;
+    double unit = 0.0; // millimetres a logical unit, from the graphic resource's transform
+    std::array<long long, 4> view{}, extents{};
+    std::vector<DwfItem> items;
+
+    // The items of one colour (all when color is negative) that fill, or that are lines.
+    std::vector<const DwfItem*> of(bool fill, long color = -1) const {
+        std::vector<const DwfItem*> v;
+        for (const DwfItem& i : items)
+            if (i.fill == fill && (color < 0 || i.color == std::uint32_t(color))) v.push_back(&i);
+        return v;
+    }
+};
+
+// The value of an attribute of the first element of the given name in an XML text ("" if none).
+inline std::string xmlAttribute(const std::string& xml, const std::string& element,
+                                const std::string& attribute) {
+    const std::size_t at = xml.find("<" + element + " ");
+    if (at == std::string::npos) return "";
+    const std::size_t end = xml.find('>', at);
+    const std::string tag = xml.substr(at, end - at);
+    const std::size_t a = tag.find(" " + attribute + "=\"");
+    if (a == std::string::npos) return "";
+    const std::size_t from = a + attribute.size() + 3;
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+// The W2D records of a stream (ASCII opcodes, absolute points), in logical units scaled by unit.
+inline std::string parseW2d(const std::string& w, double unit, DwfDrawing& d) {
+    std::size_t i = 0;
+    auto where = [&] { return " at byte " + std::to_string(i) + ": \"" + w.substr(i, 24) + "\""; };
+    auto space = [&] {
+        while (i < w.size() && std::isspace(static_cast<unsigned char>(w[i]))) ++i;
+    };
+    auto integer = [&](long long& v) {
+        space();
+        std::size_t n = 0;
+        if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++n;
+        while (i + n < w.size() && std::isdigit(static_cast<unsigned char>(w[i + n]))) ++n;
+        if (n == 0 || (n == 1 && !std::isdigit(static_cast<unsigned char>(w[i])))) return false;
+        v = std::stoll(w.substr(i, n));
+        i += n;
+        return v >= -2147483648LL && v <= 2147483647LL;
+    };
+    auto point = [&](cad::Point2d& p) {
+        long long x = 0, y = 0;
+        if (!integer(x) || i >= w.size() || w[i] != ',') return false;
+        ++i;
+        if (!integer(y)) return false;
+        p = {double(x) * unit, double(y) * unit};
+        return true;
+    };
+    auto points = [&](long long n, std::vector<cad::Point2d>& out) {
+        for (long long k = 0; k < n; ++k)
+            if (!point(out.emplace_back())) return false;
+        return true;
+    };
+    auto close = [&] {
+        space();
+        return i < w.size() && w[i++] == ')';
+    };
+    if (w.compare(0, 12, "(W2D V06.00)") != 0) return "the stream does not begin \"(W2D V06.00)\"";
+    i = 12;
+    bool fill = false, ended = false;
+    std::uint32_t color = 0;
+    double weight = 0;
+    while (!ended) {
+        space();
+        if (i >= w.size()) return "the stream ends before \"(EndOfDWF)\"";
+        const char c = w[i];
+        if (c == 'F' || c == 'f') {
+            fill = c == 'F';
+            ++i;
+        } else if (c == 'P') {
+            ++i;
+            long long n = 0;
+            if (!integer(n) || n < (fill ? 3 : 2)) return "a polyline or polygon of too few points" + where();
+            DwfItem item{fill, color, weight, {{}}};
+            if (!points(n, item.rings[0])) return "a point that does not read" + where();
+            d.items.push_back(std::move(item));
+        } else if (c == '(') {
+            std::size_t end = i + 1;
+            while (end < w.size() && std::isalpha(static_cast<unsigned char>(w[end]))) ++end;
+            const std::string op = w.substr(i + 1, end - i - 1);
+            i = end;
+            if (op == "View") {
+                for (int k = 0; k < 2; ++k) {
+                    cad::Point2d p;
+                    long long x = 0, y = 0;
+                    if (!integer(x) || i >= w.size() || w[i++] != ',' || !integer(y))
+                        return "a view that does not read" + where();
+                    d.view[2 * k] = x, d.view[2 * k + 1] = y;
+                    (void)p;
+                }
+            } else if (op == "Color") {
+                long long v[4];
+                for (int k = 0; k < 4; ++k)
+                    if (!integer(v[k]) || v[k] < 0 || v[k] > 255 ||
+                        (k < 3 && (i >= w.size() || w[i++] != ',')))
+                        return "a colour that is not r,g,b,a" + where();
+                color = std::uint32_t(v[0] << 16 | v[1] << 8 | v[2]);
+            } else if (op == "LineWeight") {
+                long long v = 0;
+                if (!integer(v) || v < 0) return "a line weight that does not read" + where();
+                weight = double(v) * unit;
+            } else if (op == "Contour") {
+                long long k = 0;
+                if (!integer(k) || k < 1) return "a contour set without rings" + where();
+                std::vector<long long> counts(std::size_t(k), 0);
+                for (long long& n : counts)
+                    if (!integer(n) || n < 3) return "a contour of too few points" + where();
+                DwfItem item{true, color, weight, {}};
+                for (long long n : counts)
+                    if (!points(n, item.rings.emplace_back()))
+                        return "a contour point that does not read" + where();
+                d.items.push_back(std::move(item));
+            } else if (op == "EndOfDWF") {
+                ended = true;
+            } else {
+                return "an opcode this reader does not know" + where();
+            }
+            if (!close()) return "a record not closed" + where();
+        } else {
+            return "an unknown opcode" + where();
+        }
+    }
+    space();
+    if (i != w.size()) return "bytes after \"(EndOfDWF)\"";
+    if (fill) return "fill left on at the end";
+    return "";
+}
+
+// Reads a DWF file: the package, the manifest (namespace, version, the ePlot interface, one ePlot
+// section whose table of contents names its descriptor and its W2D stream), the descriptor
+// (ePlot page, paper in millimetres, the graphic resource's transform and extents) and the W2D
+// records.
+inline DwfDrawing readDwf(const std::string& bytes) {
+    DwfDrawing d;
+    DwfEntries package = dwfEntries(bytes);
+    if (!package.error.empty()) return d.error = package.error, d;
+    auto entry = [&](const std::string& name) -> const std::string* {
+        auto found = package.entries.find(name);
+        return found == package.entries.end() ? nullptr : &found->second;
+    };
+    const std::string* manifest = entry("manifest.xml");
+    if (!manifest) return d.error = "no manifest.xml", d;
+    if (xmlAttribute(*manifest, "dwf:Manifest", "xmlns:dwf") != "DWF-Manifest:6.0" ||
+        xmlAttribute(*manifest, "dwf:Manifest", "version") != "6.0")
+        return d.error = "the manifest is not DWF-Manifest:6.0 version 6.0", d;
+    if (xmlAttribute(*manifest, "dwf:Interface", "name") != "ePlot") return d.error = "no ePlot interface", d;
+    int sections = 0;
+    for (std::size_t at = 0; (at = manifest->find("<dwf:Section ", at)) != std::string::npos; ++at)
+        ++sections;
+    if (sections != 1 || xmlAttribute(*manifest, "dwf:Section", "type") != "com.autodesk.dwf.ePlot")
+        return d.error = "not one section of type com.autodesk.dwf.ePlot", d;
+    std::string descriptorName, graphicsName;
+    const std::regex resource(R"re(<dwf:Resource ([^>]*)/>)re");
+    for (auto it = std::sregex_iterator(manifest->begin(), manifest->end(), resource);
+         it != std::sregex_iterator(); ++it) {
+        const std::string tag = "<r " + (*it)[1].str() + ">";
+        const std::string role = xmlAttribute(tag, "r", "role"), href = xmlAttribute(tag, "r", "href");
+        if (role == "descriptor") descriptorName = href;
+        if (role == "2d streaming graphics" && xmlAttribute(tag, "r", "mime") == "application/x-w2d")
+            graphicsName = href;
+    }
+    const std::string* descriptor = entry(descriptorName);
+    const std::string* w2d = entry(graphicsName);
+    if (!descriptor || !w2d)
+        return d.error = "the manifest names no descriptor or W2D stream the ZIP holds", d;
+    if (xmlAttribute(*descriptor, "ePlot:Page", "xmlns:ePlot") != "DWF-ePlot:1.2")
+        return d.error = "the descriptor is no ePlot:Page of DWF-ePlot:1.2", d;
+    if (xmlAttribute(*descriptor, "ePlot:Paper", "units") != "mm")
+        return d.error = "paper not in millimetres", d;
+    d.paperWidth = std::atof(xmlAttribute(*descriptor, "ePlot:Paper", "width").c_str());
+    d.paperHeight = std::atof(xmlAttribute(*descriptor, "ePlot:Paper", "height").c_str());
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(xmlAttribute(*descriptor, "ePlot:Paper", "color").c_str(), "%u %u %u", &r, &g, &b) != 3)
+        return d.error = "no paper colour", d;
+    d.paperColor = r << 16 | g << 8 | b;
+    if (xmlAttribute(*descriptor, "ePlot:GraphicResource", "href") != graphicsName)
+        return d.error = "the descriptor's graphic resource is not the manifest's", d;
+    std::istringstream transform(xmlAttribute(*descriptor, "ePlot:GraphicResource", "transform"));
+    std::vector<double> m;
+    for (double v; transform >> v;) m.push_back(v);
+    if (m.size() != 16 || !(m[0] > 0) || m[0] != m[5]) return d.error = "no transform of 16 numbers", d;
+    d.unit = m[0];
+    std::istringstream extents(xmlAttribute(*descriptor, "ePlot:GraphicResource", "extents"));
+    for (long long& v : d.extents)
+        if (!(extents >> v)) return d.error = "no extents", d;
+    d.error = parseW2d(*w2d, d.unit, d);
+    return d;
+}
+
+// The area a DWF item fills, in square millimetres, by the even-odd rule of the format (its rings
+// taken in turn, each toggling what it covers).
+inline double evenOddArea(const DwfItem& item) {
+    cad::PolygonSet filled;
+    for (const auto& ring : item.rings) {
+        const cad::PolygonSet r(ring);
+        cad::PolygonSet both = filled, either = filled;
+        both.intersect(r);
+        either.unite(r);
+        either.subtract(both);
+        filled = either;
+    }
+    return filled.area();
 }
 
 } // namespace plottest

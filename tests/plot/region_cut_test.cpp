@@ -33,29 +33,12 @@ using plottest::starAround;
 bool oddAmong(const Rings& rings, const Point2d& p) { return plottest::withinRings(rings, p); }
 
 int winding(const Rings& rings, const Point2d& p) {
-    int w = 0;
-    for (const auto& ring : rings)
-        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
-            const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-            if (a.y <= p.y && b.y > p.y && side > 0) ++w;
-            if (a.y > p.y && b.y <= p.y && side < 0) --w;
-        }
-    return w;
+    return plottest::windingNumber(rings, p);
 }
 
 // The distance from p to the nearest edge of the rings.
 double apart(const Rings& rings, const Point2d& p) {
-    double best = 1e300;
-    for (const auto& ring : rings)
-        for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-            const Point2d &a = ring[i], &b = ring[(i + 1) % n];
-            const Vector2d d = b - a;
-            const double l = d.dotProduct(d);
-            const double t = l > 0 ? std::clamp((p - a).dotProduct(d) / l, 0.0, 1.0) : 0.0;
-            best = std::min(best, p.distanceTo(a + d * t));
-        }
-    return best;
+    return plottest::distanceToRings(rings, p);
 }
 
 // What a DWF draws: its polylines, and its filled areas (the rings of each), in paper units.
@@ -66,32 +49,13 @@ struct Drawn {
 
 Drawn readDwf(const std::string& dwf) {
     Drawn d;
-    std::istringstream in(dwf);
-    bool contours = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line == "(Contours)") {
-            contours = true;
-            d.areas.emplace_back();
-        } else if (line == "(EndContours)") {
-            contours = false;
-        } else if (line.rfind("L ", 0) == 0 || line.rfind("P ", 0) == 0) {
-            std::istringstream points(line.substr(2));
-            std::size_t n = 0;
-            points >> n;
-            Ring ring;
-            for (std::size_t i = 0; i < n; ++i) {
-                double x = 0, y = 0;
-                char comma = 0;
-                points >> x >> comma >> y;
-                ring.push_back({x / 100, y / 100});
-            }
-            if (line[0] == 'L') {
-                d.lines.push_back(ring);
-            } else {
-                if (!contours) d.areas.emplace_back();
-                d.areas.back().push_back(ring);
-            }
-        }
+    const plottest::DwfDrawing read = plottest::readDwf(dwf);
+    EXPECT_EQ(read.error, "");
+    for (const plottest::DwfItem& item : read.items) {
+        if (item.fill)
+            d.areas.push_back(item.rings);
+        else
+            d.lines.push_back(item.rings[0]);
     }
     return d;
 }
@@ -337,7 +301,13 @@ TEST(RegionCut, ARingOfThousandsOfEdgesCutsWithinAFixedRoom) {
         clearCommandLineText();
         std::string cut;
         ASSERT_EQ(plot::writeSheet(sheetWithRoom(kRoom / 10), kind, cut), Status::ok);
-        EXPECT_LT(cut.size(), whole.size() / 2);
+        // What is drawn: the DWF's records, the HPGL/2's bytes.
+        auto drawn = [&](const std::string& bytes) {
+            if (kind == DeviceKind::hpgl) return bytes.size();
+            const Drawn d = readDwf(bytes);
+            return d.lines.size() + d.areas.size();
+        };
+        EXPECT_LT(drawn(cut), drawn(whole) / 2);
         const std::wstring said = commandLineText();
         EXPECT_NE(said.find(L"Cutting the plot's items to their clips passed 6000 units of work"), std::wstring::npos)
             << std::string(said.begin(), said.end());
@@ -397,11 +367,15 @@ TEST(RegionCut, ItemsPlacedAlikeUnderMovedRingsShareOneCut) {
         SCOPED_TRACE(k);
         ASSERT_EQ(byCopy[k].size(), byCopy[0].size());
         int moved = 0;
-        for (std::size_t j = 0; j < byCopy[0].size(); ++j) {
-            Ring back = byCopy[k][j];
-            for (Point2d& p : back) p.x = std::round((p.x - 200.0 * double(k)) * 100) / 100;
-            moved += back == byCopy[0][j];
-        }
+        // In the file's hundredths of a millimetre.
+        auto hundredths = [](const Ring& r, double dx) {
+            std::vector<long long> v;
+            for (const Point2d& p : r)
+                v.insert(v.end(), {std::llround((p.x - dx) * 100), std::llround(p.y * 100)});
+            return v;
+        };
+        for (std::size_t j = 0; j < byCopy[0].size(); ++j)
+            moved += hundredths(byCopy[k][j], 200.0 * double(k)) == hundredths(byCopy[0][j], 0);
         EXPECT_EQ(moved, int(byCopy[0].size()));
     }
 }

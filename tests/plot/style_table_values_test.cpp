@@ -125,20 +125,29 @@ TEST_F(StyleTableValues, AHugeLineweightLeavesEveryWriterSound) {
             continue;
         }
         const bool dwf = bytes.rfind("(DWF", 0) == 0;
-        const std::string pen = dwf ? "(LineWeight " : "PW";
+        if (dwf) {
+            const plottest::DwfDrawing d = plottest::readDwf(bytes);
+            EXPECT_EQ(d.error, "");
+            EXPECT_FALSE(d.of(false).empty());
+            for (const plottest::DwfItem* item : d.of(false))
+                EXPECT_TRUE(item->weight >= 0 && item->weight <= 100);
+            EXPECT_FALSE(d.of(false, 0xFF0000).empty());
+            continue;
+        }
+        const std::string pen = "PW";
         int pens = 0;
         for (std::size_t at = 0; (at = bytes.find(pen, at)) != std::string::npos; ++pens) {
             at += pen.size();
-            const std::size_t end = bytes.find_first_of(dwf ? ")" : ",", at);
+            const std::size_t end = bytes.find_first_of(",", at);
             ASSERT_NE(end, std::string::npos);
             const std::string number = bytes.substr(at, end - at);
             char* stop = nullptr;
             const double width = std::strtod(number.c_str(), &stop);
             EXPECT_EQ(stop, number.c_str() + number.size()) << number;
-            EXPECT_TRUE(width >= 0 && width <= (dwf ? 100 * 100 : 100)) << number;
+            EXPECT_TRUE(width >= 0 && width <= 100) << number;
         }
         EXPECT_GT(pens, 0);
-        EXPECT_NE(bytes.find(dwf ? "C 255,0,0,255" : "PC1,255,0,0;"), std::string::npos);
+        EXPECT_NE(bytes.find("PC1,255,0,0;"), std::string::npos);
     }
     // The table is read once for the run, and its value named once.
     EXPECT_EQ(plottest::timesSaid(L"gives style \"Color_1\" a lineweight of 1e308 mm"), 1)

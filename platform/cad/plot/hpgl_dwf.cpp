@@ -1,5 +1,5 @@
-// The text formats of plotted sheets, HPGL/2 and classic DWF: the sheet's items flattened to
-// strokes and filled rings cut to their clips (texts as the outlines of their glyphs, pictures
+// The text formats of plotted sheets, HPGL/2 and DWF's W2D stream: the sheet's items flattened
+// to strokes and filled rings cut to their clips (texts as the outlines of their glyphs, pictures
 // left out), written as plotter instructions.
 #include "writers_common.h"
 
@@ -252,10 +252,80 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCach
     return true;
 }
 
+// fillByEitherRule for each group of a fill's rings whose boxes meet (a glyph with its holes and
+// what it touches), so that an item of many apart, as a text's outlines are, costs its groups and
+// not one union of them all. Rings of groups apart share no point, so each group filling alike
+// by either rule makes the whole fill so. Finding the groups is charged each box and each pair of
+// boxes tried. False, the rings left as they were, when the work does not fit the room.
+bool fillGroupsByEitherRule(FlatItem& f, SheetRoom& room) {
+    const std::size_t n = f.paths.size();
+    if (!f.fill || n < 2) return fillByEitherRule(f, room);
+    struct Box {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    };
+    std::vector<Box> boxes(n);
+    std::uint64_t work = n * (1 + std::uint64_t(std::bit_width(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const Point2d& p : f.paths[i]) {
+            Box& b = boxes[i];
+            b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x),
+            b.y1 = std::max(b.y1, p.y);
+        }
+        work += f.paths[i].size();
+    }
+    std::vector<std::size_t> order(n), group(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = group[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
+    auto root = [&](std::size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    // The rings met so far whose boxes reach the next one's left side.
+    std::vector<std::size_t> open;
+    for (std::size_t i : order) {
+        const Box& b = boxes[i];
+        for (std::size_t k = 0; k < open.size();) {
+            ++work;
+            const Box& o = boxes[open[k]];
+            if (o.x1 < b.x0) {
+                open[k] = open.back();
+                open.pop_back();
+                continue;
+            }
+            if (o.y0 <= b.y1 && b.y0 <= o.y1) group[root(open[k])] = root(i);
+            ++k;
+        }
+        open.push_back(i);
+        if (work > room.left()) break;
+    }
+    if (!room.take(work)) return false;
+    std::vector<std::vector<Path>> groups;
+    std::unordered_map<std::size_t, std::size_t> at;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [found, added] = at.try_emplace(root(i), groups.size());
+        if (added) groups.emplace_back();
+        groups[found->second].push_back(std::move(f.paths[i]));
+    }
+    std::vector<Path> out;
+    for (auto& rings : groups) {
+        FlatItem g;
+        g.fill = true;
+        g.nonZero = f.nonZero;
+        g.paths = std::move(rings);
+        if (!fillByEitherRule(g, room)) return false;
+        for (Path& ring : g.paths) out.push_back(std::move(ring));
+    }
+    f.paths = std::move(out);
+    return true;
+}
+
 // False when a text's outlines could not be had.
 // The sheet's items as flat items, each handed on as it is made, so that the outputs hold one
 // at a time; what is drawn as the paper in the paper's colour.
-template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, Emit&& emit) {
+// eitherRule: the fills come as rings that fill alike by either rule also where no region cuts
+// them (for a format that fills by the even-odd rule alone).
+template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, bool eitherRule, Emit&& emit) {
     SheetRoom room(sheet, SheetRoom::outlines);
     SheetRoom clipRoom(sheet, SheetRoom::clips);
     CutCache cutCache;
@@ -308,7 +378,9 @@ template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, Emit&& 
             // Pictures are not carried by the text formats.
             break;
         }
-        if (item.region && !cutToRegion(f, *item.region, clipRoom, cutCache, hair)) break;
+        if (item.region ? !cutToRegion(f, *item.region, clipRoom, cutCache, hair)
+                        : eitherRule && f.nonZero && !fillGroupsByEitherRule(f, clipRoom))
+            break;
         if (!f.paths.empty()) emit(std::move(f));
     }
     return true;
@@ -350,7 +422,7 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
     double width = -1;
     bool first = true;
     char buf[96];
-    const bool flat = flatten(sheet, kWhitePaper, [&](FlatItem&& f) {
+    const bool flat = flatten(sheet, kWhitePaper, false, [&](FlatItem&& f) {
         if (first || !(f.color == color)) {
             std::snprintf(buf, sizeof buf, "PC1,%d,%d,%d;", f.color.r, f.color.g, f.color.b);
             out += buf;
@@ -388,45 +460,84 @@ Status writeHpgl(const Sheet& sheet, std::string& out) {
     return Status::ok;
 }
 
-// A classic DWF stream of ASCII opcodes, in logical units of 0.01 mm:
-//   (DWF V06.00)               header
-//   (View x0,y0 x1,y1)         the paper
-//   (Background r,g,b,255)
-//   C r,g,b,255                colour of what follows
-//   (LineWeight n)             line width in logical units
-//   L n x,y ...                polyline of n points
-//   P n x,y ...                filled polygon of n points (rings of one area follow each other,
-//                              between (Contours) and (EndContours))
+// The DWF's W2D stream, in ASCII records of logical units (a hundredth of a millimetre, or
+// coarser on a paper too large for the format's 32-bit coordinates), points absolute:
+//   (W2D V06.00)                       header
+//   (View x0,y0 x1,y1)                 the paper
+//   (Color r,g,b,a)                    colour of what follows
+//   (LineWeight n)                     line width in logical units
+//   P n x,y ...                        with fill off: a polyline of n points
+//   F ... f                            fill on and off; with fill on "P n x,y ..." is a filled
+//                                      polygon, and (Contour k n1 ... nk x,y ...) k rings filled
+//                                      as one area
 //   (EndOfDWF)
+// The format fills by the even-odd rule: the outlines of texts (non-zero) are made rings that
+// fill alike by either rule. The stream goes into a DWF 6 ePlot package (packDwf).
 Status writeDwf(const Sheet& sheet, std::string& out) {
-    const double u = 100.0;
-    char buf[96];
-    out = "(DWF V06.00)\n";
-    out += "(View 0,0 " + intText(sheet.width * u) + "," + intText(sheet.height * u) + ")\n";
-    std::snprintf(buf, sizeof buf, "(Background %d,%d,%d,255)\n", sheet.background.r, sheet.background.g,
-                  sheet.background.b);
-    out += buf;
-    auto points = [&](const Path& p) {
-        std::string s = std::to_string(p.size());
-        for (const auto& q : p) s += " " + intText(q.x * u) + "," + intText(q.y * u);
-        return s;
+    constexpr double kMostLogical = double(std::int64_t(1) << 30);
+    const double largest = std::max({sheet.width, sheet.height, 1.0});
+    DwfUnits units;
+    if (std::isfinite(largest) && largest * units.perMillimetre > kMostLogical)
+        units.perMillimetre = kMostLogical / largest;
+    const double u = units.perMillimetre;
+    auto logical = [&](double v) {
+        if (!std::isfinite(v)) return std::int64_t(0);
+        return std::int64_t(std::llround(std::clamp(v * u, -2147483647.0, 2147483647.0)));
     };
-    const bool flat = flatten(sheet, sheet.background, [&](FlatItem&& f) {
-        std::snprintf(buf, sizeof buf, "C %d,%d,%d,255\n", f.color.r, f.color.g, f.color.b);
-        out += buf;
+    units.x1 = logical(sheet.width), units.y1 = logical(sheet.height);
+    std::string w2d =
+        "(W2D V06.00)\n(View 0,0 " + std::to_string(units.x1) + "," + std::to_string(units.y1) + ")\n";
+    char buf[96];
+    auto points = [&](const Path& p) {
+        for (const auto& q : p) {
+            char* end = std::to_chars(buf, buf + sizeof buf, logical(q.x)).ptr;
+            *end++ = ',';
+            end = std::to_chars(end, buf + sizeof buf, logical(q.y)).ptr;
+            w2d += ' ';
+            w2d.append(buf, end);
+        }
+    };
+    Rgb color{0, 0, 0};
+    std::int64_t weight = -1;
+    bool first = true, filling = false;
+    const bool flat = flatten(sheet, sheet.background, true, [&](FlatItem&& f) {
+        if (first || !(f.color == color)) {
+            std::snprintf(buf, sizeof buf, "(Color %d,%d,%d,255)\n", f.color.r, f.color.g, f.color.b);
+            w2d += buf;
+            color = f.color;
+            first = false;
+        }
+        if (f.fill != filling) {
+            w2d += f.fill ? "F\n" : "f\n";
+            filling = f.fill;
+        }
         if (f.fill) {
-            bool several = f.paths.size() > 1;
-            if (several) out += "(Contours)\n";
-            for (const Path& r : f.paths) out += "P " + points(r) + "\n";
-            if (several) out += "(EndContours)\n";
-        } else {
-            out += "(LineWeight " + intText(std::max(f.width, 0.0) * u) + ")\n";
-            for (const Path& p : f.paths) out += "L " + points(p) + "\n";
+            if (f.paths.size() == 1) {
+                w2d += "P " + std::to_string(f.paths[0].size());
+            } else {
+                w2d += "(Contour " + std::to_string(f.paths.size());
+                for (const Path& r : f.paths) w2d += " " + std::to_string(r.size());
+            }
+            for (const Path& r : f.paths) points(r);
+            w2d += f.paths.size() == 1 ? "\n" : ")\n";
+            return;
+        }
+        if (const std::int64_t w = logical(std::max(f.width, 0.0)); w != weight) {
+            w2d += "(LineWeight " + std::to_string(w) + ")\n";
+            weight = w;
+        }
+        for (const Path& p : f.paths) {
+            // A dot (one point) is a polyline of no length.
+            w2d += p.size() < 2 ? "P 2" : "P " + std::to_string(p.size());
+            points(p);
+            if (p.size() == 1) points(p);
+            w2d += '\n';
         }
     });
     if (!flat) return Status::fileError;
-    out += "(EndOfDWF)\n";
-    return Status::ok;
+    if (filling) w2d += "f\n";
+    w2d += "(EndOfDWF)";
+    return packDwf(sheet, units, w2d, out);
 }
 
 } // namespace cad::plot

@@ -145,9 +145,22 @@ OwnPlan ownPlan(const Sheet& sheet);
 
 // ---- the text formats (hpgl_dwf.cpp) ----
 
-// The sheet as HPGL/2 and as a classic DWF stream; fileError when the outlines of a text could
+// The sheet as HPGL/2 and as a DWF 6 ePlot package; fileError when the outlines of a text could
 // not be had.
 Status writeHpgl(const Sheet& sheet, std::string& out);
 Status writeDwf(const Sheet& sheet, std::string& out);
+
+// ---- the DWF package (dwf_package.cpp) ----
+
+// The logical units of a sheet's W2D stream: how many make a millimetre of paper, and the
+// extents of the sheet in them.
+struct DwfUnits {
+    double perMillimetre = 100.0;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// The W2D stream of a sheet packed as a DWF 6 ePlot file: the header "(DWF V06.00)" and a ZIP
+// holding the manifest, the page's descriptor (its paper, and the stream's transform to it) and
+// the stream. fileError when the archive could not be made.
+Status packDwf(const Sheet& sheet, const DwfUnits& units, const std::string& w2d, std::string& out);
 
 } // namespace cad::plot
