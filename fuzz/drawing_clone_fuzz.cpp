@@ -5,6 +5,7 @@
 // is exploded into that drawing's model space (as the split without blocks places its content);
 // the block references of the written drawing are exploded into its own model space too (an
 // explode within one drawing). After each step the drawing made is saved and checked:
+//   - no object names by id an object of another drawing (the source, say);
 //   - no two objects of the file share a handle, and no pointer group (330-369, 390-399,
 //     480-481) or extended-data handle (1005) names a handle the file does not hold;
 //   - the file reads back;
@@ -13,7 +14,13 @@
 #include "cad/block_reference.h"
 #include "cad/command_line.h"
 #include "cad/database.h"
+#include "cad/dictionary.h"
 #include "cad/dxf.h"
+#include "cad/mtext.h"
+#include "cad/other_entities.h"
+#include "cad/resbuf.h"
+#include "cad/rx_class.h"
+#include "cad/text.h"
 #include "cad/symbol_tables.h"
 #include "fuzz_support.h"
 #include "os/codepage.h"
@@ -97,8 +104,63 @@ std::string handleFault(const std::string& file) {
     return {};
 }
 
+// What an object of a drawing names that lies in another drawing (a copy naming its source,
+// which the file would write as a handle of the drawing's own): the first such name, empty
+// when there is none. Looks at the names the objects hold by id: owners, extension
+// dictionaries, dictionary entries, xrecords' ids, and those of entities, records and viewports.
+std::string foreignName(cad::Database& db) {
+    for (std::size_t slot = 0; slot < db.objectCount(); ++slot) {
+        const ObjectId id = ObjectId::fromParts(db.serial(), std::uint32_t(slot));
+        cad::DbObject* o = db.peek(id);
+        if (!o || o->isErased()) continue;
+        std::vector<std::pair<const char*, ObjectId>> names = {
+            {"owner", o->ownerId()}, {"extension dictionary", o->extensionDictionary()}};
+        if (auto* d = dynamic_cast<cad::Dictionary*>(o)) {
+            for (const auto& entry : d->entries()) names.push_back({"entry", entry.second});
+            names.push_back({"default entry", d->defaultId()});
+        }
+        if (auto* x = dynamic_cast<cad::Xrecord*>(o)) {
+            cad::ResBufChain chain = x->chain();
+            for (const cad::ResBuf* rb = chain.get(); rb; rb = rb->next)
+                if (cad::kindOfGroupCode(rb->restype) == cad::RbKind::objectId)
+                    names.push_back({"xrecord's id", rb->id});
+        }
+        if (auto* e = dynamic_cast<cad::Entity*>(o))
+            names.insert(names.end(), {{"layer", e->layerId()}, {"linetype", e->linetypeId()}});
+        if (auto* r = dynamic_cast<cad::BlockReference*>(o)) {
+            names.push_back({"block", r->blockTableRecord()});
+            for (ObjectId a : r->attributeIds()) names.push_back({"attribute", a});
+        }
+        if (auto* dim = dynamic_cast<cad::Dimension*>(o))
+            names.insert(names.end(),
+                         {{"picture block", dim->dimBlockId()}, {"dimension style", dim->dimensionStyle()}});
+        if (auto* t = dynamic_cast<cad::Text*>(o)) names.push_back({"text style", t->textStyle()});
+        if (auto* m = dynamic_cast<cad::MText*>(o)) {
+            names.push_back({"text style", m->textStyle()});
+            names.push_back({"column of", m->columnOf});
+            for (ObjectId c : m->linkedColumns) names.push_back({"linked column", c});
+        }
+        if (auto* vp = dynamic_cast<cad::Viewport*>(o)) {
+            names.push_back({"clip entity", vp->nonRectClipEntityId()});
+            for (ObjectId l : vp->frozenLayers) names.push_back({"frozen layer", l});
+        }
+        if (auto* image = dynamic_cast<cad::RasterImage*>(o))
+            names.push_back({"picture", image->imageDefId()});
+        if (auto* layer = dynamic_cast<cad::LayerTableRecord*>(o))
+            names.push_back({"linetype", layer->linetypeObjectId()});
+        for (const auto& [what, named] : names)
+            if (!named.isNull() && named.database() != &db)
+                return std::string("an object of the drawing (") +
+                       os::toUtf8(o->isA() ? o->isA()->name() : L"?") + ") names as its " + what +
+                       " an object of another drawing";
+    }
+    return {};
+}
+
 // Saves a drawing made by a copy and checks it (see the top of this file).
-void checkMade(const cad::Database& db, const char* step) {
+void checkMade(cad::Database& db, const char* step) {
+    if (const std::string fault = foreignName(db); !fault.empty())
+        finding(std::string(step) + ": " + fault, {});
     std::string file;
     if (cad::writeDxfBytes(db, file) != cad::Status::ok)
         finding(std::string(step) + ": the save failed", file);
