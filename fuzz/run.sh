@@ -3,8 +3,9 @@
 # undefined-behaviour sanitizers (the libraries it links are built with
 # coverage in build/fuzz) and runs it, seeded on first use. Not part of make test.
 # usage: fuzz/run.sh TARGET [SECONDS=300] [JOBS=1]
-# TARGET: dxf_read drawing_plot picture tk_library sign_library stamp_library config drawing_entries
-#         plot_files scripts merge_list merge_pdf (fuzz/TARGET_fuzz.cpp; README.md says what each reads)
+# TARGET: dxf_read drawing_plot drawing_clone plot_cut picture tk_library sign_library stamp_library config
+#         drawing_entries plot_files scripts merge_list merge_pdf (fuzz/TARGET_fuzz.cpp; README.md says
+#         what each reads)
 # Findings land in build/fuzz/TARGET/ (crash-*, timeout-*, oom-*); the corpus grows in
 # build/fuzz/TARGET/corpus. FUZZ_KEEP_GOING=1 runs on past findings (see below).
 set -euo pipefail
@@ -24,7 +25,8 @@ timeout=20
 extra=()
 std=c++20
 case $target in
-dxf_read) maxlen=16384; extra=(-dict="$root/fuzz/dxf.dict") ;;
+dxf_read | drawing_clone) maxlen=16384; extra=(-dict="$root/fuzz/dxf.dict") ;;
+plot_cut) maxlen=8192 ;;
 # A plot may generate its whole budget of geometry, which takes a while in this build.
 drawing_plot) maxlen=32768; timeout=120; libs=(-lcad -los -ljpeg -lz); extra=(-dict="$root/fuzz/dxf.dict") ;;
 picture) targets=(os); libs=(-los); maxlen=16384 ;;
@@ -51,7 +53,7 @@ clang++ -std=$std -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 
 corpus=$build/$target/corpus
 if [ ! -d "$corpus" ]; then
-    if [ "$target" = dxf_read ] || [ "$target" = drawing_plot ]; then
+    if [ "$target" = dxf_read ] || [ "$target" = drawing_plot ] || [ "$target" = drawing_clone ]; then
         # Small seeds (one entity, block or object each) mutate much faster than whole drawings.
         /usr/bin/python3 "$root/fuzz/make_seeds.py" "$corpus" $(find "$root/tests/fixtures" -name '*.dxf')
         /usr/bin/python3 - "$corpus" <<'PY' || true
@@ -74,6 +76,9 @@ PY
             -o "$build/picture/picture_seeds"
         mkdir -p "$corpus"
         "$build/picture/picture_seeds" "$corpus"
+    elif [ "$target" = plot_cut ]; then
+        # Its seeds are the scenes in fuzz/seeds/plot_cut.
+        mkdir -p "$corpus"
     else
         /usr/bin/python3 "$root/fuzz/target_seeds.py" "$target" "$corpus" "$root"
     fi
