@@ -116,8 +116,10 @@ BoxKind drawnBox(const Entity& e, Extents3d& box);
 // block's attribute definitions, keeping the values of the tags that stay (without case).
 // This is what the host's ATTSYNC does for a named block, as a call: no command line, no
 // prompt. keyNotFound when the id is no block table record of an open drawing;
-// notApplicable when the block has no attribute definitions (nothing changes).
-Status synchronizeAttributes(ObjectId blockId);
+// notApplicable when the block has no attribute definitions (nothing changes). A reference
+// on a locked layer, or one with an attribute there, is left as it is; leftLocked (when
+// given) counts them.
+Status synchronizeAttributes(ObjectId blockId, std::size_t* leftLocked = nullptr);
 
 // A rectangular array of one block: columns along the rotated x axis, rows along y.
 class MInsertBlock : public BlockReference {
@@ -233,7 +235,7 @@ public:
     bool enabled = true;
     bool frontClip = false, backClip = false;
     double frontDistance = 0.0, backDistance = 0.0;
-    Matrix3d inverseBlockTransform;  // inverse of the reference's transform when clipped
+    Matrix3d inverseBlockTransform; // inverse of the reference's transform when clipped
     Matrix3d clipBoundTransform;
     bool inverted = false;
     // An inverted clip as the host files it: the boundary above is a ring around the block with

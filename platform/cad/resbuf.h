@@ -22,7 +22,8 @@ RbKind kindOfGroupCode(int code);
 struct ResBuf {
     ResBuf* next = nullptr;
     int restype = 0;
-    // Exactly one of these carries the value, by kind of restype.
+    // Exactly one of these carries the value, by kind of restype; a cell of 320-329 (a handle
+    // kept as it stands) that names no object of its drawing keeps the handle in `integer`.
     std::wstring str;        // string
     double real = 0.0;       // real
     Point3d point;           // point

@@ -124,6 +124,9 @@ public:
     const std::vector<ObjectId>& drawOrderIds() const;
     // The sort table of the record (null when it has none).
     ObjectId sortTableId() const;
+    // Gives the record a sort table (needs a write open) that lists its entities in the order
+    // they are drawn now; ok, and nothing changes, when it has one.
+    Status addSortTable();
     // Entries of the sort table that drawOrderIds() ignores: they name no entity of the
     // record, name one a second time, or are no pair of handles.
     std::size_t ignoredSortEntries() const;

@@ -65,7 +65,7 @@ bool Cad_Helper::WriteBlockFile(std::vector<ObjectId> ids, const std::wstring& p
         if (modelSpace) {
             // The pieces keep what they own (a clipped reference its clip).
             auto reference = std::make_unique<cad::BlockReference>(Point3d::origin(), blockId);
-            if (reference->explodeToSpace(modelSpace.get()) != Status::ok &&
+            if (Cad_ExplodeToSpace(*reference, modelSpace.get()) != Status::ok &&
                 modelSpace->appendAcDbEntity(reference.get()) == Status::ok)
                 reference.release()->close();
         }
@@ -77,6 +77,14 @@ bool Cad_Helper::WriteBlockFile(std::vector<ObjectId> ids, const std::wstring& p
     // The save's own result is not part of the answer.
     target->saveAs(path, kDrawing2004);
     return true;
+}
+
+Status Cad_ExplodeToSpace(const cad::BlockReference& reference, cad::BlockTableRecord* space) {
+    const Status exploded = reference.explodeToSpace(space);
+    if (exploded != Status::ok) return exploded;
+    ObjectPtr<cad::BlockTableRecord> block(reference.blockTableRecord(), OpenMode::forRead);
+    if (block && !block->sortTableId().isNull() && space->entityCount() != 0) space->addSortTable();
+    return Status::ok;
 }
 
 // ---- stamp pictures ---------------------------------------------------------

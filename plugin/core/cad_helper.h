@@ -284,6 +284,12 @@ extern Cad_Helper App_CadHelper;
 void Cad_CopyPoint2d(const cad::Point2d& from, cad::Point2d& to);
 cad::Point3d Cad_Point3dFrom2d(const cad::Point2d& p);
 
+// Explodes a reference into an open space, each piece with what it owns; the
+// pieces come in the order the block draws its entities, and when the block
+// keeps that order in a sort table the space gets one too, so that a written
+// drawing states its draw order as the source did.
+cad::Status Cad_ExplodeToSpace(const cad::BlockReference& reference, cad::BlockTableRecord* space);
+
 // Widens the current view, when the box (UCS) does not fit it, just enough to
 // show the box with a margin of a fortieth of its smaller side.
 void Cad_ZoomToShow(cad::Extents3d box);

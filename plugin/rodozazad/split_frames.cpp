@@ -202,7 +202,7 @@ void rebuildViewports(cad::Database* target, cad::BlockTableRecord* space, const
 void placeContent(cad::BlockTableRecord* space, ObjectId blockId) {
     auto reference = std::make_unique<cad::BlockReference>(Point3d(0, 0, 0), blockId);
     reference->setDatabaseDefaults(space->database());
-    if (ZUzuz_Config.SplitAsBlock || reference->explodeToSpace(space) != Status::ok)
+    if (ZUzuz_Config.SplitAsBlock || Cad_ExplodeToSpace(*reference, space) != Status::ok)
         appendTo(space, std::move(reference));
 }
 

@@ -170,8 +170,8 @@ int differing(const plottest::Picture& a, const plottest::Picture& b) {
 
 // What dangling_handles.py says of a drawing file.
 std::string danglingHandles(const std::string& linuxPath) {
-    return runCommand("/usr/bin/python3 " + std::string(LUMETA_SOURCE_DIR) + "/tests/cad/dangling_handles.py '" +
-                      linuxPath + "' 2>&1");
+    return runCommand("/usr/bin/python3 " + std::string(LUMETA_SOURCE_DIR) +
+                      "/tests/cad/dangling_handles.py '" + linuxPath + "' 2>&1");
 }
 
 // Older-form column texts (the further columns texts of their own, linked to their main text
@@ -363,6 +363,26 @@ std::wstring textOf(Database& db, ObjectId id) {
     return cells.empty() ? L"" : cells.front()->str;
 }
 
+// Gives the space a sort table that draws `under` (which comes after `over` in the record)
+// where `over` was drawn, and `over` where `under` was, as a file that was read holds it:
+// the record's own order stays.
+void drawUnder(Database& db, ObjectId spaceId, ObjectId under, ObjectId over) {
+    ObjectPtr<BlockTableRecord> space(spaceId, OpenMode::forWrite);
+    ASSERT_EQ(space->addSortTable(), Status::ok);
+    auto* table = dynamic_cast<RawObject*>(db.peek(space->sortTableId()));
+    ASSERT_NE(table, nullptr);
+    const std::wstring a = hex(db.peek(under)->handle()), b = hex(db.peek(over)->handle());
+    RawGroup *sortA = nullptr, *sortB = nullptr;
+    for (std::size_t i = 0; i + 1 < table->groups.size(); ++i)
+        if (table->groups[i].code == 331 && table->groups[i + 1].code == 5) {
+            if (table->groups[i].value == a) sortA = &table->groups[i + 1];
+            if (table->groups[i].value == b) sortB = &table->groups[i + 1];
+        }
+    ASSERT_TRUE(sortA && sortB);
+    std::swap(sortA->value, sortB->value);
+    table->recordModified();
+}
+
 // One case of a written selection: what the source holds about two lines (first, second) and
 // the further entities of the selection it returns; and what a drawing that received the
 // selection holds (its copies in order, the source at hand).
@@ -426,7 +446,8 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
         {"entries a dictionary does not own: the copy of one that came along, nothing else",
          [](Database& src, ObjectId first, ObjectId second) {
              ObjectId layout;
-             for (const auto& [key, id] : static_cast<Dictionary*>(src.peek(src.layoutDictionaryId()))->entries())
+             for (const auto& [key, id] :
+                  static_cast<Dictionary*>(src.peek(src.layoutDictionaryId()))->entries())
                  if (key != L"Model") layout = id;
              const ObjectId mine = put(extensionOf(first), L"MINE", xrecord({newRbString(1, L"first's")}));
              auto* ext = static_cast<Dictionary*>(src.peek(extensionOf(second)));
@@ -443,7 +464,8 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
              EXPECT_EQ(entry(ext->objectId(), L"PEER"), owned(copies[0], L"MINE"));
              EXPECT_EQ(textOf(db, entry(ext->objectId(), L"PEER")), L"first's");
              int models = 0;
-             for (const auto& [key, id] : static_cast<Dictionary*>(db.peek(db.layoutDictionaryId()))->entries())
+             for (const auto& [key, id] :
+                  static_cast<Dictionary*>(db.peek(db.layoutDictionaryId()))->entries())
                  models += key == L"Model";
              EXPECT_EQ(models, 1);
          }},
@@ -488,13 +510,55 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
              ASSERT_EQ(db.peek(db.modelSpaceId())->handle(), src.peek(src.modelSpaceId())->handle());
              EXPECT_EQ(cells[0]->id.handle(), src.peek(src.modelSpaceId())->handle());
          }},
-        {"a reference to a block that stays behind (a layout's) is left out",
+        {"handles of 320-329 are kept as they stand where the target has no such object",
+         [](Database& src, ObjectId first, ObjectId) {
+             ObjectId far;
+             auto* x = xrecord({newRbString(1, L"far")});
+             EXPECT_EQ(src.addObjectWithHandle(far, x, src.namedObjectsDictionaryId(), 0xABCDE), Status::ok);
+             x->close();
+             put(extensionOf(first), L"ARB", xrecord({newRbId(320, far)}));
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             auto* x = dynamic_cast<Xrecord*>(db.peek(owned(copies[0], L"ARB")));
+             ASSERT_NE(x, nullptr);
+             ResBufChain data = x->chain();
+             auto cells = cellsOf(data, 320);
+             ASSERT_EQ(cells.size(), 1u);
+             EXPECT_TRUE(cells[0]->id.isNull());
+             EXPECT_EQ(cells[0]->integer, 0xABCDE);
+             std::string bytes;
+             ASSERT_EQ(writeDxfBytes(db, bytes), Status::ok);
+             EXPECT_NE(bytes.find("\n320\r\nABCDE\r\n"), std::string::npos);
+         }},
+        {"a reference to a block that stays behind (a layout's) is left out, with a line",
          [](Database& src, ObjectId, ObjectId) {
-             return std::vector<ObjectId>{cadtest::append(src, new BlockReference({5, 5, 0}, src.paperSpaceId()))};
+             return std::vector<ObjectId>{
+                 cadtest::append(src, new BlockReference({5, 5, 0}, src.paperSpaceId()))};
          },
          [](Database& db, const std::vector<ObjectId>& copies, Database&) {
              ASSERT_EQ(copies.size(), 2u);
              for (ObjectId id : copies) EXPECT_EQ(dynamic_cast<BlockReference*>(db.peek(id)), nullptr);
+             EXPECT_NE(
+                 commandLineText().find(L"1 reference of block \"*Paper_Space\" was left out of the copy"),
+                 std::wstring::npos)
+                 << os::toUtf8(commandLineText());
+         }},
+        {"the draw order of the space comes along, with a sort table",
+         [](Database& src, ObjectId first, ObjectId second) {
+             drawUnder(src, src.modelSpaceId(), second, first);
+             return std::vector<ObjectId>{};
+         },
+         [](Database& db, const std::vector<ObjectId>& copies, Database&) {
+             ASSERT_EQ(copies.size(), 2u);
+             auto* space = dynamic_cast<BlockTableRecord*>(db.peek(db.peek(copies[0])->ownerId()));
+             ASSERT_NE(space, nullptr);
+             EXPECT_FALSE(space->sortTableId().isNull());
+             std::vector<double> drawn;
+             for (ObjectId id : space->drawOrderIds())
+                 if (auto* l = dynamic_cast<Line*>(db.peek(id))) drawn.push_back(l->startPoint().y);
+             EXPECT_EQ(drawn, (std::vector<double>{5, 0}));
+             EXPECT_EQ(space->ignoredSortEntries(), 0u);
          }},
         {"a kept entity's pointer groups name the copies, its block comes along",
          [](Database& src, ObjectId first, ObjectId second) {
@@ -514,7 +578,8 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
              ASSERT_NE(p, nullptr);
              EXPECT_EQ(pointersOf(p->groups, 340), (std::vector<Handle>{db.peek(copies[1])->handle(), 0}));
              EXPECT_EQ(pointersOf(p->groups, 330), (std::vector<Handle>{db.peek(copies[0])->handle()}));
-             auto* pin = dynamic_cast<BlockTableRecord*>(db.peek(db.idFromHandle(pointersOf(p->groups, 341).at(0))));
+             auto* pin =
+                 dynamic_cast<BlockTableRecord*>(db.peek(db.idFromHandle(pointersOf(p->groups, 341).at(0))));
              ASSERT_NE(pin, nullptr);
              EXPECT_EQ(pin->getName(), L"PIN");
              EXPECT_EQ(pin->entityIds().size(), 1u);
@@ -532,7 +597,8 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
              ASSERT_EQ(copies.size(), 3u);
              auto* p = dynamic_cast<ProxyEntity*>(db.peek(copies[2]));
              ASSERT_NE(p, nullptr);
-             auto name = std::find_if(p->groups.begin(), p->groups.end(), [](const RawGroup& g) { return g.code == 2; });
+             auto name = std::find_if(p->groups.begin(), p->groups.end(),
+                                      [](const RawGroup& g) { return g.code == 2; });
              ASSERT_NE(name, p->groups.end());
              auto* block = dynamic_cast<BlockTableRecord*>(db.peek(db.blockId(name->value)));
              ASSERT_NE(block, nullptr) << os::toUtf8(name->value);
@@ -542,41 +608,54 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
     };
     const bool python = std::filesystem::exists("/usr/bin/python3");
     const std::string root = cadtest::makeSandbox("written_case");
-    for (const WrittenCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Database src;
-        // Lines that are not written first, so that no handle of the source is that of its copy.
-        for (int i = 0; i < 12; ++i) cadtest::append(src, new Line({0, -10.0 - i, 0}, {5, -10.0 - i, 0}));
-        const ObjectId first = cadtest::append(src, new Line({0, 0, 0}, {10, 0, 0}));
-        const ObjectId second = cadtest::append(src, new Line({0, 5, 0}, {10, 5, 0}));
-        std::vector<ObjectId> selection{first, second};
-        for (ObjectId more : c.build(src, first, second)) selection.push_back(more);
+    // Each case with the selection on a locked layer too: the copies, locked as well, are
+    // fixed up alike.
+    for (const WrittenCase& c : cases)
+        for (const bool locked : {false, true}) {
+            SCOPED_TRACE(c.name + std::string(locked ? ", locked" : ""));
+            clearCommandLineText();
+            Database src;
+            // Lines that are not written first, so that no handle of the source is that of its copy.
+            for (int i = 0; i < 12; ++i) cadtest::append(src, new Line({0, -10.0 - i, 0}, {5, -10.0 - i, 0}));
+            const ObjectId first = cadtest::append(src, new Line({0, 0, 0}, {10, 0, 0}));
+            const ObjectId second = cadtest::append(src, new Line({0, 5, 0}, {10, 5, 0}));
+            std::vector<ObjectId> selection{first, second};
+            for (ObjectId more : c.build(src, first, second)) selection.push_back(more);
+            if (locked) {
+                const ObjectId layer = testsupport::layerNamed(&src, L"LK");
+                for (ObjectId id : selection) {
+                    ObjectPtr<Entity> e(id, OpenMode::forWrite);
+                    ASSERT_TRUE(e);
+                    e->setLayer(layer);
+                }
+                ObjectPtr<LayerTableRecord>(layer, OpenMode::forWrite)->setIsLocked(true);
+            }
 
-        std::unique_ptr<Database> out;
-        ASSERT_EQ(src.wblock(out, selection, Point3d(0, 0, 0)), Status::ok);
-        {
-            SCOPED_TRACE("written out");
-            c.check(*out, entitiesOf(out->modelSpaceId()), src);
+            std::unique_ptr<Database> out;
+            ASSERT_EQ(src.wblock(out, selection, Point3d(0, 0, 0)), Status::ok);
+            {
+                SCOPED_TRACE("written out");
+                c.check(*out, entitiesOf(out->modelSpaceId()), src);
+            }
+            Database target;
+            ObjectId block;
+            ASSERT_EQ(target.insert(block, L"PART", out.get()), Status::ok);
+            {
+                SCOPED_TRACE("inserted");
+                c.check(target, entitiesOf(block), src);
+            }
+            std::string bytes;
+            ASSERT_EQ(writeDxfBytes(*out, bytes), Status::ok);
+            std::unique_ptr<Database> back = cadtest::readOpening(bytes);
+            ASSERT_TRUE(back);
+            {
+                SCOPED_TRACE("saved and read");
+                c.check(*back, entitiesOf(back->modelSpaceId()), src);
+            }
+            if (!python) continue;
+            std::ofstream(root + "/written.dxf", std::ios::binary) << bytes;
+            EXPECT_EQ(danglingHandles(root + "/written.dxf"), "audit 0\n");
         }
-        Database target;
-        ObjectId block;
-        ASSERT_EQ(target.insert(block, L"PART", out.get()), Status::ok);
-        {
-            SCOPED_TRACE("inserted");
-            c.check(target, entitiesOf(block), src);
-        }
-        std::string bytes;
-        ASSERT_EQ(writeDxfBytes(*out, bytes), Status::ok);
-        std::unique_ptr<Database> back = cadtest::readOpening(bytes);
-        ASSERT_TRUE(back);
-        {
-            SCOPED_TRACE("saved and read");
-            c.check(*back, entitiesOf(back->modelSpaceId()), src);
-        }
-        if (!python) continue;
-        std::ofstream(root + "/written.dxf", std::ios::binary) << bytes;
-        EXPECT_EQ(danglingHandles(root + "/written.dxf"), "audit 0\n");
-    }
     os::reset();
 }
 
@@ -617,8 +696,9 @@ TEST(CloneExtension, BlocksNestedDeeplyComeAlongWhole) {
 }
 
 // A block's line owns an xrecord naming, by id and by handle, the line itself and the layer
-// table, and a dictionary whose default names the layer table. Exploded in its drawing: the
-// piece's copies name the piece, and still the layer table, which stays in the drawing.
+// table, a dictionary whose default names the layer table, and an entry naming the named-objects
+// dictionary. Exploded in its drawing: the piece's copies name the piece, and still the layer
+// table and the named-objects dictionary, which stay in the drawing.
 TEST(CloneExtension, ExplodedPieceKeepsNamesOfObjectsLeftInItsDrawing) {
     Database db;
     const ObjectId block = cadtest::addBlock(db, L"B", {new Line({0, 0, 0}, {10, 0, 0})});
@@ -631,6 +711,7 @@ TEST(CloneExtension, ExplodedPieceKeepsNamesOfObjectsLeftInItsDrawing) {
     auto* withDefault = new Dictionary;
     withDefault->setDefault(layers);
     put(ext, L"DEF", withDefault);
+    static_cast<Dictionary*>(db.peek(ext))->adoptEntry(L"ROOT", db.namedObjectsDictionaryId());
 
     {
         ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::forWrite);
@@ -648,6 +729,8 @@ TEST(CloneExtension, ExplodedPieceKeepsNamesOfObjectsLeftInItsDrawing) {
     auto* copyDefault = dynamic_cast<Dictionary*>(db.peek(owned(pieces[0], L"DEF")));
     ASSERT_NE(copyDefault, nullptr);
     EXPECT_EQ(copyDefault->defaultId(), layers);
+    // An entry naming an object its dictionary does not own goes on naming it.
+    EXPECT_EQ(entry(db.peek(pieces[0])->extensionDictionary(), L"ROOT"), db.namedObjectsDictionaryId());
     // The block's line keeps its own.
     EXPECT_EQ(dynamic_cast<Xrecord*>(db.peek(owned(line, L"REC")))->chain()->id, line);
 }

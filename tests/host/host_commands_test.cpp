@@ -111,6 +111,52 @@ TEST_F(HostTest, AttSyncByNameRemakesAttributesKeepingTheirValues) {
     EXPECT_TRUE(saw(L"Enter name of block to synchronize: TB"));
 }
 
+// A reference whose attribute lies on a locked layer, or which lies there itself, is left as
+// it is, the tag once, and the command says so; the lock stays.
+TEST_F(HostTest, AttSyncLeavesAReferenceOnALockedLayerAsItIs) {
+    for (const bool attributeOnly : {true, false}) {
+        SCOPED_TRACE(attributeOnly ? "the attribute locked" : "the reference locked");
+        Document* doc = openFixture();
+        ASSERT_NE(doc, nullptr);
+        Database* db = doc->database();
+        const ObjectId refId = firstOf(db, L"INSERT");
+        clearCommandLineText();
+        runAsCommand([&] {
+            const ObjectId layer = testsupport::layerNamed(db, L"LK");
+            {
+                ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
+                ASSERT_TRUE(ref);
+                ASSERT_EQ(ref->attributeIds().size(), 1u);
+                if (attributeOnly) {
+                    ObjectPtr<Attribute> att(ref->attributeIds()[0], OpenMode::forWrite);
+                    ASSERT_TRUE(att);
+                    att->setLayer(layer);
+                } else {
+                    ref->setLayer(layer);
+                }
+            }
+            ObjectPtr<LayerTableRecord>(layer, OpenMode::forWrite)->setIsLocked(true);
+            ObjectPtr<BlockTableRecord> tb(db->blockId(L"TB"), OpenMode::forWrite);
+            auto* def = new AttributeDefinition(Point3d(2, 6, 0), L"默认", L"REV", L"Revision?");
+            tb->appendAcDbEntity(def);
+            def->close();
+            tb.close();
+            docManager().sendStringToExecute(doc, L"_ATTSYNC Name TB\n");
+        });
+        ObjectPtr<BlockReference> ref(refId, OpenMode::forRead);
+        std::vector<std::pair<std::wstring, std::wstring>> tags;
+        for (ObjectId id : ref->attributeIds()) {
+            ObjectPtr<Attribute> att(id, OpenMode::forRead);
+            if (att) tags.push_back({att->tag(), att->textString()});
+        }
+        EXPECT_EQ(tags, (std::vector<std::pair<std::wstring, std::wstring>>{{L"NO", L"X-01"}}));
+        EXPECT_TRUE(saw(L"1 reference was left as it is: on a locked layer."))
+            << os::toUtf8(commandLineText());
+        ref.close();
+        docManager().closeDocument(doc);
+    }
+}
+
 // The same synchronisation as a call, for a block whose name no command line
 // could take as one answer; blocks without definitions and ids that are no
 // block are refused and change nothing.

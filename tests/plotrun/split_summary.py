@@ -3,6 +3,7 @@
 import sys
 
 import ezdxf
+import ezdxf.reorder
 from ezdxf import bbox
 
 
@@ -31,6 +32,14 @@ def describe(doc, e):
     return t
 
 
+def drawn(name, layout):
+    """The kinds of a space's or block's entities in the order they are drawn, and whether a
+    sort table (its own, in its extension dictionary) gives that order."""
+    order = layout.get_redraw_order()
+    kinds = [e.dxftype() for e in ezdxf.reorder.ascending(list(layout), order)]
+    return "drawn %s sorted=%d %s" % (name, 1 if order else 0, " ".join(kinds))
+
+
 for path in sys.argv[1:]:
     doc = ezdxf.readfile(path)
     print("file %s" % path.rsplit("/", 1)[-1])
@@ -47,10 +56,12 @@ for path in sys.argv[1:]:
         if block.name.lower().startswith("*"):
             continue
         print("block %s %s" % (block.name, " ".join(describe(doc, e) for e in block)))
+        print(drawn("block " + block.name, block))
     for name in doc.layouts.names_in_taborder():
         layout = doc.layouts.get(name)
         space = "model" if layout.is_modelspace else "layout " + name
         for e in layout:
             print("%s %s" % (space, describe(doc, e)))
+        print(drawn(space, layout))
     print("active %s" % doc.layouts.active_layout().name)
     print("end")

@@ -140,17 +140,26 @@ ObjectId definitionOf(const BlockReference* ref) {
     return dyn.isNull() ? ref->blockTableRecord() : dyn;
 }
 
-// Makes the attributes of one reference again from the block's definitions.
-void syncReference(ObjectId refId, const std::vector<ObjectId>& defs) {
+// Makes the attributes of one reference again from the block's definitions. A reference with
+// an attribute that cannot be opened for write (one on a locked layer) is left as it is, so
+// that no tag is kept beside its new copy: false then.
+bool syncReference(ObjectId refId, const std::vector<ObjectId>& defs) {
     ObjectPtr<BlockReference> ref(refId, OpenMode::forWrite);
-    if (!ref) return;
-    std::map<std::wstring, std::wstring> values;
+    if (!ref) return ref.openStatus() != Status::onLockedLayer;
+    std::vector<ObjectPtr<Attribute>> atts;
     for (ObjectId aid : ref->attributeIds()) {
         ObjectPtr<Attribute> att(aid, OpenMode::forWrite);
-        if (!att) continue;
+        if (att)
+            atts.push_back(std::move(att));
+        else if (att.openStatus() != Status::wasErased)
+            return false;
+    }
+    std::map<std::wstring, std::wstring> values;
+    for (auto& att : atts) {
         values[live::upper(att->tag())] = att->mtextContentsOrText();
         att->erase();
     }
+    atts.clear();
     Matrix3d xform = ref->blockTransform();
     for (ObjectId did : defs) {
         ObjectPtr<AttributeDefinition> def(did, OpenMode::forRead);
@@ -167,6 +176,7 @@ void syncReference(ObjectId refId, const std::vector<ObjectId>& defs) {
         }
         att->close();
     }
+    return true;
 }
 
 void attSyncCommand() {
@@ -214,8 +224,13 @@ void attSyncCommand() {
         }
         break;
     }
-    if (synchronizeAttributes(blockId) == Status::notApplicable)
+    std::size_t locked = 0;
+    if (synchronizeAttributes(blockId, &locked) == Status::notApplicable)
         printMessage(L"\nThis block has no attribute definitions.");
+    if (locked != 0)
+        printMessage(L"\n" + std::to_wstring(locked) +
+                     (locked == 1 ? L" reference was" : L" references were") + L" left as " +
+                     (locked == 1 ? L"it is" : L"they are") + L": on a locked layer.");
 }
 
 void closeCommand() {
@@ -416,7 +431,8 @@ void zoomCommand() {
 
 } // namespace
 
-Status synchronizeAttributes(ObjectId blockId) {
+Status synchronizeAttributes(ObjectId blockId, std::size_t* leftLocked) {
+    if (leftLocked) *leftLocked = 0;
     Database* db = blockId.database();
     if (!db) return Status::keyNotFound;
     std::vector<ObjectId> defs;
@@ -442,7 +458,8 @@ Status synchronizeAttributes(ObjectId blockId) {
             }
         }
     }
-    for (ObjectId id : refs) syncReference(id, defs);
+    for (ObjectId id : refs)
+        if (!syncReference(id, defs) && leftLocked) ++*leftLocked;
     return Status::ok;
 }
 

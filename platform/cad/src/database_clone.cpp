@@ -3,6 +3,7 @@
 // entities use are brought along by name; a name the target has already
 // keeps the target's record.
 
+#include "cad/command_line.h"
 #include "cad/database.h"
 #include "cad/dictionary.h"
 #include "cad/entities.h"
@@ -14,8 +15,10 @@
 #include "internal.h"
 #include "kept_entities.h"
 
+#include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace cad {
 
@@ -26,12 +29,15 @@ public:
     Cloner(Database* src, Database* dst) : src_(src), dst_(dst) {}
 
     // Clones the entity into the open target block; the clone is closed. A reference to a
-    // block that does not come along (a layout's block) is left out: its copy would name a
-    // block of the source, or none.
+    // block that does not come along (a layout's block) is left out, and finish() says so: its
+    // copy would name a block of the source, or none.
     Status cloneEntityInto(const Entity* e, BlockTableRecord* target, ObjectId* newId = nullptr) {
         if (auto* r = dynamic_cast<const BlockReference*>(e);
-            r && peekAs<BlockTableRecord>(r->blockTableRecord()) && mapBlock(r->blockTableRecord()).isNull())
+            r && peekAs<BlockTableRecord>(r->blockTableRecord()) &&
+            mapBlock(r->blockTableRecord()).isNull()) {
+            ++leftOut_[peekAs<BlockTableRecord>(r->blockTableRecord())->getName()];
             return Status::notApplicable;
+        }
         auto* copy = dynamic_cast<Entity*>(e->clone());
         if (!copy) return Status::notApplicable;
         remap(e, copy);
@@ -70,13 +76,38 @@ public:
         }
         for (auto& [srcId, dstId] : pendingReferences_) fixReferences(srcId, dstId);
         // Entries naming objects that their dictionary does not own, or that came along
-        // already: the copies, where the objects came along.
+        // already: the copies, where the objects came along; within one drawing the objects
+        // that stay, in another drawing nothing.
         for (auto& [dictId, key, srcId] : pendingEntries_) {
-            auto it = map_.find(srcId);
-            if (it == map_.end()) continue;
+            const ObjectId target = mapped(srcId);
+            if (target.isNull()) continue;
             ObjectPtr<Dictionary> d(dictId, OpenMode::forWrite);
-            if (d && !d->has(key)) d->adoptEntry(key, it->second);
+            if (d && !d->has(key)) d->adoptEntry(key, target);
         }
+        for (const auto& [name, count] : leftOut_)
+            reportLine(std::to_wstring(count) + (count == 1 ? L" reference" : L" references") +
+                       L" of block \"" + name + L"\" " + (count == 1 ? L"was" : L"were") +
+                       L" left out of the copy: the block is a layout's and does not come along.");
+        leftOut_.clear();
+    }
+
+    // The entities of a source block to copy, in the order they are drawn.
+    static std::vector<const Entity*> inDrawOrder(const BlockTableRecord& block) {
+        std::vector<const Entity*> out;
+        for (ObjectId id : block.drawOrderIds()) {
+            auto* e = peekAs<Entity>(id);
+            if (e && !e->isErased()) out.push_back(e);
+        }
+        return out;
+    }
+
+    // A target block whose entities were copied, in drawing order, from a source block that
+    // has a sort table gets one too, listing the copies in that order; so a written drawing
+    // keeps the source's draw order for readers that go by the table.
+    static void keepSortTable(const BlockTableRecord& from, ObjectId toId) {
+        if (from.sortTableId().isNull()) return;
+        ObjectPtr<BlockTableRecord> to(toId, OpenMode::forWrite);
+        if (to && to->entityCount() != 0) to->addSortTable();
     }
 
     ObjectId mapLayer(ObjectId id) { return mapRecord(id, dst_->layerTableId()); }
@@ -160,11 +191,9 @@ private:
             {
                 ObjectPtr<BlockTableRecord> copy(id, OpenMode::forWrite);
                 if (!copy) continue;
-                for (ObjectId eid : rec->allEntityIds()) {
-                    auto* e = peekAs<Entity>(eid);
-                    if (e && !e->isErased()) cloneEntityInto(e, copy.get());
-                }
+                for (const Entity* e : inDrawOrder(*rec)) cloneEntityInto(e, copy.get());
             }
+            keepSortTable(*rec, id);
             // A dynamic block's definition comes along with its anonymous block.
             if (rec->isAnonymous()) {
                 ResBufChain x(rec->xData(L"AcDbBlockRepBTag"));
@@ -437,13 +466,20 @@ private:
     // Ids and handles of the source in a chain: those of objects copied become the copies',
     // the others null, so that no copy names an object of another drawing (within one drawing
     // they go on naming their objects). The handles of 320-329 are kept as they stand: they
-    // name what has that handle in the target. True if any changed.
+    // name what has that handle in the target, and where the target has no such object the
+    // cell keeps the handle alone. True if any changed.
     bool remapChain(ResBuf* chain) {
         bool changed = false;
         for (ResBuf* rb = chain; rb; rb = rb->next) {
             const RbKind k = kindOfGroupCode(rb->restype);
             if (k == RbKind::objectId && rb->id.database() == src_) {
-                rb->id = isMappedPointer(rb->restype) ? mapped(rb->id) : dst_->idFromHandle(rb->id.handle());
+                if (isMappedPointer(rb->restype)) {
+                    rb->id = mapped(rb->id);
+                } else {
+                    const Handle h = rb->id.handle();
+                    rb->id = dst_->idFromHandle(h);
+                    rb->integer = rb->id.isNull() ? std::int64_t(h) : 0;
+                }
                 changed = true;
             } else if (k == RbKind::handle) {
                 const ObjectId copy = copyOf(src_->idFromHandle(Handle(rb->integer)));
@@ -508,6 +544,7 @@ private:
     std::vector<std::tuple<ObjectId, std::wstring, ObjectId>>
         pendingEntries_;                                                     // (dictionary copy, key, source)
     std::vector<std::pair<const BlockTableRecord*, ObjectId>> blocksToFill_; // (source, copy)
+    std::map<std::wstring, std::size_t> leftOut_; // references left out, by their block's name
     bool filling_ = false;
 };
 
@@ -522,16 +559,17 @@ void copyExtensionDictionaries(const std::vector<std::pair<const DbObject*, DbOb
 Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<ObjectId>& ids,
                         const Point3d& base) {
     out.reset();
-    std::vector<const Entity*> ents;
+    std::unordered_set<ObjectId> chosen;
     ObjectId owner;
     for (ObjectId id : ids) {
         auto* e = peekAs<Entity>(id);
         if (!e || id.database() != this || e->isErased()) continue;
         if (!owner.isNull() && e->ownerId() != owner) return Status::invalidInput;
         owner = e->ownerId();
-        ents.push_back(e);
+        chosen.insert(id);
     }
-    if (ents.empty()) return Status::invalidInput;
+    auto* space = peekAs<BlockTableRecord>(owner);
+    if (chosen.empty() || !space) return Status::invalidInput;
     auto db = std::make_unique<Database>(true);
     db->setInsbase(base);
     db->setLtscale(ltscale());
@@ -539,10 +577,13 @@ Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<Object
     db->setMeasurement(measurement());
     Cloner cloner(this, db.get());
     {
+        // The copies in the order the source draws them.
         ObjectPtr<BlockTableRecord> ms(db->modelSpaceId(), OpenMode::forWrite);
         if (!ms) return ms.openStatus();
-        for (const Entity* e : ents) cloner.cloneEntityInto(e, ms.get());
+        for (const Entity* e : Cloner::inDrawOrder(*space))
+            if (chosen.count(e->objectId())) cloner.cloneEntityInto(e, ms.get());
     }
+    Cloner::keepSortTable(*space, db->modelSpaceId());
     for (ObjectId id : ids) cloner.collectClipFixes(id);
     cloner.finish();
     out = std::move(db);
@@ -567,11 +608,9 @@ Status Database::insert(ObjectId& blockId, const std::wstring& blockName, Databa
         return s;
     }
     table.close();
-    for (ObjectId id : sourceMs->allEntityIds()) {
-        auto* e = peekAs<Entity>(id);
-        if (e && !e->isErased()) cloner.cloneEntityInto(e, rec);
-    }
+    for (const Entity* e : Cloner::inDrawOrder(*sourceMs)) cloner.cloneEntityInto(e, rec);
     rec->close();
+    Cloner::keepSortTable(*sourceMs, blockId);
     for (ObjectId id : sourceMs->allEntityIds()) cloner.collectClipFixes(id);
     cloner.finish();
     return Status::ok;

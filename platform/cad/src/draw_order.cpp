@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 namespace cad {
@@ -28,6 +29,13 @@ bool readHandle(const std::wstring& text, Handle& h) {
     return true;
 }
 
+// A handle as the file writes it: upper-case hexadecimal digits.
+std::wstring hexOf(Handle h) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
+    return std::wstring(buf, buf + std::char_traits<char>::length(buf));
+}
+
 const RawObject* sortTableOf(const BlockTableRecord& block, ObjectId* id = nullptr) {
     auto* ext = peekAs<Dictionary>(block.extensionDictionary());
     if (!ext || ext->isErased()) return nullptr;
@@ -45,6 +53,28 @@ ObjectId BlockTableRecord::sortTableId() const {
     ObjectId id;
     sortTableOf(*this, &id);
     return id;
+}
+
+Status BlockTableRecord::addSortTable() {
+    if (!assertWriteEnabled()) return Status::notOpenForWrite;
+    if (!database()) return Status::notInDatabase;
+    if (!sortTableId().isNull()) return Status::ok;
+    const std::vector<ObjectId> order = drawOrderIds();
+    if (Status s = createExtensionDictionary(); s != Status::ok) return s;
+    {
+        ObjectPtr<Dictionary> ext(extensionDictionary(), OpenMode::forWrite);
+        if (!ext) return ext.openStatus();
+        auto* table = new RawObject;
+        table->dxfName = L"SORTENTSTABLE";
+        table->groups = {{100, L"AcDbSortentsTable"}, {330, hexOf(handle())}};
+        ObjectId id;
+        if (Status s = ext->setAt(L"ACAD_SORTENTS", table, id); s != Status::ok) {
+            delete table;
+            return s;
+        }
+        table->close();
+    }
+    return setEntityOrder(order);
 }
 
 const std::vector<ObjectId>& BlockTableRecord::drawOrderIds() const {
@@ -134,14 +164,9 @@ Status BlockTableRecord::sortTableToOrder(ObjectId tableId, const std::vector<Ob
     RawGroups kept;
     for (const RawGroup& g : table->groups)
         if (g.code != 331 && g.code != 5) kept.push_back(g);
-    auto hex = [](Handle h) {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
-        return std::wstring(buf, buf + std::char_traits<char>::length(buf));
-    };
     for (std::size_t i = 0; i < order.size(); ++i) {
-        kept.push_back({331, hex(handles[i])});
-        kept.push_back({5, hex(sortHandles[i])});
+        kept.push_back({331, hexOf(handles[i])});
+        kept.push_back({5, hexOf(sortHandles[i])});
     }
     table->groups = std::move(kept);
     table->recordModified();

@@ -1866,7 +1866,11 @@ DbObject* Builder::makeObject(const FileObject& o) {
         // Ids inside the data are resolved once every object exists.
         std::shared_ptr<ResBuf> chain(head, [](ResBuf* rb) { releaseChain(rb); });
         later([this, chain, ids](ObjectId self) {
-            for (auto& [rb, h] : ids) rb->id = db_->idFromHandle(h);
+            for (auto& [rb, h] : ids) {
+                rb->id = db_->idFromHandle(h);
+                // A handle kept as it stands (320-329) stays, though it names no object here.
+                if (rb->id.isNull() && rb->restype >= 320 && rb->restype <= 329) rb->integer = std::int64_t(h);
+            }
             DbObject* open = nullptr;
             if (openObject(open, self, OpenMode::forWrite, true) == Status::ok) {
                 if (auto* x = dynamic_cast<Xrecord*>(open)) x->setFromRbChain(chain.get());

@@ -133,6 +133,9 @@ public:
         case RbKind::handle:
             return h(rb->restype, Handle(rb->integer));
         case RbKind::objectId:
+            // A handle kept as it stands (320-329) that names no object of the drawing.
+            if (rb->id.isNull() && rb->integer != 0 && rb->restype >= 320 && rb->restype <= 329)
+                return h(rb->restype, Handle(rb->integer));
             return id(rb->restype, rb->id);
         case RbKind::binary: {
             std::string hex;
@@ -986,7 +989,8 @@ void Writer::classes(Out& w) {
         {L"IMAGEDEF", L"AcDbRasterImageDef"},
         {L"WIPEOUT", L"AcDbWipeout"},
         {L"SPATIAL_FILTER", L"AcDbSpatialFilter"},
-        {L"ACDBDICTIONARYWDFLT", L"AcDbDictionaryWithDefault"}};
+        {L"ACDBDICTIONARYWDFLT", L"AcDbDictionaryWithDefault"},
+        {L"SORTENTSTABLE", L"AcDbSortentsTable"}};
     for (std::size_t s = 0; s < db_->objectCount(); ++s) {
         DbObject* o = db_->peek(ObjectId::fromParts(db_->serial(), std::uint32_t(s)));
         if (!o || o->isErased()) continue;
@@ -1000,6 +1004,8 @@ void Writer::classes(Out& w) {
         std::wstring dxfName = c->dxfName();
         if (dynamic_cast<Dictionary*>(o) && static_cast<Dictionary*>(o)->hasDefault())
             dxfName = L"ACDBDICTIONARYWDFLT";
+        if (auto* raw = dynamic_cast<RawObject*>(o); raw && raw->dxfName == L"SORTENTSTABLE")
+            dxfName = raw->dxfName;
         auto known = hostClasses.find(dxfName);
         if (known == hostClasses.end()) continue;
         bool image = dxfName == L"IMAGE" || dxfName == L"IMAGEDEF";
