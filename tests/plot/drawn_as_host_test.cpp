@@ -707,11 +707,12 @@ TEST_F(DrawnAsHost, BlockClipsCutTheOutlinesOfDwf) {
 }
 
 // Block clips whose rings reach far past the sheet (squares 5,000 and 10,000 metres of paper and
-// 1e12 and 1e250 mm on each side, and a wedge with a corner at 1e250 whose edges pass the
-// hatches a millimetre away) keep the ten 0.5 mm hatches each clipped reference holds in the
-// DWF. A clip of 4,000 points with a corner past the range of numbers the plot can cut leaves
-// what it clips (the hatches and 5,000 lines) out, said in one line naming the reference, and
-// charged once: the plot goes on, and the reference after it is drawn.
+// 1e12 and 1e250 mm on each side, a wedge with a corner at 1e250 whose edges pass the hatches a
+// millimetre away, and a star of 4,000 points about the contents with a spike reaching 1e12,
+// whose edges near the sheet are as many as the contents' lines) keep the ten 0.5 mm hatches
+// each clipped reference holds in the DWF, within the plot's room. A clip of 4,000 points with a corner past
+// the range of numbers the plot can cut leaves what it clips (the hatches and 5,000 lines) out, said in one
+// line naming the reference, and charged once: the plot goes on, and the reference after it is drawn.
 TEST_F(DrawnAsHost, BlockClipsReachingFarOrPastTheRangeOfNumbers) {
     const std::wstring a1 = installDwfOnA1();
     ASSERT_FALSE(a1.empty());
@@ -726,6 +727,10 @@ TEST_F(DrawnAsHost, BlockClipsReachingFarOrPastTheRangeOfNumbers) {
     const double y = 50.0 * ++placed;
     clip(add(new BlockReference(Point3d(100, y, 0), dots)), {{90, y - 1}, {1e250, y + 0.7}, {90, y + 10}},
          false);
+    const double z = 50.0 * ++placed;
+    std::vector<Point2d> spiked = starRing({190, z + 1}, 4000, 100, 96);
+    spiked[0] = {1e12, z + 1};
+    clip(add(new BlockReference(Point3d(100, z, 0), dots)), spiked, false);
     const ObjectId beyond = add(new BlockReference(Point3d(100, 50.0 * ++placed, 0), dots));
     std::vector<Point2d> past = starRing({0, 0}, 4000, 5e6, 4e6);
     past[0] = {-1.7976931346e308, -5e6};
@@ -734,8 +739,8 @@ TEST_F(DrawnAsHost, BlockClipsReachingFarOrPastTheRangeOfNumbers) {
     clearCommandLineText();
     prepare(L"K_DWF.pc3", a1, 0, 0, 841, 594);
     plot(plottest::modelToFile(L"C:\\Out\\far.dwf"));
-    // 60 hatches of 0.25 mm2, in units of 0.01 mm.
-    EXPECT_NEAR(blueDwfArea(slurp(L"C:\\Out\\far.dwf")), 60 * 2500.0, 1.0);
+    // 70 hatches of 0.25 mm2, in units of 0.01 mm.
+    EXPECT_NEAR(blueDwfArea(slurp(L"C:\\Out\\far.dwf")), 70 * 2500.0, 1.0);
     const std::wstring said = L"The INSERT " + hex(handleOf(beyond)) +
                               L" is clipped by a boundary too large to plot; what it clips was left out.";
     EXPECT_EQ(occurrences(commandLineText(), said), 1) << os::toUtf8(commandLineText());

@@ -359,8 +359,8 @@ struct ClipShape::Cutter {
     Vector2d move;
     std::uint64_t& work;
     std::uint64_t limit;
-    double hair;       // the distance within which an edge lies along a segment
-    double merge = 0;  // the distance within which two nodes of a fill's cut are one
+    double hair;      // the distance within which an edge lies along a segment
+    double merge = 0; // the distance within which two nodes of a fill's cut are one
     std::vector<std::uint32_t> ids;
     std::vector<double> touches; // where points of the rings lie on the segment, as parts of its length
 

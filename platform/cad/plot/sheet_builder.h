@@ -48,7 +48,8 @@ Matrix3d viewportTransform(const Viewport& vp);
 
 // The boundary of a viewport clipped by an entity of its paper space, as rings on the paper;
 // none when the viewport is a rectangle.
-std::vector<std::vector<Point2d>> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper, double tolerance);
+std::vector<std::vector<Point2d>> viewportBoundary(const Viewport& vp, const Matrix3d& toPaper,
+                                                   double tolerance);
 
 // The pixels one plotted sheet decodes its pictures into, apart from its hatch lines and
 // dashes: pictures covering an A0 sheet at 300 dpi (9,933 x 14,043, 139.5 million pixels) fit
