@@ -20,8 +20,8 @@
 #include "cad/other_entities.h"
 #include "cad/resbuf.h"
 #include "cad/rx_class.h"
-#include "cad/text.h"
 #include "cad/symbol_tables.h"
+#include "cad/text.h"
 #include "fuzz_support.h"
 #include "os/codepage.h"
 
