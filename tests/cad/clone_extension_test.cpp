@@ -6,6 +6,7 @@
 
 #include "dxf_test_support.h"
 #include "plot/plot_test_support.h"
+#include "support/draw_order.h"
 
 #include "cad/dictionary.h"
 #include "cad/dxf.h"
@@ -363,26 +364,6 @@ std::wstring textOf(Database& db, ObjectId id) {
     return cells.empty() ? L"" : cells.front()->str;
 }
 
-// Gives the space a sort table that draws `under` (which comes after `over` in the record)
-// where `over` was drawn, and `over` where `under` was, as a file that was read holds it:
-// the record's own order stays.
-void drawUnder(Database& db, ObjectId spaceId, ObjectId under, ObjectId over) {
-    ObjectPtr<BlockTableRecord> space(spaceId, OpenMode::forWrite);
-    ASSERT_EQ(space->addSortTable(), Status::ok);
-    auto* table = dynamic_cast<RawObject*>(db.peek(space->sortTableId()));
-    ASSERT_NE(table, nullptr);
-    const std::wstring a = hex(db.peek(under)->handle()), b = hex(db.peek(over)->handle());
-    RawGroup *sortA = nullptr, *sortB = nullptr;
-    for (std::size_t i = 0; i + 1 < table->groups.size(); ++i)
-        if (table->groups[i].code == 331 && table->groups[i + 1].code == 5) {
-            if (table->groups[i].value == a) sortA = &table->groups[i + 1];
-            if (table->groups[i].value == b) sortB = &table->groups[i + 1];
-        }
-    ASSERT_TRUE(sortA && sortB);
-    std::swap(sortA->value, sortB->value);
-    table->recordModified();
-}
-
 // One case of a written selection: what the source holds about two lines (first, second) and
 // the further entities of the selection it returns; and what a drawing that received the
 // selection holds (its copies in order, the source at hand).
@@ -544,9 +525,9 @@ TEST(CloneExtension, WrittenSelectionNamesItsCopiesOrNothing) {
                  std::wstring::npos)
                  << os::toUtf8(commandLineText());
          }},
-        {"the draw order of the space comes along, with a sort table",
+        {"the draw order of the space comes along, with a sort table (the second line sent to the back)",
          [](Database& src, ObjectId first, ObjectId second) {
-             drawUnder(src, src.modelSpaceId(), second, first);
+             testsupport::sendToBack(&src, second);
              return std::vector<ObjectId>{};
          },
          [](Database& db, const std::vector<ObjectId>& copies, Database&) {

@@ -3,6 +3,7 @@
 // UCS was current; the view; the format version), what it takes over from the
 // working drawing (line-type scales, the "Standard" text style), the failures;
 // and the box-cover test of the split.
+#include "support/draw_order.h"
 #include "support/run_command.h"
 #include "extents_support.h"
 
@@ -10,6 +11,7 @@
 #include "rodozazad/text_style_copy.h"
 
 #include "cad/dxf.h"
+#include "cad/hatch.h"
 
 #include <cstdio>
 #include <fstream>
@@ -176,6 +178,39 @@ TEST_F(ExtentsTest, ExportedReferenceKeepsItsClip) {
     EXPECT_NEAR(ring[0].y, 10, 1e-9);
     EXPECT_NEAR(ring[2].x, 50, 1e-9);
     EXPECT_NEAR(ring[2].y, 40, 1e-9);
+}
+
+// A line drawn over a solid hatch sent to the back, beside a reference of a block whose own
+// hatch is sent to the back alike: the written drawing draws each hatch first, in model space
+// and in the block, each by a sort table of its own.
+TEST_F(ExtentsTest, ExportedDrawingKeepsTheDrawOrder) {
+    auto solid = [](double x0, double x1) {
+        auto* h = new cad::Hatch;
+        h->setPattern(cad::Hatch::PatternType::predefined, L"SOLID");
+        h->appendLoop(1, {{x0, 0}, {x1, 0}, {x1, 50}, {x0, 50}}, {0, 0, 0, 0});
+        return h;
+    };
+    const ObjectId b = block(L"B");
+    addLine({0, 25, 0}, {50, 25, 0}, b);
+    testsupport::sendToBack(db_, add(solid(0, 50), b));
+    const ObjectId line = addLine({100, 25, 0}, {150, 25, 0});
+    const ObjectId hatch = add(solid(100, 150));
+    testsupport::sendToBack(db_, hatch);
+    const ObjectId ref = reference(b, {200, 0, 0});
+    std::filesystem::create_directories(onDriveC("out"));
+    ASSERT_TRUE(Cad_Helper::WriteBlockFile({line, hatch, ref}, L"C:\\out\\order.dxf"));
+    std::unique_ptr<cad::Database> back;
+    ASSERT_EQ(cad::readDxfFile(L"C:\\out\\order.dxf", back), Status::ok);
+    auto drawn = [&](ObjectId blockId) {
+        std::vector<std::wstring> kinds;
+        auto* rec = dynamic_cast<cad::BlockTableRecord*>(back->peek(blockId));
+        if (!rec) return kinds;
+        EXPECT_FALSE(rec->sortTableId().isNull());
+        for (ObjectId id : rec->drawOrderIds()) kinds.push_back(back->peek(id)->isA()->dxfName());
+        return kinds;
+    };
+    EXPECT_EQ(drawn(back->modelSpaceId()), (std::vector<std::wstring>{L"HATCH", L"LINE", L"INSERT"}));
+    EXPECT_EQ(drawn(back->blockId(L"B")), (std::vector<std::wstring>{L"HATCH", L"LINE"}));
 }
 
 TEST_F(ExtentsTest, ExportOfNothingOrOfEntitiesOfTwoSpacesFails) {

@@ -9,6 +9,7 @@
 
 #include "config/message_recorder.h"
 #include "plotset/plotset_sandbox.h"
+#include "support/draw_order.h"
 #include "support/plugin_resources.h"
 #include "support/run_command.h"
 
@@ -198,12 +199,6 @@ protected:
         table->close();
         testsupport::appendEntity(db_, new cad::Circle({0, 0, 0}, cad::Vector3d(0, 0, 1), radius), id);
         return id;
-    }
-    // The handle of an object of the drawing as a file writes it.
-    std::wstring hexHandle(ObjectId id) const {
-        wchar_t buf[24];
-        std::swprintf(buf, 24, L"%llX", static_cast<unsigned long long>(db_->peek(id)->handle()));
-        return buf;
     }
     ObjectId reference(ObjectId block, Point3d at, ObjectId owner = {}) {
         return testsupport::appendEntity(db_, new cad::BlockReference(at, block), owner);
@@ -479,29 +474,13 @@ TEST_F(SplitTest, PiecesLieLooseWhenTheDrawingIsNotKeptAsOneBlock) {
 // sort table (as a drawing read from a file holds it): the written drawing draws the hatch
 // first, kept as one block and loose, with a sort table of the block or of model space.
 TEST_F(SplitTest, WrittenDrawingKeepsTheDrawOrderOfTheSpace) {
-    const ObjectId text = testsupport::appendEntity(db_, new cad::Text({20, 50, 0}, L"ON TOP", {}, 8));
-    const ObjectId over = line({10, 40, 0}, {90, 40, 0});
+    testsupport::appendEntity(db_, new cad::Text({20, 50, 0}, L"ON TOP", {}, 8));
+    line({10, 40, 0}, {90, 40, 0});
     auto* h = new cad::Hatch;
     h->setPattern(cad::Hatch::PatternType::predefined, L"SOLID");
     h->appendLoop(1, {{5, 30}, {95, 30}, {95, 70}, {5, 70}}, {0, 0, 0, 0});
     const ObjectId hatch = testsupport::appendEntity(db_, h);
-    {
-        // The sort handles of the text, the line and the hatch given to the hatch, the text and the line.
-        cad::ObjectPtr<cad::BlockTableRecord> model(db_->modelSpaceId(), cad::OpenMode::forWrite);
-        ASSERT_EQ(model->addSortTable(), cad::Status::ok);
-        auto* table = dynamic_cast<cad::RawObject*>(db_->peek(model->sortTableId()));
-        ASSERT_NE(table, nullptr);
-        cad::RawGroups groups;
-        for (const cad::RawGroup& g : table->groups)
-            if (g.code != 331 && g.code != 5) groups.push_back(g);
-        const ObjectId drawn[] = {hatch, text, over}, sorted[] = {text, over, hatch};
-        for (int i = 0; i < 3; ++i) {
-            groups.push_back({331, hexHandle(drawn[i])});
-            groups.push_back({5, hexHandle(sorted[i])});
-        }
-        table->groups = groups;
-        table->recordModified();
-    }
+    testsupport::sendToBack(db_, hatch);
     for (int keepAsBlock : {1, 0}) {
         SCOPED_TRACE(keepAsBlock ? "kept as one block" : "loose");
         ZUzuz_Config.SplitAsBlock = keepAsBlock;

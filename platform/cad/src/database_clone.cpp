@@ -91,10 +91,13 @@ public:
         leftOut_.clear();
     }
 
-    // The entities of a source block to copy, in the order they are drawn.
-    static std::vector<const Entity*> inDrawOrder(const BlockTableRecord& block) {
+    // The entities of a source block to copy (those of `only`, when given), in the order they
+    // are drawn.
+    static std::vector<const Entity*> inDrawOrder(const BlockTableRecord& block,
+                                                  const std::unordered_set<ObjectId>* only = nullptr) {
         std::vector<const Entity*> out;
         for (ObjectId id : block.drawOrderIds()) {
+            if (only && !only->count(id)) continue;
             auto* e = peekAs<Entity>(id);
             if (e && !e->isErased()) out.push_back(e);
         }
@@ -580,8 +583,7 @@ Status Database::wblock(std::unique_ptr<Database>& out, const std::vector<Object
         // The copies in the order the source draws them.
         ObjectPtr<BlockTableRecord> ms(db->modelSpaceId(), OpenMode::forWrite);
         if (!ms) return ms.openStatus();
-        for (const Entity* e : Cloner::inDrawOrder(*space))
-            if (chosen.count(e->objectId())) cloner.cloneEntityInto(e, ms.get());
+        for (const Entity* e : Cloner::inDrawOrder(*space, &chosen)) cloner.cloneEntityInto(e, ms.get());
     }
     Cloner::keepSortTable(*space, db->modelSpaceId());
     for (ObjectId id : ids) cloner.collectClipFixes(id);
