@@ -1133,7 +1133,8 @@ Role roleOf(const std::wstring& t, int code, int depth) {
         return among({10, 11, 12, 13}) ? Role::ocsPoint : code == 210 ? Role::normal : Role::none;
     if (t == L"XLINE" || t == L"RAY")
         return code == 10 ? Role::point : code == 11 ? Role::direction : Role::none;
-    if (t == L"LEADER" || t == L"MESH" || t == L"ACAD_TABLE") return code == 10 ? Role::point : Role::none;
+    if (t == L"LEADER" || t == L"MESH" || t == L"ACAD_TABLE" || t == L"SHAPE" || t == L"TOLERANCE")
+        return code == 10 ? Role::point : Role::none;
     if (t == L"MLINE") return among({10, 11}) ? Role::point : Role::none;
     if (t == L"ARC_DIMENSION" || t == L"LARGE_RADIAL_DIMENSION")
         return among({11, 12}) ? Role::ocsPoint : among({10, 13, 14, 15, 16, 17}) ? Role::point : Role::none;
@@ -1161,7 +1162,7 @@ bool transformKeptEntity(const std::wstring& t, RawGroups& g, const Matrix3d& m)
     const bool anyTransform = t == L"3DFACE" || t == L"TRACE" || t == L"XLINE" || t == L"RAY";
     const bool moves = t == L"LEADER" || t == L"MULTILEADER" || t == L"MLEADER" || t == L"MLINE" ||
                        t == L"MESH" || t == L"ACAD_TABLE" || t == L"ARC_DIMENSION" ||
-                       t == L"LARGE_RADIAL_DIMENSION";
+                       t == L"LARGE_RADIAL_DIMENSION" || t == L"SHAPE" || t == L"TOLERANCE";
     const Matrix3d linear = linearPart(m);
     if (!anyTransform && !(moves && linear.isIdentity())) return false;
     Vector3d normal = Vector3d::zAxis();

@@ -36,9 +36,9 @@ RawGroup* keptEntityBlockNameGroup(const std::wstring& dxfName, RawGroups& group
 // Transforms an entity kept as groups as the host transforms one of its kind: each point of
 // the kind moves, its directions turn with it, and the proxy graphics it carries are placed by
 // the transform too. The kinds drawn from points alone (3D faces, traces, construction lines
-// and rays) take any transform; leaders, multileaders, multilines, meshes, tables and the
-// dimension kinds kept as groups take a move. False, the groups untouched, for another kind
-// or a transform the kind does not take.
+// and rays) take any transform; leaders, multileaders, multilines, meshes, tables, shapes,
+// tolerances and the dimension kinds kept as groups take a move. False, the groups untouched, for another
+// kind or a transform the kind does not take.
 bool transformKeptEntity(const std::wstring& dxfName, RawGroups& groups, const Matrix3d& m);
 
 // A transform without its move: its turn, scale and mirror.
