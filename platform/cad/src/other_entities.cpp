@@ -170,7 +170,7 @@ Status Dimension::subExplode(EntityList& pieces) const {
 
 bool Dimension::subWorldDraw(DrawContext& ctx) const {
     if (pictureLinear_.isIdentity()) {
-        drawBlockShifted(ctx, block_, blockInsertion.asVector());
+        drawBlockShifted(ctx, block_, pictureTransform().translationPart());
         return true;
     }
     ctx.pushModelTransform(pictureTransform());
