@@ -16,8 +16,8 @@ namespace cad {
 
 // A dimension: its picture is an anonymous block ("*D..."), placed by the block
 // insertion point; the geometry of its kind is kept as the file gives it. A
-// dimension turned, scaled or mirrored (a transformed copy, the contents of a
-// turned block exploded) carries its picture along the same way.
+// dimension moved, turned, scaled or mirrored (a transformed copy, the contents of
+// a block exploded) carries its points and its picture along the same way.
 class Dimension : public Entity {
 public:
     CAD_RX_DECLARE_MEMBERS();
@@ -37,6 +37,12 @@ public:
     int attachment = 5;
     RawGroups kindGroups;      // groups of the kind's subclass (AcDbAlignedDimension ...)
     DbObject* clone() const override;
+    // Gives a dimension whose picture is drawn away from its block's contents (it was moved,
+    // turned ...) a picture block of its own that holds the picture where it is drawn, so that
+    // a drawing file, whose readers place the block as it stands, shows it there too; other
+    // dimensions naming the old block keep it. Needs the dimension in a database, open for
+    // write; a picture that cannot be placed whole is left as it was (the failure returned).
+    Status ownPicture();
 
 protected:
     Status subGetGeomExtents(Extents3d& ext) const override;

@@ -62,13 +62,7 @@ bool Cad_Helper::WriteBlockFile(std::vector<ObjectId> ids, const std::wstring& p
 
     {
         ObjectPtr<cad::BlockTableRecord> modelSpace(target->modelSpaceId(), OpenMode::forWrite);
-        if (modelSpace) {
-            // The pieces keep what they own (a clipped reference its clip).
-            auto reference = std::make_unique<cad::BlockReference>(Point3d::origin(), blockId);
-            if (Cad_ExplodeToSpace(*reference, modelSpace.get()) != Status::ok &&
-                modelSpace->appendAcDbEntity(reference.get()) == Status::ok)
-                reference.release()->close();
-        }
+        if (modelSpace) Cad_PlaceExplodedBlock(modelSpace.get(), blockId, path);
     }
 
     const double width = std::fabs(box.maxPoint().x - box.minPoint().x) * 1.05;
@@ -85,6 +79,14 @@ Status Cad_ExplodeToSpace(const cad::BlockReference& reference, cad::BlockTableR
     ObjectPtr<cad::BlockTableRecord> block(reference.blockTableRecord(), OpenMode::forRead);
     if (block && !block->sortTableId().isNull() && space->entityCount() != 0) space->addSortTable();
     return Status::ok;
+}
+
+void Cad_PlaceExplodedBlock(cad::BlockTableRecord* space, ObjectId blockId, const std::wstring& path) {
+    auto reference = std::make_unique<cad::BlockReference>(Point3d::origin(), blockId);
+    reference->setDatabaseDefaults(space->database());
+    if (Cad_ExplodeToSpace(*reference, space) == Status::ok) return;
+    cad::printMessage(L"\n文件 < " + path + L" > 的图形含有无法移动的对象，未能分解，已作为一个图块写入。");
+    if (space->appendAcDbEntity(reference.get()) == Status::ok) reference.release()->close();
 }
 
 // ---- stamp pictures ---------------------------------------------------------

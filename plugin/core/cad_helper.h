@@ -296,6 +296,11 @@ void Cad_ZoomToShow(cad::Extents3d box);
 // Makes a window of two UCS corners the current view, keeping every other
 // property of the view; then the working drawing's extents are updated.
 void Cad_ZoomWindow(const cad::Point3d& lowerLeft, const cad::Point3d& upperRight);
+// Places a block of a drawing being written in a space of it (open for write): a reference at
+// the origin exploded into its pieces, each with what it owns (a clipped reference its clip).
+// When the explode cannot move every entity, the reference itself is placed, and the command
+// line says so, naming the file.
+void Cad_PlaceExplodedBlock(cad::BlockTableRecord* space, cad::ObjectId blockId, const std::wstring& path);
 // Sets the view a drawing shows when opened, widened in one direction to the
 // screen's aspect: its paper-space viewport with paper set, else its "*ACTIVE"
 // viewport record (seen from the top).

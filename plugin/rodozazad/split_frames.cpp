@@ -20,6 +20,7 @@
 #include "frames/tk_library.h"
 
 #include "cad/block_reference.h"
+#include "cad/command_line.h"
 #include "cad/curves.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
@@ -160,9 +161,10 @@ ObjectId appendTo(cad::BlockTableRecord* space, std::unique_ptr<cad::Entity> ent
 }
 
 // One block per viewport of the window, exploded into the target space: the
-// clip entity first, then the viewport clipped by it (or unclipped).
+// clip entity first, then the viewport clipped by it (or unclipped). A viewport
+// whose pieces cannot be moved is left out, and the command line says so.
 void rebuildViewports(cad::Database* target, cad::BlockTableRecord* space, const ViewportPairs& pairs,
-                      const Point3d& base) {
+                      const Point3d& base, const std::wstring& path) {
     for (std::size_t i = 0; i < pairs.Clips.size(); ++i) {
         std::vector<ObjectId> ids;
         for (ObjectId id : {pairs.Clips[i], pairs.Viewports[i]})
@@ -175,7 +177,10 @@ void rebuildViewports(cad::Database* target, cad::BlockTableRecord* space, const
         cad::BlockReference reference(Point3d(0, 0, 0), blockId);
         reference.setDatabaseDefaults(target);
         cad::EntityList pieces;
-        if (reference.explode(pieces) != Status::ok) continue;
+        if (reference.explode(pieces) != Status::ok) {
+            cad::printMessage(L"\n文件 < " + path + L" > 的一个视口含有无法移动的对象，未能分解，未写入。");
+            continue;
+        }
         ObjectId clipId;
         for (auto& piece : pieces)
             if (piece && !dynamic_cast<cad::Viewport*>(piece.get())) {
@@ -197,13 +202,15 @@ void rebuildViewports(cad::Database* target, cad::BlockTableRecord* space, const
 }
 
 // The content block's reference at the origin in the target space, or its
-// pieces when the configuration does not keep a split drawing as one block
-// (each with what it owns, a clipped reference its clip).
-void placeContent(cad::BlockTableRecord* space, ObjectId blockId) {
+// pieces when the configuration does not keep a split drawing as one block.
+void placeContent(cad::BlockTableRecord* space, ObjectId blockId, const std::wstring& path) {
+    if (!ZUzuz_Config.SplitAsBlock) {
+        Cad_PlaceExplodedBlock(space, blockId, path);
+        return;
+    }
     auto reference = std::make_unique<cad::BlockReference>(Point3d(0, 0, 0), blockId);
     reference->setDatabaseDefaults(space->database());
-    if (ZUzuz_Config.SplitAsBlock || Cad_ExplodeToSpace(*reference, space) != Status::ok)
-        appendTo(space, std::move(reference));
+    appendTo(space, std::move(reference));
 }
 
 // The file step of the single plot: opens the written drawing as a document.
@@ -412,8 +419,8 @@ bool Plot_WriteDwg(const Point3d& corner1, const Point3d& corner2, std::vector<O
         space = Cad_Helper::OpenModelSpace(target.get(), true);
     }
     if (space) {
-        if (!contentId.isNull()) placeContent(space, contentId);
-        rebuildViewports(target.get(), space, pairs, base);
+        if (!contentId.isNull()) placeContent(space, contentId, path);
+        rebuildViewports(target.get(), space, pairs, base, path);
         space->close();
     }
     Cad_SetDatabaseView(target.get(), 1.05 * std::abs(corner2.x - corner1.x),

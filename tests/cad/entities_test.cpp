@@ -687,6 +687,41 @@ TEST(Entities, KeptKindsDrawingThroughTheirOwnBlockEnd) {
 // A dimension in a block placed turned, scaled or mirrored: the reference's box, and the
 // dimension exploded out of it (drawn, measured and exploded itself), carry its picture with
 // the same transform as the block's other contents.
+// A mirrored dimension (its normal pointing down: its object coordinates run x the other way)
+// moved: its text's middle and its clones' point, kept in those coordinates, move with it, its
+// world points (10, 13, 14) too, and its picture is drawn moved.
+TEST(Entities, MirroredDimensionMovedKeepsItsObjectCoordinates) {
+    Database db;
+    ObjectId picture = addBlock(db, L"*D1", {new Line({-5, 5, 0}, {-20, 5, 0})});
+    auto* dim = new Dimension;
+    ASSERT_EQ(dim->setDimBlockId(picture), Status::ok);
+    dim->normal = {0, 0, -1};
+    dim->definitionPoint = {-20, 0, 0};
+    dim->textPosition = {5, 5, 0}; // the world's (-5, 5)
+    dim->kindGroups = {{100, L"AcDbAlignedDimension"},
+                       {13, L"-5.0"},
+                       {23, L"0.0"},
+                       {33, L"0.0"},
+                       {14, L"-20.0"},
+                       {24, L"0.0"},
+                       {34, L"0.0"}};
+    ObjectPtr<Dimension> d(append(db, dim), OpenMode::forWrite);
+    ASSERT_EQ(d->transformBy(Matrix3d::translation({10, 20, 0})), Status::ok);
+    EXPECT_TRUE(d->textPosition.isEqualTo({-5, 25, 0}, kTol))
+        << d->textPosition.x << "," << d->textPosition.y;
+    EXPECT_TRUE(d->blockInsertion.isEqualTo({-10, 20, 0}, kTol));
+    EXPECT_TRUE(d->definitionPoint.isEqualTo({-10, 20, 0}, kTol));
+    EXPECT_EQ(d->kindGroups[1].value, L"5.0");
+    EXPECT_EQ(d->kindGroups[2].value, L"20.0");
+    EXPECT_EQ(d->kindGroups[4].value, L"-10.0");
+    DrawContext ctx(&db);
+    ctx.draw(*d);
+    ASSERT_EQ(ctx.primitives().size(), 1u);
+    ASSERT_EQ(ctx.primitives()[0].points.size(), 2u);
+    EXPECT_TRUE(ctx.primitives()[0].points[0].isEqualTo({5, 25, 0}, kTol));
+    EXPECT_TRUE(ctx.primitives()[0].points[1].isEqualTo({-10, 25, 0}, kTol));
+}
+
 TEST(Entities, DimensionsInTransformedBlocksGoWithTheirBlock) {
     struct Case {
         const char* what;

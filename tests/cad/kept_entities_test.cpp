@@ -1,6 +1,7 @@
 // Entities kept as their file groups, drawn and measured: which edges of a 3D face are drawn,
 // what proxy graphics draw of records that state more than they hold, the box of a proxy that
-// only writes a text, and kept entities whose block holds them.
+// only writes a text, and kept entities whose block holds them; kept entities and dimensions
+// moved (an explode by a move written to a file and read back, the groups a move changes).
 
 #include "cad/block_reference.h"
 #include "cad/database.h"
@@ -17,6 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,4 +290,216 @@ TEST(KeptEntities, KeptEntitiesWhoseBlockHoldsThemDrawItOnce) {
         std::vector<Path> drawn = drawnPaths(db, id);
         EXPECT_TRUE(samePaths(drawn, {{{0, 5, 0}, {1, 5, 0}}})) << describe(drawn);
     }
+}
+
+namespace {
+
+// What the entities of a space draw, one list of paths for each, in the space's order.
+std::vector<std::vector<Path>> drawnEntities(Database& db, ObjectId space) {
+    std::vector<std::vector<Path>> out;
+    for (Entity* e : entitiesOf<Entity>(db, space)) out.push_back(drawnPaths(db, e->objectId()));
+    return out;
+}
+
+std::vector<Path> moved(std::vector<Path> paths, const Vector3d& by) {
+    for (Path& p : paths)
+        for (Point3d& q : p) q = q + by;
+    return paths;
+}
+
+} // namespace
+
+// A frame's contents of every kind a drawing file keeps as its groups or a dimension (each kind
+// of dimension with its picture, a leader, multileaders with text and with a block, a trace, a
+// 3D face), written out with a base point, inserted as a block of a new drawing and its
+// reference at the origin exploded, as the split without blocks writes them: the file read back
+// draws each entity where the source draws it, moved by the base point, and names a picture of
+// its own for each dimension, so that other readers place it there too.
+TEST(KeptEntities, EveryKindExplodedByAMoveIsWrittenWhereItIsDrawn) {
+    std::ifstream in(std::string(LUMETA_FIXTURES) + "/split/dims.dxf", std::ios::binary);
+    std::unique_ptr<Database> source = readOpening(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(source);
+    std::vector<ObjectId> ids;
+    for (Entity* e : entitiesOf<Entity>(*source, source->modelSpaceId())) ids.push_back(e->objectId());
+    const std::vector<std::vector<Path>> before = drawnEntities(*source, source->modelSpaceId());
+    ASSERT_GE(before.size(), 20u);
+
+    const Point3d base(210, 148.5, 0);
+    std::unique_ptr<Database> written;
+    ASSERT_EQ(source->wblock(written, ids, base), Status::ok);
+    Database target;
+    ObjectId content;
+    ASSERT_EQ(target.insert(content, L"CONTENT", written.get(), true), Status::ok);
+    {
+        ObjectPtr<BlockTableRecord> model(target.modelSpaceId(), OpenMode::forWrite);
+        BlockReference reference(Point3d(0, 0, 0), content);
+        ASSERT_EQ(reference.explodeToSpace(model.get()), Status::ok);
+    }
+    std::string bytes;
+    ASSERT_EQ(writeDxfBytes(target, bytes, 25), Status::ok);
+    std::unique_ptr<Database> back = readOpening(bytes);
+    ASSERT_TRUE(back);
+
+    const std::vector<Entity*> entities = entitiesOf<Entity>(*back, back->modelSpaceId());
+    const std::vector<std::vector<Path>> after = drawnEntities(*back, back->modelSpaceId());
+    ASSERT_EQ(after.size(), before.size());
+    std::set<std::wstring> kinds, pictures;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const std::wstring kind = entities[i]->isA()->dxfName() == L"ACAD_PROXY_ENTITY"
+                                      ? static_cast<ProxyEntity*>(entities[i])->originalDxfName
+                                      : entities[i]->isA()->dxfName();
+        kinds.insert(kind);
+        SCOPED_TRACE(os::toUtf8(kind));
+        EXPECT_FALSE(before[i].empty());
+        EXPECT_TRUE(samePaths(after[i], moved(before[i], Point3d() - base))) << describe(after[i]);
+        if (auto* d = dynamic_cast<Dimension*>(entities[i])) {
+            auto* block = dynamic_cast<BlockTableRecord*>(back->peek(d->dimBlockId()));
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(pictures.insert(block->getName()).second) << os::toUtf8(block->getName());
+            EXPECT_EQ(d->blockInsertion, Point3d(0, 0, 0));
+        }
+    }
+    for (const wchar_t* kind :
+         {L"DIMENSION", L"ARC_DIMENSION", L"LEADER", L"MULTILEADER", L"TRACE", L"3DFACE"})
+        EXPECT_EQ(kinds.count(kind), 1u) << os::toUtf8(kind);
+    EXPECT_EQ(pictures.size(), 7u);
+}
+
+// What a move does to the groups of the kinds kept as groups: points move, directions, scales and
+// sizes stay, the proxy graphics are drawn moved; a turn is taken by the kinds drawn from points
+// alone and refused by the others, which stay as they were.
+TEST(KeptEntities, MoveChangesPointsOnlyAndATurnIsTakenByThePointKindsAlone) {
+    const Vector3d by(100, -50, 0);
+    struct Case {
+        const wchar_t* kind;
+        RawGroups groups;
+        RawGroups movedGroups;
+        bool turns;
+    };
+    const std::vector<Case> cases = {
+        {L"LEADER",
+         {{10, L"1.0"}, {20, L"2.0"}, {30, L"0.0"}, {211, L"1.0"}, {221, L"0.0"}, {231, L"0.0"}},
+         {{10, L"101.0"}, {20, L"-48.0"}, {30, L"0.0"}, {211, L"1.0"}, {221, L"0.0"}, {231, L"0.0"}},
+         false},
+        {L"MULTILEADER",
+         {{270, L"2"},
+          {300, L"CONTEXT_DATA{"},
+          {10, L"1.0"},
+          {20, L"1.0"},
+          {30, L"0.0"},
+          {11, L"0.0"},
+          {21, L"0.0"},
+          {31, L"1.0"},
+          {12, L"2.0"},
+          {22, L"2.0"},
+          {32, L"0.0"},
+          {13, L"1.0"},
+          {23, L"0.0"},
+          {33, L"0.0"},
+          {110, L"0.0"},
+          {120, L"0.0"},
+          {130, L"0.0"},
+          {302, L"LEADER{"},
+          {10, L"3.0"},
+          {20, L"3.0"},
+          {30, L"0.0"},
+          {11, L"1.0"},
+          {21, L"0.0"},
+          {31, L"0.0"},
+          {304, L"LEADER_LINE{"},
+          {10, L"4.0"},
+          {20, L"4.0"},
+          {30, L"0.0"},
+          {305, L"}"},
+          {303, L"}"},
+          {301, L"}"},
+          {10, L"1.0"},
+          {20, L"1.0"},
+          {30, L"1.0"}},
+         {{270, L"2"},
+          {300, L"CONTEXT_DATA{"},
+          {10, L"101.0"},
+          {20, L"-49.0"},
+          {30, L"0.0"},
+          {11, L"0.0"},
+          {21, L"0.0"},
+          {31, L"1.0"},
+          {12, L"102.0"},
+          {22, L"-48.0"},
+          {32, L"0.0"},
+          {13, L"1.0"},
+          {23, L"0.0"},
+          {33, L"0.0"},
+          {110, L"100.0"},
+          {120, L"-50.0"},
+          {130, L"0.0"},
+          {302, L"LEADER{"},
+          {10, L"103.0"},
+          {20, L"-47.0"},
+          {30, L"0.0"},
+          {11, L"1.0"},
+          {21, L"0.0"},
+          {31, L"0.0"},
+          {304, L"LEADER_LINE{"},
+          {10, L"104.0"},
+          {20, L"-46.0"},
+          {30, L"0.0"},
+          {305, L"}"},
+          {303, L"}"},
+          {301, L"}"},
+          {10, L"1.0"},
+          {20, L"1.0"},
+          {30, L"1.0"}},
+         false},
+        {L"TOLERANCE",
+         {{3, L"Standard"},
+          {10, L"1.0"},
+          {20, L"2.0"},
+          {30, L"0.0"},
+          {11, L"1.0"},
+          {21, L"0.0"},
+          {31, L"0.0"}},
+         {{3, L"Standard"},
+          {10, L"101.0"},
+          {20, L"-48.0"},
+          {30, L"0.0"},
+          {11, L"1.0"},
+          {21, L"0.0"},
+          {31, L"0.0"}},
+         false},
+        {L"TRACE",
+         {{10, L"0.0"}, {20, L"0.0"}, {30, L"0.0"}, {11, L"1.0"}, {21, L"0.0"}, {31, L"0.0"}},
+         {{10, L"100.0"}, {20, L"-50.0"}, {30, L"0.0"}, {11, L"101.0"}, {21, L"-50.0"}, {31, L"0.0"}},
+         true},
+        {L"XLINE",
+         {{10, L"0.0"}, {20, L"0.0"}, {30, L"0.0"}, {11, L"1.0"}, {21, L"0.0"}, {31, L"0.0"}},
+         {{10, L"100.0"}, {20, L"-50.0"}, {30, L"0.0"}, {11, L"1.0"}, {21, L"0.0"}, {31, L"0.0"}},
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(os::toUtf8(k.kind));
+        ProxyEntity e;
+        e.originalDxfName = k.kind;
+        e.groups = k.groups;
+        Entity* copy = nullptr;
+        ASSERT_EQ(e.getTransformedCopy(Matrix3d::translation(by), copy), Status::ok);
+        std::unique_ptr<Entity> held(copy);
+        EXPECT_EQ(static_cast<ProxyEntity*>(copy)->groups, k.movedGroups);
+        const Status turned = e.getTransformedCopy(Matrix3d::rotation(0.5, Vector3d::zAxis()), copy);
+        EXPECT_EQ(turned == Status::ok, k.turns);
+        if (turned == Status::ok) delete copy;
+    }
+    // Proxy graphics ahead of a kind's groups are drawn moved with it.
+    ProxyEntity face;
+    face.originalDxfName = L"3DFACE";
+    face.groups = std::unique_ptr<ProxyEntity>(proxyWith(graphics({soundPolyline()})))->groups;
+    for (RawGroup g : {RawGroup{10, L"0"}, RawGroup{20, L"0"}, RawGroup{11, L"0"}, RawGroup{21, L"0"}})
+        face.groups.push_back(g);
+    Entity* copy = nullptr;
+    ASSERT_EQ(face.getTransformedCopy(Matrix3d::translation(by), copy), Status::ok);
+    auto* graphicsOnly = static_cast<ProxyEntity*>(copy);
+    graphicsOnly->originalDxfName = L"ACAD_PROXY_ENTITY";
+    Database db;
+    const std::vector<Path> drawn = drawnPaths(db, append(db, graphicsOnly));
+    EXPECT_TRUE(samePaths(drawn, {{{100, -50, 0}, {101, -49, 0}}})) << describe(drawn);
 }

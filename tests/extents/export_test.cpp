@@ -1,8 +1,9 @@
 // Writing entities to a drawing file of their own: the drawing another reader
 // (ezdxf) finds (contents loose and centred at the origin, also when a user
 // UCS was current; the view; the format version), what it takes over from the
-// working drawing (line-type scales, the "Standard" text style), the failures;
-// and the box-cover test of the split.
+// working drawing (line-type scales, the "Standard" text style), the draw
+// order, a leader moved with the rest, the failures; and the box-cover test of
+// the split.
 #include "support/draw_order.h"
 #include "support/run_command.h"
 #include "extents_support.h"
@@ -12,6 +13,7 @@
 
 #include "cad/dxf.h"
 #include "cad/hatch.h"
+#include "cad/other_entities.h"
 
 #include <cstdio>
 #include <fstream>
@@ -211,6 +213,32 @@ TEST_F(ExtentsTest, ExportedDrawingKeepsTheDrawOrder) {
     };
     EXPECT_EQ(drawn(back->modelSpaceId()), (std::vector<std::wstring>{L"HATCH", L"LINE", L"INSERT"}));
     EXPECT_EQ(drawn(back->blockId(L"B")), (std::vector<std::wstring>{L"HATCH", L"LINE"}));
+}
+
+// A leader (an entity the drawing keeps as its file groups) written out with a rectangle: the
+// file holds both loose, the leader's points moved with the rectangle, which is centred at the
+// origin.
+TEST_F(ExtentsTest, ExportedLeaderLiesLooseMovedWithTheRest) {
+    const ObjectId rect = addRect(790, 351.5, 1210, 648.5);
+    auto* leader = new cad::ProxyEntity;
+    leader->originalDxfName = L"LEADER";
+    leader->groups = {{100, L"AcDbLeader"}, {3, L"Standard"}, {71, L"1"},      {76, L"2"},     {10, L"900.0"},
+                      {20, L"400.0"},       {30, L"0.0"},     {10, L"1000.0"}, {20, L"500.0"}, {30, L"0.0"}};
+    const ObjectId leaderId = add(leader);
+    std::filesystem::create_directories(onDriveC("out"));
+    ASSERT_TRUE(Cad_Helper::WriteBlockFile({rect, leaderId}, L"C:\\out\\leader.dxf"));
+    std::unique_ptr<cad::Database> back;
+    ASSERT_EQ(cad::readDxfFile(L"C:\\out\\leader.dxf", back), Status::ok);
+    ObjectPtr<cad::BlockTableRecord> ms(back->modelSpaceId(), OpenMode::forRead);
+    ASSERT_EQ(ms->entityIds().size(), 2u);
+    EXPECT_NE(dynamic_cast<cad::Polyline*>(back->peek(ms->entityIds()[0])), nullptr);
+    auto* written = dynamic_cast<cad::ProxyEntity*>(back->peek(ms->entityIds()[1]));
+    ASSERT_NE(written, nullptr);
+    std::vector<double> points;
+    for (const cad::RawGroup& g : written->groups)
+        if (g.code == 10 || g.code == 20)
+            points.push_back(std::stod(std::string(g.value.begin(), g.value.end())));
+    EXPECT_EQ(points, (std::vector<double>{-100, -100, 0, 0}));
 }
 
 TEST_F(ExtentsTest, ExportOfNothingOrOfEntitiesOfTwoSpacesFails) {

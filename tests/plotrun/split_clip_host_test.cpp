@@ -1,6 +1,8 @@
 // The split into drawing files by command 4 in the host program, of a frame holding a
 // reference under a block clip: the written drawing, kept as one block or with its pieces
-// loose, plots as its frame, the clip plain or inverted (the hole in the host's record).
+// loose, plots as its frame, the clip plain or inverted (the hole in the host's record); of a
+// frame holding dimensions of each kind, leaders and multileaders, with its pieces loose: the
+// written drawing holds them loose, is read clean by ezdxf and plots as its frame.
 
 #include "support/grey_picture.h"
 #include "support/host_run.h"
@@ -26,7 +28,7 @@ protected:
     std::string project() const { return dir_ + "/sandbox/D/Prj"; }
     // The drawing as D:\Prj\sheet.dxf with the frame library of its frame in the data folder,
     // split by command 4 into D:\Prj\DWG\cl-1.dwg with "存为图块" ticked or not.
-    void split(const std::string& drawing, bool keepAsBlock) {
+    std::string split(const std::string& drawing, bool keepAsBlock) {
         const std::string fixtures = std::string(LUMETA_FIXTURES) + "/split";
         const std::string data = dir_ + "/sandbox/C/Users/user/AppData/Roaming/Korvix";
         std::filesystem::create_directories(project());
@@ -41,6 +43,7 @@ protected:
                            std::string(keepAsBlock ? "1" : "0") + "\nclick 1\nend\n",
                        "'D:\\Prj\\sheet.dxf'");
         EXPECT_TRUE(std::filesystem::exists(project() + "/DWG/cl-1.dwg")) << log;
+        return log;
     }
     // The window of the drawing plotted to a PDF of A3 at 1:1, read as a grey picture.
     GreyPicture plot(const std::string& drawing, const std::string& corner1, const std::string& corner2) {
@@ -73,6 +76,33 @@ TEST_F(SplitClipHost, WrittenDrawingPlotsAsItsFrameWhetherKeptAsOneBlockOrLoose)
             EXPECT_EQ(testsupport::differingPixels(frame, written, 32), 0) << "of " << frame.pixels.size();
             std::filesystem::remove_all(project() + "/DWG");
         }
+}
+
+// dims.dxf (make_dims.py): the frame TK_A3 at the origin holding a dimension of each kind (each
+// drawn through its picture block), an arc-length dimension, a leader, multileaders with text
+// and with a block, a trace and a 3D face.
+TEST_F(SplitClipHost, DimensionsAndLeadersWrittenLoosePlotAsTheirFrame) {
+    const std::string log = split("dims.dxf", false);
+    EXPECT_EQ(log.find("未能分解"), std::string::npos) << log;
+    const std::string program = "import ezdxf\n"
+                                "doc = ezdxf.readfile('" +
+                                project() +
+                                "/DWG/cl-1.dwg')\n"
+                                "print('audit', len(doc.audit().errors))\n"
+                                "for e in doc.modelspace():\n"
+                                "    print(e.dxftype(), e.dxf.name if e.dxftype() == 'INSERT' else '')\n";
+    std::string facts;
+    ASSERT_TRUE(runPython(program, &facts));
+    EXPECT_NE(facts.find("audit 0\n"), std::string::npos) << facts;
+    // Loose: the frame's own reference and its pieces, no reference to the content block.
+    EXPECT_EQ(facts.find("INSERT BK"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("INSERT TK_A3"), std::string::npos) << facts;
+    for (const char* kind : {"DIMENSION", "ARC_DIMENSION", "LEADER", "MULTILEADER", "TRACE", "3DFACE"})
+        EXPECT_NE(facts.find(std::string("\n") + kind + " "), std::string::npos) << kind << "\n" << facts;
+    const GreyPicture frame = plot("'D:\\Prj\\sheet.dxf'", "0,0", "420,297");
+    const GreyPicture written = plot("'D:\\Prj\\DWG\\cl-1.dwg'", "-210,-148.5", "210,148.5");
+    ASSERT_GT(frame.width, 0);
+    EXPECT_EQ(testsupport::differingPixels(frame, written, 32), 0) << "of " << frame.pixels.size();
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // collects, the written drawing as ezdxf reads it (content block at the
 // origin, scales, text style, loose pieces, empty window, paper-space frame
 // with a clipped viewport), the hole of an inverted clip kept in the written
-// file, the single plot's opening of the written file, the style swap, and
-// the box tests.
+// file, an entity no move carries keeping the drawing one block with a line,
+// the single plot's opening of the written file, the style swap, and the box
+// tests.
 
 #include "config/message_recorder.h"
 #include "plotset/plotset_sandbox.h"
@@ -26,6 +27,7 @@
 #include "rodozazad/split_frames.h"
 
 #include "cad/block_reference.h"
+#include "cad/command_line.h"
 #include "cad/curves.h"
 #include "cad/dictionary.h"
 #include "cad/document.h"
@@ -34,12 +36,15 @@
 #include "cad/other_entities.h"
 #include "cad/sysvars.h"
 #include "os/clock.h"
+#include "os/codepage.h"
 #include "os/file_stream.h"
 #include "os/file_system.h"
 #include "ui/messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -495,6 +500,46 @@ TEST_F(SplitTest, WrittenDrawingKeepsTheDrawOrderOfTheSpace) {
         }
         EXPECT_TRUE(has(text, "audit 0")) << text;
     }
+}
+
+// An entity no move can carry (a proxy of a class that is not loaded: its data stay as read) in
+// the window: the drawing is written as one block after all, and the command line says so.
+TEST_F(SplitTest, EntityThatCannotMoveKeepsTheDrawingOneBlockAndSaysSo) {
+    ZUzuz_Config.SplitAsBlock = 0;
+    circle({50, 50, 0}, 10);
+    // Proxy graphics of one polyline from (40, 40) to (60, 60).
+    std::string bytes;
+    auto u32 = [&bytes](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(char(v >> (8 * k)));
+    };
+    u32(8 + 8 + 4 + 48);
+    u32(1);
+    u32(8 + 4 + 48);
+    u32(6);
+    u32(2);
+    for (double v : {40.0, 40.0, 0.0, 60.0, 60.0, 0.0}) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int k = 0; k < 8; ++k) bytes.push_back(char(bits >> (8 * k)));
+    }
+    std::wstring hex;
+    for (char c : bytes) {
+        const wchar_t* digits = L"0123456789ABCDEF";
+        hex += digits[std::uint8_t(c) >> 4];
+        hex += digits[std::uint8_t(c) & 15];
+    }
+    auto* proxy = new cad::ProxyEntity;
+    proxy->originalDxfName = L"ACAD_PROXY_ENTITY";
+    proxy->groups = {{92, std::to_wstring(bytes.size())}, {310, hex}};
+    testsupport::appendEntity(db_, proxy);
+    cad::clearCommandLineText();
+    ASSERT_TRUE(writeWindow());
+    const std::string text = summary({L"C:\\Out\\w.dwg"});
+    EXPECT_EQ(count(text, kContentReference), 1) << text;
+    EXPECT_EQ(text.find("model CIRCLE"), std::string::npos) << text;
+    EXPECT_NE(cad::commandLineText().find(L"文件 < C:\\Out\\w.dwg > 的图形含有无法移动的对象，未能分解"),
+              std::wstring::npos)
+        << os::toUtf8(cad::commandLineText());
 }
 
 TEST_F(SplitTest, EmptyWindowWritesAValidDrawingWithoutContentBlock) {

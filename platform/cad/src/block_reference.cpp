@@ -6,6 +6,7 @@
 #include "cad/dictionary.h"
 #include "cad/draw_context.h"
 #include "cad/fixed_limit.h"
+#include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 #include "cad/text.h"
 #include "internal.h"
@@ -680,6 +681,9 @@ Status BlockReference::explodeToSpace(BlockTableRecord* space) const {
         const Entity* source = sources[i % sources.size()];
         if (pieces[i] && space->appendAcDbEntity(id, pieces[i].get()) == Status::ok) {
             Entity* piece = pieces[i].release();
+            // A dimension's picture is placed anew in a block of its own: a drawing file shows
+            // the block as it stands.
+            if (auto* dimension = dynamic_cast<Dimension*>(piece)) dimension->ownPicture();
             if (source)
                 copies.push_back({source, piece});
             else

@@ -761,8 +761,10 @@ void Writer::entityGroups(const Entity* e, Groups& g, ObjectId owner) {
         g.a(100, "AcDbDimension")
             .s(2, b ? b->getName() : std::wstring())
             .p(10, d->definitionPoint)
-            .p(11, d->textPosition)
-            .i(70, d->dimType)
+            .p(11, d->textPosition);
+        // The clones' insertion point, which also places the picture, when it has one.
+        if (!(d->blockInsertion == Point3d::origin())) g.p(12, d->blockInsertion);
+        g.i(70, d->dimType)
             .i(71, d->attachment)
             .s(1, d->dimensionText())
             .s(3, styleNameOf(d->dimensionStyle(), e, db_->dimStyleTableId()));

@@ -7,6 +7,7 @@
 #include "cad/other_entities.h"
 #include "cad/symbol_tables.h"
 #include "cad/text.h"
+#include "dxf_codec.h"
 #include "internal.h"
 
 #include "os/codepage.h"
@@ -54,6 +55,28 @@ std::size_t ownStart(const RawGroups& g) {
     return i;
 }
 
+// The bytes of the 310 groups from i on, as their hexadecimal text gives them; false when a
+// text is no hexadecimal.
+bool hexBytes(const RawGroups& g, std::size_t i, std::string& bytes) {
+    bytes.clear();
+    for (; i < g.size() && g[i].code == 310; ++i) {
+        const std::wstring& hex = g[i].value;
+        if (hex.size() % 2) return false;
+        for (std::size_t k = 0; k < hex.size(); k += 2) {
+            auto digit = [](wchar_t c) {
+                return c >= L'0' && c <= L'9'   ? int(c - L'0')
+                       : c >= L'A' && c <= L'F' ? int(c - L'A' + 10)
+                       : c >= L'a' && c <= L'f' ? int(c - L'a' + 10)
+                                                : -1;
+            };
+            int hi = digit(hex[k]), lo = digit(hex[k + 1]);
+            if (hi < 0 || lo < 0) return false;
+            bytes.push_back(char(hi * 16 + lo));
+        }
+    }
+    return true;
+}
+
 // The proxy graphics of the groups as bytes: the 310 groups after a size group (92 or 160),
 // at the start (an entity of an unknown class) or anywhere (a proxy entity, where they follow
 // its class ids). Empty when there are none or their text is no hexadecimal.
@@ -64,22 +87,7 @@ std::string proxyGraphicsOf(const RawGroups& g, bool anywhere) {
         if (!anywhere) return {};
     }
     std::string bytes;
-    for (++i; i < g.size() && g[i].code == 310; ++i) {
-        const std::wstring& hex = g[i].value;
-        if (hex.size() % 2) return {};
-        for (std::size_t k = 0; k < hex.size(); k += 2) {
-            auto digit = [](wchar_t c) {
-                return c >= L'0' && c <= L'9'   ? int(c - L'0')
-                       : c >= L'A' && c <= L'F' ? int(c - L'A' + 10)
-                       : c >= L'a' && c <= L'f' ? int(c - L'a' + 10)
-                                                : -1;
-            };
-            int hi = digit(hex[k]), lo = digit(hex[k + 1]);
-            if (hi < 0 || lo < 0) return {};
-            bytes.push_back(char(hi * 16 + lo));
-        }
-    }
-    return bytes;
+    return i + 1 < g.size() && hexBytes(g, i + 1, bytes) ? bytes : std::string();
 }
 
 bool finite(const Point3d& p) {
@@ -1044,7 +1052,182 @@ private:
     int pushed_ = 0;
 };
 
+// ---- transforming ----
+
+std::wstring groupNumber(double v) {
+    const std::string s = dxf::formatReal(v);
+    return std::wstring(s.begin(), s.end());
+}
+
+void putU32(std::string& b, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(char((v >> (8 * k)) & 0xFF));
+}
+
+// Sets the point whose x group is at i (its y and z groups following it); a coordinate group
+// the point lacks stays missing.
+void setGroupPoint(RawGroups& g, std::size_t i, const Point3d& p) {
+    std::size_t last = i;
+    pointAt(g, last);
+    g[i].value = groupNumber(p.x);
+    for (std::size_t k = i + 1; k <= last; ++k)
+        g[k].value = groupNumber(g[k].code == g[i].code + 10 ? p.y : p.z);
+}
+
+// Places the proxy graphics at the start of the groups (a size group, then 310 groups) by a
+// transform: a record that pushes it comes before their records, one that pops it after them.
+// Graphics that do not decode are dropped: drawn where the entity no longer is, they would
+// mislead.
+void transformProxyGraphics(RawGroups& g, const Matrix3d& m) {
+    const std::size_t end = ownStart(g);
+    if (end == 0) return;
+    std::string bytes;
+    if (!hexBytes(g, 1, bytes) || bytes.size() < 8) {
+        g.erase(g.begin(), g.begin() + std::ptrdiff_t(end));
+        return;
+    }
+    std::uint32_t count = 0;
+    for (int k = 3; k >= 0; --k) count = (count << 8) | std::uint8_t(bytes[4 + std::size_t(k)]);
+    std::string push;
+    putU32(push, 8 + 16 * 8);
+    putU32(push, 29);
+    for (const auto& row : m.m)
+        for (double x : row) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            for (int k = 0; k < 8; ++k) push.push_back(char((bits >> (8 * k)) & 0xFF));
+        }
+    std::string out;
+    const std::size_t size = bytes.size() + push.size() + 8;
+    putU32(out, std::uint32_t(size));
+    putU32(out, count + 2);
+    out += push;
+    out.append(bytes, 8);
+    putU32(out, 8);
+    putU32(out, 31);
+    RawGroups graphics{{g[0].code, std::to_wstring(out.size())}};
+    static const char* const digits = "0123456789ABCDEF";
+    for (std::size_t at = 0; at < out.size(); at += 127) {
+        std::wstring hex;
+        for (std::size_t k = at; k < out.size() && k < at + 127; ++k) {
+            hex.push_back(wchar_t(digits[std::uint8_t(out[k]) >> 4]));
+            hex.push_back(wchar_t(digits[std::uint8_t(out[k]) & 15]));
+        }
+        graphics.push_back({310, std::move(hex)});
+    }
+    g.erase(g.begin(), g.begin() + std::ptrdiff_t(end));
+    g.insert(g.begin(), graphics.begin(), graphics.end());
+}
+
+// What a group of a kept kind holds: a point in the world, one in the entity's object
+// coordinates, a direction, the normal, or a value of a placing matrix (16 values, row by row).
+enum class Role { none, point, ocsPoint, direction, normal, matrix };
+
+// The role of a group of the kind, at a depth of a multileader's context data (0 outside it,
+// 1 in it, 2 in a leader, 3 in a leader's line).
+Role roleOf(const std::wstring& t, int code, int depth) {
+    auto among = [code](std::initializer_list<int> codes) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
+    if (t == L"3DFACE") return among({10, 11, 12, 13}) ? Role::point : Role::none;
+    if (t == L"TRACE")
+        return among({10, 11, 12, 13}) ? Role::ocsPoint : code == 210 ? Role::normal : Role::none;
+    if (t == L"XLINE" || t == L"RAY")
+        return code == 10 ? Role::point : code == 11 ? Role::direction : Role::none;
+    if (t == L"LEADER" || t == L"MESH" || t == L"ACAD_TABLE" || t == L"SHAPE" || t == L"TOLERANCE")
+        return code == 10 ? Role::point : Role::none;
+    if (t == L"MLINE") return among({10, 11}) ? Role::point : Role::none;
+    if (t == L"ARC_DIMENSION" || t == L"LARGE_RADIAL_DIMENSION")
+        return among({11, 12}) ? Role::ocsPoint : among({10, 13, 14, 15, 16, 17}) ? Role::point : Role::none;
+    if (t == L"MULTILEADER" || t == L"MLEADER") {
+        // In the context: the content's base point, the text's and the block's places, the
+        // plane's origin, the block's placing matrix; in a leader its last point and the ends of
+        // its breaks; in a line its points and the ends of its breaks. The rest are directions,
+        // scales and sizes that a move keeps.
+        if (depth == 1)
+            return among({10, 12, 15, 110}) ? Role::point : code == 47 ? Role::matrix : Role::none;
+        if (depth == 2) return among({10, 12, 13}) ? Role::point : Role::none;
+        if (depth == 3) return among({10, 11, 12}) ? Role::point : Role::none;
+    }
+    return Role::none;
+}
+
 } // namespace
+
+void transformGroupPoint(RawGroups& g, std::size_t i, const Matrix3d& m) {
+    std::size_t last = i;
+    setGroupPoint(g, i, pointAt(g, last).transformedBy(m));
+}
+
+bool transformKeptEntity(const std::wstring& t, RawGroups& g, const Matrix3d& m) {
+    const bool anyTransform = t == L"3DFACE" || t == L"TRACE" || t == L"XLINE" || t == L"RAY";
+    const bool moves = t == L"LEADER" || t == L"MULTILEADER" || t == L"MLEADER" || t == L"MLINE" ||
+                       t == L"MESH" || t == L"ACAD_TABLE" || t == L"ARC_DIMENSION" ||
+                       t == L"LARGE_RADIAL_DIMENSION" || t == L"SHAPE" || t == L"TOLERANCE";
+    const Matrix3d linear = linearPart(m);
+    if (!anyTransform && !(moves && linear.isIdentity())) return false;
+    Vector3d normal = Vector3d::zAxis();
+    for (std::size_t i = ownStart(g); i < g.size(); ++i)
+        if (g[i].code == 210) {
+            Vector3d n = pointAt(g, i).asVector();
+            if (!n.isZeroLength()) normal = n.normal();
+        }
+    // The dimension kinds drawn through a block place it at their group 12; one that has none
+    // places it at the origin, and gets the group, after its text's middle (11), to carry it.
+    if (t == L"ARC_DIMENSION" || t == L"LARGE_RADIAL_DIMENSION") {
+        std::size_t at = ownStart(g);
+        while (at < g.size() && g[at].code != 12 && g[at].code != 11) ++at;
+        if (at < g.size() && g[at].code == 11) {
+            pointAt(g, at);
+            const RawGroups origin{{12, L"0.0"}, {22, L"0.0"}, {32, L"0.0"}};
+            g.insert(g.begin() + std::ptrdiff_t(at + 1), origin.begin(), origin.end());
+        }
+    }
+    const Vector3d turned = transformNormal(m, normal);
+    const Matrix3d ocs = Matrix3d::worldToPlane(turned) * m * Matrix3d::planeToWorld(normal);
+    const Vector3d move = m.translationPart();
+    int depth = 0;
+    std::size_t inMatrix = 0; // the values of a placing matrix passed so far
+    for (std::size_t i = ownStart(g); i < g.size(); ++i) {
+        const RawGroup& r = g[i];
+        const int c = r.code;
+        if (c == 300 && r.value == L"CONTEXT_DATA{")
+            depth = 1;
+        else if ((depth == 1 && c == 302) || (depth == 2 && c == 304 && r.value == L"LEADER_LINE{"))
+            ++depth;
+        else if ((depth == 3 && c == 305) || (depth == 2 && c == 303) || (depth == 1 && c == 301))
+            --depth;
+        const Role role = roleOf(t, c, depth);
+        inMatrix = role == Role::matrix ? inMatrix + 1 : 0;
+        switch (role) {
+        case Role::point:
+            transformGroupPoint(g, i, m);
+            break;
+        case Role::ocsPoint:
+            transformGroupPoint(g, i, ocs);
+            break;
+        case Role::direction:
+        case Role::normal: {
+            std::size_t last = i;
+            Vector3d v = pointAt(g, last).asVector().transformedBy(linear);
+            if (!v.isZeroLength()) v = v.normal();
+            if (role == Role::normal) v = turned;
+            setGroupPoint(g, i, Point3d(v.x, v.y, v.z));
+            break;
+        }
+        case Role::matrix: {
+            // A move adds to the last value of each of the first three rows.
+            const std::size_t k = (inMatrix - 1) % 16;
+            if (k == 3 || k == 7 || k == 11)
+                g[i].value = groupNumber(num(r) + (k == 3 ? move.x : k == 7 ? move.y : move.z));
+            break;
+        }
+        case Role::none:
+            break;
+        }
+    }
+    transformProxyGraphics(g, m);
+    return true;
+}
 
 bool drawProxyGraphics(const std::string& bytes, DrawContext& ctx) {
     // A header (the size of the whole, the number of records), then records of a size (that

@@ -33,6 +33,30 @@ std::optional<KeptBlock> keptEntityBlock(const std::wstring& dxfName, const RawG
 // whose block takes another name.
 RawGroup* keptEntityBlockNameGroup(const std::wstring& dxfName, RawGroups& groups);
 
+// Transforms an entity kept as groups as the host transforms one of its kind: each point of
+// the kind moves, its directions turn with it, and the proxy graphics it carries are placed by
+// the transform too. The kinds drawn from points alone (3D faces, traces, construction lines
+// and rays) take any transform; leaders, multileaders, multilines, meshes, tables, shapes,
+// tolerances and the dimension kinds kept as groups take a move. False, the groups untouched, for another
+// kind or a transform the kind does not take.
+bool transformKeptEntity(const std::wstring& dxfName, RawGroups& groups, const Matrix3d& m);
+
+// A transform without its move: its turn, scale and mirror.
+inline Matrix3d linearPart(Matrix3d m) {
+    m(0, 3) = m(1, 3) = m(2, 3) = 0.0;
+    return m;
+}
+
+// A normal transformed: the direction of M n (zero stays the Z axis).
+inline Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
+    Vector3d r = n.transformedBy(m).normal();
+    return r.isZeroLength() ? Vector3d::zAxis() : r;
+}
+
+// The point whose x group is at i (its y and z groups following it) transformed; a coordinate
+// group the point lacks stays missing.
+void transformGroupPoint(RawGroups& groups, std::size_t i, const Matrix3d& m);
+
 // Draws the contents of a block moved by an offset (its base point not taken off), as a block
 // reference draws them: with the references' limits on nesting, so that a block reaching
 // itself through what it draws ends.

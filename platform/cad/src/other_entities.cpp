@@ -41,17 +41,6 @@ const RxClass* ForeignEntity::isA() const { return cls_ ? cls_ : desc(); }
 
 namespace {
 
-// A transform without its move: its turn, scale and mirror.
-Matrix3d linearPart(Matrix3d m) {
-    m(0, 3) = m(1, 3) = m(2, 3) = 0.0;
-    return m;
-}
-
-Vector3d transformNormal(const Matrix3d& m, const Vector3d& n) {
-    Vector3d r = n.transformedBy(m).normal();
-    return r.isZeroLength() ? Vector3d::zAxis() : r;
-}
-
 // The box of a block's contents placed by a transform. A transform that only moves them moves
 // their boxes; one that turns, scales or mirrors them gives each entity's box from its
 // transformed copy, as exact as that entity's own box (a turned box would be too large).
@@ -94,7 +83,8 @@ Status Dimension::setDimensionText(const std::wstring& t) {
 }
 
 Matrix3d Dimension::pictureTransform() const {
-    return Matrix3d::translation(blockInsertion.asVector()) * pictureLinear_;
+    const Point3d at = blockInsertion.transformedBy(Matrix3d::planeToWorld(normal));
+    return Matrix3d::translation(at.asVector()) * pictureLinear_;
 }
 
 Status Dimension::subGetGeomExtents(Extents3d& ext) const {
@@ -107,11 +97,61 @@ Status Dimension::subGetGeomExtents(Extents3d& ext) const {
 }
 
 Status Dimension::subTransformBy(const Matrix3d& m) {
+    // The text's middle, the clones' insertion point and the angular dimension's arc point (16)
+    // are kept in the dimension's object coordinates; the other points in the world's.
+    const Vector3d turned = transformNormal(m, normal);
+    const Matrix3d ocs = Matrix3d::worldToPlane(turned) * m * Matrix3d::planeToWorld(normal);
     definitionPoint.transformBy(m);
-    textPosition.transformBy(m);
-    blockInsertion.transformBy(m);
-    normal = transformNormal(m, normal);
+    textPosition.transformBy(ocs);
+    blockInsertion.transformBy(ocs);
+    for (std::size_t i = 0; i < kindGroups.size(); ++i) {
+        const int c = kindGroups[i].code;
+        if (c == 13 || c == 14 || c == 15) transformGroupPoint(kindGroups, i, m);
+        if (c == 16) transformGroupPoint(kindGroups, i, ocs);
+    }
+    normal = turned;
     pictureLinear_ = linearPart(m) * pictureLinear_;
+    return Status::ok;
+}
+
+Status Dimension::ownPicture() {
+    CAD_ASSERT_WRITE();
+    const Matrix3d xform = pictureTransform();
+    auto* block = peekAs<BlockTableRecord>(block_);
+    if (xform.isIdentity() || !block) return Status::ok;
+    Database* db = database();
+    if (!db) return Status::notInDatabase;
+    // Every piece first: a picture that cannot be placed whole is left as it was.
+    EntityList pieces;
+    for (ObjectId id : block->allEntityIds()) {
+        auto* e = peekAs<Entity>(id);
+        if (!e || e->isErased()) continue;
+        Entity* copy = nullptr;
+        if (Status s = e->getTransformedCopy(xform, copy); s != Status::ok) return s;
+        pieces.emplace_back(copy);
+    }
+    BlockTable* table = nullptr;
+    if (Status s = db->getBlockTable(table, OpenMode::forWrite); s != Status::ok) return s;
+    std::unique_ptr<BlockTableRecord> picture(static_cast<BlockTableRecord*>(block->clone()));
+    picture->setOrigin(Point3d::origin());
+    // A free name of the kind: counted on from the table's size, so that many dimensions do
+    // not each walk the names the others took.
+    std::wstring name;
+    ObjectId taken;
+    for (std::size_t n = table->recordIds().size();; ++n)
+        if (name = L"*D" + std::to_wstring(n); table->getAt(name, taken, true) != Status::ok) break;
+    picture->setName(name);
+    ObjectId pictureId;
+    Status s = table->add(pictureId, picture.get());
+    table->close();
+    if (s != Status::ok) return s;
+    BlockTableRecord* record = picture.release();
+    for (auto& piece : pieces)
+        if (record->appendAcDbEntity(piece.get()) == Status::ok) piece.release()->close();
+    record->close();
+    block_ = pictureId;
+    blockInsertion = Point3d::origin();
+    pictureLinear_ = Matrix3d();
     return Status::ok;
 }
 
@@ -130,7 +170,7 @@ Status Dimension::subExplode(EntityList& pieces) const {
 
 bool Dimension::subWorldDraw(DrawContext& ctx) const {
     if (pictureLinear_.isIdentity()) {
-        drawBlockShifted(ctx, block_, blockInsertion.asVector());
+        drawBlockShifted(ctx, block_, pictureTransform().translationPart());
         return true;
     }
     ctx.pushModelTransform(pictureTransform());
@@ -581,6 +621,8 @@ Status Region::subGetGeomExtents(Extents3d& ext) const {
 }
 
 Status Region::subTransformBy(const Matrix3d& m) {
+    // The solid-model data of a region read from a file is kept as read: it cannot follow.
+    if (!modelData.empty() && !m.isIdentity()) return Status::notApplicable;
     polygons_.transformBy(m);
     return Status::ok;
 }
@@ -720,7 +762,9 @@ Status ProxyEntity::subGetGeomExtents(Extents3d& ext) const {
     return keptEntityExtents(*this, originalDxfName, groups, ext) && !ext.isEmpty() ? Status::ok
                                                                                     : Status::notApplicable;
 }
-Status ProxyEntity::subTransformBy(const Matrix3d&) { return Status::notApplicable; }
+Status ProxyEntity::subTransformBy(const Matrix3d& m) {
+    return transformKeptEntity(originalDxfName, groups, m) ? Status::ok : Status::notApplicable;
+}
 
 bool ProxyEntity::subWorldDraw(DrawContext& ctx) const {
     drawKeptEntity(*this, originalDxfName, groups, ctx);
@@ -766,27 +810,11 @@ Status ForeignEntity::subGetGeomExtents(Extents3d& ext) const {
 }
 
 Status ForeignEntity::subTransformBy(const Matrix3d& m) {
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        int c = groups[i].code;
-        if (c < 10 || c > 18) continue;
-        std::size_t iy = 0, iz = 0;
-        for (std::size_t k = i + 1; k < groups.size() && k <= i + 2; ++k) {
-            if (groups[k].code == c + 10) iy = k;
-            if (groups[k].code == c + 20) iz = k;
-        }
-        Point3d p(std::wcstod(groups[i].value.c_str(), nullptr),
-                  iy ? std::wcstod(groups[iy].value.c_str(), nullptr) : 0.0,
-                  iz ? std::wcstod(groups[iz].value.c_str(), nullptr) : 0.0);
-        p.transformBy(m);
-        auto text = [](double v) {
-            wchar_t buf[64];
-            std::swprintf(buf, 64, L"%.15g", v);
-            return std::wstring(buf);
-        };
-        groups[i].value = text(p.x);
-        if (iy) groups[iy].value = text(p.y);
-        if (iz) groups[iz].value = text(p.z);
-    }
+    // A kind the host draws from its groups moves as that kind; others have their world points
+    // (groups 10 to 18) transformed.
+    if (transformKeptEntity(isA()->dxfName(), groups, m)) return Status::ok;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].code >= 10 && groups[i].code <= 18) transformGroupPoint(groups, i, m);
     return Status::ok;
 }
 
