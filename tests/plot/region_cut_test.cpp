@@ -842,21 +842,26 @@ TEST(RegionCut, ACrowdedCrossingRingCutsAsItsInsideSays) {
         }
         EXPECT_EQ(wrong, 0);
     }
-    // About a tenth of the room the two take (some 211,000 units: the search for the ring's
-    // crossings under the fill, each pair of edges it tries, and the pieces they make) leaves
-    // the fill and the line out, with the room's line.
-    plot::Sheet sheet = sheetOf(100);
-    sheet.clipRoom = 21000;
-    plot::SheetItem f = item(plot::SheetItem::Kind::fill, {half}, 100);
-    plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {{{3.3, 47.1}, {97.1, 52.9}}}, 100);
-    f.region = l.region = regionOf(star, false);
-    sheet.items = {f, l};
-    clearCommandLineText();
-    const Drawn d = readDwf(dwfOf(sheet));
-    EXPECT_NE(commandLineText().find(L"Cutting the plot's items to their clips passed 21000 units of work"),
-              std::wstring::npos);
-    EXPECT_TRUE(d.areas.empty());
-    EXPECT_TRUE(d.lines.empty());
+    // The two take some 211,000 units: the search for the ring's crossings under the fill (each
+    // pair of edges it tries, some 11,000 of them where chords of a cell cross) and the pieces
+    // they make. About a tenth of that, and what holds all but the pairs tried, leave the fill
+    // and the line out, with the room's line.
+    for (std::uint64_t room : {21000, 205000}) {
+        SCOPED_TRACE(room);
+        plot::Sheet sheet = sheetOf(100);
+        sheet.clipRoom = room;
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, {half}, 100);
+        plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {{{3.3, 47.1}, {97.1, 52.9}}}, 100);
+        f.region = l.region = regionOf(star, false);
+        sheet.items = {f, l};
+        clearCommandLineText();
+        const Drawn d = readDwf(dwfOf(sheet));
+        EXPECT_NE(commandLineText().find(L"Cutting the plot's items to their clips passed " +
+                                         std::to_wstring(room) + L" units of work"),
+                  std::wstring::npos);
+        EXPECT_TRUE(d.areas.empty());
+        EXPECT_TRUE(d.lines.empty());
+    }
 }
 
 // Six placements of one block, each turned another way, whose fill lies under a clip of 141
