@@ -833,6 +833,26 @@ TEST(RegionCut, ACrowdedCrossingRingCutsAsItsInsideSays) {
         }
         EXPECT_EQ(wrong, 0);
     }
+    // The two take some 211,000 units: the search for the ring's crossings under the fill (each
+    // pair of edges it tries, some 11,000 of them where chords of a cell cross) and the pieces
+    // they make. About a tenth of that, and what holds all but the pairs tried, leave the fill
+    // and the line out, with the room's line.
+    for (std::uint64_t room : {21000, 205000}) {
+        SCOPED_TRACE(room);
+        plot::Sheet sheet = sheetOf(100);
+        sheet.clipRoom = room;
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, {half}, 100);
+        plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {{{3.3, 47.1}, {97.1, 52.9}}}, 100);
+        f.region = l.region = regionOf(star, false);
+        sheet.items = {f, l};
+        clearCommandLineText();
+        const Drawn d = readDwf(dwfOf(sheet));
+        EXPECT_NE(commandLineText().find(L"Cutting the plot's items to their clips passed " +
+                                         std::to_wstring(room) + L" units of work"),
+                  std::wstring::npos);
+        EXPECT_TRUE(d.areas.empty());
+        EXPECT_TRUE(d.lines.empty());
+    }
 }
 
 // Six placements of one block, each turned another way, whose fill lies under a clip of 141
@@ -914,7 +934,10 @@ TEST(RegionCut, SelfCrossingFillsWhoseUnionTouchesItselfCutAsTheyFill) {
     const Rings fills[] = {{{{3, 2}, {1, 1}, {0, 1}, {3, 4}, {3, 2}, {2, 4}, {3, 1}, {0, 1}, {2, 4}}},
                            {{{1, 1}, {0, 2}, {1, 2}, {2, 4}, {4, 3}, {1, 4}, {2, 0}, {0, 2}, {1, 4}}},
                            {{{4, 2}, {0, 2}, {4, 3}, {2, 0}, {2, 3}, {4, 3}, {4, 1}, {2, 4}, {4, 0}}},
-                           {{{2, 0}, {5, 2}, {0, 2}, {0, 6}, {2, 2}, {0, 2}, {4, 4}, {0, 6}, {3, 4}}}};
+                           {{{2, 0}, {5, 2}, {0, 2}, {0, 6}, {2, 2}, {0, 2}, {4, 4}, {0, 6}, {3, 4}}},
+                           // A union ring that comes back to a point of its own on one of its
+                           // edges, at the edge's middle.
+                           {{{2, 3}, {2, 0}, {3, 0}, {1, 3}, {4, 3}, {0, 0}}}};
     Ring clip = kNotched;
     for (Point2d& p : clip) p = {7 + p.x * 2, 3 + p.y * 2};
     for (const Rings& small : fills)
@@ -1006,4 +1029,196 @@ TEST(RegionCut, NestedLayersOfOneRingWithPointsAPartOfAHairApartKeepTheirArea) {
             filled),
         0);
     EXPECT_GT(filled, 500);
+}
+
+// A solid hatch whose boundary goes round twice, a little apart the second time (so that its union
+// passes the points the two rounds share in interleaved order, and turns parts of one ring against
+// what they fill), with a second ring over it, under a rectangle in an item's box: what the DWF and
+// the HPGL/2 fill is what its even-odd inside, the box and the rectangle share.
+TEST(RegionCut, AFillWhoseBoundaryGoesRoundTwiceFillsItsInside) {
+    const Rings fill = {{{354.2745610366148, 241.98757512559325},  {103.70495806880768, 366.7564121780832},
+                         {155.1391982453987, 91.60752962841332},   {313.46898345474983, 136.65623751577033},
+                         {343.71669196067927, 298.46718614688143}, {64.99579307524905, 324.2944809214615},
+                         {64.99579307524903, 159.680669329725},    {212.35203446221004, 86.30597961271553},
+                         {313.46898345474995, 347.31891273541606}, {155.13919824539872, 392.3676206227732},
+                         {44.2395904919907, 270.7165459587984},    {103.70495806880754, 117.2187380731034},
+                         {267.6165561608913, 102.03009173253267},  {354.2745610366148, 241.98757512559325},
+                         {103.70495806880768, 366.7564121780832},  {155.1391982453987, 91.60752962841332},
+                         {313.46898345474983, 136.65623751577033}, {343.71669196067927, 298.46718614688143},
+                         {64.99579307524905, 324.2944809214615},   {64.99579307524903, 159.680669329725},
+                         {212.35203446221004, 86.30597961271553},  {343.71669196067927, 185.50796410430507},
+                         {313.46898345474995, 347.31891273541606}, {155.13919824539872, 392.3676206227732},
+                         {44.2395904919907, 270.7165459587984},    {103.70495806880754, 117.2187380731034},
+                         {267.6165561608913, 102.03009173253267}},
+                        {{16.707269643215668, 133.02894554386864},
+                         {180.0, 64.0},
+                         {313.4689833547498, 136.65623651577033},
+                         {155.1391982453987, 91.60752962841332},
+                         {279.43569283850366, 347.00994338047184},
+                         {380.0, 189.0},
+                         {280.0, 264.0}}};
+    const plot::ClipBox box{0, 39, 405, 297};
+    const Ring rectangle = {{30, 60}, {380, 60}, {380, 280}, {30, 280}};
+    const Ring boxRing = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    plot::Sheet sheet = sheetOf(420);
+    sheet.clipRoom = std::uint64_t(1) << 24;
+    plot::SheetItem f = item(plot::SheetItem::Kind::fill, fill, 420);
+    f.clip = box;
+    f.region = regionOf(rectangle, false);
+    sheet.items.push_back(f);
+    Rings edges = fill;
+    edges.push_back(rectangle);
+    edges.push_back(boxRing);
+    for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+        SCOPED_TRACE(int(kind));
+        clearCommandLineText();
+        Rings area;
+        for (const Rings& a : filledAreas(sheet, kind)) area.insert(area.end(), a.begin(), a.end());
+        EXPECT_EQ(commandLineText(), L"");
+        int filled = 0;
+        EXPECT_EQ(wrongPoints(
+                      area, edges, {0, 0, 420, 420},
+                      [&](const Point2d& p) {
+                          return oddAmong(fill, p) && oddAmong({boxRing}, p) && oddAmong({rectangle}, p);
+                      },
+                      filled),
+                  0);
+        EXPECT_GT(filled, 1000);
+    }
+}
+
+// Notes under a block's clip (a rectangle) and under a viewport's (a pentagon), both around the
+// notes: 30 lines of 50 characters, Latin and Chinese, and one line of 400, each line a text.
+// Within the plot's room (that of a small drawing) the DWF and the HPGL/2 draw every line (each
+// text one filled area) and say nothing.
+TEST(RegionCut, NotesUnderAClipAreWholeWithinThePlotsRoom) {
+    auto repeated = [](const std::wstring& pattern, std::size_t n) {
+        std::wstring s;
+        while (s.size() < n) s += pattern;
+        s.resize(n);
+        return s;
+    };
+    const std::wstring latin = L"Steel grade Q355B; welds 6 mm fillet, all round. ";
+    const std::wstring chinese =
+        L"钢材采用Q355B级，焊缝高度六毫米，四周围焊。混凝土强度等级C30，保护层厚度二十五毫米。";
+    struct Notes {
+        const char* name;
+        std::wstring line;
+        int lines;
+        double height, advance; // the width of a character, in heights
+    };
+    const Notes notes[] = {{"latin", repeated(latin, 50), 30, 3.5, 0.6},
+                           {"chinese", repeated(chinese, 50), 30, 3.5, 1.0},
+                           {"one line", repeated(latin, 400), 1, 1.0, 0.6}};
+    Ring pentagon;
+    for (int k = 0; k < 5; ++k) {
+        const double a = std::numbers::pi / 2 + 2 * std::numbers::pi * k / 5;
+        pentagon.push_back({210 + 200 * std::cos(a), 150 + 200 * std::sin(a)});
+    }
+    const Ring rectangle = {{2, 2}, {418, 2}, {418, 295}, {2, 295}};
+    for (const Notes& n : notes)
+        for (const Ring* clip : {&rectangle, static_cast<const Ring*>(&pentagon)}) {
+            SCOPED_TRACE(::testing::Message()
+                         << n.name << (clip == &pentagon ? ", pentagon" : ", rectangle"));
+            auto sheetWithRoom = [&](std::uint64_t room) {
+                plot::Sheet sheet;
+                sheet.width = 420, sheet.height = 297;
+                sheet.clipRoom = room;
+                const auto region = regionOf(*clip, false);
+                const double x0 = 210 - 0.5 * double(n.line.size()) * n.height * n.advance;
+                for (int k = 0; k < n.lines; ++k) {
+                    plot::SheetItem t = item(plot::SheetItem::Kind::text, {}, 420);
+                    t.clip = {0, 0, 420, 297};
+                    t.region = region;
+                    const double y = 150 + (0.5 * n.lines - k) * 1.5 * n.height;
+                    t.text = plot::SheetText{
+                        n.line, Point2d(x0, y), Vector2d(n.height, 0), Vector2d(0, n.height), {}};
+                    sheet.items.push_back(t);
+                }
+                return sheet;
+            };
+            for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+                SCOPED_TRACE(int(kind));
+                clearCommandLineText();
+                std::string whole;
+                ASSERT_EQ(plot::writeSheet(sheetWithRoom(std::uint64_t(1) << 24), kind, whole), Status::ok);
+                EXPECT_EQ(commandLineText(), L"");
+                EXPECT_EQ((kind == DeviceKind::dwf ? readDwf(whole).areas : readHpglAreas(whole)).size(),
+                          std::size_t(n.lines));
+            }
+        }
+}
+
+// A square filled over a ring that runs back and forth along one line 200 times, each of its
+// edges along all the others: the crossings and touches of the fill's edges are charged before
+// its union is made, so that a room that holds their search and half of what they are charged
+// (far more than the union and its cut take) leaves the fill out with the room's line, and the
+// line drawn after it too; with room enough both are drawn, the square filled.
+TEST(RegionCut, TheTouchesOfAFillsEdgesAreChargedBeforeItsUnion) {
+    Ring zigzag;
+    for (int k = 0; k < 200; ++k) zigzag.push_back({k % 2 ? 80 - 0.01 * k : 20 + 0.01 * k, 50});
+    const Ring square = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+    const Rings fill = {square, zigzag};
+    std::uint64_t found = 0, search = 0;
+    ASSERT_TRUE(plot::ClipShape(fill).crossingsOf(0, found, search, ~std::uint64_t(0)));
+    ASSERT_GT(found, 10000u);
+    for (std::uint64_t room : {search + 4 * found, ~std::uint64_t(0)}) {
+        SCOPED_TRACE(room);
+        plot::Sheet sheet = sheetOf(100);
+        sheet.clipRoom = room;
+        plot::SheetItem f = item(plot::SheetItem::Kind::fill, fill, 100);
+        plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {{{5, 5}, {95, 95}}}, 100);
+        f.region = l.region = regionOf({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, false);
+        sheet.items = {f, l};
+        for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+            SCOPED_TRACE(int(kind));
+            clearCommandLineText();
+            std::string bytes;
+            ASSERT_EQ(plot::writeSheet(sheet, kind, bytes), Status::ok);
+            const std::vector<Rings> areas =
+                kind == DeviceKind::dwf ? readDwf(bytes).areas : readHpglAreas(bytes);
+            if (room != ~std::uint64_t(0)) {
+                EXPECT_NE(commandLineText().find(L"Cutting the plot's items to their clips passed"),
+                          std::wstring::npos);
+                EXPECT_TRUE(areas.empty());
+                if (kind == DeviceKind::dwf)
+                    EXPECT_TRUE(readDwf(bytes).lines.empty());
+                else
+                    EXPECT_EQ(bytes.find("PU200,200;PD"), std::string::npos);
+                continue;
+            }
+            EXPECT_EQ(commandLineText(), L"");
+            ASSERT_EQ(areas.size(), 1u);
+            int filled = 0;
+            EXPECT_EQ(wrongPoints(
+                          areas[0], fill, {0, 0, 100, 100},
+                          [&](const Point2d& p) { return oddAmong({square}, p); }, filled),
+                      0);
+            EXPECT_GT(filled, 1000);
+        }
+    }
+}
+
+// A block's clip of one ring crossing itself millions of times ({3001/1500}) over a fill and a
+// line: the search for its crossings and what they make are charged as they are found, so that
+// the plot ends within its room with the room's line, the items after it left out.
+TEST(RegionCut, AStarCrossingItselfMillionsOfTimesEndsWithinTheRoom) {
+    const Ring star = starPolygon({50, 50}, 45, 3001, 1500, 0.1);
+    plot::Sheet sheet = sheetOf(100);
+    sheet.clipRoom = std::uint64_t(1) << 22;
+    const auto region = regionOf(star, false);
+    plot::SheetItem f = item(plot::SheetItem::Kind::fill, {{{20, 20}, {80, 20}, {80, 80}, {20, 80}}}, 100);
+    plot::SheetItem l = item(plot::SheetItem::Kind::stroke, {{{3.3, 47.1}, {97.1, 52.9}}}, 100);
+    f.region = l.region = region;
+    sheet.items = {f, l};
+    for (DeviceKind kind : {DeviceKind::dwf, DeviceKind::hpgl}) {
+        SCOPED_TRACE(int(kind));
+        clearCommandLineText();
+        std::string bytes;
+        ASSERT_EQ(plot::writeSheet(sheet, kind, bytes), Status::ok);
+        EXPECT_NE(
+            commandLineText().find(L"Cutting the plot's items to their clips passed 4194304 units of work"),
+            std::wstring::npos);
+        EXPECT_TRUE((kind == DeviceKind::dwf ? readDwf(bytes).areas : readHpglAreas(bytes)).empty());
+    }
 }

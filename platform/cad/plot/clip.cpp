@@ -8,6 +8,7 @@
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace cad::plot {
 
@@ -409,11 +410,14 @@ struct ClipShape::Cutter {
     bool simple() {
         auto& facts = *shape.facts_;
         if (facts.simple < 0) {
+            // The search ends at the first meet found.
             bool met = false;
             const ClipBox& b = shape.box_;
-            if (!crossings(0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
-                           [&](std::uint32_t, double, std::uint64_t, const Point2d&, bool) { met = true; }))
-                return false;
+            const bool searched = crossings(
+                0, g.nx - 1, 0, g.ny - 1, {b.x0, b.y0}, {b.x1, b.y1},
+                [&](std::uint32_t, double, std::uint64_t, const Point2d&, bool) { met = enough = true; });
+            enough = false;
+            if (!searched) return false;
             facts.simple = met ? 0 : 1;
         }
         return true;
@@ -601,9 +605,14 @@ struct ClipShape::Cutter {
     static std::uint64_t edgeNode(std::uint32_t e) { return (std::uint64_t(2) << 62) | e; }
     static std::uint64_t crossNode(std::size_t k) { return (std::uint64_t(3) << 62) | k; }
     std::unordered_map<std::uint64_t, std::uint64_t> sameAs; // a node made one with another
-    std::uint64_t node(std::uint64_t n) const {
-        for (auto it = sameAs.find(n); it != sameAs.end(); it = sameAs.find(n)) n = it->second;
-        return n;
+    // The node a node was made one with, each node passed on the way pointed at it straight, so
+    // that looking a node up again costs a step however many were made one in a row.
+    std::uint64_t node(std::uint64_t n) {
+        std::uint64_t to = n;
+        for (auto it = sameAs.find(to); it != sameAs.end(); it = sameAs.find(to)) to = it->second;
+        for (auto it = sameAs.find(n); it != sameAs.end() && it->second != to; it = sameAs.find(n))
+            n = std::exchange(it->second, to);
+        return to;
     }
     void makeOne(std::uint64_t x, std::uint64_t y) {
         x = node(x), y = node(y);
@@ -633,6 +642,11 @@ struct ClipShape::Cutter {
             last = k;
         }
     }
+
+    // What a crossing of two of the rings' edges found under a fill holds, in units of 32 bytes:
+    // its split of each edge (kept in a list that may hold as much again as it grows), and the
+    // stretches and nodes the splits make.
+    static constexpr std::uint64_t kEachSplit = 4;
 
     bool fill(const std::vector<std::vector<Point2d>>& rings, bool outside, std::vector<std::vector<Point2d>>& out) {
         // Where the fill's edges meet the rings' edges and where two of the rings' edges cross,
@@ -716,7 +730,9 @@ struct ClipShape::Cutter {
             if (shape.facts_->simple < 0 && 2 * entries > g.ids.size() && !simple()) return false;
             if (shape.facts_->simple <= 0 &&
                 !crossings(c0, c1, r0, r1, lo, hi, [&](std::uint32_t e, double u, std::uint64_t n, const Point2d& x, bool clean) {
-                    if (u >= 0) splits.push_back({e, u, n, x + move, clean});
+                    if (u < 0) return;
+                    splits.push_back({e, u, n, x + move, clean});
+                    work += kEachSplit;
                 }))
                 return false;
         }
@@ -818,6 +834,7 @@ struct ClipShape::Cutter {
     };
     std::vector<Span> spans, chords;
     std::vector<std::uint32_t> ended;
+    bool enough = false; // set by a split handed a crossing: no more are looked for
     template <class Split>
     bool crossings(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, const Point2d& lo,
                    const Point2d& hi, Split&& split) {
@@ -918,12 +935,13 @@ struct ClipShape::Cutter {
                     for (auto it = ends.lower_bound(cj.lo - tie); it != ends.end() && it->first <= cj.hi + tie; ++it) {
                         if (++work > limit) return false;
                         tryPair(it->second, cj.id);
+                        if (enough) return true;
                     }
-                    for (std::size_t i = j; i-- > 0 && chords[i].lo >= cj.lo - tie;)
-                        if (chords[i].hi > cj.hi + tie) {
-                            ++work;
-                            tryPair(chords[i].id, cj.id);
-                        }
+                    for (std::size_t i = j; i-- > 0 && chords[i].lo >= cj.lo - tie;) {
+                        if (++work > limit) return false;
+                        if (chords[i].hi > cj.hi + tie) tryPair(chords[i].id, cj.id);
+                        if (enough) return true;
+                    }
                     ends.emplace(cj.hi, cj.id);
                     work += std::uint64_t(std::bit_width(ends.size()));
                 }
@@ -943,6 +961,7 @@ struct ClipShape::Cutter {
                         if (it->id == s.id || it->hi < s.lo - hair) continue;
                         if (isEnded(it->id) && it->id < s.id) continue;
                         tryPair(s.id, it->id);
+                        if (enough) return true;
                     }
                 }
             }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -107,42 +108,158 @@ private:
     std::uint64_t hash_ = 0, held_ = 0;
 };
 
-// What Clipper's union of a fill's rings costs, taken from the room before it runs (false, and
-// the union not made, when it does not fit): its sweep meets each height of the rings' points
-// with the edges that span it there, and each point where the edges cross makes an
-// intersection of the sweep, points of its output and their joins. Those crossings are counted
-// first, each charged as it is found, so that a fill crossing itself too often is left out
-// before its union would pass the room.
-bool takeUnion(const std::vector<Path>& rings, const ClipShape& shape, SheetRoom& room) {
+// The groups of a fill's rings whose boxes meet, each ring's through the others of its group:
+// rings of two groups share no point, so each group is joined alone, and the join of a text's
+// glyphs costs in proportion to each glyph and not to the length of its line. The boxes are swept
+// by their left sides; each group the sweep may still meet waits with the box of its rings, found
+// by the box's lower side among those no further below a ring's box than the tallest group is
+// high. A ring whose box meets a group's box joins that group (also where it meets none of its
+// rings: the two are then joined together, which is as right). The sort and each group looked at
+// are charged to work. The groups in the order of their first rings, the rings of each in order.
+std::vector<std::vector<std::size_t>> meetingGroups(const std::vector<Path>& rings, std::uint64_t& work) {
+    const std::size_t n = rings.size();
+    std::vector<ClipBox> boxes(n, ClipBox{1e300, 1e300, -1e300, -1e300});
+    auto grown = [](const ClipBox& a, const ClipBox& b) {
+        return ClipBox{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                       std::max(a.y1, b.y1)};
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const Point2d& p : rings[i]) boxes[i] = grown(boxes[i], {p.x, p.y, p.x, p.y});
+        work += rings[i].size();
+    }
+    std::vector<std::size_t> order(n), parent(n);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::iota(parent.begin(), parent.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
+    work += n * (1 + std::uint64_t(std::bit_width(n)));
+    auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::multimap<double, std::pair<ClipBox, std::size_t>> waiting;
+    double tallest = 0;
+    for (std::size_t i : order) {
+        ClipBox b = boxes[i];
+        if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) continue;
+        for (auto it = waiting.lower_bound(b.y0 - tallest); it != waiting.end() && it->first <= b.y1;) {
+            ++work;
+            const ClipBox& w = it->second.first;
+            if (w.x1 < b.x0) {
+                it = waiting.erase(it); // passed by the sweep
+            } else if (w.y1 < b.y0) {
+                ++it;
+            } else {
+                parent[root(it->second.second)] = root(i);
+                b = grown(b, w);
+                it = waiting.erase(it);
+            }
+        }
+        waiting.emplace(b.y0, std::make_pair(b, i));
+        tallest = std::max(tallest, b.y1 - b.y0);
+        work += std::uint64_t(std::bit_width(waiting.size()));
+    }
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::size_t> groupOf(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t& g = groupOf[root(i)];
+        if (g == n) {
+            g = groups.size();
+            groups.emplace_back();
+        }
+        groups[g].push_back(i);
+    }
+    work += n;
+    return groups;
+}
+
+// The side of a chain of edges (from at(k) to at(k + 1), k below edges) on which the shape's
+// rings lie by the even-odd rule: 1 left, -1 right, 0 when no edge tells. Each edge is looked at
+// a little aside of a point at an odd part of its length (a point of other rings may lie on it,
+// most likely at its middle), a millionth of a millionth of the shape's reach from the origin
+// (at most a quarter of its length) to either side, and tells its side by its length: an edge
+// that runs along another of the rings, or nearly so, may tell it wrongly, and is outweighed. The
+// points looked up are charged to work.
+template <class At> int fillSide(std::size_t edges, At&& at, const ClipShape& shape, std::uint64_t& work) {
+    constexpr double kAlong = 0.41421356237309503;
+    const ClipBox& b = shape.box();
+    const double reach =
+        1e-12 * (1 + std::max({std::fabs(b.x0), std::fabs(b.y0), std::fabs(b.x1), std::fabs(b.y1)}));
+    double told = 0;
+    for (std::size_t k = 0; k < edges; ++k) {
+        const Point2d a = at(k), e = at(k + 1);
+        const Vector2d d = e - a;
+        const double length = d.length();
+        if (!(length > 0)) continue;
+        const Point2d by = a + d * kAlong;
+        const Vector2d aside = Vector2d(-d.y, d.x) * (std::min(reach, length / 4) / length);
+        const bool left = shape.covers(by + aside, work), right = shape.covers(by - aside, work);
+        if (left != right) told += left ? length : -length;
+    }
+    return told > 0 ? 1 : told < 0 ? -1 : 0;
+}
+
+// The rings of a shape turned each to have what they fill (their inside by the even-odd rule) on
+// its left, added to out; turned tells whether any was. Each of Clipper's rings of a union keeps what
+// it fills on one side all along, also where it comes back to a point of its own, whatever order it
+// passes such points in; but a ring may be turned against it (a hole given as an outline), so each
+// is turned as its edges tell (fillSide). The sides told are charged to work; false once it passes
+// limit.
+bool turnedRings(const ClipShape& shape, std::vector<Path>& out, bool& turned, std::uint64_t& work,
+                 std::uint64_t limit) {
+    for (const Path& ring : shape.rings()) {
+        if (ring.size() < 3) continue;
+        const int side = fillSide(
+            ring.size(), [&](std::size_t k) { return ring[k % ring.size()]; }, shape, work);
+        out.push_back(ring);
+        if (side < 0) std::reverse(out.back().begin(), out.back().end());
+        turned = turned || side < 0;
+        work += ring.size();
+        if (work > limit) return false;
+    }
+    return true;
+}
+
+// A group of a fill's rings (meeting no ring of another group) made loops that fill alike by
+// either rule and have what they fill on their left, added to loops; the work is taken from the
+// room, and false when it does not fit. The points where the rings' edges cross or touch are
+// counted first, each charged, so that rings crossing too often are left out before anything is
+// made of them. Rings that neither cross nor touch bound what the even-odd rule fills, each turned
+// to have that on its left; none turned, they fill that by the non-zero rule too. Other rings
+// are joined by Clipper's union in units of a millionth: its sweep meets each height of the rings'
+// points with the edges that span it there, which is charged before it runs, and then the points
+// it gives and what turning its rings takes (turnedRings).
+bool fillGroupByEitherRule(std::vector<Path> rings, bool nonZero, SheetRoom& room, std::vector<Path>& loops) {
     constexpr std::uint64_t kEachCrossing = 8;
+    constexpr double kUnits = 1e6;
+    const ClipShape shape(std::move(rings));
+    std::uint64_t found = 0, work = 0;
+    const bool counted = shape.crossingsOf(kEachCrossing, found, work, room.left());
+    if (!room.take(work) || !counted) return false;
+    work = 0;
+    if (found == 0) {
+        const std::size_t first = loops.size();
+        bool turned = false;
+        const bool told = turnedRings(shape, loops, turned, work, room.left());
+        if (!room.take(work) || !told) return false;
+        if (!nonZero || !turned) return true;
+        loops.resize(first);
+        work = 0;
+    }
     std::vector<double> heights;
-    for (const Path& ring : rings)
+    for (const Path& ring : shape.rings())
         for (const Point2d& p : ring) heights.push_back(p.y);
     std::sort(heights.begin(), heights.end());
-    std::uint64_t work = heights.size() * (1 + std::uint64_t(std::bit_width(heights.size())));
-    for (const Path& ring : rings)
+    work += heights.size() * (1 + std::uint64_t(std::bit_width(heights.size())));
+    for (const Path& ring : shape.rings())
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const double a = ring[i].y, b = ring[(i + 1) % ring.size()].y;
             work += std::uint64_t(std::upper_bound(heights.begin(), heights.end(), std::max(a, b)) -
                                   std::lower_bound(heights.begin(), heights.end(), std::min(a, b)));
         }
     if (!room.take(work)) return false;
-    std::uint64_t found = 0;
-    work = 0;
-    const bool counted = shape.crossingsOf(kEachCrossing, found, work, room.left());
-    return room.take(work) && counted;
-}
-
-// Makes a fill's rings rings that fill alike by either rule and have what they fill on their
-// left, by Clipper's union in units of a millionth, charged as takeUnion tells and by the
-// points it gives. False, the rings left as they were, when the work does not fit the room.
-bool fillByEitherRule(FlatItem& f, SheetRoom& room) {
-    constexpr double kUnits = 1e6;
-    if (!f.fill || f.paths.empty()) return true;
-    const ClipShape shape(f.paths);
-    if (!takeUnion(f.paths, shape, room)) return false;
     ClipperLib::Clipper clipper;
-    for (const Path& ring : f.paths) {
+    for (const Path& ring : shape.rings()) {
         ClipperLib::Path in;
         in.reserve(ring.size());
         for (const Point2d& p : ring)
@@ -151,75 +268,46 @@ bool fillByEitherRule(FlatItem& f, SheetRoom& room) {
         clipper.AddPath(in, ClipperLib::ptSubject, true);
     }
     ClipperLib::Paths out;
-    const ClipperLib::PolyFillType rule = f.nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+    const ClipperLib::PolyFillType rule = nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
     std::uint64_t made = 0;
     for (const auto& ring : out) made += ring.size();
     if (!room.take(made)) return false;
-    // Where the union gives a ring that comes back to a point of its own, or one turned
-    // against what it fills (as it may where the fill's edges cross at its points), the cut
-    // would take a side wrongly: each ring is split into loops where it comes back to a
-    // point, and each loop is turned to have what the fill fills on its left, told a few
-    // units off its first edge whose two sides the fill tells apart.
+    std::vector<Path> units;
+    units.reserve(out.size());
+    for (const auto& ring : out) {
+        Path r;
+        r.reserve(ring.size());
+        for (const auto& q : ring) r.push_back({double(q.X), double(q.Y)});
+        units.push_back(std::move(r));
+    }
+    out.clear();
+    work = 0;
+    const std::size_t first = loops.size();
+    bool turned = false;
+    const bool told = turnedRings(ClipShape(std::move(units)), loops, turned, work, room.left());
+    if (!room.take(work) || !told) return false;
+    for (std::size_t i = first; i < loops.size(); ++i)
+        for (Point2d& p : loops[i]) p = {p.x / kUnits, p.y / kUnits};
+    return true;
+}
+
+// Makes a fill's rings rings that fill alike by either rule and have what they fill on their
+// left, each group of rings whose boxes meet made alone (meetingGroups, fillGroupByEitherRule).
+// False when the work does not fit the room (the fill's rings are then lost).
+bool fillByEitherRule(FlatItem& f, SheetRoom& room) {
+    if (!f.fill || f.paths.empty()) return true;
     std::uint64_t work = 0;
-    auto fills = [&](double x, double y) {
-        const Point2d p{x / kUnits, y / kUnits};
-        if (!f.nonZero) return shape.covers(p, work);
-        int winding = 0;
-        for (const Path& ring : f.paths) {
-            work += ring.size();
-            for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-                const Point2d &a = ring[i], &b = ring[(i + 1) % n];
-                const double side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-                if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
-                if (a.y > p.y && b.y <= p.y && side < 0) --winding;
-            }
-        }
-        return winding != 0;
-    };
-    ClipperLib::Paths loops;
-    for (const auto& ring : out) {
-        ClipperLib::Path stack;
-        std::map<std::pair<ClipperLib::cInt, ClipperLib::cInt>, std::size_t> at;
-        for (const auto& q : ring) {
-            const auto found = at.find({q.X, q.Y});
-            if (found == at.end()) {
-                at.emplace(std::make_pair(q.X, q.Y), stack.size());
-                stack.push_back(q);
-                continue;
-            }
-            ClipperLib::Path loop(stack.begin() + std::ptrdiff_t(found->second), stack.end());
-            for (std::size_t j = found->second + 1; j < stack.size(); ++j) at.erase({stack[j].X, stack[j].Y});
-            stack.resize(found->second + 1);
-            if (loop.size() >= 3) loops.push_back(std::move(loop));
-        }
-        work += 2 * ring.size() * (1 + std::uint64_t(std::bit_width(ring.size())));
-        if (stack.size() >= 3) loops.push_back(std::move(stack));
-    }
-    for (auto& loop : loops) {
-        for (std::size_t i = 0, n = loop.size(); i < n; ++i) {
-            const auto &a = loop[i], &b = loop[(i + 1) % n];
-            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y), length = std::hypot(dx, dy);
-            if (!(length >= 16)) continue;
-            const double mx = double(a.X) + dx / 2, my = double(a.Y) + dy / 2, nx = -dy / length * 4,
-                         ny = dx / length * 4;
-            const bool left = fills(mx + nx, my + ny), right = fills(mx - nx, my - ny);
-            if (left == right) continue;
-            if (!left) ClipperLib::ReversePath(loop);
-            break;
-        }
-        if (work > room.left()) break;
-    }
+    const auto groups = meetingGroups(f.paths, work);
     if (!room.take(work)) return false;
-    out = std::move(loops);
-    f.paths.clear();
-    for (const auto& ring : out) {
-        if (ring.size() < 3) continue;
-        Path back;
-        back.reserve(ring.size());
-        for (const auto& q : ring) back.push_back({double(q.X) / kUnits, double(q.Y) / kUnits});
-        f.paths.push_back(std::move(back));
+    std::vector<Path> loops;
+    for (const auto& group : groups) {
+        std::vector<Path> rings;
+        rings.reserve(group.size());
+        for (std::size_t i : group) rings.push_back(std::move(f.paths[i]));
+        if (!fillGroupByEitherRule(std::move(rings), f.nonZero, room, loops)) return false;
     }
+    f.paths = std::move(loops);
     return true;
 }
 
@@ -249,74 +337,6 @@ bool cutToRegion(FlatItem& f, const ClipRegion& region, SheetRoom& room, CutCach
         if (!room.take(work) || !done) return false;
         f.paths = std::move(kept);
     }
-    return true;
-}
-
-// fillByEitherRule for each group of a fill's rings whose boxes meet (a glyph with its holes and
-// what it touches), so that an item of many apart, as a text's outlines are, costs its groups and
-// not one union of them all. Rings of groups apart share no point, so each group filling alike
-// by either rule makes the whole fill so. Finding the groups is charged each box and each pair of
-// boxes tried. False, the rings left as they were, when the work does not fit the room.
-bool fillGroupsByEitherRule(FlatItem& f, SheetRoom& room) {
-    const std::size_t n = f.paths.size();
-    if (!f.fill || n < 2) return fillByEitherRule(f, room);
-    struct Box {
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    };
-    std::vector<Box> boxes(n);
-    std::uint64_t work = n * (1 + std::uint64_t(std::bit_width(n)));
-    for (std::size_t i = 0; i < n; ++i) {
-        for (const Point2d& p : f.paths[i]) {
-            Box& b = boxes[i];
-            b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x),
-            b.y1 = std::max(b.y1, p.y);
-        }
-        work += f.paths[i].size();
-    }
-    std::vector<std::size_t> order(n), group(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = group[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
-    auto root = [&](std::size_t i) {
-        while (group[i] != i) i = group[i] = group[group[i]];
-        return i;
-    };
-    // The rings met so far whose boxes reach the next one's left side.
-    std::vector<std::size_t> open;
-    for (std::size_t i : order) {
-        const Box& b = boxes[i];
-        for (std::size_t k = 0; k < open.size();) {
-            ++work;
-            const Box& o = boxes[open[k]];
-            if (o.x1 < b.x0) {
-                open[k] = open.back();
-                open.pop_back();
-                continue;
-            }
-            if (o.y0 <= b.y1 && b.y0 <= o.y1) group[root(open[k])] = root(i);
-            ++k;
-        }
-        open.push_back(i);
-        if (work > room.left()) break;
-    }
-    if (!room.take(work)) return false;
-    std::vector<std::vector<Path>> groups;
-    std::unordered_map<std::size_t, std::size_t> at;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto [found, added] = at.try_emplace(root(i), groups.size());
-        if (added) groups.emplace_back();
-        groups[found->second].push_back(std::move(f.paths[i]));
-    }
-    std::vector<Path> out;
-    for (auto& rings : groups) {
-        FlatItem g;
-        g.fill = true;
-        g.nonZero = f.nonZero;
-        g.paths = std::move(rings);
-        if (!fillByEitherRule(g, room)) return false;
-        for (Path& ring : g.paths) out.push_back(std::move(ring));
-    }
-    f.paths = std::move(out);
     return true;
 }
 
@@ -379,7 +399,7 @@ template <class Emit> bool flatten(const Sheet& sheet, const Rgb& paper, bool ei
             break;
         }
         if (item.region ? !cutToRegion(f, *item.region, clipRoom, cutCache, hair)
-                        : eitherRule && f.nonZero && !fillGroupsByEitherRule(f, clipRoom))
+                        : eitherRule && f.nonZero && !fillByEitherRule(f, clipRoom))
             break;
         if (!f.paths.empty()) emit(std::move(f));
     }
