@@ -73,18 +73,16 @@ bool Cad_Helper::WriteBlockFile(std::vector<ObjectId> ids, const std::wstring& p
     return true;
 }
 
-Status Cad_ExplodeToSpace(const cad::BlockReference& reference, cad::BlockTableRecord* space) {
-    const Status exploded = reference.explodeToSpace(space);
-    if (exploded != Status::ok) return exploded;
-    ObjectPtr<cad::BlockTableRecord> block(reference.blockTableRecord(), OpenMode::forRead);
-    if (block && !block->sortTableId().isNull() && space->entityCount() != 0) space->addSortTable();
-    return Status::ok;
-}
-
 void Cad_PlaceExplodedBlock(cad::BlockTableRecord* space, ObjectId blockId, const std::wstring& path) {
     auto reference = std::make_unique<cad::BlockReference>(Point3d::origin(), blockId);
     reference->setDatabaseDefaults(space->database());
-    if (Cad_ExplodeToSpace(*reference, space) == Status::ok) return;
+    if (reference->explodeToSpace(space) == Status::ok) {
+        // The pieces came in the block's draw order; where the block states it in a sort table,
+        // the space states it too.
+        ObjectPtr<cad::BlockTableRecord> block(blockId, OpenMode::forRead);
+        if (block && !block->sortTableId().isNull() && space->entityCount() != 0) space->addSortTable();
+        return;
+    }
     cad::printMessage(L"\n文件 < " + path + L" > 的图形含有无法移动的对象，未能分解，已作为一个图块写入。");
     if (space->appendAcDbEntity(reference.get()) == Status::ok) reference.release()->close();
 }

@@ -284,12 +284,6 @@ extern Cad_Helper App_CadHelper;
 void Cad_CopyPoint2d(const cad::Point2d& from, cad::Point2d& to);
 cad::Point3d Cad_Point3dFrom2d(const cad::Point2d& p);
 
-// Explodes a reference into an open space, each piece with what it owns; the
-// pieces come in the order the block draws its entities, and when the block
-// keeps that order in a sort table the space gets one too, so that a written
-// drawing states its draw order as the source did.
-cad::Status Cad_ExplodeToSpace(const cad::BlockReference& reference, cad::BlockTableRecord* space);
-
 // Widens the current view, when the box (UCS) does not fit it, just enough to
 // show the box with a margin of a fortieth of its smaller side.
 void Cad_ZoomToShow(cad::Extents3d box);
@@ -298,8 +292,9 @@ void Cad_ZoomToShow(cad::Extents3d box);
 void Cad_ZoomWindow(const cad::Point3d& lowerLeft, const cad::Point3d& upperRight);
 // Places a block of a drawing being written in a space of it (open for write): a reference at
 // the origin exploded into its pieces, each with what it owns (a clipped reference its clip).
-// When the explode cannot move every entity, the reference itself is placed, and the command
-// line says so, naming the file.
+// The pieces come in the block's draw order, and where the block keeps it in a sort table the
+// space gets one too. When the explode cannot move every entity, the reference itself is
+// placed, and the command line says so, naming the file.
 void Cad_PlaceExplodedBlock(cad::BlockTableRecord* space, cad::ObjectId blockId, const std::wstring& path);
 // Sets the view a drawing shows when opened, widened in one direction to the
 // screen's aspect: its paper-space viewport with paper set, else its "*ACTIVE"

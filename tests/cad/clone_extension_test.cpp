@@ -719,6 +719,24 @@ TEST(CloneExtension, ExplodedPieceKeepsNamesOfObjectsLeftInItsDrawing) {
 // Owners on a locked layer, written out as on an unlocked one: a line whose extension
 // dictionary holds an xrecord arrives with it, and a paper-space viewport clipped by a
 // polyline arrives clipped by the polyline's copy (the target has the layer locked too).
+// A block whose sort table draws its last entity first, as a drawing read from a file may hold
+// it: its explode appends the pieces in that order, so that the space draws them alike.
+TEST(CloneExtension, ExplodedPiecesComeInTheBlocksDrawOrder) {
+    Database db;
+    const ObjectId block = cadtest::addBlock(
+        db, L"B",
+        {new Line({0, 0, 0}, {10, 0, 0}), new Line({0, 1, 0}, {10, 1, 0}), new Line({0, 2, 0}, {10, 2, 0})});
+    testsupport::sendToBack(&db, entitiesOf(block).back());
+    {
+        ObjectPtr<BlockTableRecord> ms(db.modelSpaceId(), OpenMode::forWrite);
+        ASSERT_EQ(BlockReference(Point3d(0, 0, 0), block).explodeToSpace(ms.get()), Status::ok);
+    }
+    std::vector<double> heights;
+    for (ObjectId id : entitiesOf(db.modelSpaceId()))
+        heights.push_back(static_cast<Line*>(db.peek(id))->startPoint().y);
+    EXPECT_EQ(heights, (std::vector<double>{2, 0, 1}));
+}
+
 TEST(CloneExtension, OwnersOnALockedLayerArriveWithWhatTheyOwnAndName) {
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "locked" : "unlocked");

@@ -638,7 +638,8 @@ namespace {
 // explosion.
 std::vector<const Entity*> explodedEntities(const BlockTableRecord& block) {
     std::vector<const Entity*> out;
-    for (ObjectId id : block.allEntityIds()) {
+    // In the order the block draws them, so that pieces appended to a space keep it.
+    for (ObjectId id : block.drawOrderIds()) {
         auto* e = peekAs<Entity>(id);
         if (!e || e->isErased()) continue;
         if (auto* def = dynamic_cast<AttributeDefinition*>(e); def && !def->isConstant()) continue;
